@@ -1,0 +1,2 @@
+// The parents' tool program.
+int main() { return 0; }
