@@ -1,5 +1,6 @@
 #include "engine/host/host_process.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -89,3 +90,10 @@ HostExitHook HostSetExitHook(HostExitHook hook) {
     g_exitHook = hook;
     return old;
 }
+
+namespace {
+std::atomic<uint32_t> g_errorMode{0};
+}
+
+uint32_t HostSetErrorMode(uint32_t mode) { return g_errorMode.exchange(mode); }
+uint32_t HostGetErrorMode() { return g_errorMode.load(); }

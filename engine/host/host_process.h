@@ -49,3 +49,11 @@ void HostMessageBoxSetAnswer(int32_t answer);
 // Installs an exit hook (null restores the default) and returns the old one.
 using HostExitHook = void (*)(int32_t code);
 HostExitHook HostSetExitHook(HostExitHook hook);
+
+// Process error mode (HOST_SEM_ bits): how critical errors are reported.
+enum : uint32_t {
+    HOST_SEM_FAILCRITICALERRORS = 0x0001,
+};
+// Sets the mode and returns the previous one; 0 at start.
+uint32_t HostSetErrorMode(uint32_t mode);
+uint32_t HostGetErrorMode();

@@ -20,3 +20,9 @@ TEST(HostExitProcess, TestHookSeesTheCode) {
     EXPECT_EQ(CatchHostExit([] { HostExitProcess(1); }), 1);
     EXPECT_EQ(CatchHostExit([] {}), std::nullopt);
 }
+
+TEST(HostErrorMode, SetReturnsThePreviousMode) {
+    uint32_t old = HostSetErrorMode(HOST_SEM_FAILCRITICALERRORS);
+    EXPECT_EQ(HostGetErrorMode(), HOST_SEM_FAILCRITICALERRORS);
+    EXPECT_EQ(HostSetErrorMode(old), HOST_SEM_FAILCRITICALERRORS);
+}

@@ -1,0 +1,101 @@
+// The headless controls: a Flash player and a media player that record what
+// they are asked and fire the events tests ask for.
+//
+// Every control records its accepted property puts and method calls in order.
+// The Flash fake can also play a scripted movie: a list of steps (requests it
+// sends, each with the answer it expects; progress and command events) that
+// it runs through the event queue. A request waits for the program's answer
+// ("SetReturnValue" invoked while the request is being delivered) before the
+// movie goes on; an unanswered request counts as answered with nothing.
+//
+// The media-player fake keeps a play state: "play" with a URL set moves to
+// playing (3), "pause" while playing to paused (2), "stop" to stopped (1);
+// each change is fired as a play-state event.
+#pragma once
+
+#include "engine/host/host_control.h"
+
+#include <string>
+#include <vector>
+
+// Flash player.
+constexpr char HOST_FLASH_CLASS_ID[] = "{D27CDB6E-AE6D-11CF-96B8-444553540000}";
+constexpr char HOST_FLASH_EVENTS_IID[] = "{D27CDB6D-AE6D-11CF-96B8-444553540000}";
+constexpr char HOST_FLASH_CONTROL_IID[] = "{D27CDB6C-AE6D-11CF-96B8-444553540000}";
+enum : int32_t {
+    HOST_FLASH_DISPID_READY_STATE = -609,
+    HOST_FLASH_DISPID_COMMAND = 150,
+    HOST_FLASH_DISPID_REQUEST = 197,
+    HOST_FLASH_DISPID_PROGRESS = 1958,
+};
+
+// Media player.
+constexpr char HOST_MEDIA_CLASS_ID[] = "{6BF52A52-394A-11D3-B153-00C04F79FAA6}";
+constexpr char HOST_MEDIA_EVENTS_IID[] = "{6BF52A51-394A-11D3-B153-00C04F79FAA6}";
+constexpr char HOST_MEDIA_CONTROLS_IID[] = "{74C09E02-F828-11D2-A74B-00A0C905F36E}";
+constexpr char HOST_MEDIA_SETTINGS_IID[] = "{9104D1AB-80C9-4FED-ABF0-2E6417A6DF14}";
+enum : int32_t {
+    HOST_MEDIA_DISPID_PLAY_STATE = 5101,
+    HOST_MEDIA_DISPID_MEDIA_ERROR = 5201,
+    HOST_MEDIA_STATE_STOPPED = 1,
+    HOST_MEDIA_STATE_PAUSED = 2,
+    HOST_MEDIA_STATE_PLAYING = 3,
+    HOST_MEDIA_STATE_ENDED = 8,
+    HOST_MEDIA_STATE_TRANSITIONING = 9,
+};
+
+// One accepted property put or method call.
+struct HostControlCall {
+    std::string iid;  // the interface asked for, empty for the control's own
+    bool method;      // invoked (true) or put (false)
+    std::string name; // the member's own spelling (names match in any case)
+    std::vector<HostControlValue> args; // the put value, or the method's arguments
+};
+
+// The calls a control recorded, oldest first (empty for an unknown control).
+std::vector<HostControlCall> HostControlCalls(const HostControl* control);
+void HostControlClearCalls(HostControl* control);
+// Makes the control refuse a member name from now on (puts and calls of it
+// give HOST_CONTROL_E_UNKNOWN_NAME and are not recorded).
+int32_t HostControlForgetName(HostControl* control, const char* name);
+
+// Flash events, queued for the next pump.
+int32_t HostFlashFireProgress(HostControl* flash, int32_t percent);
+int32_t HostFlashFireReadyState(HostControl* flash, int32_t state);
+int32_t HostFlashFireRequest(HostControl* flash, const char16_t* request);
+int32_t HostFlashFireCommand(HostControl* flash, const char16_t* command, const char16_t* args);
+
+// A scripted movie.
+enum HostFlashStepKind : int32_t {
+    HOST_FLASH_STEP_REQUEST = 0,  // text = request, expected = the answer it waits for
+    HOST_FLASH_STEP_COMMAND = 1,  // text = command, expected = its arguments
+    HOST_FLASH_STEP_PROGRESS = 2, // percent
+};
+struct HostFlashStep {
+    HostFlashStepKind kind;
+    std::u16string text;
+    std::u16string expected;
+    int32_t percent = 0;
+};
+struct HostFlashStepResult {
+    std::u16string request;
+    std::u16string expected;
+    std::u16string answer; // the last answer given while it was delivered
+    bool answered;         // false when no answer came
+    bool matched;          // answered with the expected text
+};
+struct HostFlashMovieState {
+    bool playing;     // steps remain and the movie was not stopped
+    int32_t nextStep; // index of the next step to send
+    std::vector<HostFlashStepResult> requests; // one per request sent, in order
+    int32_t mismatches; // requests unanswered or answered otherwise than expected
+};
+// Starts the movie (replacing one that plays): the first steps are queued at
+// once. "Stop" invoked on the control ends it. 0, or a negative result for a
+// control that is not a Flash fake.
+int32_t HostFlashPlayMovie(HostControl* flash, std::vector<HostFlashStep> steps);
+HostFlashMovieState HostFlashGetMovieState(const HostControl* flash);
+
+// Media events, queued for the next pump.
+int32_t HostMediaFirePlayState(HostControl* player, int32_t state);
+int32_t HostMediaPlayState(const HostControl* player); // 0 for an unknown control
