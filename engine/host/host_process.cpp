@@ -9,6 +9,7 @@ std::mutex g_boxMutex;
 std::vector<HostMessageBoxRecord> g_boxLog;
 int32_t g_boxAnswer = HOST_IDOK;
 HostExitHook g_exitHook = nullptr;
+std::vector<HostBeepRecord> g_beeps;
 
 // Windows-1252 bytes 0x80-0x9F; the rest of the page equals Latin-1.
 const char16_t kCp1252High[32] = {
@@ -78,6 +79,10 @@ void HostMessageBoxClearLog() {
 }
 
 void HostMessageBoxSetAnswer(int32_t answer) { g_boxAnswer = answer; }
+
+void HostBeep(uint32_t frequency, uint32_t duration) { g_beeps.push_back({frequency, duration}); }
+const std::vector<HostBeepRecord>& HostBeepLog() { return g_beeps; }
+void HostBeepClearLog() { g_beeps.clear(); }
 
 void HostExitProcess(int32_t code) {
     if (g_exitHook != nullptr)

@@ -43,6 +43,15 @@ const std::vector<HostMessageBoxRecord>& HostMessageBoxLog();
 void HostMessageBoxClearLog();
 void HostMessageBoxSetAnswer(int32_t answer);
 
+// Sounds a tone on the system speaker (recorded; the headless host is silent).
+struct HostBeepRecord {
+    uint32_t frequency; // Hz
+    uint32_t duration;  // ms
+};
+void HostBeep(uint32_t frequency, uint32_t duration);
+const std::vector<HostBeepRecord>& HostBeepLog();
+void HostBeepClearLog();
+
 // Ends the process with the code through the installed hook.
 [[noreturn]] void HostExitProcess(int32_t code);
 

@@ -1,0 +1,132 @@
+// Printers and print jobs.
+//
+// The headless host has a configurable set of printers (name, resolutions,
+// page size, dots per inch, capabilities) and a default one. A print job is
+// a device context on which a document with pages is drawn by stretched
+// one-row bitmap blits: every blit is recorded, and each page is kept as a
+// picture (24-bit RGB, white at the start, optionally at a reduced scale to
+// keep big pages small) that tests can compare and write to a PPM file for a
+// person to look at. Failures can be injected at each step, and a printer
+// can refuse blits wider than a limit. Handles are opaque; 0 is none.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum : int32_t {
+    HOST_PRINT_OK = 0,
+    HOST_PRINT_NONE = 1,        // no default printer is selected
+    HOST_PRINT_FAILED = -1,
+    HOST_PRINT_NO_MEMORY = -2,
+};
+
+struct HostPrintResolution {
+    int32_t x, y;
+};
+
+struct HostPrinterConfig {
+    std::string name; // may be empty
+    std::vector<HostPrintResolution> resolutions;
+    // The count the printer reports; -2 reports resolutions.size(). The
+    // host answers at most resolutions.size() entries whatever the count.
+    int32_t reportedResolutionCount = -2;
+    int32_t pageWidth = 0, pageHeight = 0; // device pixels, portrait
+    int32_t dpiX = 0, dpiY = 0;            // portrait
+    bool plotter = false;
+    bool canBlit = true;
+    bool canStretchBitmaps = true;
+    int32_t maxBlitSourceWidth = 0; // blits of more source pixels fail; 0 = no limit
+    int32_t pictureDivisor = 1;     // the kept page picture is 1/divisor in each direction
+    bool failOpen = false;
+    bool failDeviceMode = false;
+    bool failDeviceContext = false;
+};
+
+struct HostPrintDeviceMode {
+    bool landscape;
+    int32_t quality; // dots per inch, or a negative driver setting
+    int32_t dither;
+};
+
+struct HostPrintCaps {
+    int32_t pageWidth, pageHeight; // device pixels, in the mode's orientation
+    int32_t dpiX, dpiY;
+    bool plotter;
+    bool canBlit;
+    bool canStretchBitmaps;
+};
+
+struct HostPrintBlit {
+    int32_t destX, destY, destWidth, destHeight;
+    int32_t sourceX, sourceWidth;
+    bool succeeded;
+};
+
+struct HostPrintPage {
+    int32_t width = 0, height = 0; // of the picture
+    int32_t divisor = 1;
+    std::vector<uint8_t> rgb;      // width x height x 3
+    // The picture's pixel at device coordinates; white outside the page.
+    uint32_t PixelAt(int32_t deviceX, int32_t deviceY) const;
+};
+
+struct HostPrintJob {
+    std::string printer;
+    std::string document;
+    HostPrintDeviceMode mode;
+    std::vector<HostPrintBlit> blits;
+    std::vector<HostPrintPage> pages; // finished pages
+    bool ended;
+};
+
+using HostPrinter = uint64_t;
+using HostPrintContext = uint64_t;
+
+// ---- The spooler
+
+// The names of the local and connected printers; HOST_PRINT_OK or an error.
+int32_t HostPrintEnumPrinters(std::vector<std::string>* names);
+// The default printer's name: HOST_PRINT_OK, HOST_PRINT_NONE or an error.
+int32_t HostPrintGetDefaultName(std::string* name);
+
+HostPrinter HostPrintOpen(const std::string& name);
+void HostPrintClose(HostPrinter printer);
+// The printer's resolution count (which may be 0, -1 or larger than the
+// entries given), with up to that many entries.
+int32_t HostPrintGetResolutions(HostPrinter printer, std::vector<HostPrintResolution>* list);
+bool HostPrintGetDefaultMode(HostPrinter printer, HostPrintDeviceMode* mode);
+// Merges the mode with the printer's driver; false when the driver refuses.
+bool HostPrintMergeMode(HostPrinter printer, HostPrintDeviceMode* mode);
+
+// ---- Drawing
+
+HostPrintContext HostPrintCreateContext(const std::string& printer,
+                                        const HostPrintDeviceMode& mode);
+bool HostPrintGetCaps(HostPrintContext context, HostPrintCaps* caps);
+bool HostPrintStartDocument(HostPrintContext context, const std::string& document);
+bool HostPrintStartPage(HostPrintContext context);
+// Stretches source columns [sourceX, sourceX + sourceWidth) of a one-row
+// bitmap of rowWidth pixels at 24 or 32 bits (blue, green, red order) onto
+// the destination rectangle. False when the blit fails.
+bool HostPrintStretchRow(HostPrintContext context, int32_t destX, int32_t destY,
+                         int32_t destWidth, int32_t destHeight, int32_t sourceX,
+                         int32_t sourceWidth, const uint8_t* row, int32_t rowWidth,
+                         int32_t bitsPerPixel);
+bool HostPrintEndPage(HostPrintContext context);
+bool HostPrintEndDocument(HostPrintContext context);
+void HostPrintDeleteContext(HostPrintContext context);
+
+// ---- Configuration and records (headless host)
+
+void HostPrintAddPrinter(const HostPrinterConfig& config);
+void HostPrintSetDefault(const std::string& name); // empty: none selected
+void HostPrintSetEnumResult(int32_t result);       // HOST_PRINT_OK by default
+void HostPrintSetDefaultResult(int32_t result);    // HOST_PRINT_OK by default
+const std::vector<HostPrintJob>& HostPrintJobs();
+// The last finished page of any job, or null.
+const HostPrintPage* HostPrintLastPage();
+// Writes a page as a binary PPM image; false when the file cannot be written.
+bool HostPrintWritePage(const HostPrintPage& page, const std::string& path);
+int32_t HostPrintOpenCount(); // printers and contexts not closed
+void HostPrintReset();
