@@ -1,0 +1,363 @@
+// File system service over POSIX.
+#include "engine/host/host_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+HostFileHandle HostFileOpen(const char* path, uint32_t flags) {
+    if (path == nullptr || *path == '\0')
+        return HOST_FILE_INVALID;
+    int mode = (flags & HOST_FILE_WRITE) ? O_RDWR : O_RDONLY;
+    if (flags & HOST_FILE_CREATE)
+        mode |= O_CREAT;
+    int fd;
+    do {
+        fd = open(path, mode | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return HOST_FILE_INVALID;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return HOST_FILE_INVALID;
+    }
+    // Sharing is kept with whole-file locks: an exclusive open excludes every
+    // other open, a shared one only exclusive ones.
+    int lock = (flags & HOST_FILE_EXCLUSIVE) ? LOCK_EX : LOCK_SH;
+    if (flock(fd, lock | LOCK_NB) != 0) {
+        close(fd);
+        return HOST_FILE_INVALID;
+    }
+    // Emptied only once the lock is held, so a refused open changes nothing.
+    if ((flags & HOST_FILE_TRUNCATE) && ftruncate(fd, 0) != 0) {
+        close(fd);
+        return HOST_FILE_INVALID;
+    }
+    return fd;
+}
+
+void HostFileClose(HostFileHandle file) {
+    if (file >= 0)
+        close(file);
+}
+
+int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes) {
+    uint64_t done = 0;
+    char* at = static_cast<char*>(buffer);
+    while (done < bytes) {
+        ssize_t n = read(file, at + done, bytes - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<uint64_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes) {
+    uint64_t done = 0;
+    const char* at = static_cast<const char*>(buffer);
+    while (done < bytes) {
+        ssize_t n = write(file, at + done, bytes - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        done += static_cast<uint64_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t HostFileSeek(HostFileHandle file, int64_t offset, int32_t origin) {
+    int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    off_t position = lseek(file, static_cast<off_t>(offset), whence);
+    return position < 0 ? -1 : static_cast<int64_t>(position);
+}
+
+bool HostFileSync(HostFileHandle file) { return fsync(file) == 0; }
+
+HostPathKind HostPathGetKind(const char* path) {
+    struct stat info;
+    if (path == nullptr || *path == '\0' || stat(path, &info) != 0)
+        return HOST_PATH_NONE;
+    if (S_ISREG(info.st_mode))
+        return HOST_PATH_FILE;
+    if (S_ISDIR(info.st_mode))
+        return HOST_PATH_DIRECTORY;
+    return HOST_PATH_OTHER;
+}
+
+bool HostPathIsLink(const char* path) {
+    struct stat info;
+    return path != nullptr && lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+namespace {
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsCaseless(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
+    return i == a.size() && b[i] == '\0';
+}
+
+std::vector<std::string> SplitComponents(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+} // namespace
+
+bool HostPathFindCaseless(const char* path, std::string* out) {
+    if (path == nullptr || *path == '\0')
+        return false;
+    std::string exact(path);
+    if (Exists(exact)) {
+        *out = exact;
+        return true;
+    }
+    bool absolute = exact[0] == '/';
+    std::string found = absolute ? "/" : "";
+    for (const std::string& part : SplitComponents(exact)) {
+        std::string dirPath = found.empty() ? "." : found;
+        std::string next = found + (found.empty() || found.back() == '/' ? "" : "/") + part;
+        if (!Exists(next)) {
+            // The smallest of several candidates, so that the answer does not
+            // depend on the order of the listing.
+            DIR* dir = opendir(dirPath.c_str());
+            if (dir == nullptr)
+                return false;
+            std::string best;
+            while (dirent* entry = readdir(dir)) {
+                if (EqualsCaseless(part, entry->d_name) && (best.empty() || best > entry->d_name))
+                    best = entry->d_name;
+            }
+            closedir(dir);
+            if (best.empty())
+                return false;
+            next = found + (found.empty() || found.back() == '/' ? "" : "/") + best;
+        }
+        found = next;
+    }
+    *out = found;
+    return true;
+}
+
+bool HostPathMakeFull(const char* path, std::string* out) {
+    if (path == nullptr)
+        return false;
+    std::string full;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) == nullptr)
+            return false;
+        full = cwd;
+        full += '/';
+    }
+    full += path;
+    std::vector<std::string> kept;
+    for (const std::string& part : SplitComponents(full)) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!kept.empty())
+                kept.pop_back();
+            continue;
+        }
+        kept.push_back(part);
+    }
+    std::string result;
+    for (const std::string& part : kept)
+        result += "/" + part;
+    *out = result.empty() ? "/" : result;
+    return true;
+}
+
+bool HostDirCreate(const char* path) { return path != nullptr && mkdir(path, 0755) == 0; }
+bool HostDirRemove(const char* path) { return path != nullptr && rmdir(path) == 0; }
+bool HostFileRemove(const char* path) { return path != nullptr && unlink(path) == 0; }
+
+bool HostFileMove(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr)
+        return false;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the no-replace move: check, then move.
+    if (Exists(to))
+        return false;
+    return rename(from, to) == 0;
+}
+
+bool HostFileReplace(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr || HostPathGetKind(from) != HOST_PATH_FILE ||
+        HostPathGetKind(to) == HOST_PATH_DIRECTORY)
+        return false;
+    return rename(from, to) == 0;
+}
+
+namespace {
+bool MatchFrom(const char* pattern, const char* name) {
+    // Greedy matching with one back-track point for the last "*".
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern != '\0' && (*pattern == '?' || FoldAscii(*pattern) == FoldAscii(*name))) {
+            ++pattern;
+            ++name;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0';
+}
+} // namespace
+
+bool HostPathMatchPattern(const char* pattern, const char* name) {
+    if (pattern == nullptr || name == nullptr)
+        return false;
+    if (MatchFrom(pattern, name))
+        return true;
+    std::string p(pattern);
+    bool nameHasDot = std::strchr(name, '.') != nullptr;
+    if (p.size() >= 2 && p.compare(p.size() - 2, 2, ".*") == 0)
+        return MatchFrom(p.substr(0, p.size() - 2).c_str(), name);
+    if (!p.empty() && p.back() == '.' && !nameHasDot)
+        return MatchFrom(p.substr(0, p.size() - 1).c_str(), name);
+    return false;
+}
+
+struct HostDir {
+    DIR* dir;
+    std::string path;
+};
+
+HostDir* HostDirOpen(const char* path) {
+    if (path == nullptr || *path == '\0')
+        return nullptr;
+    DIR* dir = opendir(path);
+    if (dir == nullptr)
+        return nullptr;
+    HostDir* result = new (std::nothrow) HostDir{dir, path};
+    if (result == nullptr)
+        closedir(dir);
+    return result;
+}
+
+bool HostDirRead(HostDir* dir, HostDirEntry* out) {
+    if (dir == nullptr)
+        return false;
+    while (dirent* entry = readdir(dir->dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        std::string full = dir->path + "/" + entry->d_name;
+        struct stat info;
+        out->name = entry->d_name;
+        out->isLink = lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+        if (stat(full.c_str(), &info) == 0) {
+            out->isDirectory = S_ISDIR(info.st_mode);
+            out->size = out->isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
+        } else {
+            out->isDirectory = false; // a dangling link
+            out->size = 0;
+        }
+        return true;
+    }
+    return false;
+}
+
+void HostDirClose(HostDir* dir) {
+    if (dir == nullptr)
+        return;
+    closedir(dir->dir);
+    delete dir;
+}
+
+namespace {
+// An absolute setting without trailing separators, or empty.
+std::string AbsoluteSetting(const char* value) {
+    if (value == nullptr || value[0] != '/')
+        return std::string();
+    std::string text(value);
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+bool HostGetDataFolder(HostDataFolder folder, std::string* out) {
+    std::string result;
+    switch (folder) {
+    case HOST_FOLDER_COMMON_DATA: {
+        const char* dirs = std::getenv("XDG_DATA_DIRS");
+        if (dirs != nullptr) {
+            std::string list(dirs);
+            size_t start = 0;
+            while (result.empty() && start <= list.size()) {
+                size_t end = list.find(':', start);
+                if (end == std::string::npos)
+                    end = list.size();
+                result = AbsoluteSetting(list.substr(start, end - start).c_str());
+                start = end + 1;
+            }
+        }
+        if (result.empty())
+            result = "/usr/local/share";
+        break;
+    }
+    case HOST_FOLDER_USER_DATA:
+        result = AbsoluteSetting(std::getenv("XDG_DATA_HOME"));
+        if (result.empty()) {
+            std::string home = AbsoluteSetting(std::getenv("HOME"));
+            if (home.empty())
+                return false;
+            result = (home == "/" ? "" : home) + "/.local/share";
+        }
+        break;
+    case HOST_FOLDER_TEMP:
+        result = AbsoluteSetting(std::getenv("TMPDIR"));
+        if (result.empty())
+            result = "/tmp";
+        break;
+    default:
+        return false;
+    }
+    *out = result;
+    return true;
+}

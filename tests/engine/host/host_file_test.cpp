@@ -1,0 +1,128 @@
+#include "engine/host/host_file.h"
+
+#include "tests/support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+TEST(HostFile, PatternMatchingFollowsWindowsRules) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "README", true},       {"*.*", "a.b.c", true},        {"*", "x", true},
+        {"*.utd", "levelData.UTD", true}, {"*.utd", "levelData.utdx", false},
+        {"level?.qvr", "level1.qvr", true}, {"level?.qvr", "level.qvr", false},
+        {"abc.*", "abc", true},        {"abc.*", "abcd", false},      {"*.", "noext", true},
+        {"*.", "has.ext", false},      {"a*b*c", "aXbYbZc", true},    {"a*b*c", "aXbYbZ", false},
+        {"", "x", false},              {"Tex*", "texture.png", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.match, HostPathMatchPattern(c.pattern, c.name)) << c.pattern << " / " << c.name;
+}
+
+TEST(HostFile, CaselessLookupFindsTheStoredSpelling) {
+    TempTree tree;
+    tree.WriteFile("Data/Levels/Town.QVR", "x");
+    std::string found;
+    ASSERT_TRUE(HostPathFindCaseless((tree.Path() + "/data/LEVELS/town.qvr").c_str(), &found));
+    EXPECT_EQ(tree.Path() + "/Data/Levels/Town.QVR", found);
+    EXPECT_FALSE(HostPathFindCaseless((tree.Path() + "/data/other.qvr").c_str(), &found));
+    EXPECT_TRUE(HostPathFindCaseless((tree.Path() + "/Data").c_str(), &found));
+    EXPECT_EQ(tree.Path() + "/Data", found);
+}
+
+TEST(HostFile, MoveRefusesAnExistingTargetAndReplaceDoesNot) {
+    TempTree tree;
+    tree.WriteFile("a.txt", "old a");
+    tree.WriteFile("b.txt", "old b");
+    EXPECT_FALSE(HostFileMove(tree.At("a.txt").c_str(), tree.At("b.txt").c_str()));
+    EXPECT_EQ("old b", tree.ReadFile("b.txt"));
+    EXPECT_TRUE(HostFileMove(tree.At("a.txt").c_str(), tree.At("c.txt").c_str()));
+    EXPECT_EQ(HOST_PATH_NONE, HostPathGetKind(tree.At("a.txt").c_str()));
+    EXPECT_TRUE(HostFileReplace(tree.At("c.txt").c_str(), tree.At("b.txt").c_str()));
+    EXPECT_EQ("old a", tree.ReadFile("b.txt"));
+    tree.MakeDir("d");
+    EXPECT_FALSE(HostFileReplace(tree.At("b.txt").c_str(), tree.At("d").c_str()));
+}
+
+TEST(HostFile, ExclusiveOpensExcludeOthers) {
+    TempTree tree;
+    tree.WriteFile("f.bin", "1234");
+    HostFileHandle shared1 = HostFileOpen(tree.At("f.bin").c_str(), HOST_FILE_READ);
+    HostFileHandle shared2 = HostFileOpen(tree.At("f.bin").c_str(), HOST_FILE_READ);
+    ASSERT_NE(HOST_FILE_INVALID, shared1);
+    ASSERT_NE(HOST_FILE_INVALID, shared2);
+    EXPECT_EQ(HOST_FILE_INVALID,
+              HostFileOpen(tree.At("f.bin").c_str(), HOST_FILE_WRITE | HOST_FILE_EXCLUSIVE | HOST_FILE_TRUNCATE));
+    EXPECT_EQ("1234", tree.ReadFile("f.bin")); // the refused open emptied nothing
+    HostFileClose(shared1);
+    HostFileClose(shared2);
+    HostFileHandle own = HostFileOpen(tree.At("f.bin").c_str(), HOST_FILE_WRITE | HOST_FILE_EXCLUSIVE);
+    ASSERT_NE(HOST_FILE_INVALID, own);
+    EXPECT_EQ(HOST_FILE_INVALID, HostFileOpen(tree.At("f.bin").c_str(), HOST_FILE_READ));
+    HostFileClose(own);
+    // Directories are not files.
+    EXPECT_EQ(HOST_FILE_INVALID, HostFileOpen(tree.Path().c_str(), HOST_FILE_READ));
+}
+
+TEST(HostFile, FullPathsFoldDotComponents) {
+    std::string full;
+    ASSERT_TRUE(HostPathMakeFull("/a/./b/../c//d/", &full));
+    EXPECT_EQ("/a/c/d", full);
+    ASSERT_TRUE(HostPathMakeFull("/..", &full));
+    EXPECT_EQ("/", full);
+    ASSERT_TRUE(HostPathMakeFull("rel", &full));
+    EXPECT_EQ('/', full[0]);
+    EXPECT_EQ("/rel", full.substr(full.size() - 4));
+}
+
+TEST(HostFile, DataFoldersComeFromTheEnvironment) {
+    ScopedEnv common("XDG_DATA_DIRS", "relative:/srv/common/:/other");
+    ScopedEnv user("XDG_DATA_HOME", "/home/kid/data//");
+    ScopedEnv temp("TMPDIR", "not-absolute");
+    std::string folder;
+    ASSERT_TRUE(HostGetDataFolder(HOST_FOLDER_COMMON_DATA, &folder));
+    EXPECT_EQ("/srv/common", folder);
+    ASSERT_TRUE(HostGetDataFolder(HOST_FOLDER_USER_DATA, &folder));
+    EXPECT_EQ("/home/kid/data", folder);
+    ASSERT_TRUE(HostGetDataFolder(HOST_FOLDER_TEMP, &folder));
+    EXPECT_EQ("/tmp", folder);
+    {
+        ScopedEnv noUser("XDG_DATA_HOME", nullptr);
+        ScopedEnv home("HOME", "/home/kid");
+        ASSERT_TRUE(HostGetDataFolder(HOST_FOLDER_USER_DATA, &folder));
+        EXPECT_EQ("/home/kid/.local/share", folder);
+    }
+}
+
+TEST(HostFile, ListingReportsLinksWithoutFollowingNames) {
+    TempTree tree;
+    tree.WriteFile("dir/file.txt", "abc");
+    tree.MakeDir("dir/sub");
+    tree.MakeDir("outside");
+    tree.Link("outside", "dir/link");
+    HostDir* dir = HostDirOpen(tree.At("dir").c_str());
+    ASSERT_NE(nullptr, dir);
+    HostDirEntry entry;
+    int files = 0, dirs = 0, links = 0;
+    while (HostDirRead(dir, &entry)) {
+        if (entry.isLink)
+            ++links;
+        if (entry.isDirectory)
+            ++dirs;
+        else if (entry.name == "file.txt" && entry.size == 3)
+            ++files;
+    }
+    HostDirClose(dir);
+    EXPECT_EQ(1, files);
+    EXPECT_EQ(2, dirs); // sub and the link to a folder
+    EXPECT_EQ(1, links);
+}
+
+} // namespace
