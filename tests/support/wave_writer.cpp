@@ -1,0 +1,94 @@
+#include "tests/support/wave_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void PutId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+
+void PutChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& body) {
+    PutId(out, id);
+    PutU32(out, uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    if (body.size() & 1) out.push_back(0);
+}
+
+} // namespace
+
+std::vector<uint8_t> TestWaveBuild(uint32_t sampleRate, uint16_t channels, uint32_t frames,
+                                   const std::vector<TestWaveCue>& cues, uint16_t bits) {
+    uint16_t blockAlign = uint16_t(channels * (bits / 8));
+    std::vector<uint8_t> format;
+    PutU16(format, 1);
+    PutU16(format, channels);
+    PutU32(format, sampleRate);
+    PutU32(format, sampleRate * blockAlign);
+    PutU16(format, blockAlign);
+    PutU16(format, bits);
+
+    std::vector<uint8_t> body;
+    PutId(body, "WAVE");
+    PutChunk(body, "fmt ", format);
+    PutChunk(body, "data", std::vector<uint8_t>(size_t(frames) * blockAlign, 0));
+    if (!cues.empty()) {
+        std::vector<uint8_t> cue;
+        PutU32(cue, uint32_t(cues.size()));
+        for (const TestWaveCue& c : cues) {
+            PutU32(cue, c.id);
+            PutU32(cue, c.sampleOffset);
+            PutId(cue, "data");
+            PutU32(cue, 0);
+            PutU32(cue, 0);
+            PutU32(cue, c.sampleOffset);
+        }
+        PutChunk(body, "cue ", cue);
+        std::vector<uint8_t> list;
+        PutId(list, "adtl");
+        for (const TestWaveCue& c : cues) {
+            if (c.label.empty()) continue;
+            std::vector<uint8_t> label;
+            PutU32(label, c.id);
+            label.insert(label.end(), c.label.begin(), c.label.end());
+            label.push_back(0);
+            PutChunk(list, "labl", label);
+        }
+        PutChunk(body, "LIST", list);
+    }
+    std::vector<uint8_t> out;
+    PutId(out, "RIFF");
+    PutU32(out, uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+std::string TestTempDir() {
+    static std::string dir = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/meadowtest.XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        const char* made = mkdtemp(buffer.data());
+        return std::string(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+std::string TestWriteTempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = TestTempDir() + "/" + name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
