@@ -36,7 +36,7 @@ struct HostPrinterConfig {
     bool plotter = false;
     bool canBlit = true;
     bool canStretchBitmaps = true;
-    int32_t maxBlitSourceWidth = 0; // blits of more source pixels fail; 0 = no limit
+    int32_t maxBlitSourceWidth = 0; // wider blits fail; 0 = no limit, negative = all fail
     int32_t pictureDivisor = 1;     // the kept page picture is 1/divisor in each direction
     bool failOpen = false;
     bool failDeviceMode = false;
