@@ -1,0 +1,46 @@
+#include "engine/util/ut_key.h"
+
+#include "engine/util/ut_string.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+// Constant-initialised, so it is ready for key ids computed during static
+// initialisation in any order.
+uint32_t g_table[256] = {0xFFFFFFFFu};
+std::once_flag g_built;
+
+void Build() {
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t v = i;
+        for (int k = 0; k < 8; ++k)
+            v = (v & 1) ? (v >> 1) ^ 0xEDB88320u : v >> 1;
+        g_table[i] = v;
+    }
+}
+} // namespace
+
+void UtCrc32BuildTable() { std::call_once(g_built, Build); }
+
+const uint32_t* UtCrc32Table() { return g_table; }
+
+uint32_t UtCrc32Update(uint32_t previous, const void* bytes, uint32_t byteCount) {
+    UtCrc32BuildTable();
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    uint32_t c = ~previous;
+    for (uint32_t i = 0; i < byteCount; ++i)
+        c = (c >> 8) ^ g_table[(c ^ p[i]) & 0xFF];
+    return ~c;
+}
+
+uint32_t UtCrc32(const void* bytes, uint32_t byteCount) { return UtCrc32Update(0, bytes, byteCount); }
+
+UtKeyId UtDictKeyFromName(const char* name) {
+    return name == nullptr ? 0 : UtCrc32(name, uint32_t(std::strlen(name)));
+}
+
+UtKeyId UtDictKeyFromString(const UtString& name) {
+    const char* chars = UtStrGetChars(name.Buffer());
+    return UtCrc32(chars, UtStrGetLength(name.Buffer()));
+}
