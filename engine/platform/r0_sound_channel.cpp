@@ -1,0 +1,265 @@
+// The sound system's sounds and channels: stored descriptions, opening,
+// playing, the channel operations and the kit's channel callback.
+#include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_sound.h"
+#include "engine/platform/r0_sound_local.h"
+#include "engine/util/ut_debug.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+struct RsRecord;
+int32_t RsRecordPrepare(RsRecord* record);
+
+namespace {
+
+constexpr uint32_t kRecordHeaderSize = 8; // kind, sub-kind, prepared, reserved, u32 data size
+constexpr uint32_t kSyncNameSize = 256;
+
+HostAudioSystem* Kit() { return R0SoundState().system; }
+
+// A played channel's kit handle (0 when not played).
+HostAudioChannel Played(R0SoundChannel* channel) { return channel ? channel->channel : 0; }
+
+bool Within(uint32_t offset, uint32_t size, uint32_t available) {
+    return uint64_t(offset) + size <= available;
+}
+
+// Kit mode of a sound from the settings' mode bits.
+uint32_t KitMode(uint16_t mode) {
+    uint32_t kitMode = HOST_AUDIO_LOWMEM;
+    if (mode & SN_SOUND_MODE_3D) {
+        kitMode |= HOST_AUDIO_3D;
+        if (!(mode & SN_SOUND_MODE_HARDWARE)) kitMode |= HOST_AUDIO_SOFTWARE;
+    }
+    return kitMode;
+}
+
+R0SoundChannel* MakeChannel(HostAudioSound* sound, uint16_t mode, R0SoundSyncNotice syncNotice,
+                            R0SoundEndNotice endNotice) {
+    void* memory = R0MemAlloc(sizeof(R0SoundChannel));
+    if (!memory) {
+        HostAudioSoundRelease(sound);
+        return nullptr;
+    }
+    R0SoundChannel* channel = new (memory) R0SoundChannel();
+    channel->sound = sound;
+    channel->heap = R0MemGetCurrentHeap();
+    channel->mode = mode;
+    channel->syncNotice = syncNotice;
+    channel->endNotice = endNotice;
+    return channel;
+}
+
+void TraceCreateFailure(int32_t error) {
+    UtDebugPrint("FMOD_System_CreateStream() FAILED with error %d -- Possibly needs larger sound "
+                 "memory pool!\n",
+                 int(error));
+}
+
+float ClampVolume(float volume) { return std::clamp(volume, 0.0f, 1.0f); }
+
+int32_t KitCallback(HostAudioChannel handle, int32_t type, int32_t value) {
+    void* user = nullptr;
+    HostAudioChannelGetUserData(Kit(), handle, &user);
+    R0SoundChannel* channel = static_cast<R0SoundChannel*>(user);
+    if (!channel) return 0;
+    if (type == HOST_AUDIO_CALLBACK_END) {
+        if (channel->endNotice) channel->endNotice(channel);
+        return 0;
+    }
+    char name[kSyncNameSize] = {};
+    if (HostAudioSoundGetSyncPoint(channel->sound, value, name, sizeof(name), nullptr) != 0)
+        return 0;
+    if (std::strcmp(name, R0_SOUND_END_PLAY_OFFSET) == 0) {
+        HostAudioChannelSetVolume(Kit(), handle, 0.0f);
+        if (channel->endNotice) channel->endNotice(channel);
+    } else if (channel->syncNotice) {
+        channel->syncNotice(channel, name, uint32_t(std::strlen(name)));
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---- Descriptions ----
+
+bool R0SoundDescriptionPrepare(R0SoundDescription* description, uint32_t available) {
+    if (!description || available < sizeof(R0SoundDescription) || description->fileOffset < -1)
+        return false;
+    if (description->fileOffset == -1 && description->length != 0 &&
+        !Within(description->dataOffset, description->length, available))
+        return false;
+    if (description->trackSize != 0) {
+        if (description->trackSize < kRecordHeaderSize ||
+            !Within(description->trackOffset, description->trackSize, available))
+            return false;
+        uint8_t* track = reinterpret_cast<uint8_t*>(description) + description->trackOffset;
+        uint32_t dataSize = 0;
+        std::memcpy(&dataSize, track + 4, sizeof(dataSize));
+        if (dataSize > description->trackSize - kRecordHeaderSize) return false;
+        RsRecordPrepare(reinterpret_cast<RsRecord*>(track));
+    }
+    return true;
+}
+
+const uint8_t* R0SoundDescriptionGetData(const R0SoundDescription* description) {
+    if (!description || description->fileOffset != -1 || description->length == 0) return nullptr;
+    return reinterpret_cast<const uint8_t*>(description) + description->dataOffset;
+}
+
+const uint8_t* R0SoundDescriptionGetTrack(const R0SoundDescription* description) {
+    if (!description || description->trackSize == 0) return nullptr;
+    return reinterpret_cast<const uint8_t*>(description) + description->trackOffset;
+}
+
+// ---- Opening ----
+
+R0SoundChannel* R0SoundSystemOpenSound(const R0SoundDescription* description, uint16_t mode,
+                                       R0SoundSyncNotice syncNotice, R0SoundEndNotice endNotice) {
+    if (!description || !Kit()) return nullptr;
+    uint32_t kitMode = KitMode(mode);
+    HostAudioCreateInfo info{};
+    info.size = sizeof(info);
+    info.length = description->length;
+    std::string path;
+    const void* source = nullptr;
+    if (description->fileOffset == -1) {
+        kitMode |= HOST_AUDIO_OPENMEMORY;
+        if (description->length >= R0_SOUND_STREAM_THRESHOLD) kitMode |= HOST_AUDIO_CREATESTREAM;
+        source = R0SoundDescriptionGetData(description);
+    } else {
+        if (!R0SoundResolveBankFile(description->bankNameId, &path)) {
+            TraceCreateFailure(HOST_AUDIO_ERR_FILE_NOTFOUND);
+            return nullptr;
+        }
+        info.fileOffset = uint32_t(description->fileOffset);
+        kitMode |= HOST_AUDIO_CREATESTREAM;
+        source = path.c_str();
+    }
+    HostAudioSound* sound = nullptr;
+    int32_t result = source ? HostAudioSystemCreateSound(Kit(), source, kitMode, &info, &sound)
+                            : HOST_AUDIO_ERR_BADPARAM;
+    if (result != HOST_AUDIO_OK || !sound) {
+        TraceCreateFailure(result);
+        return nullptr;
+    }
+    return MakeChannel(sound, mode, syncNotice, endNotice);
+}
+
+R0SoundChannel* R0SoundSystemOpenFile(uint32_t location, const char* fileName, uint16_t mode,
+                                      R0SoundSyncNotice syncNotice, R0SoundEndNotice endNotice) {
+    std::string path;
+    if (!Kit() || !fileName || !R0SoundResolveFile(location, fileName, &path)) return nullptr;
+    HostAudioSound* sound = nullptr;
+    if (HostAudioSystemCreateSound(Kit(), path.c_str(), KitMode(mode) | HOST_AUDIO_CREATESTREAM,
+                                   nullptr, &sound) != HOST_AUDIO_OK)
+        return nullptr;
+    return MakeChannel(sound, mode, syncNotice, endNotice);
+}
+
+// ---- Playing ----
+
+bool R0SoundSystemPlay(R0SoundChannel* channel, const SnSoundSettings* settings,
+                       const HostAudioVector* position, const char* groupName) {
+    HostAudioSystem* kit = Kit();
+    if (!channel || !kit) return false;
+    if (channel->channel) HostAudioChannelStop(kit, channel->channel); // one kit channel at most
+    channel->channel = 0;
+    channel->syncCursor = 0;
+    const bool is3D = (channel->mode & SN_SOUND_MODE_3D) != 0;
+    if (settings && is3D)
+        HostAudioSoundSet3DMinMaxDistance(channel->sound, settings->minDistance,
+                                          settings->maxDistance);
+    HostAudioChannel handle = 0;
+    if (HostAudioSystemPlaySound(kit, -1, channel->sound, true, &handle) != HOST_AUDIO_OK)
+        return false;
+    channel->channel = handle;
+    if (settings) {
+        HostAudioChannelSetVolume(kit, handle, ClampVolume(settings->volume));
+        if (settings->loopCount == 0) {
+            HostAudioChannelSetMode(kit, handle, HOST_AUDIO_LOOP_OFF);
+        } else {
+            HostAudioChannelSetMode(kit, handle, HOST_AUDIO_LOOP_NORMAL);
+            HostAudioChannelSetLoopCount(
+                kit, handle, settings->loopCount == SN_SOUND_LOOP_FOREVER ? -1 : settings->loopCount);
+            HostAudioChannelSetPosition(kit, handle, 0);
+        }
+        channel->mode = uint16_t((channel->mode & ~SN_SOUND_MODE_LINEAR_ROLLOFF) |
+                                 (settings->mode & SN_SOUND_MODE_LINEAR_ROLLOFF));
+        if (is3D) {
+            HostAudioChannelSet3DAttributes(kit, handle, position, nullptr);
+            HostAudioChannelSetMode(kit, handle, (channel->mode & SN_SOUND_MODE_LINEAR_ROLLOFF)
+                                                     ? HOST_AUDIO_3D_LINEARROLLOFF
+                                                     : HOST_AUDIO_3D_LOGROLLOFF);
+        }
+    }
+    uint32_t at = 0;
+    if (HostAudioChannelGetPosition(kit, handle, &at) == HOST_AUDIO_OK && at != 0)
+        HostAudioChannelSetPosition(kit, handle, 0);
+    if (groupName) R0SoundSystemSetChannelGroup(channel, groupName);
+    HostAudioChannelSetUserData(kit, handle, channel);
+    HostAudioChannelSetCallback(kit, handle, HOST_AUDIO_CALLBACK_END, KitCallback);
+    HostAudioChannelSetCallback(kit, handle, HOST_AUDIO_CALLBACK_SYNCPOINT, KitCallback);
+    HostAudioChannelSetPaused(kit, handle, false);
+    return true;
+}
+
+// ---- Channel operations ----
+
+void R0SoundChannelStop(R0SoundChannel* channel) {
+    if (HostAudioChannel handle = Played(channel)) HostAudioChannelStop(Kit(), handle);
+}
+
+void R0SoundChannelRelease(R0SoundChannel* channel) {
+    if (!channel) return;
+    R0SoundChannelStop(channel);
+    if (Kit()) HostAudioSoundRelease(channel->sound);
+    uint8_t heap = channel->heap;
+    channel->~R0SoundChannel();
+    R0MemFreeFromHeap(channel, heap);
+}
+
+void R0SoundChannelPause(R0SoundChannel* channel) {
+    if (HostAudioChannel handle = Played(channel)) HostAudioChannelSetPaused(Kit(), handle, true);
+}
+
+void R0SoundChannelResume(R0SoundChannel* channel) {
+    if (HostAudioChannel handle = Played(channel)) HostAudioChannelSetPaused(Kit(), handle, false);
+}
+
+bool R0SoundChannelIsPlaying(R0SoundChannel* channel) {
+    bool playing = false;
+    if (HostAudioChannel handle = Played(channel))
+        HostAudioChannelIsPlaying(Kit(), handle, &playing);
+    return playing;
+}
+
+uint32_t R0SoundChannelGetPosition(R0SoundChannel* channel) {
+    uint32_t position = 0;
+    if (HostAudioChannel handle = Played(channel))
+        HostAudioChannelGetPosition(Kit(), handle, &position);
+    return position;
+}
+
+void R0SoundChannelSetVolume(R0SoundChannel* channel, float volume) {
+    if (HostAudioChannel handle = Played(channel))
+        HostAudioChannelSetVolume(Kit(), handle, ClampVolume(volume));
+}
+
+void R0SoundChannelSet3DAttributes(R0SoundChannel* channel, const HostAudioVector* position,
+                                   const HostAudioVector* velocity) {
+    HostAudioChannel handle = Played(channel);
+    if (handle && (channel->mode & SN_SOUND_MODE_3D))
+        HostAudioChannelSet3DAttributes(Kit(), handle, position, velocity);
+}
+
+uint32_t R0SoundChannelGetSyncCursor(R0SoundChannel* channel) {
+    return Played(channel) ? channel->syncCursor : 0;
+}
+
+void R0SoundChannelSetSyncCursor(R0SoundChannel* channel, uint32_t milliseconds) {
+    if (Played(channel)) channel->syncCursor = milliseconds;
+}
