@@ -1,6 +1,7 @@
 // The headless audio kit: systems, sounds, channels, groups and virtual time.
 #include "engine/host/host_audio.h"
 #include "engine/host/host_audio_local.h"
+#include "engine/host/host_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -121,34 +122,6 @@ void FreeVoice(Voice& voice) {
     uint16_t generation = uint16_t(voice.generation + 1);
     voice = Voice();
     voice.generation = generation;
-}
-
-// UTF-16 to UTF-8 for file names.
-std::string Utf8FromWide(const char16_t* text) {
-    std::string out;
-    for (const char16_t* p = text; *p; ++p) {
-        uint32_t c = *p;
-        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // Reads the whole file, or the region [offset, offset + length) of it.
@@ -387,7 +360,7 @@ int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrDa
     }
     if (!memory)
         record.name = (mode & HOST_AUDIO_UNICODE)
-                          ? Utf8FromWide(static_cast<const char16_t*>(nameOrData))
+                          ? HostTextUtf8FromWide(static_cast<const char16_t*>(nameOrData))
                           : std::string(static_cast<const char*>(nameOrData));
 
     auto create = [&]() -> int32_t {
