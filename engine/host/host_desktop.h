@@ -12,11 +12,9 @@
 #include <utility>
 #include <vector>
 
-using HostWindow = uint64_t;
+#include "engine/host/host_rect.h"
 
-struct HostRect {
-    int32_t left, top, right, bottom;
-};
+using HostWindow = uint64_t;
 
 struct HostDesktopWindow {
     HostWindow window;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/host/host_rect.h"
+
 // Result of a device call: 0 success, values with the top bit set failures.
 using HostResult = uint32_t;
 
@@ -460,10 +462,6 @@ struct HostVector3 {
 
 struct HostColorValue {
     float r, g, b, a;
-};
-
-struct HostRect {
-    int32_t left, top, right, bottom;
 };
 
 struct HostDisplayMode {
