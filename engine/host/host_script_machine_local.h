@@ -1,0 +1,130 @@
+// Internals of the script machine shared by its source files.
+#pragma once
+
+#include "engine/host/host_script_machine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+static_assert(std::endian::native == std::endian::little,
+              "script images are little-endian and run as stored");
+
+// The stored header, little-endian.
+struct HostScriptHeader {
+    int32_t size;      // bytes of the file image
+    uint16_t magic;
+    uint8_t fileVersion;
+    uint8_t machineVersion;
+    int16_t flags;
+    int16_t defsize;   // bytes of a table entry
+    int32_t cod;
+    int32_t dat;
+    int32_t hea;
+    int32_t stp;
+    int32_t cip;       // main entry, -1 when none
+    int32_t publics;
+    int32_t natives;
+    int32_t libraries;
+    int32_t pubvars;
+    int32_t tags;
+    int32_t nametable;
+};
+static_assert(sizeof(HostScriptHeader) == HOST_SCRIPT_HEADER_SIZE);
+static_assert(offsetof(HostScriptHeader, magic) == 4);
+static_assert(offsetof(HostScriptHeader, defsize) == 10);
+static_assert(offsetof(HostScriptHeader, cod) == 12);
+static_assert(offsetof(HostScriptHeader, cip) == 28);
+static_assert(offsetof(HostScriptHeader, nametable) == 52);
+
+constexpr int16_t HOST_SCRIPT_ENTRY_NAMETABLE = 8; // address + name offset
+constexpr int16_t HOST_SCRIPT_ENTRY_INLINE = 24;   // address + 20 name bytes
+constexpr uint32_t HOST_SCRIPT_INLINE_NAME = 20;
+constexpr uint8_t HOST_SCRIPT_MIN_FILE_VERSION = 6;
+constexpr uint8_t HOST_SCRIPT_MAX_MACHINE_VERSION = 8;
+
+// Free cells kept between the heap and the stack.
+constexpr int32_t HOST_SCRIPT_STACK_MARGIN = 16 * 4;
+
+// Most arguments a native is handed.
+constexpr int32_t HOST_SCRIPT_MAX_NATIVE_ARGS = 128;
+
+struct HostScriptProperty {
+    int32_t id;
+    int32_t value;
+    std::string name;
+};
+
+struct HostScriptSide {
+    int32_t defsize;
+    int32_t publics;                      // table offsets in the block
+    int32_t natives;
+    std::vector<HostScriptNative> bound;  // per native entry, null = unresolved
+    std::vector<uint8_t> starts;          // per code cell: 1 = instruction start
+    std::vector<HostScriptProperty> properties;
+};
+
+inline int32_t HostScriptReadCell(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline void HostScriptWriteCell(uint8_t* p, int32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
+// The one rule of valid script memory: [address, address + bytes) lies in
+// [0, hea) or in [stk, stp).
+inline bool HostScriptRangeValid(int32_t address, uint32_t bytes, int32_t hea, int32_t stk,
+                                 int32_t stp)
+{
+    int64_t low = address;
+    int64_t high = low + bytes;
+    return low >= 0 && (high <= hea || (low >= stk && high <= stp));
+}
+
+// Address of entry `index` of the table at `offset`, and its name (bounded).
+struct HostScriptEntry {
+    int32_t address;
+    const char* name;
+    uint32_t nameLimit; // bytes of name storage available
+};
+HostScriptEntry HostScriptTableEntry(const HostScriptMachine* machine, int32_t offset,
+                                     int32_t index);
+bool HostScriptNameEquals(const HostScriptEntry& entry, const char* name);
+
+// Decodes the compact code and data in place. False when the encoding does
+// not yield exactly the expected cells.
+bool HostScriptExpand(uint8_t* block, int32_t cod, int32_t compactEnd, int32_t expandedEnd);
+
+// Checks every instruction of the code and fills the instruction map.
+// Returns 0 or HOST_SCRIPT_ERR_INVINSTR.
+int32_t HostScriptPrepare(HostScriptMachine* machine);
+
+// True when a code address is an instruction start.
+inline bool HostScriptIsStart(const HostScriptMachine* machine, int32_t address)
+{
+    return address >= 0 && address < machine->codeSize && (address & 3) == 0 &&
+           machine->side->starts[static_cast<size_t>(address) >> 2] != 0;
+}
+
+// Reads the string at address into text (8-bit); false when it is not in
+// valid memory.
+bool HostScriptReadText(const HostScriptMachine* machine, int32_t address, std::string& text);
+
+// For the kit natives: the same, stopping the script with a memory-access
+// error when the string is not in valid memory.
+inline bool HostScriptTextArg(HostScriptMachine* machine, int32_t address, std::string& text)
+{
+    if (HostScriptReadText(machine, address, text)) {
+        return true;
+    }
+    HostScriptRaiseError(machine, HOST_SCRIPT_ERR_MEMACCESS);
+    return false;
+}

@@ -1,0 +1,157 @@
+// The preparation pass: one walk over the code before anything runs.
+//
+// Each instruction is decoded; unknown and unsupported ones are refused, an
+// instruction whose operands run past the code is refused, and operands the
+// interpreter trusts afterwards are checked here: jump and call targets must
+// be instruction starts, a switch must name a case table, native numbers
+// must be in the native table, byte counts must be 1, 2 or 4. The map of
+// instruction starts stays with the machine for the targets only known at
+// run time (returns, indirect calls and jumps).
+#include "engine/host/host_script_machine_local.h"
+#include "engine/host/host_script_opcodes.h"
+
+namespace {
+
+// Operand cells of each instruction; -1 = not accepted (obsolete forms that
+// carry host pointers or variable-length debug records). The case table's
+// length depends on its first operand.
+int8_t OperandCount(int32_t op)
+{
+    switch (op) {
+    case HOST_OP_NONE:
+    case HOST_OP_FILE:
+    case HOST_OP_SYMBOL:
+    case HOST_OP_JREL:
+    case HOST_OP_SYSREQ_D:
+    case HOST_OP_SYSREQ_ND:
+        return -1;
+    case HOST_OP_LOAD_I: case HOST_OP_STOR_I: case HOST_OP_LIDX: case HOST_OP_IDXADDR:
+    case HOST_OP_MOVE_PRI: case HOST_OP_MOVE_ALT: case HOST_OP_XCHG: case HOST_OP_PUSH_PRI:
+    case HOST_OP_PUSH_ALT: case HOST_OP_POP_PRI: case HOST_OP_POP_ALT: case HOST_OP_PROC:
+    case HOST_OP_RET: case HOST_OP_RETN: case HOST_OP_CALL_PRI: case HOST_OP_SHL:
+    case HOST_OP_SHR: case HOST_OP_SSHR: case HOST_OP_SMUL: case HOST_OP_SDIV:
+    case HOST_OP_SDIV_ALT: case HOST_OP_UMUL: case HOST_OP_UDIV: case HOST_OP_UDIV_ALT:
+    case HOST_OP_ADD: case HOST_OP_SUB: case HOST_OP_SUB_ALT: case HOST_OP_AND:
+    case HOST_OP_OR: case HOST_OP_XOR: case HOST_OP_NOT: case HOST_OP_NEG:
+    case HOST_OP_INVERT: case HOST_OP_ZERO_PRI: case HOST_OP_ZERO_ALT: case HOST_OP_SIGN_PRI:
+    case HOST_OP_SIGN_ALT: case HOST_OP_EQ: case HOST_OP_NEQ: case HOST_OP_LESS:
+    case HOST_OP_LEQ: case HOST_OP_GRTR: case HOST_OP_GEQ: case HOST_OP_SLESS:
+    case HOST_OP_SLEQ: case HOST_OP_SGRTR: case HOST_OP_SGEQ: case HOST_OP_INC_PRI:
+    case HOST_OP_INC_ALT: case HOST_OP_INC_I: case HOST_OP_DEC_PRI: case HOST_OP_DEC_ALT:
+    case HOST_OP_DEC_I: case HOST_OP_SYSREQ_PRI: case HOST_OP_JUMP_PRI: case HOST_OP_SWAP_PRI:
+    case HOST_OP_SWAP_ALT: case HOST_OP_NOP: case HOST_OP_BREAK:
+        return 0;
+    case HOST_OP_LINE: case HOST_OP_SRANGE: case HOST_OP_PUSH2_C: case HOST_OP_PUSH2:
+    case HOST_OP_PUSH2_S: case HOST_OP_PUSH2_ADR: case HOST_OP_LOAD_BOTH:
+    case HOST_OP_LOAD_S_BOTH: case HOST_OP_CONST: case HOST_OP_CONST_S: case HOST_OP_SYSREQ_N:
+        return 2;
+    case HOST_OP_PUSH3_C: case HOST_OP_PUSH3: case HOST_OP_PUSH3_S: case HOST_OP_PUSH3_ADR:
+        return 3;
+    case HOST_OP_PUSH4_C: case HOST_OP_PUSH4: case HOST_OP_PUSH4_S: case HOST_OP_PUSH4_ADR:
+        return 4;
+    case HOST_OP_PUSH5_C: case HOST_OP_PUSH5: case HOST_OP_PUSH5_S: case HOST_OP_PUSH5_ADR:
+        return 5;
+    default:
+        return op > 0 && op < HOST_OP_COUNT ? 1 : -1;
+    }
+}
+
+bool IsJump(int32_t op)
+{
+    return op == HOST_OP_CALL || op == HOST_OP_JUMP || (op >= HOST_OP_JZER && op <= HOST_OP_JSGEQ);
+}
+
+} // namespace
+
+int32_t HostScriptPrepare(HostScriptMachine* machine)
+{
+    const uint8_t* code = machine->base + machine->cod;
+    const int32_t cells = machine->codeSize / 4;
+    std::vector<uint8_t>& starts = machine->side->starts;
+    // Targets to check once every start is known: (target, needs a case table).
+    std::vector<std::pair<int32_t, bool>> targets;
+
+    int32_t at = 0;
+    while (at < cells) {
+        int32_t op = HostScriptReadCell(code + at * 4);
+        int32_t operands = OperandCount(op);
+        if (operands < 0) {
+            return HOST_SCRIPT_ERR_INVINSTR;
+        }
+        if (op == HOST_OP_CASETBL) {
+            if (at + 1 >= cells) {
+                return HOST_SCRIPT_ERR_INVINSTR;
+            }
+            int32_t records = HostScriptReadCell(code + (at + 1) * 4);
+            if (records < 0 || records > (cells - at) / 2) {
+                return HOST_SCRIPT_ERR_INVINSTR;
+            }
+            operands = 2 * records + 2;
+        }
+        if (operands > cells - at - 1) {
+            return HOST_SCRIPT_ERR_INVINSTR;
+        }
+        starts[at] = 1;
+        auto operand = [&](int32_t i) { return HostScriptReadCell(code + (at + 1 + i) * 4); };
+        switch (op) {
+        case HOST_OP_SWITCH:
+            targets.emplace_back(operand(0), true);
+            break;
+        case HOST_OP_CASETBL:
+            targets.emplace_back(operand(1), false);
+            for (int32_t i = 0; i < operand(0); ++i) {
+                targets.emplace_back(operand(3 + 2 * i), false);
+            }
+            break;
+        case HOST_OP_SYSREQ_C:
+        case HOST_OP_SYSREQ_N:
+            if (operand(0) < 0 || operand(0) >= machine->nativeCount) {
+                return HOST_SCRIPT_ERR_INVINSTR;
+            }
+            if (op == HOST_OP_SYSREQ_N && (operand(1) < 0 || (operand(1) & 3) != 0)) {
+                return HOST_SCRIPT_ERR_INVINSTR;
+            }
+            break;
+        case HOST_OP_LODB_I:
+        case HOST_OP_STRB_I:
+            if (operand(0) != 1 && operand(0) != 2 && operand(0) != 4) {
+                return HOST_SCRIPT_ERR_INVINSTR;
+            }
+            break;
+        case HOST_OP_LCTRL:
+        case HOST_OP_SCTRL:
+            if (operand(0) < 0 || operand(0) > 6) {
+                return HOST_SCRIPT_ERR_INVINSTR;
+            }
+            break;
+        case HOST_OP_MOVS:
+        case HOST_OP_CMPS:
+        case HOST_OP_FILL:
+            if (operand(0) < 0 || (op == HOST_OP_FILL && (operand(0) & 3) != 0)) {
+                return HOST_SCRIPT_ERR_INVINSTR;
+            }
+            break;
+        case HOST_OP_PUSH_R:
+            if (operand(0) < 0) {
+                return HOST_SCRIPT_ERR_INVINSTR;
+            }
+            break;
+        default:
+            if (IsJump(op)) {
+                targets.emplace_back(operand(0), false);
+            }
+            break;
+        }
+        at += 1 + operands;
+    }
+
+    for (const auto& [target, caseTable] : targets) {
+        if (!HostScriptIsStart(machine, target)) {
+            return HOST_SCRIPT_ERR_INVINSTR;
+        }
+        if (caseTable && HostScriptReadCell(code + target) != HOST_OP_CASETBL) {
+            return HOST_SCRIPT_ERR_INVINSTR;
+        }
+    }
+    return HOST_SCRIPT_ERR_NONE;
+}
