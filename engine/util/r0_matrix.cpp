@@ -20,10 +20,10 @@ void SetRow(R0Matrix* m, int i, const MpVector3D& v) {
 
 // v x the 3x3 part of m.
 MpVector3D Times3x3(const MpVector3D& v, const R0Matrix* m) {
-    MpVector3D out;
-    for (int j = 0; j < 3; ++j)
-        (&out.x)[j] = v.x * m->m[0][j] + v.y * m->m[1][j] + v.z * m->m[2][j];
-    return out;
+    const float(*a)[3] = m->m;
+    return MpVector3D(v.x * a[0][0] + v.y * a[1][0] + v.z * a[2][0],
+                      v.x * a[0][1] + v.y * a[1][1] + v.z * a[2][1],
+                      v.x * a[0][2] + v.y * a[1][2] + v.z * a[2][2]);
 }
 
 MpVector3D Unit(const MpVector3D& v) { return v * (1.0f / R0Vec3Length(&v)); }

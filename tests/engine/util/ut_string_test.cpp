@@ -1,5 +1,7 @@
 #include "engine/util/ut_string.h"
 
+#include "engine/host/host_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -505,4 +507,37 @@ TEST(UtStrEncode, CopyToBufferTerminatesInsideTheBuffer) {
     EXPECT_EQ(one, 'G');
     EXPECT_EQ(UtStrCopyToBuffer(&one, 0, 0, s.Buffer()), 0u);
     EXPECT_EQ(one, 'G');
+}
+
+TEST(UtStrEncoding, WithoutTheTextServiceConversionsAreDropped) {
+    UtString wide(u"xy", 3);
+    UtString narrow("ab");
+    HostTextSetAvailable(false);
+    UtStrAppendText(wide.Buffer(), "abc", 0); // would need the UTF-16 text in 8-bit form
+    UtStrAppendText(narrow.Buffer(), "cd", 0); // same encoding: still written
+    EXPECT_EQ(UtStrSetEncoding(narrow.Buffer(), 3), 0u);
+    char buffer[8];
+    uint32_t encoded = UtStrEncode(buffer, sizeof buffer, 2, narrow.Buffer());
+    UtStrBuffer* utf8 = UtStrNewFromText("\xC3\xA9", 2);
+    HostTextSetAvailable(true);
+    EXPECT_EQ(Wide(wide.Buffer()), u"xy");
+    EXPECT_EQ(Narrow(narrow.Buffer()), "abcd");
+    EXPECT_EQ(encoded, 0u);
+    ASSERT_NE(utf8, nullptr);
+    EXPECT_EQ(utf8->length, 0u);
+    UtStrDelete(utf8);
+}
+
+TEST(UtStrFixed, HoldsAtMost127UnitsOfUtf16) {
+    std::u16string text(300, u'\u0416');
+    UtStrFixed<256> f(text.c_str(), 3);
+    EXPECT_EQ(f.Buffer()->encoding, 3u);
+    EXPECT_EQ(f.Buffer()->length, 254u);
+    UtStrFixed<256> g;
+    g = f;
+    EXPECT_EQ(g.Buffer()->length, 254u);
+    EXPECT_NE(g.Buffer()->characters, f.Buffer()->characters);
+    UtString grown(f);
+    UtStrAppendText(grown.Buffer(), u"\u0416", 3);
+    EXPECT_EQ(grown.Buffer()->length, 256u);
 }
