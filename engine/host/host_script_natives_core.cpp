@@ -2,11 +2,9 @@
 // publics, characters, limits, random numbers and the per-machine property
 // list.
 #include "engine/host/host_script_machine_local.h"
+#include "engine/util/ut_random.h"
 
 namespace {
-
-// The engine's 15-bit linear congruential generator, seed 1 until seeded.
-uint32_t g_randomState = 1;
 
 // Frame of the script function that called the native: saved frame, return
 // address, argument bytes, then the arguments.
@@ -119,8 +117,8 @@ int32_t Clamp(HostScriptMachine*, const int32_t* params)
 
 int32_t Random(HostScriptMachine*, const int32_t* params)
 {
-    g_randomState = g_randomState * 214013u + 2531011u;
-    int32_t value = static_cast<int32_t>((g_randomState >> 16) & 0x7FFF);
+    // The engine's own generator, shared with the rest of the program.
+    int32_t value = UtRand();
     return params[1] > 0 ? value % params[1] : value;
 }
 

@@ -1,0 +1,216 @@
+// The handle table. Slots live in plain process memory, outside the engine
+// heaps, so a heap reset cannot take the table with it; a map from object to
+// slot keeps one handle per object.
+#include "engine/platform/r0_handle.h"
+
+#include "engine/platform/r0_memory.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t INDEX_BITS = 19;
+constexpr uint32_t INDEX_MASK = (1u << INDEX_BITS) - 1;
+constexpr uint32_t GENERATION_MASK = 0xFFF; // 12 bits above the index
+constexpr uint32_t NO_SLOT = 0xFFFFFFFF;
+constexpr uint32_t HEAP_COUNT = 3;
+
+// The class relation: each class and the class it derives from.
+struct ClassRow {
+    R0HandleClass objectClass;
+    R0HandleClass base;
+};
+constexpr ClassRow CLASS_TABLE[] = {
+    {R0_HANDLE_CLASS_DICT, R0_HANDLE_CLASS_NONE},
+    {R0_HANDLE_CLASS_OBJECT, R0_HANDLE_CLASS_DICT},
+    {R0_HANDLE_CLASS_UI_ITEM, R0_HANDLE_CLASS_NONE},
+    {R0_HANDLE_CLASS_UI_INTERFACE, R0_HANDLE_CLASS_NONE},
+    {R0_HANDLE_CLASS_TEXTURE, R0_HANDLE_CLASS_NONE},
+    {R0_HANDLE_CLASS_FONT, R0_HANDLE_CLASS_NONE},
+    {R0_HANDLE_CLASS_CONTACT, R0_HANDLE_CLASS_NONE},
+};
+static_assert(sizeof(CLASS_TABLE) / sizeof(CLASS_TABLE[0]) == R0_HANDLE_CLASS_COUNT - 1,
+              "every class has a row");
+
+R0HandleClass BaseOf(R0HandleClass objectClass)
+{
+    for (const ClassRow& row : CLASS_TABLE) {
+        if (row.objectClass == objectClass) {
+            return row.base;
+        }
+    }
+    return R0_HANDLE_CLASS_NONE;
+}
+
+struct Slot {
+    void* object = nullptr;
+    uint32_t nextFree = NO_SLOT;
+    uint16_t generation = 1;
+    R0HandleClass objectClass = R0_HANDLE_CLASS_NONE; // NONE = free
+    uint8_t heap = 0;
+    bool retired = false;
+};
+
+struct Table {
+    std::vector<Slot> slots{1}; // slot 0 is never used: handle 0 is none
+    std::unordered_map<const void*, uint32_t> byObject;
+    uint32_t firstFree = NO_SLOT;
+    uint32_t live = 0;
+};
+
+Table& TheTable()
+{
+    static Table table;
+    return table;
+}
+
+uint32_t HandleOf(uint32_t index, const Slot& slot)
+{
+    return (static_cast<uint32_t>(slot.generation) << INDEX_BITS) | index;
+}
+
+// The live slot a handle names, or null.
+Slot* LiveSlot(uint32_t handle)
+{
+    Table& t = TheTable();
+    uint32_t index = handle & INDEX_MASK;
+    if (handle == 0 || (handle >> 31) != 0 || index == 0 || index >= t.slots.size()) {
+        return nullptr;
+    }
+    Slot& slot = t.slots[index];
+    if (slot.objectClass == R0_HANDLE_CLASS_NONE || HandleOf(index, slot) != handle) {
+        return nullptr;
+    }
+    return &slot;
+}
+
+void FreeSlot(uint32_t index)
+{
+    Table& t = TheTable();
+    Slot& slot = t.slots[index];
+    t.byObject.erase(slot.object);
+    slot.object = nullptr;
+    slot.objectClass = R0_HANDLE_CLASS_NONE;
+    --t.live;
+    if (slot.generation == GENERATION_MASK) {
+        slot.retired = true; // its handles could come back: never reuse it
+        return;
+    }
+    ++slot.generation;
+    slot.nextFree = t.firstFree;
+    t.firstFree = index;
+}
+
+} // namespace
+
+bool R0HandleClassIsA(R0HandleClass objectClass, R0HandleClass wanted)
+{
+    if (wanted == R0_HANDLE_CLASS_NONE) {
+        return false;
+    }
+    // The relation is a short chain; the bound guards a mistaken table.
+    for (int step = 0; step < R0_HANDLE_CLASS_COUNT && objectClass != R0_HANDLE_CLASS_NONE; ++step) {
+        if (objectClass == wanted) {
+            return true;
+        }
+        objectClass = BaseOf(objectClass);
+    }
+    return false;
+}
+
+uint32_t R0HandleCreate(void* object, R0HandleClass objectClass)
+{
+    if (object == nullptr || objectClass == R0_HANDLE_CLASS_NONE ||
+        objectClass >= R0_HANDLE_CLASS_COUNT) {
+        return 0;
+    }
+    Table& t = TheTable();
+    auto found = t.byObject.find(object);
+    if (found != t.byObject.end()) {
+        const Slot& slot = t.slots[found->second];
+        return slot.objectClass == objectClass ? HandleOf(found->second, slot) : 0;
+    }
+    uint32_t index = t.firstFree;
+    if (index != NO_SLOT) {
+        t.firstFree = t.slots[index].nextFree;
+    } else {
+        if (t.slots.size() > R0_HANDLE_MAX_SLOTS) {
+            return 0;
+        }
+        t.slots.emplace_back();
+        index = static_cast<uint32_t>(t.slots.size() - 1);
+    }
+    Slot& slot = t.slots[index];
+    slot.object = object;
+    slot.objectClass = objectClass;
+    slot.heap = R0MemGetCurrentHeap();
+    slot.nextFree = NO_SLOT;
+    t.byObject[object] = index;
+    ++t.live;
+    return HandleOf(index, slot);
+}
+
+void* R0HandleResolve(uint32_t handle, R0HandleClass wanted)
+{
+    Slot* slot = LiveSlot(handle);
+    return slot != nullptr && R0HandleClassIsA(slot->objectClass, wanted) ? slot->object : nullptr;
+}
+
+R0HandleClass R0HandleGetClass(uint32_t handle)
+{
+    Slot* slot = LiveSlot(handle);
+    return slot != nullptr ? slot->objectClass : R0_HANDLE_CLASS_NONE;
+}
+
+uint32_t R0HandleFind(const void* object)
+{
+    Table& t = TheTable();
+    auto found = t.byObject.find(object);
+    return found == t.byObject.end() ? 0 : HandleOf(found->second, t.slots[found->second]);
+}
+
+int32_t R0HandleRelease(uint32_t handle)
+{
+    if (LiveSlot(handle) == nullptr) {
+        return -1;
+    }
+    FreeSlot(handle & INDEX_MASK);
+    return 0;
+}
+
+void R0HandleReleaseObject(const void* object)
+{
+    Table& t = TheTable();
+    auto found = t.byObject.find(object);
+    if (found != t.byObject.end()) {
+        FreeSlot(found->second);
+    }
+}
+
+void R0HandleReleaseHeap(uint32_t heap)
+{
+    if (heap >= HEAP_COUNT) {
+        return;
+    }
+    Table& t = TheTable();
+    for (uint32_t i = 1; i < t.slots.size(); ++i) {
+        if (t.slots[i].objectClass != R0_HANDLE_CLASS_NONE && t.slots[i].heap == heap) {
+            FreeSlot(i);
+        }
+    }
+}
+
+uint32_t R0HandleCount()
+{
+    return TheTable().live;
+}
+
+uint32_t R0HandleCountInHeap(uint32_t heap)
+{
+    uint32_t count = 0;
+    for (const Slot& slot : TheTable().slots) {
+        count += slot.objectClass != R0_HANDLE_CLASS_NONE && slot.heap == heap ? 1 : 0;
+    }
+    return count;
+}

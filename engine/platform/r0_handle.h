@@ -1,0 +1,70 @@
+// The handle table: 32-bit handles for engine objects that scripts hold.
+//
+// Script cells are 32 bits, so a script never sees an object's address; it
+// sees a handle. A handle is a slot index (low 19 bits) and the slot's
+// generation (next 12 bits); bit 31 is always clear, so a handle is never
+// negative, and 0 is no handle. Releasing a slot advances its generation, so
+// a stale handle never resolves again; a slot whose generation would wrap is
+// retired for good.
+//
+// Each handle carries a class id; resolving asks for a class and succeeds
+// for that class or a class derived from it (a scene object is a
+// dictionary). Each handle also records the heap that was current when it
+// was made: resetting that heap releases it with everything else in it.
+//
+// Main thread only, like the objects it hands out.
+#pragma once
+
+#include <cstdint>
+
+using R0HandleClass = uint16_t;
+
+// Classes of handed-out objects. Add a class here and its base in the class
+// table of r0_handle.cpp.
+enum : R0HandleClass {
+    R0_HANDLE_CLASS_NONE = 0,
+    R0_HANDLE_CLASS_DICT = 1,         // UtDict
+    R0_HANDLE_CLASS_OBJECT = 2,       // scene object (a dictionary)
+    R0_HANDLE_CLASS_UI_ITEM = 3,
+    R0_HANDLE_CLASS_UI_INTERFACE = 4, // screen
+    R0_HANDLE_CLASS_TEXTURE = 5,
+    R0_HANDLE_CLASS_FONT = 6,
+    R0_HANDLE_CLASS_CONTACT = 7,      // collision contact record
+    R0_HANDLE_CLASS_COUNT
+};
+
+// Handles of at most this many live objects.
+constexpr uint32_t R0_HANDLE_MAX_SLOTS = (1u << 19) - 1;
+
+// The handle of an object: its existing live handle when it has one of the
+// same class, else a new one. 0 for a null object, class NONE or out of
+// range, an object already handed out under another class, or a full table.
+uint32_t R0HandleCreate(void* object, R0HandleClass objectClass);
+
+// The object of a live handle whose class is `wanted` or derives from it;
+// null for 0, a stale or released handle, or another class.
+void* R0HandleResolve(uint32_t handle, R0HandleClass wanted);
+
+// The class of a live handle, R0_HANDLE_CLASS_NONE otherwise.
+R0HandleClass R0HandleGetClass(uint32_t handle);
+
+// The live handle of an object, 0 when it has none.
+uint32_t R0HandleFind(const void* object);
+
+// 0, or -1 when the handle is not live.
+int32_t R0HandleRelease(uint32_t handle);
+
+// Releases the handle of an object (its destructor calls this); no effect
+// when it has none.
+void R0HandleReleaseObject(const void* object);
+
+// Releases every handle made while `heap` was current. Called when the heap
+// is reset; an index of 3 or more is ignored.
+void R0HandleReleaseHeap(uint32_t heap);
+
+// True when `objectClass` is `wanted` or derives from it.
+bool R0HandleClassIsA(R0HandleClass objectClass, R0HandleClass wanted);
+
+// Live handles (for checks that a level left nothing behind).
+uint32_t R0HandleCount();
+uint32_t R0HandleCountInHeap(uint32_t heap);
