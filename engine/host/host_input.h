@@ -111,7 +111,8 @@ enum HostInputObjectKind : int32_t {
 
 struct HostInputObject {
     HostInputObjectKind kind;
-    uint32_t id; // the object's number on its device
+    uint32_t id;                // the object's number on its device
+    bool forceFeedback = false; // an axis with a force-feedback actuator
 };
 
 inline bool HostInputObjectIsAxis(HostInputObjectKind kind) {
