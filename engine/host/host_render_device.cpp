@@ -55,6 +55,7 @@ void Device::MakeBackBuffer() {
     auto storage = MakeStorage(params_.backBufferWidth, params_.backBufferHeight,
                                params_.backBufferFormat, HOST_USAGE_RENDERTARGET,
                                HOST_POOL_DEFAULT);
+    storage->lockable = (params_.flags & HOST_PRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
     backBuffer_ = new Surface(core_, storage, nullptr, "back buffer");
     depth_.assign(params_.enableAutoDepthStencil
                       ? size_t(params_.backBufferWidth) * params_.backBufferHeight

@@ -219,8 +219,9 @@ enum HostRenderPreset : uint32_t {
 };
 
 // Forgets everything (devices stay valid but are no longer tracked), clears
-// the log, the injections, the leak reports and the frames, and models one
-// adapter of the preset.
+// the log, the injections, the leak reports and the frames, models one
+// adapter of the preset, and puts the module and version-probe settings
+// back (library present, full install, no failing step).
 void HostRenderResetHost(HostRenderPreset preset = HOST_RENDER_PRESET_HARDWARE_TNL);
 
 // The adapter model; tests may edit it before creating objects.

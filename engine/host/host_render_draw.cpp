@@ -451,6 +451,12 @@ bool Device::CheckDraw(uint32_t type, uint32_t primitiveCount, bool indexed, int
         error = "vertex buffer locked while drawing";
         return false;
     }
+    for (const auto& texture : textures_) {
+        if (texture.Get() != nullptr && static_cast<Texture*>(texture.Get())->AnyLocked()) {
+            error = "texture locked while drawing";
+            return false;
+        }
+    }
     uint64_t available = buffer->bytes.size() > streams_[0].offset
                              ? (buffer->bytes.size() - streams_[0].offset) / stride
                              : 0;

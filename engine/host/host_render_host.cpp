@@ -188,6 +188,7 @@ void HostRenderResetHost(HostRenderPreset preset) {
     HostState& state = State();
     state = HostState();
     state.adapters.push_back(HostRenderPresetAdapter(preset));
+    ResetModules();
 }
 
 std::vector<HostRenderAdapterModel>& HostRenderAdapters() { return State().adapters; }

@@ -37,6 +37,10 @@ struct HostState {
 };
 
 HostState& State();
+// Forgets the module and probe settings (part of HostRenderResetHost).
+void ResetModules();
+// Records a refused release: the object still had a lock.
+void NoteReleasedLocked(const char* what);
 
 uint32_t FloatBits(float value);
 // Row pitch of a surface: the row's bytes rounded up to 16, plus 16, so that
@@ -97,6 +101,7 @@ struct Storage {
     uint32_t usage = 0, pool = 0;
     std::vector<uint8_t> bytes;
     bool locked = false;
+    bool lockable = true; // a back buffer only with the lockable flag
 };
 
 std::shared_ptr<Storage> MakeStorage(uint32_t width, uint32_t height, uint32_t format,
@@ -122,6 +127,9 @@ public:
     HostResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     HostResult Unlock() override;
     HostResult GetDesc(HostBufferDesc* desc) override;
+
+protected:
+    void Final() override;
 };
 
 class IndexBuffer final : public Counted<HostIndexBuffer>, public Tracked, public Buffer {
@@ -131,6 +139,9 @@ public:
     HostResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     HostResult Unlock() override;
     HostResult GetDesc(HostBufferDesc* desc) override;
+
+protected:
+    void Final() override;
 };
 
 class Surface final : public Counted<HostSurface>, public Tracked {
@@ -160,6 +171,9 @@ public:
     HostResult UnlockRect(uint32_t level) override;
     HostResult GetSurfaceLevel(uint32_t level, HostSurface** surface) override;
     bool AnyLocked() const;
+
+protected:
+    void Final() override;
 
 private:
     std::vector<std::shared_ptr<Storage>> levels_;

@@ -1,6 +1,8 @@
 // Headless library loading for the render kit, and the version probe.
 #include "engine/host/host_render_module.h"
 
+#include "engine/host/host_render_local.h"
+
 #include <cstring>
 #include <set>
 #include <strings.h>
@@ -37,6 +39,16 @@ bool Holds(HostDxProbeStep step) {
 }
 
 } // namespace
+
+// Loaded modules stay counted, so tests still see what was never freed.
+void host_render::ResetModules() {
+    ModuleState& s = Modules();
+    s.missing = false;
+    s.createNull = false;
+    s.version = 0x900;
+    s.failStep = HOST_DXPROBE_STEP_COUNT;
+    s.held.clear();
+}
 
 HostModule HostRenderModuleLoad(const char* name) {
     ModuleState& s = Modules();

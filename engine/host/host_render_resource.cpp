@@ -31,10 +31,21 @@ std::shared_ptr<Storage> MakeStorage(uint32_t width, uint32_t height, uint32_t f
     return storage;
 }
 
+void NoteReleasedLocked(const char* what) {
+    Call("Release", {}, [&](std::string& error) {
+        error = std::string(what) + " released while locked";
+        return HOST_OK;
+    });
+}
+
 HostResult LockStorage(Storage& storage, HostLockedRect* locked, const HostRect* rect,
                        std::string& error) {
     if (locked == nullptr) {
         error = "no output";
+        return HOST_ERR_INVALIDCALL;
+    }
+    if (!storage.lockable) {
+        error = "surface not lockable";
         return HOST_ERR_INVALIDCALL;
     }
     if (storage.locked) {
@@ -104,6 +115,11 @@ VertexBuffer::VertexBuffer(std::shared_ptr<DeviceCore> core, uint32_t length, ui
     desc = {0, HOST_RTYPE_VERTEXBUFFER, usage, pool, length, fvf};
 }
 
+void VertexBuffer::Final() {
+    if (locked)
+        NoteReleasedLocked("vertex buffer");
+}
+
 HostResult VertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
     return Call("VertexBuffer::Lock", {offset, size, flags},
                 [&](std::string& error) { return Buffer::Lock(offset, size, data, error); });
@@ -126,6 +142,11 @@ IndexBuffer::IndexBuffer(std::shared_ptr<DeviceCore> core, uint32_t length, uint
     : Tracked(std::move(core), "index buffer " + std::to_string(length) + " bytes", pool) {
     bytes.assign(length, 0);
     desc = {format, HOST_RTYPE_INDEXBUFFER, usage, pool, length, 0};
+}
+
+void IndexBuffer::Final() {
+    if (locked)
+        NoteReleasedLocked("index buffer");
 }
 
 HostResult IndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
@@ -164,6 +185,8 @@ Surface::Surface(std::shared_ptr<DeviceCore> core, std::shared_ptr<Storage> stor
 void Surface::Final() {
     if (parent_ != nullptr)
         parent_->Release();
+    else if (storage->locked)
+        NoteReleasedLocked("surface");
 }
 
 HostResult Surface::GetDesc(HostSurfaceDesc* desc) {
@@ -228,6 +251,11 @@ HostResult Texture::GetSurfaceLevel(uint32_t level, HostSurface** surface) {
         *surface = new Surface(core_, levels_[level], this, "texture level");
         return HOST_OK;
     });
+}
+
+void Texture::Final() {
+    if (AnyLocked())
+        NoteReleasedLocked("texture");
 }
 
 bool Texture::AnyLocked() const {

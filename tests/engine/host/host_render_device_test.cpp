@@ -298,6 +298,44 @@ TEST_F(HostRenderTest, ClearFillsAndPresentKeepsTheFrame) {
     back->Release();
 }
 
+TEST_F(HostRenderTest, LocksMustBalance) {
+    HostPresentParameters pp = Windowed();
+    pp.flags = 0; // back buffer not lockable
+    ASSERT_EQ(system_->CreateDevice(0, HOST_DEVTYPE_HAL, 7, 0x82, &pp, &device_), HOST_OK);
+    HostSurface* back = nullptr;
+    device_->GetBackBuffer(0, 0, HOST_BACKBUFFER_TYPE_MONO, &back);
+    HostLockedRect rect{};
+    EXPECT_EQ(back->LockRect(&rect, nullptr, 0), HOST_ERR_INVALIDCALL);
+    back->Release();
+
+    HostVertexBuffer* vb = nullptr;
+    device_->CreateVertexBuffer(64, 0, 0, HOST_POOL_MANAGED, &vb);
+    void* data = nullptr;
+    EXPECT_EQ(vb->Lock(60, 8, &data, 0), HOST_ERR_INVALIDCALL); // past the end
+    EXPECT_EQ(vb->Lock(32, 32, &data, 0), HOST_OK);
+    EXPECT_EQ(vb->Lock(0, 0, &data, 0), HOST_ERR_INVALIDCALL); // twice
+    vb->Release(); // still locked
+    auto errors = HostRenderErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().error, "vertex buffer released while locked");
+
+    HostTexture* texture = nullptr;
+    device_->CreateTexture(8, 8, 1, 0, HOST_FMT_R5G6B5, HOST_POOL_MANAGED, &texture);
+    ASSERT_EQ(device_->CreateVertexBuffer(28 * 3, 0, 0x52, HOST_POOL_MANAGED, &vb), HOST_OK);
+    device_->SetFVF(0x52);
+    device_->SetStreamSource(0, vb, 0, 28);
+    device_->SetTexture(0, texture);
+    texture->LockRect(0, &rect, nullptr, 0);
+    device_->BeginScene();
+    EXPECT_EQ(device_->DrawPrimitive(HOST_PT_TRIANGLELIST, 0, 1), HOST_ERR_INVALIDCALL);
+    EXPECT_EQ(HostRenderErrors().back().error, "texture locked while drawing");
+    texture->UnlockRect(0);
+    EXPECT_EQ(device_->DrawPrimitive(HOST_PT_TRIANGLELIST, 0, 1), HOST_OK);
+    device_->EndScene();
+    texture->Release();
+    vb->Release();
+}
+
 TEST_F(HostRenderTest, LostDeviceNeedsAReset) {
     Open();
     HostRenderSetDeviceLost(true);
