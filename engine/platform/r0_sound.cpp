@@ -142,10 +142,13 @@ void R0SoundSystemUpdate() {
     if (HostAudioSystem* system = R0SoundState().system) HostAudioSystemUpdate(system);
 }
 
-void R0SoundSystemSetListener(const HostAudioVector* position, const HostAudioVector* velocity,
-                              const HostAudioVector* forward, const HostAudioVector* up) {
+void R0SoundSystemSetListener(const MpVector3D* position, const MpVector3D* velocity,
+                              const MpVector3D* forward, const MpVector3D* up) {
     if (HostAudioSystem* system = R0SoundState().system)
-        HostAudioSystemSet3DListenerAttributes(system, 0, position, velocity, forward, up);
+        HostAudioSystemSet3DListenerAttributes(system, 0, R0SoundKitVector(position).Get(),
+                                               R0SoundKitVector(velocity).Get(),
+                                               R0SoundKitVector(forward).Get(),
+                                               R0SoundKitVector(up).Get());
 }
 
 void R0SoundSystemSetRolloffScale(float scale) {

@@ -14,6 +14,7 @@
 
 #include "engine/host/host_audio.h"
 #include "engine/platform/sn_sound_settings.h"
+#include "engine/util/r0_math.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,8 +78,8 @@ void R0SoundSystemResume();
 // Plays the elapsed time; the channels' notices are called from here.
 void R0SoundSystemUpdate();
 // The kit listener 0; velocity may be null.
-void R0SoundSystemSetListener(const HostAudioVector* position, const HostAudioVector* velocity,
-                              const HostAudioVector* forward, const HostAudioVector* up);
+void R0SoundSystemSetListener(const MpVector3D* position, const MpVector3D* velocity,
+                              const MpVector3D* forward, const MpVector3D* up);
 // Keeps the doppler scale and distance factor.
 void R0SoundSystemSetRolloffScale(float scale);
 
@@ -105,7 +106,7 @@ R0SoundChannel* R0SoundSystemOpenFile(uint32_t location, const char* fileName, u
 // Starts the channel with the settings (may be null), at the position (may
 // be null; 3D sounds only), in the named group (null: the master group).
 bool R0SoundSystemPlay(R0SoundChannel* channel, const SnSoundSettings* settings,
-                       const HostAudioVector* position, const char* groupName);
+                       const MpVector3D* position, const char* groupName);
 
 // Channel operations: nothing happens, and the result is 0 or false, for a
 // null channel or one not played yet.
@@ -118,8 +119,8 @@ bool R0SoundChannelIsPlaying(R0SoundChannel* channel);
 uint32_t R0SoundChannelGetPosition(R0SoundChannel* channel); // milliseconds
 void R0SoundChannelSetVolume(R0SoundChannel* channel, float volume); // above 1.0: 1.0
 // Velocity may be null; 3D channels only.
-void R0SoundChannelSet3DAttributes(R0SoundChannel* channel, const HostAudioVector* position,
-                                   const HostAudioVector* velocity);
+void R0SoundChannelSet3DAttributes(R0SoundChannel* channel, const MpVector3D* position,
+                                   const MpVector3D* velocity);
 uint32_t R0SoundChannelGetSyncCursor(R0SoundChannel* channel);
 void R0SoundChannelSetSyncCursor(R0SoundChannel* channel, uint32_t milliseconds);
 

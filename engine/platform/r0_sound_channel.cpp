@@ -163,7 +163,7 @@ R0SoundChannel* R0SoundSystemOpenFile(uint32_t location, const char* fileName, u
 // ---- Playing ----
 
 bool R0SoundSystemPlay(R0SoundChannel* channel, const SnSoundSettings* settings,
-                       const HostAudioVector* position, const char* groupName) {
+                       const MpVector3D* position, const char* groupName) {
     HostAudioSystem* kit = Kit();
     if (!channel || !kit) return false;
     if (channel->channel) HostAudioChannelStop(kit, channel->channel); // one kit channel at most
@@ -190,7 +190,9 @@ bool R0SoundSystemPlay(R0SoundChannel* channel, const SnSoundSettings* settings,
         channel->mode = uint16_t((channel->mode & ~SN_SOUND_MODE_LINEAR_ROLLOFF) |
                                  (settings->mode & SN_SOUND_MODE_LINEAR_ROLLOFF));
         if (is3D) {
-            HostAudioChannelSet3DAttributes(kit, handle, position, nullptr);
+            HostAudioChannelSet3DAttributes(kit, handle, R0SoundKitVector(position).Get(), nullptr);
+            HostAudioChannelSet3DCustomRolloff(kit, handle, channel->rolloffPoints,
+                                               int32_t(channel->rolloffPointCount));
             HostAudioChannelSetMode(kit, handle, (channel->mode & SN_SOUND_MODE_LINEAR_ROLLOFF)
                                                      ? HOST_AUDIO_3D_LINEARROLLOFF
                                                      : HOST_AUDIO_3D_LOGROLLOFF);
@@ -249,11 +251,12 @@ void R0SoundChannelSetVolume(R0SoundChannel* channel, float volume) {
         HostAudioChannelSetVolume(Kit(), handle, ClampVolume(volume));
 }
 
-void R0SoundChannelSet3DAttributes(R0SoundChannel* channel, const HostAudioVector* position,
-                                   const HostAudioVector* velocity) {
+void R0SoundChannelSet3DAttributes(R0SoundChannel* channel, const MpVector3D* position,
+                                   const MpVector3D* velocity) {
     HostAudioChannel handle = Played(channel);
     if (handle && (channel->mode & SN_SOUND_MODE_3D))
-        HostAudioChannelSet3DAttributes(Kit(), handle, position, velocity);
+        HostAudioChannelSet3DAttributes(Kit(), handle, R0SoundKitVector(position).Get(),
+                                        R0SoundKitVector(velocity).Get());
 }
 
 uint32_t R0SoundChannelGetSyncCursor(R0SoundChannel* channel) {

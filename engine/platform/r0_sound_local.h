@@ -35,3 +35,15 @@ bool R0SoundResolveFile(uint32_t location, const char* name, std::string* path);
 // The native path of the bank file whose name is the string-table entry of
 // stringId, at the resource path. False when either is missing.
 bool R0SoundResolveBankFile(uint32_t stringId, std::string* path);
+
+// The kit's copy of an engine vector; a null vector stays null.
+class R0SoundKitVector {
+public:
+    explicit R0SoundKitVector(const MpVector3D* v)
+        : m_given(v != nullptr), m_vector(v ? HostAudioVector{v->x, v->y, v->z} : HostAudioVector{}) {}
+    const HostAudioVector* Get() const { return m_given ? &m_vector : nullptr; }
+
+private:
+    bool m_given;
+    HostAudioVector m_vector;
+};

@@ -8,7 +8,7 @@ struct SnSoundManagerState {
     uint16_t freeFirst;
     uint16_t freeLast;
     ObPosition* listener;
-    HostAudioVector listenerPosition;
+    MpVector3D listenerPosition;
     bool listenerVelocity;
     uint16_t playing;
     uint16_t maxPlaying;

@@ -18,10 +18,10 @@ int32_t DeleteSound(SnSound* sound) {
     return 0;
 }
 int32_t NoSettings(uint32_t, SnSoundSettings*) { return -3008; }
-void OriginPosition(ObPosition*, HostAudioVector* position) { *position = HostAudioVector{}; }
-void DefaultOrientation(ObPosition*, HostAudioVector* forward, HostAudioVector* up) {
-    *forward = HostAudioVector{0, 0, 1};
-    *up = HostAudioVector{0, 1, 0};
+void OriginPosition(ObPosition*, MpVector3D* position) { *position = MpVector3D{}; }
+void DefaultOrientation(ObPosition*, MpVector3D* forward, MpVector3D* up) {
+    *forward = MpVector3D{0, 0, 1};
+    *up = MpVector3D{0, 1, 0};
 }
 uint32_t NoFrameTime() { return 0; }
 bool MixerSavingAllowed() { return false; }
@@ -94,7 +94,7 @@ int32_t SnSoundManager::Init(uint16_t count) {
 int32_t SnSoundManager::SetupLevel() {
     SnSoundManagerState& state = SnState();
     state.listener = nullptr;
-    state.listenerPosition = HostAudioVector{};
+    state.listenerPosition = MpVector3D{};
     state.freeFirst = 0;
     state.freeLast = state.count ? uint16_t(state.count - 1) : 0;
     return 0;
@@ -207,12 +207,12 @@ int32_t SnSoundManager::SetChannelObject(uint16_t channelId, ObPosition* object)
     SnChannel* channel = GetChannel(channelId);
     if (!channel) return SN_ERR_BAD_CHANNEL;
     channel->object = object;
-    channel->position = HostAudioVector{};
+    channel->position = MpVector3D{};
     if (object) g_services.getObjectPosition(object, &channel->position);
     return 0;
 }
 
-int32_t SnSoundManager::SetChannelPosition(uint16_t channelId, const HostAudioVector& position) {
+int32_t SnSoundManager::SetChannelPosition(uint16_t channelId, const MpVector3D& position) {
     SnChannel* channel = GetChannel(channelId);
     if (!channel) return SN_ERR_BAD_CHANNEL;
     channel->object = nullptr;

@@ -59,7 +59,7 @@ struct SnChannel {
     UtString groupName;
     bool hasGroup;           // false: the master group
     ObPosition* object;      // 3D source, or none
-    HostAudioVector position;
+    MpVector3D position;
     SnChannelCallback callback;
     void* userData;
     uint8_t detachOnStop;
@@ -84,10 +84,10 @@ struct SnSoundManagerServices {
     // Loads the "SsFm" record of the id over settings: 0 or the lookup's error.
     int32_t (*getSoundSettings)(uint32_t settingsId, SnSoundSettings* settings);
     // The object's world position.
-    void (*getObjectPosition)(ObPosition* object, HostAudioVector* position);
+    void (*getObjectPosition)(ObPosition* object, MpVector3D* position);
     // The forward and up directions of the object's world matrix.
-    void (*getObjectOrientation)(ObPosition* object, HostAudioVector* forward,
-                                 HostAudioVector* up);
+    void (*getObjectOrientation)(ObPosition* object, MpVector3D* forward,
+                                 MpVector3D* up);
     // Milliseconds between the previous frame and this one.
     uint32_t (*getFrameMilliseconds)();
     // True when the mixer must be neither saved nor restored.
@@ -132,7 +132,7 @@ public:
     static int32_t SetChannelCallback(uint16_t channelId, SnChannelCallback callback,
                                       void* userData = nullptr);
     static int32_t SetChannelObject(uint16_t channelId, ObPosition* object);
-    static int32_t SetChannelPosition(uint16_t channelId, const HostAudioVector& position);
+    static int32_t SetChannelPosition(uint16_t channelId, const MpVector3D& position);
     static void SetListener(ObPosition* object);
     static ObPosition* GetListener();
     static void SetListenerVelocity(bool on);

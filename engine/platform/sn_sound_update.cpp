@@ -7,19 +7,17 @@
 namespace {
 
 // (now - before) x 1000 / milliseconds.
-HostAudioVector Velocity(const HostAudioVector& now, const HostAudioVector& before,
-                         uint32_t milliseconds) {
-    float scale = 1000.0f / float(milliseconds);
-    return {(now.x - before.x) * scale, (now.y - before.y) * scale, (now.z - before.z) * scale};
+MpVector3D Velocity(const MpVector3D& now, const MpVector3D& before, uint32_t milliseconds) {
+    return (now - before) * (1000.0f / float(milliseconds));
 }
 
 void UpdateListener(uint32_t milliseconds) {
     SnSoundManagerState& state = SnState();
     if (!state.listener) return;
-    HostAudioVector position{}, forward{}, up{};
+    MpVector3D position{}, forward{}, up{};
     SnServices().getObjectPosition(state.listener, &position);
     SnServices().getObjectOrientation(state.listener, &forward, &up);
-    HostAudioVector velocity{};
+    MpVector3D velocity{};
     bool withVelocity = state.listenerVelocity && milliseconds != 0;
     if (withVelocity) velocity = Velocity(position, state.listenerPosition, milliseconds);
     R0SoundSystemSetListener(&position, withVelocity ? &velocity : nullptr, &forward, &up);
@@ -41,9 +39,9 @@ void UpdateChannel(SnChannel* channel, uint32_t milliseconds) {
     if (!state.listener || !channel->playing || !(channel->settings.mode & SN_SOUND_MODE_3D) ||
         !channel->object)
         return;
-    HostAudioVector position{};
+    MpVector3D position{};
     SnServices().getObjectPosition(channel->object, &position);
-    HostAudioVector velocity{};
+    MpVector3D velocity{};
     bool withVelocity = state.listenerVelocity && milliseconds != 0;
     if (withVelocity) velocity = Velocity(position, channel->position, milliseconds);
     R0SoundChannelSet3DAttributes(channel->systemChannel, &position,

@@ -291,7 +291,7 @@ TEST_F(R0SoundTest, SettingsReachTheKitChannel) {
     settings.mode = SN_SOUND_MODE_3D | SN_SOUND_MODE_LINEAR_ROLLOFF;
     settings.minDistance = 2;
     settings.maxDistance = 50;
-    HostAudioVector at{1, 2, 3};
+    MpVector3D at(1, 2, 3);
     ASSERT_TRUE(R0SoundSystemPlay(channel, &settings, &at, nullptr));
     HostAudioSystem* kit = R0SoundSystemGetKit();
     EXPECT_EQ(KitVolume(channel), 1.0f);

@@ -67,16 +67,16 @@ int32_t GetSoundSettings(uint32_t id, SnSoundSettings* settings) {
 // ---- Scene objects and the clock ----
 
 struct FakeObject {
-    HostAudioVector position;
+    MpVector3D position;
 };
 ObPosition* AsObject(FakeObject* object) { return reinterpret_cast<ObPosition*>(object); }
 
-void GetPosition(ObPosition* object, HostAudioVector* position) {
+void GetPosition(ObPosition* object, MpVector3D* position) {
     *position = reinterpret_cast<FakeObject*>(object)->position;
 }
-void GetOrientation(ObPosition*, HostAudioVector* forward, HostAudioVector* up) {
-    *forward = {1, 0, 0};
-    *up = {0, 0, 1};
+void GetOrientation(ObPosition*, MpVector3D* forward, MpVector3D* up) {
+    *forward = MpVector3D(1, 0, 0);
+    *up = MpVector3D(0, 0, 1);
 }
 uint32_t g_frameMs = 0;
 uint32_t FrameMs() { return g_frameMs; }
@@ -395,7 +395,7 @@ TEST_F(SnSoundManagerTest, PlaysSoundFiles) {
 TEST_F(SnSoundManagerTest, ListenerAndSourcesFollowTheirObjects) {
     g_settings[1] = SnSoundSettingsRecord{0, 255, SN_SOUND_MODE_3D, 0, 1, 100, 0, 0, 0};
     AddSound(1, Wave(5000), 0, 0, 1);
-    FakeObject listener{{0, 0, 0}}, source{{10, 0, 0}};
+    FakeObject listener{MpVector3D(0, 0, 0)}, source{MpVector3D(10, 0, 0)};
     SnSoundManager::SetListener(AsObject(&listener));
     SnSoundManager::SetListenerVelocity(true);
     uint16_t channel = 0;
@@ -406,8 +406,8 @@ TEST_F(SnSoundManagerTest, ListenerAndSourcesFollowTheirObjects) {
     HostAudioChannelGet3DAttributes(kit, kitChannel, &at, &velocity);
     EXPECT_EQ(at.x, 10.0f); // placed where its object stood
 
-    listener.position = {0, 0, 2};
-    source.position = {12, 0, 0};
+    listener.position = MpVector3D(0, 0, 2);
+    source.position = MpVector3D(12, 0, 0);
     Frame(100);
     HostAudioSystemGet3DListenerAttributes(kit, 0, &at, &velocity, &forward, &up);
     EXPECT_EQ(at.z, 2.0f);
@@ -422,10 +422,10 @@ TEST_F(SnSoundManagerTest, ListenerAndSourcesFollowTheirObjects) {
     EXPECT_EQ(SnSoundManager::GetChannel(0)->object, nullptr);
     SnSoundManager::ObjectDestroyed(AsObject(&listener));
     EXPECT_EQ(SnSoundManager::GetListener(), nullptr);
-    EXPECT_EQ(SnSoundManager::SetChannelPosition(0, {5, 6, 7}), 0);
+    EXPECT_EQ(SnSoundManager::SetChannelPosition(0, MpVector3D(5, 6, 7)), 0);
     HostAudioChannelGet3DAttributes(kit, kitChannel, &at, &velocity);
     EXPECT_EQ(at.y, 6.0f);
-    EXPECT_EQ(SnSoundManager::SetChannelPosition(40, {5, 6, 7}), SN_ERR_BAD_CHANNEL);
+    EXPECT_EQ(SnSoundManager::SetChannelPosition(40, MpVector3D(5, 6, 7)), SN_ERR_BAD_CHANNEL);
 }
 
 TEST_F(SnSoundManagerTest, GroupsFollowTheChannel) {
