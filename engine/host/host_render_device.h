@@ -242,6 +242,7 @@ struct HostRenderCall {
     std::string error;       // why the call was refused; the marker's name for "#mark"
 };
 
+// The log keeps the last calls (a very long run drops its older half).
 const std::vector<HostRenderCall>& HostRenderCallLog();
 void HostRenderClearCallLog();
 void HostRenderMark(const char* name);
@@ -250,7 +251,7 @@ size_t HostRenderCountCalls(const char* op);
 size_t HostRenderCountCalls(const char* op, uint32_t arg0);
 size_t HostRenderCountCalls(const char* op, uint32_t arg0, uint32_t arg1);
 // The calls after the first marker "from" and before the next marker "to"
-// (to the end of the log when there is none).
+// (to the end of the log when there is none or to is null).
 std::vector<HostRenderCall> HostRenderCallsBetween(const char* from, const char* to);
 // Calls that were refused with an error text, oldest first.
 std::vector<HostRenderCall> HostRenderErrors();

@@ -26,6 +26,18 @@ uint32_t PaddedPitch(uint32_t width, uint32_t format) {
     return ((row + 15) & ~15u) + 16;
 }
 
+namespace {
+// A long headless run must not grow the log without end: past this many
+// calls the older half is dropped.
+constexpr size_t kLogLimit = size_t(1) << 20;
+
+void Append(HostState& state, HostRenderCall call) {
+    if (state.log.size() >= kLogLimit)
+        state.log.erase(state.log.begin(), state.log.begin() + kLogLimit / 2);
+    state.log.push_back(std::move(call));
+}
+} // namespace
+
 HostResult Call(const char* op, std::initializer_list<uint32_t> args,
                 const std::function<HostResult(std::string& error)>& body) {
     HostState& state = State();
@@ -40,12 +52,14 @@ HostResult Call(const char* op, std::initializer_list<uint32_t> args,
         call.result = it->result;
         if (--it->times == 0)
             state.failures.erase(it);
-        state.log.push_back(call);
-        return call.result;
+        HostResult result = call.result;
+        Append(state, std::move(call));
+        return result;
     }
     call.result = body(call.error);
-    state.log.push_back(std::move(call));
-    return state.log.back().result;
+    HostResult result = call.result;
+    Append(state, std::move(call));
+    return result;
 }
 
 } // namespace host_render
@@ -203,12 +217,14 @@ const std::vector<HostRenderCall>& HostRenderCallLog() { return State().log; }
 void HostRenderClearCallLog() { State().log.clear(); }
 
 void HostRenderMark(const char* name) {
-    State().log.push_back({"#mark", {}, HOST_OK, name != nullptr ? name : ""});
+    Append(State(), {"#mark", {}, HOST_OK, name != nullptr ? name : ""});
 }
 
 namespace {
 size_t CountMatching(const char* op, size_t argsToMatch, uint32_t a0, uint32_t a1) {
     size_t count = 0;
+    if (op == nullptr)
+        return 0;
     for (const HostRenderCall& call : State().log) {
         if (call.op != op || call.args.size() < argsToMatch)
             continue;
@@ -233,6 +249,10 @@ size_t HostRenderCountCalls(const char* op, uint32_t arg0, uint32_t arg1) {
 std::vector<HostRenderCall> HostRenderCallsBetween(const char* from, const char* to) {
     std::vector<HostRenderCall> calls;
     bool inside = false;
+    if (from == nullptr)
+        return calls;
+    if (to == nullptr)
+        to = "";
     for (const HostRenderCall& call : State().log) {
         bool mark = call.op == "#mark";
         if (!inside) {
