@@ -171,10 +171,12 @@ private:
     bool vertex_;
 };
 
+// Drops comments and preprocessor lines.
 std::string StripComments(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "//") == 0) {
+        bool lineStart = i == 0 || text[i - 1] == '\n';
+        if (text.compare(i, 2, "//") == 0 || (lineStart && text[i] == '#')) {
             while (i < text.size() && text[i] != '\n')
                 ++i;
             out += '\n';
@@ -231,7 +233,7 @@ bool SplitFileScope(const std::string& text, std::vector<std::string>& statement
 
 const std::regex kUniform(
     R"(^\s*((?:(?:uniform|const|extern|shared|static|row_major|column_major)\s+)*))"
-    R"((?:float|half)([1-4])?(?:x([1-4]))?\s+([A-Za-z_][A-Za-z0-9_]*)\s*)"
+    R"((?:(?:float|half)([1-4])?(?:x([1-4]))?|(matrix)|(vector))\s+([A-Za-z_][A-Za-z0-9_]*)\s*)"
     R"((?:\[\s*([0-9]+)\s*\])?\s*(?::\s*register\s*\(\s*c([0-9]+)\s*\))?\s*(?:=([\s\S]*))?$)");
 const std::regex kNumber(R"([-+]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][-+]?[0-9]+)?)");
 
@@ -243,22 +245,23 @@ bool ReadConstant(const std::string& statement, Constant& c) {
     if (modifiers.find("static") != std::string::npos)
         return false; // not a uniform
     c = {};
-    std::string name = m[4];
+    std::string name = m[6];
     std::strncpy(c.desc.name, name.c_str(), sizeof c.desc.name - 1);
-    uint32_t first = m[2].matched ? uint32_t(std::stoul(m[2])) : 1;
-    uint32_t second = m[3].matched ? uint32_t(std::stoul(m[3])) : 0;
+    // "matrix" is float4x4 and "vector" float4.
+    uint32_t first = m[4].matched || m[5].matched ? 4 : m[2].matched ? uint32_t(std::stoul(m[2])) : 1;
+    uint32_t second = m[4].matched ? 4 : m[3].matched ? uint32_t(std::stoul(m[3])) : 0;
     c.desc.rows = second != 0 ? first : 1;
     c.desc.columns = second != 0 ? second : first;
-    c.desc.elements = m[5].matched ? uint32_t(std::stoul(m[5])) : 1;
+    c.desc.elements = m[7].matched ? uint32_t(std::stoul(m[7])) : 1;
     if (c.desc.elements == 0 || c.desc.elements > 8192)
         c.desc.elements = 1;
     c.rowMajor = modifiers.find("row_major") != std::string::npos;
     uint32_t perElement = c.desc.rows > 1 ? (c.rowMajor ? c.desc.rows : c.desc.columns) : 1;
     c.desc.registerCount = perElement * c.desc.elements;
-    c.hasRegister = m[6].matched;
-    c.desc.registerIndex = c.hasRegister ? uint32_t(std::stoul(m[6])) : 0;
-    if (m[7].matched) {
-        std::string init = m[7];
+    c.hasRegister = m[8].matched;
+    c.desc.registerIndex = c.hasRegister ? uint32_t(std::stoul(m[8])) : 0;
+    if (m[9].matched) {
+        std::string init = m[9];
         for (std::sregex_iterator it(init.begin(), init.end(), kNumber), end; it != end; ++it)
             if (c.defaults.size() < size_t(c.desc.rows) * c.desc.columns * c.desc.elements)
                 c.defaults.push_back(std::stof(it->str()));

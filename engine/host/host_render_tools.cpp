@@ -106,6 +106,8 @@ HostResult HostXAssembleShader(const char* source, uint32_t length, uint32_t fla
         std::string versionWord;
         if (!lines.empty())
             versionWord = lines[0].substr(0, lines[0].find_first_of(" \t"));
+        for (char& c : versionWord)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         uint32_t version = AsmVersionToken(versionWord);
         if (version == 0) {
             if (errors != nullptr)

@@ -397,6 +397,10 @@ TEST(HostRenderTools, AssemblerAcceptsByVersionToken) {
     shader->Release();
     code->Release();
 
+    const char upper[] = "VS.1.1\nmov oPos, v0\n";
+    ASSERT_EQ(HostXAssembleShader(upper, sizeof upper - 1, 0, &code, nullptr), HOST_OK);
+    code->Release();
+
     const char ps2[] = "ps_2_0\nmov oC0, c0\n";
     ASSERT_EQ(HostXAssembleShader(ps2, sizeof ps2 - 1, 0, &code, nullptr), HOST_OK);
     HostPixelShader* pixel = nullptr;
@@ -471,6 +475,24 @@ TEST(HostRenderTools, CompilerBuildsAConstantTableThatWritesRegisters) {
     EXPECT_EQ(regs[1], -1.0f);
     EXPECT_EQ(table->SetMatrix(device, table->GetConstantByName(0, "Scale"), &m),
               HOST_ERR_INVALIDCALL);
+    table->Release();
+    code->Release();
+
+    const char more[] = "#define LIGHTS 2\n"
+                        "matrix World : register(c20);\n"
+                        "vector Colors[LIGHTS + 1];\n"
+                        "row_major float4x3 Bones[2];\n"
+                        "float4 main() : COLOR { return Colors[0]; }\n";
+    ASSERT_EQ(HostXCompileShader(more, sizeof more - 1, "main", "vs_2_0", 0, &code, &errors,
+                                 &table),
+              HOST_OK);
+    ASSERT_EQ(table->GetConstantCount(), 2u); // the array length is not a plain number
+    table->GetConstantDesc(table->GetConstantByName(0, "World"), &desc);
+    EXPECT_EQ(desc.registerCount, 4u);
+    EXPECT_EQ(desc.registerIndex, 20u);
+    table->GetConstantDesc(table->GetConstantByName(0, "Bones"), &desc);
+    EXPECT_EQ(desc.registerIndex, 0u);
+    EXPECT_EQ(desc.registerCount, 8u); // row-major: a register per row
     table->Release();
     code->Release();
 
