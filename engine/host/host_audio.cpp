@@ -361,7 +361,7 @@ int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrDa
     if (!memory)
         record.name = (mode & HOST_AUDIO_UNICODE)
                           ? HostTextUtf8FromWide(static_cast<const char16_t*>(nameOrData))
-                          : std::string(static_cast<const char*>(nameOrData));
+                          : HostTextUtf8FromAnsi(static_cast<const char*>(nameOrData));
 
     auto create = [&]() -> int32_t {
         if (!system->initialised) return HOST_AUDIO_ERR_UNINITIALIZED;

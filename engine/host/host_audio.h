@@ -107,8 +107,8 @@ int32_t HostAudioSystemGet3DListenerAttributes(HostAudioSystem* system, int32_t 
                                                HostAudioVector* velocity,
                                                HostAudioVector* forward, HostAudioVector* up);
 
-// Makes a sound. nameOrData is a native file path (UTF-8, or UTF-16 with
-// HOST_AUDIO_UNICODE) or, with HOST_AUDIO_OPENMEMORY, the data itself, which
+// Makes a sound. nameOrData is a full file path (8-bit Windows-1252, or
+// UTF-16 with HOST_AUDIO_UNICODE) or, with HOST_AUDIO_OPENMEMORY, the data itself, which
 // the kit reads in place and which must outlive the sound. info is required
 // for memory data (its length) and optional for a file (length and offset of
 // a region; no info or length 0 = the whole file).

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <string>
 
 struct RsRecord;
 int32_t RsRecordPrepare(RsRecord* record);
@@ -124,7 +123,7 @@ R0SoundChannel* R0SoundSystemOpenSound(const R0SoundDescription* description, ui
     HostAudioCreateInfo info{};
     info.size = sizeof(info);
     info.length = description->length;
-    std::string path;
+    UtString path;
     const void* source = nullptr;
     if (description->fileOffset == -1) {
         kitMode |= HOST_AUDIO_OPENMEMORY;
@@ -137,7 +136,7 @@ R0SoundChannel* R0SoundSystemOpenSound(const R0SoundDescription* description, ui
         }
         info.fileOffset = uint32_t(description->fileOffset);
         kitMode |= HOST_AUDIO_CREATESTREAM;
-        source = path.c_str();
+        source = R0SoundKitName(&path, &kitMode);
     }
     HostAudioSound* sound = nullptr;
     int32_t result = source ? HostAudioSystemCreateSound(Kit(), source, kitMode, &info, &sound)
@@ -151,11 +150,12 @@ R0SoundChannel* R0SoundSystemOpenSound(const R0SoundDescription* description, ui
 
 R0SoundChannel* R0SoundSystemOpenFile(uint32_t location, const char* fileName, uint16_t mode,
                                       R0SoundSyncNotice syncNotice, R0SoundEndNotice endNotice) {
-    std::string path;
-    if (!Kit() || !fileName || !R0SoundResolveFile(location, fileName, &path)) return nullptr;
+    UtString path;
+    if (!Kit() || !R0SoundResolveFile(location, fileName, &path)) return nullptr;
+    uint32_t kitMode = KitMode(mode) | HOST_AUDIO_CREATESTREAM;
+    const void* name = R0SoundKitName(&path, &kitMode);
     HostAudioSound* sound = nullptr;
-    if (HostAudioSystemCreateSound(Kit(), path.c_str(), KitMode(mode) | HOST_AUDIO_CREATESTREAM,
-                                   nullptr, &sound) != HOST_AUDIO_OK)
+    if (!name || HostAudioSystemCreateSound(Kit(), name, kitMode, nullptr, &sound) != HOST_AUDIO_OK)
         return nullptr;
     return MakeChannel(sound, mode, syncNotice, endNotice);
 }

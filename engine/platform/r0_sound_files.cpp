@@ -1,16 +1,25 @@
 // Where the sound system finds its files: plain sound files at a location,
 // and sound banks named by the string tables, at the resource path.
 #include "engine/platform/r0_sound_local.h"
+#include "engine/platform/r0_text.h"
 
-bool R0LocResolvePath(uint32_t location, const char* relative, bool mustBeFile, std::string* out);
+bool R0LocResolvePath(uint32_t location, const UtString& relative, bool mustBeFile, UtString* out);
 
-bool R0SoundResolveFile(uint32_t location, const char* name, std::string* path) {
-    return name && *name && R0LocResolvePath(location, name, true, path);
+bool R0SoundResolveFile(uint32_t location, const char* name, UtString* path) {
+    return name && *name && R0LocResolvePath(location, UtString(name), true, path);
 }
 
-bool R0SoundResolveBankFile(uint32_t stringId, std::string* path) {
+bool R0SoundResolveBankFile(uint32_t stringId, UtString* path) {
     // No string table is registered before the scripting manager keeps them.
     (void)stringId;
     (void)path;
     return false;
+}
+
+const void* R0SoundKitName(UtString* path, uint32_t* kitMode) {
+    uint32_t encoding = R0_TEXT_ANSI;
+    const char* chars = UtStrGetRawChars(path->Buffer(), &encoding);
+    if (!chars || (encoding != R0_TEXT_ANSI && encoding != R0_TEXT_UTF16)) return nullptr;
+    if (encoding == R0_TEXT_UTF16) *kitMode |= HOST_AUDIO_UNICODE;
+    return chars;
 }

@@ -3,8 +3,7 @@
 
 #include "engine/platform/r0_sound.h"
 #include "engine/util/r0_list.h"
-
-#include <string>
+#include "engine/util/ut_string.h"
 
 constexpr uint32_t R0_SOUND_KIT_CHANNELS = 100;
 constexpr uint32_t R0_SOUND_PAUSE_TABLE_SIZE = 256;
@@ -30,11 +29,14 @@ R0SoundSystemState& R0SoundState();
 // Null when the group can be neither found nor made.
 HostAudioChannelGroup* R0SoundFindGroup(const char* name);
 
-// The native path of an existing sound file at a location.
-bool R0SoundResolveFile(uint32_t location, const char* name, std::string* path);
-// The native path of the bank file whose name is the string-table entry of
+// The full path of an existing sound file at a location.
+bool R0SoundResolveFile(uint32_t location, const char* name, UtString* path);
+// The full path of the bank file whose name is the string-table entry of
 // stringId, at the resource path. False when either is missing.
-bool R0SoundResolveBankFile(uint32_t stringId, std::string* path);
+bool R0SoundResolveBankFile(uint32_t stringId, UtString* path);
+// The path as the kit takes it, adding HOST_AUDIO_UNICODE to the kit mode
+// for a UTF-16 path; null for a path the kit cannot take.
+const void* R0SoundKitName(UtString* path, uint32_t* kitMode);
 
 // The kit's copy of an engine vector; a null vector stays null.
 class R0SoundKitVector {

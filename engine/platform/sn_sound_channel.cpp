@@ -226,7 +226,7 @@ int32_t SnSoundManager::PlaySound(uint32_t soundId, uint16_t* channelId, uint32_
 int32_t SnSoundManager::PlayFile(uint32_t location, const char* fileName, uint16_t* channelId,
                                  uint32_t settingsId, uint16_t priority, bool detachOnStop,
                                  ObPosition* object) {
-    std::string path;
+    UtString path;
     int32_t result = 0;
     SnSoundSettings settings;
     bool haveSettings = false;
