@@ -1,2 +1,8 @@
 // The game program.
-int main() { return 0; }
+#include "engine/platform/r0_headless.h"
+
+int main(int argc, char** argv) {
+    // The game's hooks and level table join here with the game shell.
+    R0Application game{};
+    return R0RunHeadless(argc, argv, "meadowplay", &game);
+}

@@ -1,4 +1,5 @@
 // Stand-ins for graphics-runtime services that are not built yet.
+#include "engine/graphics/gr_standins.h"
 
 #include "engine/platform/r0_print.h"
 
@@ -13,3 +14,9 @@ void R0PixelRowConvert(const uint8_t* sourceRow, int32_t format, uint8_t* destin
         destinationRow[3 * i + 2] = uint8_t(r << 3 | r >> 2);
     }
 }
+
+int32_t R0GrSystemInitializeDevice(uint32_t, void*, void*, uint32_t, uint32_t, uint32_t) {
+    return 0;
+}
+int32_t GrGraphicsManagerStartUp(uint8_t*) { return 0; }
+void GrGraphicsManagerShutDown() {}

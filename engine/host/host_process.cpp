@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 std::mutex g_boxMutex;
@@ -59,3 +60,58 @@ std::atomic<uint32_t> g_errorMode{0};
 
 uint32_t HostSetErrorMode(uint32_t mode) { return g_errorMode.exchange(mode); }
 uint32_t HostGetErrorMode() { return g_errorMode.load(); }
+// The program file.
+
+namespace {
+std::mutex g_pathMutex;
+std::string g_programPath; // override; empty = the running executable
+bool g_programPathMissing = false;
+} // namespace
+
+bool HostProcessGetProgramPath(std::string* out) {
+    std::lock_guard<std::mutex> lock(g_pathMutex);
+    if (g_programPathMissing)
+        return false;
+    if (!g_programPath.empty()) {
+        *out = g_programPath;
+        return true;
+    }
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return false;
+    out->assign(buffer, static_cast<size_t>(n));
+    return true;
+}
+
+void HostProcessSetProgramPath(const char* path) {
+    std::lock_guard<std::mutex> lock(g_pathMutex);
+    g_programPath = path ? path : "";
+    g_programPathMissing = false;
+}
+
+void HostProcessSetProgramPathMissing(bool missing) {
+    std::lock_guard<std::mutex> lock(g_pathMutex);
+    g_programPathMissing = missing;
+}
+
+// The headless session's frame limit.
+
+namespace {
+uint32_t g_frameLimit = 0;
+uint32_t g_framesCounted = 0;
+} // namespace
+
+void HostProcessSetFrameLimit(uint32_t frames) {
+    g_frameLimit = frames;
+    g_framesCounted = 0;
+}
+
+bool HostProcessCountFrame() {
+    if (g_frameLimit != 0 && g_framesCounted >= g_frameLimit)
+        return true;
+    ++g_framesCounted;
+    return false;
+}
+
+uint32_t HostProcessFramesCounted() { return g_framesCounted; }

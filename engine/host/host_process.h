@@ -1,4 +1,4 @@
-// Message boxes and process exit.
+// Message boxes, process exit, the program file and the headless session.
 //
 // The headless host records every box (kind, caption, text) and answers with
 // a scripted result; nothing blocks. Exit goes through a hook so tests can
@@ -66,3 +66,15 @@ enum : uint32_t {
 // Sets the mode and returns the previous one; 0 at start.
 uint32_t HostSetErrorMode(uint32_t mode);
 uint32_t HostGetErrorMode();
+// The program file's full native path: the running executable, or the path
+// set for a test or a headless run. False when it is not available.
+bool HostProcessGetProgramPath(std::string* out);
+void HostProcessSetProgramPath(const char* path); // null or "" = the executable
+void HostProcessSetProgramPathMissing(bool missing);
+
+// Headless session: the user closes the program after a number of frames.
+// The message pump counts each frame; once the limit is reached it sees a
+// close request. A limit of 0 never closes.
+void HostProcessSetFrameLimit(uint32_t frames);
+bool HostProcessCountFrame(); // true when the limit is reached (frame not counted)
+uint32_t HostProcessFramesCounted();

@@ -1,0 +1,46 @@
+// Clock and calendar.
+//
+// The headless clock is a counter of microseconds that moves only when told:
+// a test or the headless run steps it by hand, or sets an amount by which
+// every read advances it (so a loop that waits for time to pass ends). Sleep
+// advances the clock by the time asked for and yields the processor. The
+// calendar is a settable start date plus the time the clock has run.
+#pragma once
+
+#include <cstdint>
+
+// The high-resolution counter and its frequency (ticks a second).
+uint64_t HostClockCounter();
+uint64_t HostClockFrequency();
+
+// Moves the clock forward by hand.
+void HostClockAdvanceMicroseconds(uint64_t microseconds);
+
+// Every counter read first advances the clock by this much (0 = off, the
+// default).
+void HostClockSetAutoAdvance(uint64_t microsecondsPerRead);
+
+// Back to 0 with auto-advance off and the default start date.
+void HostClockReset();
+
+// Sleeps (headless: advances the clock by the time and yields).
+void HostSleep(uint32_t milliseconds);
+
+// Local date and time.
+struct HostDateTime {
+    uint16_t year;
+    uint16_t month;     // 1-12
+    uint16_t dayOfWeek; // 0 Sunday - 6 Saturday
+    uint16_t day;       // 1-31
+    uint16_t hour;
+    uint16_t minute;
+    uint16_t second;
+    uint16_t milliseconds;
+};
+
+// The calendar at the clock's current time.
+HostDateTime HostClockLocalTime();
+
+// The date and time at clock 0 (default: 1 January 2007, 09:00:00). The day
+// of the week is computed; invalid dates are refused with -1.
+int32_t HostClockSetStartDate(const HostDateTime& start);

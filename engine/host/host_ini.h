@@ -1,0 +1,46 @@
+// Ini files.
+//
+// Files are read and written in place on the native file system. Rules:
+// "[name]" starts a section, "key=value" is an entry, a line starting with
+// ";" is a comment, names and values are trimmed of spaces and tabs, section
+// and key names compare without case, and an entry with an empty value counts
+// as absent. A file starting with the UTF-16 byte-order mark is UTF-16;
+// otherwise it is Windows-1252. A write keeps the file's encoding and its
+// other lines, and creates the file, section or entry when missing.
+//
+// Each request comes in an 8-bit form (the native path as it is; names and
+// values in Windows-1252) and a UTF-16 form (path, names and values). The host records every request and lets a test make
+// reads or writes fail.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// 1 and the value when the entry is present with a non-empty value; 0 when
+// absent (a missing file included); -1 when the read failed. The value is
+// written only on 1.
+int32_t HostIniReadA(const char* path, const char* section, const char* key, std::string* value);
+int32_t HostIniReadW(const char16_t* path, const char16_t* section, const char16_t* key,
+                     std::u16string* value);
+
+// 0 when written, -1 when the file could not be written (the file is then
+// unchanged).
+int32_t HostIniWriteA(const char* path, const char* section, const char* key, const char* value);
+int32_t HostIniWriteW(const char16_t* path, const char16_t* section, const char16_t* key,
+                      const char16_t* value);
+
+// The section names in file order (none for a missing or empty file). 0, or
+// -1 when the read failed.
+int32_t HostIniSectionsA(const char* path, std::vector<std::string>* names);
+int32_t HostIniSectionsW(const char16_t* path, std::vector<std::u16string>* names);
+
+struct HostIniRequest {
+    char kind; // 'r' read, 'w' write, 's' sections
+    bool wide; // asked in the UTF-16 form
+    std::string path, section, key; // UTF-8 copies
+};
+
+const std::vector<HostIniRequest>& HostIniLog();
+void HostIniClearLog();
+void HostIniSetFailures(bool failReads, bool failWrites);

@@ -1,0 +1,112 @@
+#include "engine/platform/r0_error.h"
+
+#include "engine/host/host_process.h"
+#include "engine/platform/r0_config.h"
+#include "engine/platform/r0_system.h"
+#include "engine/util/r0_location.h"
+
+#include <atomic>
+#include <string>
+
+const R0ErrorMessage R0ErrorMessages[R0_ERROR_MESSAGE_COUNT] = {
+    {-1, "Unknown", "General system error."},
+    {-2, "ResourceIO", "Resource I/O error."},
+    {-3, "ResourceNotFound", "Resource not found error."},
+    {-4, "GraphicsDevice", "Graphics device error."},
+    {-5, "SoundDevice", "Sound device error."},
+    {-6, "NetworkDevice", "Network device error."},
+    {-7, "FileSystem", "File system error."},
+    {-8, "MemoryManager", "Memory manager error."},
+    {-9, "UnicodeSupport", "Unicode support error."},
+    {-10, "InputDevice", "Input device error."},
+    {-11, "UserSettings", "User OS settings error."},
+    {-12, "GraphicsVersion", "Invalid D3D version error."},
+};
+
+namespace {
+std::atomic<uint32_t> g_shown{0};
+std::atomic<bool> g_inFatal{false};
+
+bool Ready(uint32_t flag) { return (R0SystemGetState()->flags & flag) != 0; }
+
+uint32_t StyleOf(uint32_t kind) {
+    uint32_t style = HOST_MB_SYSTEMMODAL | HOST_MB_SETFOREGROUND;
+    switch (kind) {
+    case R0_MB_INFORMATION:
+        return style | HOST_MB_ICONINFORMATION;
+    case R0_MB_WARNING:
+        return style | HOST_MB_ICONWARNING;
+    case R0_MB_ERROR:
+        return style | HOST_MB_ICONERROR;
+    default:
+        return style;
+    }
+}
+
+std::string Caption() {
+    std::string name;
+    if (Ready(R0_STATE_LOCATIONS_READY) && R0LocGetApplicationFileName(true, &name))
+        return name;
+    return std::string();
+}
+
+// Clears the fatal mark also when the exit hook leaves by unwinding.
+struct FatalMark {
+    ~FatalMark() { g_inFatal.store(false); }
+};
+} // namespace
+
+const R0ErrorMessage* R0ErrorFind(int32_t code) {
+    for (const R0ErrorMessage& row : R0ErrorMessages)
+        if (row.code == code)
+            return &row;
+    return &R0ErrorMessages[0];
+}
+
+int32_t R0ErrorShow(int32_t code) {
+    const R0ErrorMessage* row = R0ErrorFind(code);
+    std::string text = row->defaultText;
+    if (Ready(R0_STATE_LOCATIONS_READY))
+        R0ConfigReadStringA("R0ErrorMessages", row->key, row->defaultText, &text);
+    g_shown.fetch_add(1);
+    return R0MessageBox(R0_MB_ERROR, text.c_str());
+}
+
+uint32_t R0ErrorShownCount() { return g_shown.load(); }
+
+int32_t R0MessageBox(uint32_t kind, const char* text) {
+    return HostMessageBoxA(R0SystemGetState()->mainWindow, text ? text : "", Caption().c_str(),
+                           StyleOf(kind));
+}
+
+int32_t R0MessageBoxW(uint32_t kind, const char16_t* text) {
+    const std::u16string wide = text ? text : u"";
+    if (!Ready(R0_STATE_WIDE_TEXT_READY))
+        return R0MessageBox(kind, R0IniAnsi(wide).c_str());
+    return HostMessageBoxW(R0SystemGetState()->mainWindow, wide.c_str(), R0IniWide(Caption()).c_str(),
+                           StyleOf(kind));
+}
+
+void R0ErrorFatal(int32_t code) {
+    if (g_inFatal.exchange(true))
+        HostExitProcess(1);
+    {
+        FatalMark mark;
+        R0ErrorShow(code);
+        R0SystemRestoreSettings();
+    }
+    HostExitProcess(1);
+}
+
+void R0PR_ErrorHandler(int32_t rendererCode) {
+    switch (rendererCode) {
+    case -15:
+        R0ErrorFatal(-10);
+    case -14:
+        R0ErrorFatal(-12);
+    case -12:
+        R0ErrorFatal(-7);
+    default:
+        R0ErrorFatal(-4);
+    }
+}

@@ -1,0 +1,83 @@
+#include "engine/platform/r0_headless.h"
+
+#include "engine/host/host_process.h"
+#include "engine/platform/r0_config.h"
+#include "engine/platform/r0_engine.h"
+#include "engine/platform/r0_system.h"
+#include "engine/util/ut_debug.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+void PrintTrace(const char* text, void*) { std::fputs(text, stdout); }
+
+void PrintStep(const char* step, int32_t result, void*) {
+    if (std::strcmp(step, "RsResourceManager::LoadGlobalResources") == 0 && result < 0) {
+        if (R0ConfigHas(R0_CONFIG_REQUIRE_RESOURCES))
+            std::printf("step %-40s %d: the global archive \"%s\" is missing (RequireResources 1)\n",
+                        step, result, R0_GLOBAL_ARCHIVE);
+        else
+            std::printf("step %-40s %d: the global archive \"%s\" is missing; going on without it "
+                        "(RequireResources 0)\n",
+                        step, result, R0_GLOBAL_ARCHIVE);
+        return;
+    }
+    std::printf("step %-40s %d\n", step, result);
+}
+
+bool ParseFrames(const char* text, uint32_t* frames) {
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || value == 0 || value > 100000000ul)
+        return false;
+    *frames = static_cast<uint32_t>(value);
+    return true;
+}
+} // namespace
+
+int32_t R0RunHeadless(int argc, char** argv, const char* programName,
+                      const R0Application* application) {
+    uint32_t frames = 300;
+    std::string content;
+    bool trace = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--headless") {
+        } else if (arg == "--trace") {
+            trace = true;
+        } else if (arg == "--frames" && i + 1 < argc && ParseFrames(argv[i + 1], &frames)) {
+            ++i;
+        } else if (arg == "--content" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            content = argv[++i];
+        } else {
+            std::fprintf(stderr,
+                         "usage: %s --headless [--frames N] [--content DIR] [--trace]\n",
+                         programName);
+            return 2;
+        }
+    }
+    if (!content.empty()) {
+        while (content.size() > 1 && content.back() == '/')
+            content.pop_back();
+        const std::string program = content + "/" + programName;
+        HostProcessSetProgramPath(program.c_str());
+    }
+    HostProcessSetFrameLimit(frames);
+    if (trace)
+        UtDebugSetSink(PrintTrace, nullptr);
+    R0SystemSetStepObserver(PrintStep, nullptr);
+    EngineSetApplication(application);
+
+    std::printf("%s: headless, at most %u frames\n", programName, frames);
+    const int32_t code = WinMain(1, 0, "", 1);
+    for (const HostMessageBoxRecord& box : HostMessageBoxLog())
+        std::printf("message box \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
+    std::printf("%s: %u frames run, exit code %d\n", programName, HostProcessFramesCounted(), code);
+    std::fflush(stdout);
+    R0SystemSetStepObserver(nullptr, nullptr);
+    UtDebugSetSink(nullptr, nullptr);
+    return code;
+}

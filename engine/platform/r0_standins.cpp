@@ -1,0 +1,76 @@
+#include "engine/platform/r0_standins.h"
+
+#include "engine/host/host_process.h"
+#include "engine/platform/r0_system.h"
+#include "engine/render/pr_state.h"
+#include "engine/util/r0_location.h"
+
+#include <filesystem>
+#include <system_error>
+
+int32_t R0WindowsInit() {
+    R0SystemSaveSettings();
+    R0SystemState* state = R0SystemGetState();
+    state->mainWindow = 1;
+    state->contentWindow = 1;
+    PR_State.window.active = 1;
+    return 0;
+}
+
+int32_t R0SystemBeginFrame() {
+    R0SystemState* state = R0SystemGetState();
+    state->flags &= ~R0_STATE_ACTIVATION_CHANGED;
+    if (HostProcessCountFrame())
+        state->flags |= R0_STATE_QUIT_REQUESTED; // the headless user closes the window
+    return (state->flags & R0_STATE_QUIT_REQUESTED) ? -2 : 0;
+}
+
+void R0SystemResetFrameThreshold() {}
+
+int32_t R0GraphicsSetDisplayMode(int32_t) { return 0; }
+
+void R0GraphicsSystemShutDown() { R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_SYSTEM); }
+
+void PR_Input_SetDeferCreation(int32_t) {}
+void PR_Input_InitializeDevices() {}
+void PR_Input_ReleaseDevices() {}
+
+namespace {
+int32_t NoInit(uint32_t) { return 0; }
+int32_t NoPoll(uint32_t) { return 0; }
+int32_t NoShutdown() { return 0; }
+} // namespace
+
+const R0DeviceOps R0DeviceOpsTable[R0_DEVICE_ROWS] = {
+    {NoInit, NoPoll, NoShutdown}, {NoInit, NoPoll, NoShutdown}, {NoInit, NoPoll, NoShutdown},
+    {NoInit, NoPoll, NoShutdown}, {NoInit, NoPoll, NoShutdown}, {NoInit, NoPoll, NoShutdown},
+    {NoInit, NoPoll, NoShutdown}, {NoInit, NoPoll, NoShutdown}};
+const uint32_t R0DeviceList[R0_DEVICE_COUNT] = {1, 2, 3, 4, 5};
+
+int32_t RsResourceManager::Init(LevelTableEntry*, uint32_t, uint32_t) { return 0; }
+int32_t RsResourceManager::SortLookupTables() { return 0; }
+
+// Finds the archive in the resource folders; reading it comes with the
+// archive reader.
+int32_t RsResourceManager::LoadGlobalResources(const char* archive) {
+    const R0Location* location = R0LocGet(R0_LOC_RESOURCEPATH_ID);
+    for (size_t i = 0; location != nullptr && i < location->folders.size(); ++i) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(location->folders[i] + "/" + archive, error))
+            return 0;
+    }
+    return -3001;
+}
+
+uint16_t RsResourceManager::GetStartLevel() { return 0xFFFF; }
+int32_t RsResourceManager::LoadLevel(uint16_t, void (*)(int32_t)) { return 0; }
+void RsResourceManager::ShutDown() {}
+
+int32_t SnSoundManager::Init(uint32_t) { return 0; }
+void SnSoundManager::Shutdown() {}
+
+int32_t EvEventManager::Init(const uint32_t*, uint32_t, uint32_t) { return 0; }
+int32_t MgMessageManager::Init() { return 0; }
+int32_t ScScriptingManager::Init() { return 0; }
+
+int32_t EngineFrame(uint32_t) { return R0SystemBeginFrame(); }

@@ -1,0 +1,73 @@
+// Entry points of platform parts that are not built yet, in the form their
+// callers use. Each stand-in does the least its callers need; whoever builds
+// the real function removes its declaration here and its body from
+// r0_standins.cpp.
+#pragma once
+
+#include "engine/platform/r0_application.h"
+
+#include <cstdint>
+
+// Window and message pump.
+int32_t R0WindowsInit();      // 0 or -1
+int32_t R0SystemBeginFrame(); // 0, or -2 when quit was requested
+void R0SystemResetFrameThreshold();
+
+constexpr int32_t R0_DISPLAY_MODE_USER = -2;
+constexpr int32_t R0_DISPLAY_MODE_SYSTEM = -1;
+int32_t R0GraphicsSetDisplayMode(int32_t mode); // 0 or -1
+
+// Graphics system shutdown: render state released, system display mode back.
+void R0GraphicsSystemShutDown();
+
+// Input layer.
+void PR_Input_SetDeferCreation(int32_t defer);
+void PR_Input_InitializeDevices();
+void PR_Input_ReleaseDevices();
+
+// Device table: rows of init, poll and shutdown operations; the device list
+// names the rows used, in order.
+struct R0DeviceOps {
+    int32_t (*init)(uint32_t);
+    int32_t (*poll)(uint32_t);
+    int32_t (*shutdown)();
+};
+constexpr uint32_t R0_DEVICE_ROWS = 8;
+constexpr uint32_t R0_DEVICE_COUNT = 5;
+extern const R0DeviceOps R0DeviceOpsTable[R0_DEVICE_ROWS];
+extern const uint32_t R0DeviceList[R0_DEVICE_COUNT];
+
+// Engine managers.
+class RsResourceManager {
+public:
+    static int32_t Init(LevelTableEntry* levels, uint32_t count, uint32_t applicationValue);
+    static int32_t SortLookupTables();
+    static int32_t LoadGlobalResources(const char* archive);
+    static uint16_t GetStartLevel(); // 0xFFFF when none
+    static int32_t LoadLevel(uint16_t levelId, void (*completion)(int32_t));
+    static void ShutDown();
+};
+
+class SnSoundManager {
+public:
+    static int32_t Init(uint32_t channels);
+    static void Shutdown();
+};
+
+class EvEventManager {
+public:
+    static int32_t Init(const uint32_t* devices, uint32_t count, uint32_t applicationValue);
+};
+
+class MgMessageManager {
+public:
+    static int32_t Init();
+};
+
+class ScScriptingManager {
+public:
+    static int32_t Init();
+};
+
+// One turn of the engine: 0, -2 (quit from the pump), -2001 (an object quit).
+int32_t EngineFrame(uint32_t applicationValue);

@@ -1,0 +1,237 @@
+#include "engine/util/r0_location.h"
+
+#include "engine/host/host_file.h"
+#include "engine/host/host_process.h"
+#include "engine/host/host_text.h"
+#include "engine/platform/r0_config.h"
+#include "engine/util/ut_debug.h"
+
+
+namespace {
+R0Location g_static[R0_LOC_STATIC_COUNT];
+R0Location g_dynamic[R0_LOC_DYNAMIC_COUNT];
+
+const char* const kSection = "R0Loc";
+const char* const kResourcePath = "ResourcePath";
+const char* const kDynamicPath[R0_LOC_DYNAMIC_COUNT] = {"DynamicPath0", "DynamicPath1",
+                                                        "DynamicPath2", "DynamicPath3"};
+
+std::string WithoutTrailingSeparator(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+bool ProgramFolder(std::string* out) {
+    std::string path;
+    if (!HostProcessGetProgramPath(&path))
+        return false;
+    size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos)
+        return false;
+    *out = cut == 0 ? std::string("/") : path.substr(0, cut);
+    return true;
+}
+
+// Creates the folder and its missing parents.
+bool EnsureDirectory(const std::string& folder) {
+    if (HostPathGetKind(folder.c_str()) == HOST_PATH_DIRECTORY)
+        return true;
+    size_t cut = folder.find_last_of('/');
+    if (cut != std::string::npos && cut > 0 && !EnsureDirectory(folder.substr(0, cut)))
+        return false;
+    HostDirCreate(folder.c_str());
+    return HostPathGetKind(folder.c_str()) == HOST_PATH_DIRECTORY;
+}
+
+// A folder as the system makes it a full path; kept as written when that fails.
+std::string FullFolder(const std::string& folder) {
+    std::string full;
+    return WithoutTrailingSeparator(HostPathMakeFull(folder.c_str(), &full) ? full : folder);
+}
+
+// A data folder of the host, created when missing; empty when there is none.
+std::string DataFolder(HostDataFolder which) {
+    std::string folder;
+    if (!HostGetDataFolder(which, &folder) || !EnsureDirectory(folder))
+        return std::string();
+    return WithoutTrailingSeparator(folder);
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char a = text[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = static_cast<char>(b - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+// Value of an [R0Loc] key of the program's ini file, native text.
+std::string LocationKey(const char* key, const std::string& fallback) {
+    std::string value;
+    if (R0ConfigReadStringA(kSection, key, fallback.c_str(), &value) != 0)
+        return fallback;
+    return HostTextUtf8FromAnsi(value.c_str());
+}
+
+bool FillFolderList(R0Location& location, const std::string& program) {
+    const std::string list = LocationKey(kResourcePath, program);
+    std::vector<std::string> folders;
+    bool programListed = false;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string segment = list.substr(start, end - start);
+        if (!segment.empty()) {
+            programListed = programListed || StartsWithNoCase(segment, program);
+            folders.push_back(FullFolder(segment));
+        }
+        start = end + 1;
+    }
+    if (!programListed)
+        folders.push_back(program);
+    location.folders = folders;
+    return true;
+}
+
+bool FillStatic(uint16_t kind) {
+    R0Location& location = g_static[kind];
+    location.kind = kind;
+    location.folders.clear();
+    std::string folder;
+    switch (kind) {
+    case R0_LOC_KIND_CURRENTDIR:
+    case R0_LOC_KIND_APPDIR:
+        if (!ProgramFolder(&folder))
+            return false;
+        break;
+    case R0_LOC_KIND_COMMONDATA:
+        folder = DataFolder(HOST_FOLDER_COMMON_DATA);
+        break;
+    case R0_LOC_KIND_USERDATA:
+        folder = DataFolder(HOST_FOLDER_USER_DATA);
+        break;
+    case R0_LOC_KIND_TEMP:
+        folder = DataFolder(HOST_FOLDER_TEMP);
+        break;
+    case R0_LOC_KIND_FOLDERLIST:
+        return g_static[R0_LOC_KIND_APPDIR].folders.size() == 1 &&
+               FillFolderList(location, g_static[R0_LOC_KIND_APPDIR].folders[0]);
+    default:
+        return false;
+    }
+    if (folder.empty())
+        return false;
+    location.folders.push_back(folder);
+    return true;
+}
+
+// Relative engine path to native components joined with "/"; empty when
+// there is none (null, empty or ending with a separator).
+std::string NativeRelative(const std::string& text) {
+    if (text.empty())
+        return std::string();
+    if (text.back() == '/' || text.back() == '\\')
+        return std::string();
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start) {
+            if (!out.empty())
+                out += '/';
+            out.append(text, start, end - start);
+        }
+        start = end + 1;
+    }
+    return out;
+}
+} // namespace
+
+bool R0LocationsStaticInit() {
+    R0LocationsReset();
+    for (uint16_t kind = 0; kind < R0_LOC_STATIC_COUNT; ++kind)
+        if (!FillStatic(kind))
+            return false;
+    for (uint32_t i = 0; i < R0_LOC_DYNAMIC_COUNT; ++i) {
+        g_dynamic[i].kind = R0_LOC_KIND_FOLDERLIST;
+        std::string folder = LocationKey(kDynamicPath[i], std::string());
+        if (!folder.empty())
+            g_dynamic[i].folders.push_back(FullFolder(folder));
+    }
+    return true;
+}
+
+const R0Location* R0LocGet(uint32_t location) {
+    const uint32_t index = location & 0xFFFF;
+    const R0Location* record = nullptr;
+    if ((location & 0xFFFF0000) == 0x40000000 && index < R0_LOC_STATIC_COUNT)
+        record = &g_static[index];
+    else if ((location & 0xFFFF0000) == R0_LOC_DYNAMICPATH_ID && index < R0_LOC_DYNAMIC_COUNT)
+        record = &g_dynamic[index];
+    return record != nullptr && !record->folders.empty() ? record : nullptr;
+}
+
+bool R0LocGetApplicationFileName(bool withoutExtension, std::string* out) {
+    std::string path;
+    if (!HostProcessGetProgramPath(&path))
+        return false;
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (withoutExtension) {
+        size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos)
+            name.erase(dot);
+    }
+    *out = name;
+    return true;
+}
+
+namespace {
+// Resolves a relative path given as native (UTF-8) text.
+bool ResolveNative(std::string* out, uint32_t location, const std::string& relative) {
+    if (location == R0_LOC_NATIVEPATH_ID) {
+        if (!relative.empty() && relative[0] == '/') {
+            *out = relative;
+            return true;
+        }
+        UtDebugPrint("WARNING: Location R0_LOC_NATIVEPATH_ID used with a partial path!!\n");
+        location = R0_LOC_CURRENTDIR_ID;
+    }
+    const R0Location* record = R0LocGet(location);
+    if (record == nullptr)
+        return false;
+    const std::string tail = NativeRelative(relative);
+    const std::string& folder = record->folders[0];
+    if (tail.empty())
+        *out = folder;
+    else
+        *out = folder == "/" ? "/" + tail : folder + "/" + tail;
+    return true;
+}
+} // namespace
+
+bool FlResolvePath(std::string* out, uint32_t location, const char* relative) {
+    return ResolveNative(out, location, HostTextUtf8FromAnsi(relative));
+}
+
+bool FlResolvePathW(std::string* out, uint32_t location, const char16_t* relative) {
+    return ResolveNative(out, location, HostTextUtf8FromWide(relative));
+}
+
+void R0LocationsReset() {
+    for (R0Location& location : g_static)
+        location.folders.clear();
+    for (R0Location& location : g_dynamic)
+        location.folders.clear();
+}

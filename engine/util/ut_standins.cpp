@@ -1,0 +1,4 @@
+#include "engine/util/ut_standins.h"
+
+int32_t FlFileManagerInit() { return 0; }
+
