@@ -5,6 +5,7 @@
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_system.h"
+#include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_standins.h"
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_standins.h"
@@ -13,7 +14,7 @@ namespace {
 R0Application g_application{};
 uint32_t g_applicationValue = 0;
 
-constexpr uint32_t kSoundChannels = 32;
+constexpr uint16_t kSoundChannels = 32;
 
 int32_t Step(const char* name, int32_t result) {
     R0SystemReportStep(name, result);

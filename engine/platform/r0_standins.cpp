@@ -66,9 +66,6 @@ uint16_t RsResourceManager::GetStartLevel() { return 0xFFFF; }
 int32_t RsResourceManager::LoadLevel(uint16_t, void (*)(int32_t)) { return 0; }
 void RsResourceManager::ShutDown() {}
 
-int32_t SnSoundManager::Init(uint32_t) { return 0; }
-void SnSoundManager::Shutdown() {}
-
 int32_t EvEventManager::Init(const uint32_t*, uint32_t, uint32_t) { return 0; }
 int32_t MgMessageManager::Init() { return 0; }
 int32_t ScScriptingManager::Init() { return 0; }

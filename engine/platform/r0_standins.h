@@ -48,12 +48,6 @@ public:
     static void ShutDown();
 };
 
-class SnSoundManager {
-public:
-    static int32_t Init(uint32_t channels);
-    static void Shutdown();
-};
-
 class EvEventManager {
 public:
     static int32_t Init(const uint32_t* devices, uint32_t count, uint32_t applicationValue);
