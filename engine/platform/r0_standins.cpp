@@ -31,10 +31,6 @@ int32_t R0GraphicsSetDisplayMode(int32_t) { return 0; }
 
 void R0GraphicsSystemShutDown() { R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_SYSTEM); }
 
-void PR_Input_SetDeferCreation(int32_t) {}
-void PR_Input_InitializeDevices() {}
-void PR_Input_ReleaseDevices() {}
-
 namespace {
 int32_t NoInit(uint32_t) { return 0; }
 int32_t NoPoll(uint32_t) { return 0; }

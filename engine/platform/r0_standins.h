@@ -20,11 +20,6 @@ int32_t R0GraphicsSetDisplayMode(int32_t mode); // 0 or -1
 // Graphics system shutdown: render state released, system display mode back.
 void R0GraphicsSystemShutDown();
 
-// Input layer.
-void PR_Input_SetDeferCreation(int32_t defer);
-void PR_Input_InitializeDevices();
-void PR_Input_ReleaseDevices();
-
 // Device table: rows of init, poll and shutdown operations; the device list
 // names the rows used, in order.
 struct R0DeviceOps {

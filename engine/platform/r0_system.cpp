@@ -13,6 +13,7 @@
 #include "engine/platform/r0_sound.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_device.h"
+#include "engine/render/pr_input.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_debug.h"
