@@ -98,5 +98,6 @@ void PR_Shutdown() {
     uint8_t heap = CurrentHeap();
     SelectHeap(0);
     PR_ShutdownDevice();
+    PR_Settings.started = 0;
     SelectHeap(heap);
 }
