@@ -244,7 +244,7 @@ int32_t HostAudioSystemCreate(HostAudioSystem** out) {
 
 int32_t HostAudioSystemInit(HostAudioSystem* system, int32_t maxChannels, uint32_t flags,
                             void* driverData) {
-    if (!system || maxChannels <= 0 || maxChannels > 4093) return HOST_AUDIO_ERR_BADPARAM;
+    if (!system || maxChannels <= 0 || maxChannels > 0xFFFE) return HOST_AUDIO_ERR_BADPARAM;
     if (system->initialised) return HOST_AUDIO_ERR_INITIALIZED;
     if (int32_t error = TakeFailure(HOST_AUDIO_OP_SYSTEM_INIT)) return error;
     uint32_t cost = uint32_t(maxChannels) * kVoiceCost + kGroupCost;

@@ -36,7 +36,6 @@ struct R0SoundChannel {
     HostAudioChannel channel;        // 0 until played
     const HostAudioVector* rolloffPoints; // custom rolloff: never set
     uint32_t rolloffPointCount;
-    uint8_t heap;                    // the heap the record came from
     uint16_t mode;                   // SN_SOUND_MODE_* of the settings
     uint32_t syncCursor;             // milliseconds
     R0SoundSyncNotice syncNotice;

@@ -45,7 +45,6 @@ R0SoundChannel* MakeChannel(HostAudioSound* sound, uint16_t mode, R0SoundSyncNot
     }
     R0SoundChannel* channel = new (memory) R0SoundChannel();
     channel->sound = sound;
-    channel->heap = R0MemGetCurrentHeap();
     channel->mode = mode;
     channel->syncNotice = syncNotice;
     channel->endNotice = endNotice;
@@ -219,9 +218,8 @@ void R0SoundChannelRelease(R0SoundChannel* channel) {
     if (!channel) return;
     R0SoundChannelStop(channel);
     if (Kit()) HostAudioSoundRelease(channel->sound);
-    uint8_t heap = channel->heap;
     channel->~R0SoundChannel();
-    R0MemFreeFromHeap(channel, heap);
+    R0MemFree(channel); // a block goes back to the heap it came from
 }
 
 void R0SoundChannelPause(R0SoundChannel* channel) {
