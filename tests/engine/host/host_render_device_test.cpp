@@ -298,6 +298,20 @@ TEST_F(HostRenderTest, ClearFillsAndPresentKeepsTheFrame) {
     back->Release();
 }
 
+TEST_F(HostRenderTest, ClearPacksTheColourForA16BitDesktop) {
+    HostRenderAdapters()[0] = HostRenderPresetAdapter(HOST_RENDER_PRESET_DESKTOP16);
+    HostPresentParameters pp = Windowed();
+    pp.backBufferFormat = HOST_FMT_UNKNOWN;
+    ASSERT_EQ(system_->CreateDevice(0, HOST_DEVTYPE_HAL, 7, 0x82, &pp, &device_), HOST_OK);
+    EXPECT_EQ(pp.backBufferFormat, HOST_FMT_R5G6B5);
+    ASSERT_EQ(device_->Clear(0, nullptr, HOST_CLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), HOST_OK);
+    HostRect red{0, 0, 1, 1};
+    ASSERT_EQ(device_->Clear(1, &red, HOST_CLEAR_TARGET, 0xFFFF0000, 1.0f, 0), HOST_OK);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, 0), HOST_OK);
+    EXPECT_EQ(HostRenderFramePixel(5, 5), 0xFFFFu);
+    EXPECT_EQ(HostRenderFramePixel(0, 0), 0xF800u);
+}
+
 TEST_F(HostRenderTest, LocksMustBalance) {
     HostPresentParameters pp = Windowed();
     pp.flags = 0; // back buffer not lockable
@@ -373,6 +387,7 @@ TEST(HostRenderTools, MatrixHelpersAndVertexSizes) {
     EXPECT_EQ(HostXGetFVFVertexSize(0x112), 32u);
     EXPECT_EQ(HostXGetFVFVertexSize(HOST_FVF_XYZB4 | HOST_FVF_NORMAL | 0x200), 56u);
     EXPECT_EQ(HostXGetFVFVertexSize(HOST_FVF_XYZRHW | HOST_FVF_DIFFUSE), 20u);
+    EXPECT_EQ(HostXGetFVFVertexSize(0x112 | (1u << 16)), 36u); // set 0 of three floats
 }
 
 TEST(HostRenderTools, AssemblerAcceptsByVersionToken) {
