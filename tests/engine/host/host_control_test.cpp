@@ -235,7 +235,7 @@ struct Answerer {
 
 TEST_F(HostControlTest, FlashMovieSendsRequestsOneAtATimeAndChecksAnswers) {
     HostControl* flash = Make(HOST_FLASH_CLASS_ID);
-    Answerer answerer{flash};
+    Answerer answerer{flash, true, {}};
     uint32_t cookie = 0;
     HostControlConnect(flash, HOST_FLASH_EVENTS_IID, Answerer::Sink, &answerer, &cookie);
     EventLog log;
@@ -275,7 +275,7 @@ TEST_F(HostControlTest, FlashMovieSendsRequestsOneAtATimeAndChecksAnswers) {
 
 TEST_F(HostControlTest, FlashMovieUnansweredRequestsAndStop) {
     HostControl* flash = Make(HOST_FLASH_CLASS_ID);
-    Answerer answerer{flash, false};
+    Answerer answerer{flash, false, {}};
     uint32_t cookie = 0;
     HostControlConnect(flash, HOST_FLASH_EVENTS_IID, Answerer::Sink, &answerer, &cookie);
     HostFlashPlayMovie(flash, {{HOST_FLASH_STEP_REQUEST, u"a", u""},

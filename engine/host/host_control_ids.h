@@ -1,0 +1,31 @@
+// Identifiers of the controls the control host can create: class ids,
+// interface ids, event dispatch ids and the media player's play states.
+#pragma once
+
+#include <cstdint>
+
+// Flash player.
+constexpr char HOST_FLASH_CLASS_ID[] = "{D27CDB6E-AE6D-11CF-96B8-444553540000}";
+constexpr char HOST_FLASH_EVENTS_IID[] = "{D27CDB6D-AE6D-11CF-96B8-444553540000}";
+constexpr char HOST_FLASH_CONTROL_IID[] = "{D27CDB6C-AE6D-11CF-96B8-444553540000}";
+enum : int32_t {
+    HOST_FLASH_DISPID_READY_STATE = -609,
+    HOST_FLASH_DISPID_COMMAND = 150,
+    HOST_FLASH_DISPID_REQUEST = 197,
+    HOST_FLASH_DISPID_PROGRESS = 1958,
+};
+
+// Media player.
+constexpr char HOST_MEDIA_CLASS_ID[] = "{6BF52A52-394A-11D3-B153-00C04F79FAA6}";
+constexpr char HOST_MEDIA_EVENTS_IID[] = "{6BF52A51-394A-11D3-B153-00C04F79FAA6}";
+constexpr char HOST_MEDIA_CONTROLS_IID[] = "{74C09E02-F828-11D2-A74B-00A0C905F36E}";
+constexpr char HOST_MEDIA_SETTINGS_IID[] = "{9104D1AB-80C9-4FED-ABF0-2E6417A6DF14}";
+enum : int32_t {
+    HOST_MEDIA_DISPID_PLAY_STATE = 5101,
+    HOST_MEDIA_DISPID_MEDIA_ERROR = 5201,
+    HOST_MEDIA_STATE_STOPPED = 1,
+    HOST_MEDIA_STATE_PAUSED = 2,
+    HOST_MEDIA_STATE_PLAYING = 3,
+    HOST_MEDIA_STATE_ENDED = 8,
+    HOST_MEDIA_STATE_TRANSITIONING = 9,
+};
