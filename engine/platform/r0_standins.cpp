@@ -2,6 +2,7 @@
 
 #include "engine/host/host_process.h"
 #include "engine/platform/r0_system.h"
+#include "engine/platform/sn_sound.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/r0_location.h"
 
@@ -58,11 +59,25 @@ int32_t RsResourceManager::LoadGlobalResources(const char* archive) {
     return -3001;
 }
 
+int32_t RsResourceManager::CreateSound(uint32_t, SnSound** out) {
+    *out = nullptr;
+    return -3008;
+}
+
+int32_t RsResourceManager::ReleaseSound(SnSound* sound) {
+    delete sound;
+    return 0;
+}
+
+int32_t RsResourceManager::GetSoundSettings(uint32_t, SnSoundSettings*) { return -3008; }
+
 uint16_t RsResourceManager::GetStartLevel() { return 0xFFFF; }
 int32_t RsResourceManager::LoadLevel(uint16_t, void (*)(int32_t)) { return 0; }
 void RsResourceManager::ShutDown() {}
 
 int32_t EvEventManager::Init(const uint32_t*, uint32_t, uint32_t) { return 0; }
+uint32_t EvEventManager::GetMilliseconds() { return 0; }
+uint32_t EvEventManager::GetPrevMilliseconds() { return 0; }
 int32_t MgMessageManager::Init() { return 0; }
 int32_t ScScriptingManager::Init() { return 0; }
 

@@ -33,8 +33,15 @@ extern const R0DeviceOps R0DeviceOpsTable[R0_DEVICE_ROWS];
 extern const uint32_t R0DeviceList[R0_DEVICE_COUNT];
 
 // Engine managers.
+class SnSound;
+struct SnSoundSettings;
+
 class RsResourceManager {
 public:
+    // Sounds and their settings: no records exist yet (-3008).
+    static int32_t CreateSound(uint32_t soundId, SnSound** out);
+    static int32_t ReleaseSound(SnSound* sound); // deletes the sound
+    static int32_t GetSoundSettings(uint32_t settingsId, SnSoundSettings* out);
     static int32_t Init(LevelTableEntry* levels, uint32_t count, uint32_t applicationValue);
     static int32_t SortLookupTables();
     static int32_t LoadGlobalResources(const char* archive);
@@ -45,6 +52,8 @@ public:
 
 class EvEventManager {
 public:
+    static uint32_t GetMilliseconds();     // 0: the engine clock stands still
+    static uint32_t GetPrevMilliseconds();
     static int32_t Init(const uint32_t* devices, uint32_t count, uint32_t applicationValue);
 };
 

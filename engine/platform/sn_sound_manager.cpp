@@ -1,5 +1,7 @@
 // The sound manager: channels, life cycle, and the per-channel settings.
+#include "engine/platform/r0_config.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/sn_sound_local.h"
 
@@ -7,28 +9,22 @@
 
 namespace {
 
-// The engine's services until the resource manager, the scene objects and
-// the engine clock provide them: no sound records, objects at the origin.
-int32_t NoSound(uint32_t, SnSound** out) {
-    *out = nullptr;
-    return -3008;
-}
-int32_t DeleteSound(SnSound* sound) {
-    delete sound;
-    return 0;
-}
-int32_t NoSettings(uint32_t, SnSoundSettings*) { return -3008; }
-void OriginPosition(ObPosition*, MpVector3D* position) { *position = MpVector3D{}; }
+// The engine's services. Scene objects are read as standing at the origin
+// and facing along z until positioned objects exist.
+void OriginPosition(ObPosition*, MpVector3D* position) { *position = MpVector3D(); }
 void DefaultOrientation(ObPosition*, MpVector3D* forward, MpVector3D* up) {
-    *forward = MpVector3D{0, 0, 1};
-    *up = MpVector3D{0, 1, 0};
+    *forward = MpVector3D(0, 0, 1);
+    *up = MpVector3D(0, 1, 0);
 }
-uint32_t NoFrameTime() { return 0; }
-bool MixerSavingAllowed() { return false; }
+uint32_t FrameMilliseconds() {
+    return EvEventManager::GetMilliseconds() - EvEventManager::GetPrevMilliseconds();
+}
+bool MixerSavingDisabled() { return R0ConfigHas(R0_CONFIG_DISABLE_SAVE_SOUND_SETTING); }
 
 const SnSoundManagerServices kEngineServices = {
-    NoSound, DeleteSound, NoSettings, OriginPosition, DefaultOrientation, NoFrameTime,
-    MixerSavingAllowed,
+    RsResourceManager::CreateSound, RsResourceManager::ReleaseSound,
+    RsResourceManager::GetSoundSettings, OriginPosition, DefaultOrientation, FrameMilliseconds,
+    MixerSavingDisabled,
 };
 
 SnSoundManagerServices g_services = kEngineServices;

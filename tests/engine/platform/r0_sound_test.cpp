@@ -54,6 +54,7 @@ struct DescriptionRecord {
 class R0SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        R0SoundSystemUninit(); // whatever an earlier test left running
         HostAudioReset();
         HostMixerReset();
         g_trace.clear();

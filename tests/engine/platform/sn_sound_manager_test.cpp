@@ -117,6 +117,7 @@ std::vector<uint8_t> Wave(uint32_t ms = 1000, const std::vector<TestWaveCue>& cu
 class SnSoundManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        R0SoundSystemUninit(); // whatever an earlier test left running
         HostAudioReset();
         HostMixerReset();
         g_sounds.clear();
