@@ -1,5 +1,6 @@
 #include "engine/platform/r0_standins.h"
 
+#include "engine/host/host_control.h"
 #include "engine/host/host_process.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/sn_sound.h"
@@ -21,6 +22,7 @@ int32_t R0WindowsInit() {
 int32_t R0SystemBeginFrame() {
     R0SystemState* state = R0SystemGetState();
     state->flags &= ~R0_STATE_ACTIVATION_CHANGED;
+    HostControlPumpEvents(); // the hosted controls' events come with the messages
     if (HostProcessCountFrame())
         state->flags |= R0_STATE_QUIT_REQUESTED; // the headless user closes the window
     return (state->flags & R0_STATE_QUIT_REQUESTED) ? -2 : 0;

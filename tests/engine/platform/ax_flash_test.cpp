@@ -2,6 +2,7 @@
 #include "engine/host/host_process.h"
 #include "engine/host/host_text.h"
 #include "engine/platform/ax_host.h"
+#include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_system.h"
 
 #include <gtest/gtest.h>
@@ -290,5 +291,16 @@ TEST_F(AxFlashTest, AScriptedMovieTalksToTheProgram) {
     EXPECT_EQ(rec.seen[1].code, AX_FLASH_LOADED);
     EXPECT_EQ(rec.seen[2].code, AX_FLASH_REQUEST);
     EXPECT_EQ(rec.seen[3].code, AX_FLASH_QUIT);
+    AxFlashDestroy(host);
+}
+
+TEST_F(AxFlashTest, TheMessagePumpDeliversTheMoviesEvents) {
+    AxHostRecord* host = AxFlashCreate(kParent, 0, 0, 0, 0, 9, 9, "a.swf");
+    Recorder rec;
+    AxFlashSetCallback(host, Recorder::Callback, &rec);
+    HostFlashFireCommand(HostControlFromWindow(host->hostWindow), u"quit", u"");
+    R0SystemBeginFrame();
+    ASSERT_EQ(rec.seen.size(), 1u);
+    EXPECT_EQ(rec.seen[0].code, AX_FLASH_QUIT);
     AxFlashDestroy(host);
 }
