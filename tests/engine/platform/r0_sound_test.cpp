@@ -241,6 +241,15 @@ TEST_F(R0SoundTest, KitErrorsOfCreatePassThroughToTheTrace) {
     EXPECT_EQ(R0SoundSystemOpenSound(record.Get(), 0, OnSync, OnEnd), nullptr);
     EXPECT_TRUE(Traced("FMOD_System_CreateStream() FAILED with error 4 -- Possibly needs larger "
                        "sound memory pool!\n"));
+
+    // A pool too small for the decoded sound.
+    R0SoundSystemUninit();
+    ASSERT_EQ(R0SoundSystemInit(80000), 0);
+    DescriptionRecord big(TestWaveBuild(8000, 1, 8000)); // 16000 bytes of samples
+    ASSERT_TRUE(big.Prepare());
+    EXPECT_EQ(R0SoundSystemOpenSound(big.Get(), 0, OnSync, OnEnd), nullptr);
+    EXPECT_TRUE(Traced("FMOD_System_CreateStream() FAILED with error 3 -- Possibly needs larger "
+                       "sound memory pool!\n"));
 }
 
 TEST_F(R0SoundTest, PlaysForTheRealLengthAndReportsBothSyncPoints) {
