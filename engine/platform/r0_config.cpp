@@ -1,6 +1,7 @@
 #include "engine/platform/r0_config.h"
 
 #include "engine/util/r0_location.h"
+#include "engine/util/ut_string.h"
 
 namespace {
 constexpr R0SystemConfig kDefaults = {R0_CONFIG_DEFAULT_FLAGS, 800, 600, 32, 60.0f, 101, 10485760};
@@ -39,66 +40,61 @@ void R0ConfigResetDefaults() { g_config = kDefaults; }
 
 int32_t R0InitConfig() {
     R0SystemConfig& c = g_config;
+    const UtString section(kSection);
     for (const FlagKey& flag : kFlagKeys) {
         uint32_t value = 0;
-        R0ConfigReadInt(kSection, flag.key, (c.flags & flag.bit) ? 1 : 0, &value);
+        R0ConfigReadInt(section, UtString(flag.key), (c.flags & flag.bit) ? 1 : 0, &value);
         if (value != 0)
             c.flags |= flag.bit;
         else
             c.flags &= ~flag.bit;
     }
     uint32_t depth = 0;
-    R0ConfigReadInt(kSection, "BitDepth", (c.flags & R0_CONFIG_BIT_DEPTH) ? c.bitDepth : 0, &depth);
+    R0ConfigReadInt(section, UtString("BitDepth"), (c.flags & R0_CONFIG_BIT_DEPTH) ? c.bitDepth : 0, &depth);
     if (depth != 0) {
         c.flags |= R0_CONFIG_BIT_DEPTH;
         c.bitDepth = depth;
     }
     float rate = 0.0f;
-    R0ConfigReadFloat(kSection, "RefreshRate",
+    R0ConfigReadFloat(section, UtString("RefreshRate"),
                       (c.flags & R0_CONFIG_REFRESH_RATE) ? c.refreshRate : 0.0f, &rate);
     if (rate != 0.0f) {
         c.flags |= R0_CONFIG_REFRESH_RATE;
         c.refreshRate = rate;
     }
-    R0ConfigReadInt(kSection, "DefaultWidth", c.defaultWidth, &c.defaultWidth);
-    R0ConfigReadInt(kSection, "DefaultHeight", c.defaultHeight, &c.defaultHeight);
+    R0ConfigReadInt(section, UtString("DefaultWidth"), c.defaultWidth, &c.defaultWidth);
+    R0ConfigReadInt(section, UtString("DefaultHeight"), c.defaultHeight, &c.defaultHeight);
     return 0;
 }
 
-int32_t R0ConfigFileName(std::string* out) {
-    std::string name;
+int32_t R0ConfigFileName(UtString* out) {
+    UtString name;
     if (out == nullptr || !R0LocGetApplicationFileName(true, &name))
         return -1;
-    *out = name + ".ini";
+    name.AppendText(".ini");
+    *out = name;
     return 0;
 }
 
-int32_t R0ConfigReadString(R0IniText section, R0IniText key, R0IniText defaultText,
-                           R0IniString* out) {
-    std::string file;
+int32_t R0ConfigReadString(const UtString& section, const UtString& key,
+                           const UtString* defaultText, UtString* out) {
+    UtString file;
     if (R0ConfigFileName(&file) != 0)
         return -1;
     return R0IniReadString(R0_LOC_APPDIR_ID, file, section, key, defaultText, out);
 }
 
-int32_t R0ConfigReadStringA(const char* section, const char* key, const char* defaultText,
-                            std::string* out) {
-    R0IniString value;
-    int32_t result = R0ConfigReadString(section, key, defaultText, &value);
-    if (result == 0)
-        *out = value.ansi;
-    return result;
-}
-
-int32_t R0ConfigReadInt(R0IniText section, R0IniText key, uint32_t defaultValue, uint32_t* out) {
-    std::string file;
+int32_t R0ConfigReadInt(const UtString& section, const UtString& key, uint32_t defaultValue,
+                        uint32_t* out) {
+    UtString file;
     if (R0ConfigFileName(&file) != 0)
         return -1;
     return R0IniReadInt(R0_LOC_APPDIR_ID, file, section, key, defaultValue, out);
 }
 
-int32_t R0ConfigReadFloat(R0IniText section, R0IniText key, float defaultValue, float* out) {
-    std::string file;
+int32_t R0ConfigReadFloat(const UtString& section, const UtString& key, float defaultValue,
+                          float* out) {
+    UtString file;
     if (R0ConfigFileName(&file) != 0)
         return -1;
     return R0IniReadFloat(R0_LOC_APPDIR_ID, file, section, key, defaultValue, out);

@@ -9,7 +9,8 @@
 #include "engine/platform/r0_ini.h"
 
 #include <cstdint>
-#include <string>
+
+class UtString;
 
 // Configuration flags.
 enum : uint32_t {
@@ -56,18 +57,17 @@ void R0ConfigResetDefaults();
 int32_t R0InitConfig();
 
 // The program's ini file name (relative to the program folder). 0, or -1
-// when the program file's name is not available.
-int32_t R0ConfigFileName(std::string* out);
+// when the program file's name is not available (out untouched).
+int32_t R0ConfigFileName(UtString* out);
 
 // As R0IniReadString on the program's ini file; -1 when the file name is not
 // available.
-int32_t R0ConfigReadString(R0IniText section, R0IniText key, R0IniText defaultText,
-                           R0IniString* out);
-// 8-bit form of the above.
-int32_t R0ConfigReadStringA(const char* section, const char* key, const char* defaultText,
-                            std::string* out);
+int32_t R0ConfigReadString(const UtString& section, const UtString& key,
+                           const UtString* defaultText, UtString* out);
 
 // As R0IniReadInt / R0IniReadFloat on the program's ini file; the output is
 // left untouched when the file name is not available.
-int32_t R0ConfigReadInt(R0IniText section, R0IniText key, uint32_t defaultValue, uint32_t* out);
-int32_t R0ConfigReadFloat(R0IniText section, R0IniText key, float defaultValue, float* out);
+int32_t R0ConfigReadInt(const UtString& section, const UtString& key, uint32_t defaultValue,
+                        uint32_t* out);
+int32_t R0ConfigReadFloat(const UtString& section, const UtString& key, float defaultValue,
+                          float* out);

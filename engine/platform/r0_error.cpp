@@ -4,9 +4,9 @@
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_system.h"
 #include "engine/util/r0_location.h"
+#include "engine/util/ut_string.h"
 
 #include <atomic>
-#include <string>
 
 const R0ErrorMessage R0ErrorMessages[R0_ERROR_MESSAGE_COUNT] = {
     {-1, "Unknown", "General system error."},
@@ -43,11 +43,19 @@ uint32_t StyleOf(uint32_t kind) {
     }
 }
 
-std::string Caption() {
-    std::string name;
-    if (Ready(R0_STATE_LOCATIONS_READY) && R0LocGetApplicationFileName(true, &name))
-        return name;
-    return std::string();
+// The program's name once the locations are ready, else empty.
+UtString Caption() {
+    UtString name;
+    if (!Ready(R0_STATE_LOCATIONS_READY) || !R0LocGetApplicationFileName(true, &name))
+        return UtString();
+    return name;
+}
+
+// The 8-bit characters of a string (empty when it has none).
+const char* AnsiChars(UtString& text) {
+    UtStrSetEncoding(text.Buffer(), R0_TEXT_ANSI);
+    const char* chars = UtStrGetRawChars(text.Buffer(), nullptr);
+    return chars ? chars : "";
 }
 
 // Clears the fatal mark also when the exit hook leaves by unwinding.
@@ -65,25 +73,34 @@ const R0ErrorMessage* R0ErrorFind(int32_t code) {
 
 int32_t R0ErrorShow(int32_t code) {
     const R0ErrorMessage* row = R0ErrorFind(code);
-    std::string text = row->defaultText;
-    if (Ready(R0_STATE_LOCATIONS_READY))
-        R0ConfigReadStringA("R0ErrorMessages", row->key, row->defaultText, &text);
+    UtString text(row->defaultText);
+    if (Ready(R0_STATE_LOCATIONS_READY)) {
+        const UtString fallback(row->defaultText);
+        R0ConfigReadString(UtString("R0ErrorMessages"), UtString(row->key), &fallback, &text);
+    }
     g_shown.fetch_add(1);
-    return R0MessageBox(R0_MB_ERROR, text.c_str());
+    return R0MessageBox(R0_MB_ERROR, AnsiChars(text));
 }
 
 uint32_t R0ErrorShownCount() { return g_shown.load(); }
 
 int32_t R0MessageBox(uint32_t kind, const char* text) {
-    return HostMessageBoxA(R0SystemGetState()->mainWindow, text ? text : "", Caption().c_str(),
-                           StyleOf(kind));
+    UtString caption = Caption();
+    return HostMessageBoxA(R0SystemGetState()->mainWindow, text ? text : "",
+                           AnsiChars(caption), StyleOf(kind));
 }
 
 int32_t R0MessageBoxW(uint32_t kind, const char16_t* text) {
-    const std::u16string wide = text ? text : u"";
-    if (!Ready(R0_STATE_WIDE_TEXT_READY))
-        return R0MessageBox(kind, R0IniAnsi(wide).c_str());
-    return HostMessageBoxW(R0SystemGetState()->mainWindow, wide.c_str(), R0IniWide(Caption()).c_str(),
+    UtString wide(text ? static_cast<const void*>(text) : u"", R0_TEXT_UTF16);
+    if (!Ready(R0_STATE_WIDE_TEXT_READY)) {
+        return R0MessageBox(kind, AnsiChars(wide));
+    }
+    UtString caption = Caption();
+    UtStrSetEncoding(caption.Buffer(), R0_TEXT_UTF16);
+    const char* captionChars = UtStrGetRawChars(caption.Buffer(), nullptr);
+    return HostMessageBoxW(R0SystemGetState()->mainWindow,
+                           reinterpret_cast<const char16_t*>(UtStrGetRawChars(wide.Buffer(), nullptr)),
+                           captionChars ? reinterpret_cast<const char16_t*>(captionChars) : u"",
                            StyleOf(kind));
 }
 

@@ -4,9 +4,12 @@
 #include "engine/platform/r0_text.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_key.h"
+#include "engine/util/ut_string.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,100 +28,129 @@ Out Converted(const void* text, uint32_t bytes, uint32_t from, uint32_t to) {
     return out;
 }
 
-std::u16string WideOf(const std::string& text, uint32_t from) {
-    return Converted<std::u16string>(text.data(), uint32_t(text.size()), from, R0_TEXT_UTF16);
+// A string's text in the form the host takes.
+struct Text {
+    bool wide = false;
+    std::string ansi;
+    std::u16string utf16;
+
+    std::u16string Wide() const {
+        return wide ? utf16
+                    : Converted<std::u16string>(ansi.data(), uint32_t(ansi.size()), R0_TEXT_ANSI,
+                                                R0_TEXT_UTF16);
+    }
+    std::string Ansi() const {
+        return wide ? Converted<std::string>(utf16.data(), uint32_t(utf16.size() * 2),
+                                             R0_TEXT_UTF16, R0_TEXT_ANSI)
+                    : ansi;
+    }
+};
+
+Text TextOf(const UtString* s) {
+    Text text;
+    if (s == nullptr)
+        return text;
+    uint32_t encoding = R0_TEXT_ANSI;
+    const char* chars = UtStrGetRawChars(s->Buffer(), &encoding);
+    const uint32_t bytes = chars ? s->Buffer()->length : 0;
+    if (encoding == R0_TEXT_UTF16) {
+        text.wide = true;
+        text.utf16.resize(bytes / 2);
+        if (bytes >= 2)
+            std::memcpy(text.utf16.data(), chars, bytes / 2 * 2);
+    } else if (encoding == R0_TEXT_UTF8) {
+        text.wide = true;
+        text.utf16 = Converted<std::u16string>(chars, bytes, R0_TEXT_UTF8, R0_TEXT_UTF16);
+    } else {
+        text.ansi.assign(chars ? chars : "", bytes);
+    }
+    return text;
 }
 
-// A resolved request: native path and the request's encoding.
+void Store(UtString* out, const Text& value) {
+    if (value.wide)
+        UtStrSetBytes(out->Buffer(), value.utf16.data(), uint32_t(value.utf16.size() * 2),
+                      R0_TEXT_UTF16);
+    else
+        UtStrSetBytes(out->Buffer(), value.ansi.data(), uint32_t(value.ansi.size()), R0_TEXT_ANSI);
+}
+
+// A resolved request: native path, names and the request's encoding.
 struct Request {
     bool wide = false;
     std::string nativePath;
+    Text section, key;
+
+    std::u16string WidePath() const {
+        return Converted<std::u16string>(nativePath.data(), uint32_t(nativePath.size()),
+                                         R0_TEXT_UTF8, R0_TEXT_UTF16);
+    }
 };
 
-bool Resolve(uint32_t location, const R0IniText& path, const R0IniText& section,
-             const R0IniText& key, Request* request) {
-    request->wide = path.IsWide() || section.IsWide() || key.IsWide();
-    return path.IsWide() ? FlResolvePathW(&request->nativePath, location, path.wide)
-                         : FlResolvePath(&request->nativePath, location, path.ansi);
-}
-
-std::u16string WidePath(const Request& request) {
-    return WideOf(request.nativePath, R0_TEXT_UTF8);
+bool Resolve(uint32_t location, const UtString& path, const UtString* section,
+             const UtString* key, Request* request) {
+    const Text file = TextOf(&path);
+    request->section = TextOf(section);
+    request->key = TextOf(key);
+    request->wide = file.wide || request->section.wide || request->key.wide;
+    return file.wide ? FlResolvePathW(&request->nativePath, location, file.utf16.c_str())
+                     : FlResolvePath(&request->nativePath, location, file.ansi.c_str());
 }
 
 // The value of a present, non-empty entry, cut to the value buffer.
-bool ReadValue(const Request& request, const R0IniText& section, const R0IniText& key,
-               R0IniString* value) {
+bool ReadValue(const Request& request, Text* value) {
     value->wide = request.wide;
     if (request.wide) {
-        if (HostIniReadW(WidePath(request).c_str(), R0IniWide(section).c_str(), R0IniWide(key).c_str(),
-                         &value->utf16) != 1)
+        if (HostIniReadW(request.WidePath().c_str(), request.section.Wide().c_str(),
+                         request.key.Wide().c_str(), &value->utf16) != 1)
             return false;
         if (value->utf16.size() > kMaxWide)
             value->utf16.resize(kMaxWide);
         return true;
     }
-    if (HostIniReadA(request.nativePath.c_str(), R0IniAnsi(section).c_str(), R0IniAnsi(key).c_str(),
-                     &value->ansi) != 1)
+    if (HostIniReadA(request.nativePath.c_str(), request.section.ansi.c_str(),
+                     request.key.ansi.c_str(), &value->ansi) != 1)
         return false;
     if (value->ansi.size() > kMaxAnsi)
         value->ansi.resize(kMaxAnsi);
     return true;
 }
 
-// The 8-bit form of a value (for number conversion).
-std::string AnsiOf(const R0IniString& value) {
-    return value.wide ? R0IniAnsi(value.utf16) : value.ansi;
-}
-
-// The value of a present, non-empty entry; false when absent, and -1 in
-// result when the path does not resolve.
-bool ReadPresent(uint32_t location, const R0IniText& path, const R0IniText& section,
-                 const R0IniText& key, bool hasOut, int32_t* result, std::string* value) {
+// The 8-bit text of a present, non-empty entry; false when absent, with -1
+// in result when the path does not resolve.
+bool ReadPresent(uint32_t location, const UtString& path, const UtString& section,
+                 const UtString& key, bool hasOut, int32_t* result, std::string* value) {
     Request request;
-    *result = (hasOut && Resolve(location, path, section, key, &request)) ? 0 : -1;
-    R0IniString found;
-    if (*result != 0 || !ReadValue(request, section, key, &found))
+    *result = (hasOut && Resolve(location, path, &section, &key, &request)) ? 0 : -1;
+    Text found;
+    if (*result != 0 || !ReadValue(request, &found))
         return false;
-    *value = AnsiOf(found);
+    *value = found.Ansi();
     return true;
 }
 } // namespace
 
-std::u16string R0IniWide(R0IniText text) {
-    if (text.wide != nullptr)
-        return text.wide;
-    return WideOf(text.ansi ? text.ansi : "", R0_TEXT_ANSI);
-}
-
-std::string R0IniAnsi(R0IniText text) {
-    if (text.wide == nullptr)
-        return text.ansi ? text.ansi : "";
-    const std::u16string wide = text.wide;
-    return Converted<std::string>(wide.data(), uint32_t(wide.size() * 2), R0_TEXT_UTF16,
-                                  R0_TEXT_ANSI);
-}
-
-int32_t R0IniReadString(uint32_t location, R0IniText path, R0IniText section, R0IniText key,
-                        R0IniText defaultText, R0IniString* out) {
+int32_t R0IniReadString(uint32_t location, const UtString& path, const UtString& section,
+                        const UtString& key, const UtString* defaultText, UtString* out) {
     Request request;
-    if (out == nullptr || !Resolve(location, path, section, key, &request))
+    if (out == nullptr || !Resolve(location, path, &section, &key, &request))
         return -1;
-    R0IniString value;
-    if (!ReadValue(request, section, key, &value)) {
-        value = R0IniString();
+    Text value;
+    if (!ReadValue(request, &value)) {
+        const Text fallback = TextOf(defaultText);
+        value = Text();
         value.wide = request.wide;
         if (request.wide)
-            value.utf16 = R0IniWide(defaultText).substr(0, kMaxWide);
+            value.utf16 = fallback.Wide().substr(0, kMaxWide);
         else
-            value.ansi = R0IniAnsi(defaultText).substr(0, kMaxAnsi);
+            value.ansi = fallback.Ansi().substr(0, kMaxAnsi);
     }
-    *out = std::move(value);
+    Store(out, value);
     return 0;
 }
 
-int32_t R0IniReadInt(uint32_t location, R0IniText path, R0IniText section, R0IniText key,
-                     uint32_t defaultValue, uint32_t* out) {
+int32_t R0IniReadInt(uint32_t location, const UtString& path, const UtString& section,
+                     const UtString& key, uint32_t defaultValue, uint32_t* out) {
     int32_t result;
     std::string value;
     if (!ReadPresent(location, path, section, key, out != nullptr, &result, &value)) {
@@ -140,8 +172,8 @@ int32_t R0IniReadInt(uint32_t location, R0IniText path, R0IniText section, R0Ini
     return 0;
 }
 
-int32_t R0IniReadFloat(uint32_t location, R0IniText path, R0IniText section, R0IniText key,
-                       float defaultValue, float* out) {
+int32_t R0IniReadFloat(uint32_t location, const UtString& path, const UtString& section,
+                       const UtString& key, float defaultValue, float* out) {
     int32_t result;
     std::string text;
     if (!ReadPresent(location, path, section, key, out != nullptr, &result, &text)) {
@@ -164,27 +196,28 @@ int32_t R0IniReadFloat(uint32_t location, R0IniText path, R0IniText section, R0I
     return 0;
 }
 
-int32_t R0IniWriteString(uint32_t location, R0IniText path, R0IniText section, R0IniText key,
-                         R0IniText value) {
+int32_t R0IniWriteString(uint32_t location, const UtString& path, const UtString& section,
+                         const UtString& key, const UtString& value) {
     Request request;
-    if (!Resolve(location, path, section, key, &request))
+    if (!Resolve(location, path, &section, &key, &request))
         return -1;
+    const Text text = TextOf(&value);
     if (request.wide)
-        return HostIniWriteW(WidePath(request).c_str(), R0IniWide(section).c_str(),
-                             R0IniWide(key).c_str(), R0IniWide(value).substr(0, kMaxWide).c_str());
-    return HostIniWriteA(request.nativePath.c_str(), R0IniAnsi(section).c_str(), R0IniAnsi(key).c_str(),
-                         R0IniAnsi(value).substr(0, kMaxAnsi).c_str());
+        return HostIniWriteW(request.WidePath().c_str(), request.section.Wide().c_str(),
+                             request.key.Wide().c_str(), text.Wide().substr(0, kMaxWide).c_str());
+    return HostIniWriteA(request.nativePath.c_str(), request.section.ansi.c_str(),
+                         request.key.ansi.c_str(), text.Ansi().substr(0, kMaxAnsi).c_str());
 }
 
-int32_t R0IniEnumSections(uint32_t location, R0IniText path, R0IniSectionCallback callback,
+int32_t R0IniEnumSections(uint32_t location, const UtString& path, R0IniSectionCallback callback,
                           void* user) {
     Request request;
-    if (!Resolve(location, path, R0IniText(), R0IniText(), &request))
+    if (!Resolve(location, path, nullptr, nullptr, &request))
         return -1;
-    std::vector<R0IniString> names;
+    std::vector<Text> names;
     if (request.wide) {
         std::vector<std::u16string> wide;
-        HostIniSectionsW(WidePath(request).c_str(), &wide);
+        HostIniSectionsW(request.WidePath().c_str(), &wide);
         uint32_t units = 0;
         for (std::u16string& name : wide) {
             units += uint32_t(name.size()) + 1;
@@ -203,9 +236,11 @@ int32_t R0IniEnumSections(uint32_t location, R0IniText path, R0IniSectionCallbac
             names.push_back({false, std::move(name), std::u16string()});
         }
     }
-    for (const R0IniString& name : names) {
-        const std::string key = AnsiOf(name);
-        if (callback != nullptr && callback(name, UtDictKeyFromName(key.c_str()), user) == -1)
+    for (const Text& name : names) {
+        UtString text;
+        Store(&text, name);
+        if (callback != nullptr &&
+            callback(text, UtDictKeyFromName(name.Ansi().c_str()), user) == -1)
             break;
     }
     return 0;

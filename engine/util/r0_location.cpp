@@ -5,6 +5,7 @@
 #include "engine/host/host_text.h"
 #include "engine/platform/r0_config.h"
 #include "engine/util/ut_debug.h"
+#include "engine/util/ut_string.h"
 
 
 namespace {
@@ -73,12 +74,25 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     return true;
 }
 
+// Native (UTF-8) text of a string.
+std::string NativeText(UtString& text) {
+    UtStrSetEncoding(text.Buffer(), R0_TEXT_UTF8);
+    uint32_t encoding = R0_TEXT_ANSI;
+    const char* chars = UtStrGetRawChars(text.Buffer(), &encoding);
+    if (chars == nullptr)
+        return std::string();
+    if (encoding == R0_TEXT_UTF8)
+        return std::string(chars, text.Buffer()->length);
+    return HostTextUtf8FromAnsi(chars); // refused conversion: the 8-bit text as it is
+}
+
 // Value of an [R0Loc] key of the program's ini file, native text.
 std::string LocationKey(const char* key, const std::string& fallback) {
-    std::string value;
-    if (R0ConfigReadStringA(kSection, key, fallback.c_str(), &value) != 0)
+    UtString fallbackText(fallback.c_str(), R0_TEXT_UTF8);
+    UtString value;
+    if (R0ConfigReadString(UtString(kSection), UtString(key), &fallbackText, &value) != 0)
         return fallback;
-    return HostTextUtf8FromAnsi(value.c_str());
+    return NativeText(value);
 }
 
 bool FillFolderList(R0Location& location, const std::string& program) {
@@ -183,9 +197,9 @@ const R0Location* R0LocGet(uint32_t location) {
     return record != nullptr && !record->folders.empty() ? record : nullptr;
 }
 
-bool R0LocGetApplicationFileName(bool withoutExtension, std::string* out) {
+bool R0LocGetApplicationFileName(bool withoutExtension, UtString* out) {
     std::string path;
-    if (!HostProcessGetProgramPath(&path))
+    if (out == nullptr || !HostProcessGetProgramPath(&path))
         return false;
     std::string name = path.substr(path.find_last_of('/') + 1);
     if (withoutExtension) {
@@ -193,7 +207,9 @@ bool R0LocGetApplicationFileName(bool withoutExtension, std::string* out) {
         if (dot != std::string::npos)
             name.erase(dot);
     }
-    *out = name;
+    UtString text(name.c_str(), R0_TEXT_UTF8); // stored as UTF-16
+    UtStrSetEncoding(text.Buffer(), R0_TEXT_ANSI);
+    *out = text;
     return true;
 }
 

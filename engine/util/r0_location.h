@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+class UtString;
+
 constexpr uint32_t R0_LOC_CURRENTDIR_ID = 0x40000000;
 constexpr uint32_t R0_LOC_APPDIR_ID = 0x40000001;
 constexpr uint32_t R0_LOC_COMMONDATA_ID = 0x40000002;
@@ -60,9 +62,10 @@ bool R0LocationsStaticInit();
 // The location record of an id, or null for an undefined location.
 const R0Location* R0LocGet(uint32_t location);
 
-// The program file's name without folder; with withoutExtension, also
-// without the text from its last ".". False when the name is not available.
-bool R0LocGetApplicationFileName(bool withoutExtension, std::string* out);
+// The program file's name without folder (8-bit text); with
+// withoutExtension, also without the text from its last ".". False when the
+// name is not available (out untouched).
+bool R0LocGetApplicationFileName(bool withoutExtension, UtString* out);
 
 // The native path of a relative path under the location's first folder,
 // without checking that it exists. A relative path that is null, empty or

@@ -4,12 +4,32 @@
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_system.h"
 #include "engine/util/r0_location.h"
+#include "engine/util/ut_string.h"
 #include "tests/support/host_exit_catcher.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+UtString S(const char* text) { return UtString(text); }
+UtString W(const char16_t* text) { return UtString(text, R0_TEXT_UTF16); }
+
+// The text of a string in its own encoding, UTF-16 units widened to bytes
+// only when they are ASCII.
+std::string Text(const UtString& s) {
+    uint32_t encoding = 0;
+    const char* chars = UtStrGetRawChars(s.Buffer(), &encoding);
+    if (chars == nullptr)
+        return std::string();
+    if (encoding != R0_TEXT_UTF16)
+        return std::string(chars, s.Buffer()->length);
+    std::string out;
+    for (uint32_t i = 0; i < s.Buffer()->length; i += 2)
+        out += chars[i];
+    return out;
+}
+uint32_t EncodingOf(const UtString& s) { return s.Buffer()->encoding; }
+
 // A program "game" in a temporary folder with its ini file.
 class ConfigTest : public ::testing::Test {
 protected:
@@ -76,45 +96,47 @@ TEST_F(ConfigTest, ValuesAndTheirEdgeCases) {
 
 TEST_F(ConfigTest, IniAccessAtALocation) {
     tree.WriteFile("data/x.ini", "[S]\r\nname=Pip\r\nnum=42abc\r\nbig=99999999999\r\nf=2.5e1x\r\n");
-    R0IniString s;
-    EXPECT_EQ(R0IniReadString(R0_LOC_APPDIR_ID, "data\\x.ini", "s", "NAME", "dflt", &s), 0);
-    EXPECT_EQ(s.ansi, "Pip");
-    EXPECT_FALSE(s.wide);
-    EXPECT_EQ(R0IniReadString(R0_LOC_APPDIR_ID, "data/x.ini", "S", "none", "dflt", &s), 0);
-    EXPECT_EQ(s.ansi, "dflt");
-    EXPECT_EQ(R0IniReadString(R0_LOC_APPDIR_ID, "data/x.ini", "S", "none", nullptr, &s), 0);
-    EXPECT_EQ(s.ansi, "");
+    const UtString file = S("data\\x.ini"), section = S("S"), dflt = S("dflt");
+    UtString s;
+    EXPECT_EQ(R0IniReadString(R0_LOC_APPDIR_ID, file, S("s"), S("NAME"), &dflt, &s), 0);
+    EXPECT_EQ(Text(s), "Pip");
+    EXPECT_EQ(EncodingOf(s), R0_TEXT_ANSI);
+    EXPECT_EQ(R0IniReadString(R0_LOC_APPDIR_ID, S("data/x.ini"), section, S("none"), &dflt, &s), 0);
+    EXPECT_EQ(Text(s), "dflt");
+    EXPECT_EQ(R0IniReadString(R0_LOC_APPDIR_ID, file, section, S("none"), nullptr, &s), 0);
+    EXPECT_EQ(Text(s), "");
     // A UTF-16 key makes the request UTF-16.
-    EXPECT_EQ(R0IniReadString(R0_LOC_APPDIR_ID, "data/x.ini", "S", u"name", "d", &s), 0);
-    EXPECT_TRUE(s.wide);
-    EXPECT_EQ(s.utf16, u"Pip");
+    EXPECT_EQ(R0IniReadString(R0_LOC_APPDIR_ID, file, section, W(u"name"), &dflt, &s), 0);
+    EXPECT_EQ(EncodingOf(s), R0_TEXT_UTF16);
+    EXPECT_EQ(Text(s), "Pip");
     ASSERT_FALSE(HostIniLog().empty());
     EXPECT_TRUE(HostIniLog().back().wide);
 
     uint32_t n = 5;
-    EXPECT_EQ(R0IniReadInt(R0_LOC_APPDIR_ID, "data/x.ini", "S", "num", 1, &n), 0);
+    EXPECT_EQ(R0IniReadInt(R0_LOC_APPDIR_ID, file, section, S("num"), 1, &n), 0);
     EXPECT_EQ(n, 42u);
-    EXPECT_EQ(R0IniReadInt(R0_LOC_APPDIR_ID, "data/x.ini", "S", "big", 1, &n), 0);
+    EXPECT_EQ(R0IniReadInt(R0_LOC_APPDIR_ID, file, section, S("big"), 1, &n), 0);
     EXPECT_EQ(n, 0xFFFFFFFFu);
     float f = 0;
-    EXPECT_EQ(R0IniReadFloat(R0_LOC_APPDIR_ID, "data/x.ini", "S", "f", 1.0f, &f), 0);
+    EXPECT_EQ(R0IniReadFloat(R0_LOC_APPDIR_ID, file, section, S("f"), 1.0f, &f), 0);
     EXPECT_EQ(f, 25.0f);
 
     // An undefined location leaves the output untouched.
     n = 5;
-    EXPECT_EQ(R0IniReadInt(R0_LOC_DYNAMICPATH_ID + 1, "x.ini", "S", "num", 1, &n), -1);
+    EXPECT_EQ(R0IniReadInt(R0_LOC_DYNAMICPATH_ID + 1, S("x.ini"), section, S("num"), 1, &n), -1);
     EXPECT_EQ(n, 5u);
 
-    EXPECT_EQ(R0IniWriteString(R0_LOC_APPDIR_ID, "data/x.ini", "New", "k", std::string(2000, 'v')),
+    EXPECT_EQ(R0IniWriteString(R0_LOC_APPDIR_ID, file, S("New"), S("k"),
+                               S(std::string(2000, 'v').c_str())),
               0);
-    EXPECT_EQ(R0IniReadString(R0_LOC_APPDIR_ID, "data/x.ini", "New", "k", "", &s), 0);
-    EXPECT_EQ(s.ansi.size(), 1023u);
+    EXPECT_EQ(R0IniReadString(R0_LOC_APPDIR_ID, file, S("New"), S("k"), nullptr, &s), 0);
+    EXPECT_EQ(Text(s).size(), 1023u);
 }
 
 namespace {
-int32_t CollectSections(const R0IniString& name, uint32_t keyId, void* user) {
+int32_t CollectSections(const UtString& name, uint32_t keyId, void* user) {
     auto* seen = static_cast<std::vector<std::pair<std::string, uint32_t>>*>(user);
-    seen->push_back({name.ansi, keyId});
+    seen->push_back({Text(name), keyId});
     return seen->size() == 2 ? -1 : 0;
 }
 } // namespace
@@ -122,13 +144,13 @@ int32_t CollectSections(const R0IniString& name, uint32_t keyId, void* user) {
 TEST_F(ConfigTest, SectionsInFileOrderWithKeyIdsUntilStopped) {
     tree.WriteFile("s.ini", "[Zeta]\r\n[A]\r\n[Mid]\r\n");
     std::vector<std::pair<std::string, uint32_t>> seen;
-    EXPECT_EQ(R0IniEnumSections(R0_LOC_APPDIR_ID, "s.ini", CollectSections, &seen), 0);
+    EXPECT_EQ(R0IniEnumSections(R0_LOC_APPDIR_ID, S("s.ini"), CollectSections, &seen), 0);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].first, "Zeta");
     EXPECT_EQ(seen[1].first, "A");
     EXPECT_EQ(seen[1].second, 0xD3D99E8Bu); // key id of "A"
     seen.clear();
-    EXPECT_EQ(R0IniEnumSections(R0_LOC_APPDIR_ID, "empty.ini", CollectSections, &seen), 0);
+    EXPECT_EQ(R0IniEnumSections(R0_LOC_APPDIR_ID, S("empty.ini"), CollectSections, &seen), 0);
     EXPECT_TRUE(seen.empty());
 }
 
@@ -206,13 +228,13 @@ TEST_F(ConfigTest, RendererErrorsMapToFatalBoxesAndExitOne) {
 
 TEST_F(ConfigTest, NoProgramNameNoConfigFile) {
     HostProcessSetProgramPathMissing(true);
-    std::string name = "kept";
+    UtString name = S("kept");
     EXPECT_EQ(R0ConfigFileName(&name), -1);
-    EXPECT_EQ(name, "kept");
+    EXPECT_EQ(Text(name), "kept");
     uint32_t v = 3;
-    EXPECT_EQ(R0ConfigReadInt("S", "k", 1, &v), -1);
+    EXPECT_EQ(R0ConfigReadInt(S("S"), S("k"), 1, &v), -1);
     EXPECT_EQ(v, 3u);
     HostProcessSetProgramPathMissing(false);
     EXPECT_EQ(R0ConfigFileName(&name), 0);
-    EXPECT_EQ(name, "game.ini");
+    EXPECT_EQ(Text(name), "game.ini");
 }
