@@ -1,6 +1,8 @@
 #include "engine/util/ut_string.h"
 
+#include "engine/host/host_memory.h"
 #include "engine/host/host_text.h"
+#include "engine/platform/r0_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +66,9 @@ TEST(UtStrKinds, EachCreatorSetsItsFlagsAndCapacity) {
         EXPECT_EQ(c.s->flags, c.flags);
         EXPECT_EQ(c.s->capacity, c.capacity);
         EXPECT_EQ(c.s->reserved, 0u);
-        if (c.inlineChars)
+        if (c.inlineChars) {
             EXPECT_EQ(c.s->characters, reinterpret_cast<char*>(c.s + 1));
+        }
         EXPECT_EQ(UtStrGetAllocSize(c.s), 24 + c.capacity);
         UtStrDelete(c.s);
     }
@@ -497,8 +500,9 @@ TEST(UtStrEncode, CopyToBufferTerminatesInsideTheBuffer) {
         EXPECT_EQ(UtStrCopyToBuffer(storage, c.bufferBytes, c.encoding, s.Buffer()), c.written);
         uint32_t t = c.encoding == 3 ? 2 : 1;
         EXPECT_EQ(storage[c.written], 0);
-        if (t == 2)
+        if (t == 2) {
             EXPECT_EQ(storage[c.written + 1], 0);
+        }
         for (uint32_t i = c.bufferBytes; i < sizeof storage; ++i)
             EXPECT_EQ(storage[i], 'G') << i;
     }
@@ -540,4 +544,60 @@ TEST(UtStrFixed, HoldsAtMost127UnitsOfUtf16) {
     UtString grown(f);
     UtStrAppendText(grown.Buffer(), u"\u0416", 3);
     EXPECT_EQ(grown.Buffer()->length, 256u);
+}
+
+namespace {
+// Runs body with the current heap switched to an empty heap that cannot grow.
+template <typename Body>
+void WithoutMemory(Body body) {
+    constexpr uint32_t kHeap = 2;
+    R0MemHeapReset(kHeap);
+    R0MemSetCurrentHeap(kHeap);
+    HostMemorySetRegionBudget(0);
+    body();
+    HostMemorySetRegionBudget(-1);
+    R0MemSetCurrentHeap(0);
+    R0MemHeapReset(kHeap);
+}
+} // namespace
+
+TEST(UtStrWrite, FailedGrowthCutsAndKeepsRoomForTheTerminator) {
+    struct Case {
+        const char* name;
+        uint32_t encoding, capacity;
+        const void* text;
+        const void* appended;
+        uint32_t length;
+    } cases[] = {
+        {"8-bit", 0, 5, "abc", "de", 4},
+        {"UTF-16", 3, 8, u"ab", u"cd", 6},
+        {"no room left", 0, 4, "abc", "de", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UtStrBuffer* s = UtStrNew();
+        ASSERT_EQ(UtStrReserve(s, c.capacity, false), 0);
+        UtStrSetText(s, c.text, c.encoding);
+        WithoutMemory([&] { UtStrAppendText(s, c.appended, c.encoding); });
+        EXPECT_EQ(s->capacity, c.capacity);
+        EXPECT_EQ(s->length, c.length);
+        EXPECT_LE(s->length + (c.encoding == 3 ? 2 : 1), s->capacity);
+        UtStrDelete(s);
+    }
+    UtStrBuffer* s = UtStrNewFromText("abc", 0);
+    WithoutMemory([&] { UtStrAppendText(s, "def", 0); });
+    EXPECT_EQ(Narrow(s), "abc");
+    UtStrDelete(s);
+}
+
+TEST(UtStrCreate, ExhaustedMemoryGivesNull) {
+    WithoutMemory([] {
+        EXPECT_EQ(UtStrNew(), nullptr);
+        EXPECT_EQ(UtStrNewFromText("abc", 0), nullptr);
+        EXPECT_EQ(UtStrNewFixed256(), nullptr);
+        EXPECT_EQ(UtStrNewInline(8), nullptr);
+        UtString s("abc");
+        EXPECT_EQ(s.Buffer()->length, 0u);
+        EXPECT_STREQ(UtStrGetChars(s.Buffer()), "");
+    });
 }
