@@ -2,6 +2,7 @@
 
 #include "engine/graphics/gr_standins.h"
 #include "engine/platform/r0_config.h"
+#include "engine/platform/r0_device.h"
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_system.h"

@@ -35,16 +35,29 @@ int32_t R0GraphicsSetDisplayMode(int32_t) { return 0; }
 void R0GraphicsSystemShutDown() { R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_SYSTEM); }
 
 namespace {
-int32_t NoInit(uint32_t) { return 0; }
-int32_t NoPoll(uint32_t) { return 0; }
-int32_t NoShutdown() { return 0; }
+R0MessageHook g_hooks[32];
+int32_t g_hookCount = 0;
 } // namespace
 
-const R0DeviceOps R0DeviceOpsTable[R0_DEVICE_ROWS] = {
-    {NoInit, NoPoll, NoShutdown}, {NoInit, NoPoll, NoShutdown}, {NoInit, NoPoll, NoShutdown},
-    {NoInit, NoPoll, NoShutdown}, {NoInit, NoPoll, NoShutdown}, {NoInit, NoPoll, NoShutdown},
-    {NoInit, NoPoll, NoShutdown}, {NoInit, NoPoll, NoShutdown}};
-const uint32_t R0DeviceList[R0_DEVICE_COUNT] = {1, 2, 3, 4, 5};
+int32_t R0SystemAddMessageHook(R0MessageHook hook) {
+    if (g_hookCount >= 32)
+        return -1;
+    g_hooks[g_hookCount++] = hook;
+    return 0;
+}
+
+int32_t R0SystemCallMessageHooks(int32_t code) {
+    for (int32_t i = g_hookCount - 1; i >= 0; --i) {
+        int32_t result = g_hooks[i] != nullptr ? g_hooks[i](code) : 0;
+        if (result < 0)
+            return -1;
+        if (result == 1)
+            return 0;
+    }
+    return 0;
+}
+
+void R0SystemClearMessageHooks() { g_hookCount = 0; }
 
 int32_t RsResourceManager::Init(LevelTableEntry*, uint32_t, uint32_t) { return 0; }
 int32_t RsResourceManager::SortLookupTables() { return 0; }

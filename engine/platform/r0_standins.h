@@ -20,17 +20,15 @@ int32_t R0GraphicsSetDisplayMode(int32_t mode); // 0 or -1
 // Graphics system shutdown: render state released, system display mode back.
 void R0GraphicsSystemShutDown();
 
-// Device table: rows of init, poll and shutdown operations; the device list
-// names the rows used, in order.
-struct R0DeviceOps {
-    int32_t (*init)(uint32_t);
-    int32_t (*poll)(uint32_t);
-    int32_t (*shutdown)();
-};
-constexpr uint32_t R0_DEVICE_ROWS = 8;
-constexpr uint32_t R0_DEVICE_COUNT = 5;
-extern const R0DeviceOps R0DeviceOpsTable[R0_DEVICE_ROWS];
-extern const uint32_t R0DeviceList[R0_DEVICE_COUNT];
+// Message hooks: up to 32 functions of a code, called from the last
+// registered to the first (hook codes: 1 inactive, 2 active again, 3 a bound
+// child started, 4 it ended, 1000 to 1999 user messages).
+using R0MessageHook = int32_t (*)(int32_t code);
+int32_t R0SystemAddMessageHook(R0MessageHook hook); // 0, or -1 when 32 are registered
+// 0, or -1 when a hook returned a negative value; a hook returning 1 ends
+// the walk.
+int32_t R0SystemCallMessageHooks(int32_t code);
+void R0SystemClearMessageHooks(); // tests
 
 // Engine managers.
 class SnSound;
