@@ -324,23 +324,7 @@ std::string AbsoluteSetting(const char* value) {
 bool HostGetDataFolder(HostDataFolder folder, std::string* out) {
     std::string result;
     switch (folder) {
-    case HOST_FOLDER_COMMON_DATA: {
-        const char* dirs = std::getenv("XDG_DATA_DIRS");
-        if (dirs != nullptr) {
-            std::string list(dirs);
-            size_t start = 0;
-            while (result.empty() && start <= list.size()) {
-                size_t end = list.find(':', start);
-                if (end == std::string::npos)
-                    end = list.size();
-                result = AbsoluteSetting(list.substr(start, end - start).c_str());
-                start = end + 1;
-            }
-        }
-        if (result.empty())
-            result = "/usr/local/share";
-        break;
-    }
+    case HOST_FOLDER_COMMON_DATA:
     case HOST_FOLDER_USER_DATA:
         result = AbsoluteSetting(std::getenv("XDG_DATA_HOME"));
         if (result.empty()) {
@@ -348,6 +332,12 @@ bool HostGetDataFolder(HostDataFolder folder, std::string* out) {
             if (home.empty())
                 return false;
             result = (home == "/" ? "" : home) + "/.local/share";
+        }
+        if (folder == HOST_FOLDER_COMMON_DATA) {
+            // Shared by the programs of every user of the machine; kept writable
+            // under the user's data unless set.
+            std::string common = AbsoluteSetting(std::getenv("MEADOW_COMMON_DATA"));
+            result = common.empty() ? result + "/Meadow Common" : common;
         }
         break;
     case HOST_FOLDER_TEMP:

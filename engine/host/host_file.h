@@ -81,8 +81,8 @@ HostDir* HostDirOpen(const char* path); // null when it cannot be listed
 bool HostDirRead(HostDir* dir, HostDirEntry* out); // false at the end
 void HostDirClose(HostDir* dir);
 
-// The data folders: common data (first of XDG_DATA_DIRS, else
-// /usr/local/share), user data (XDG_DATA_HOME, else ~/.local/share) and the
+// The data folders: user data (XDG_DATA_HOME, else ~/.local/share), common
+// data (MEADOW_COMMON_DATA, else "Meadow Common" in the user data) and the
 // temporary folder (TMPDIR, else /tmp); relative settings are ignored as the
 // XDG rules ask. No trailing separator. False when none can be had.
 enum HostDataFolder : uint32_t {

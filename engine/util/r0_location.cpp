@@ -4,6 +4,7 @@
 #include "engine/host/host_process.h"
 #include "engine/host/host_text.h"
 #include "engine/platform/r0_config.h"
+#include "engine/platform/r0_memory.h"
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_string.h"
 
@@ -34,15 +35,9 @@ bool ProgramFolder(std::string* out) {
     return true;
 }
 
-// Creates the folder and its missing parents.
 bool EnsureDirectory(const std::string& folder) {
-    if (HostPathGetKind(folder.c_str()) == HOST_PATH_DIRECTORY)
-        return true;
-    size_t cut = folder.find_last_of('/');
-    if (cut != std::string::npos && cut > 0 && !EnsureDirectory(folder.substr(0, cut)))
-        return false;
-    HostDirCreate(folder.c_str());
-    return HostPathGetKind(folder.c_str()) == HOST_PATH_DIRECTORY;
+    std::string found;
+    return R0LocCreateFolder(folder, &found);
 }
 
 // A folder as the system makes it a full path; kept as written when that fails.
@@ -59,8 +54,12 @@ std::string DataFolder(HostDataFolder which) {
     return WithoutTrailingSeparator(folder);
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+// Whether the path is the folder or lies inside it, compared without case
+// over whole components.
+bool IsFolderOrInside(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size())
+        return false;
+    if (text.size() > prefix.size() && prefix != "/" && text[prefix.size()] != '/' && text[prefix.size()] != '\\')
         return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
         char a = text[i], b = prefix[i];
@@ -106,7 +105,7 @@ bool FillFolderList(R0Location& location, const std::string& program) {
             end = list.size();
         std::string segment = list.substr(start, end - start);
         if (!segment.empty()) {
-            programListed = programListed || StartsWithNoCase(segment, program);
+            programListed = programListed || IsFolderOrInside(segment, program);
             folders.push_back(FullFolder(segment));
         }
         start = end + 1;
@@ -147,29 +146,6 @@ bool FillStatic(uint16_t kind) {
         return false;
     location.folders.push_back(folder);
     return true;
-}
-
-// Relative engine path to native components joined with "/"; empty when
-// there is none (null, empty or ending with a separator).
-std::string NativeRelative(const std::string& text) {
-    if (text.empty())
-        return std::string();
-    if (text.back() == '/' || text.back() == '\\')
-        return std::string();
-    std::string out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start) {
-            if (!out.empty())
-                out += '/';
-            out.append(text, start, end - start);
-        }
-        start = end + 1;
-    }
-    return out;
 }
 } // namespace
 
@@ -214,25 +190,12 @@ bool R0LocGetApplicationFileName(bool withoutExtension, UtString* out) {
 }
 
 namespace {
-// Resolves a relative path given as native (UTF-8) text.
+// The first candidate of a relative path given as native (UTF-8) text.
 bool ResolveNative(std::string* out, uint32_t location, const std::string& relative) {
-    if (location == R0_LOC_NATIVEPATH_ID) {
-        if (!relative.empty() && relative[0] == '/') {
-            *out = relative;
-            return true;
-        }
-        UtDebugPrint("WARNING: Location R0_LOC_NATIVEPATH_ID used with a partial path!!\n");
-        location = R0_LOC_CURRENTDIR_ID;
-    }
-    const R0Location* record = R0LocGet(location);
-    if (record == nullptr)
+    std::vector<std::string> candidates;
+    if (!R0LocCandidates(location, relative, &candidates) || candidates.empty())
         return false;
-    const std::string tail = NativeRelative(relative);
-    const std::string& folder = record->folders[0];
-    if (tail.empty())
-        *out = folder;
-    else
-        *out = folder == "/" ? "/" + tail : folder + "/" + tail;
+    *out = candidates[0];
     return true;
 }
 } // namespace
@@ -250,4 +213,12 @@ void R0LocationsReset() {
         location.folders.clear();
     for (R0Location& location : g_dynamic)
         location.folders.clear();
+}
+
+void R0LocSetCurrentDirFolder(const std::string& folder) {
+    const R0HeapIndex saved = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(0); // the folder outlives any level heap
+    g_static[R0_LOC_KIND_CURRENTDIR].kind = R0_LOC_KIND_CURRENTDIR;
+    g_static[R0_LOC_KIND_CURRENTDIR].folders.assign(1, folder);
+    R0MemSetCurrentHeap(saved);
 }

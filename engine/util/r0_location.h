@@ -14,8 +14,9 @@
 //   common data, user data, temporary folder: the host's data folders
 //                      (HostGetDataFolder)
 //   resource path      [R0Loc] "ResourcePath" of the program's ini file: folders
-//                      separated by ";", the program folder added last unless
-//                      one of them starts with it
+//                      separated by ";" (empty ones skipped), the program
+//                      folder added last unless one of them is the program
+//                      folder or lies inside it
 //   dynamic paths      [R0Loc] "DynamicPath0" to "DynamicPath3" (empty: undefined)
 // Common data, user data and the temporary folder are created when missing.
 #pragma once
@@ -68,7 +69,8 @@ const R0Location* R0LocGet(uint32_t location);
 bool R0LocGetApplicationFileName(bool withoutExtension, UtString* out);
 
 // The native path of a relative path under the location's first folder,
-// without checking that it exists. A relative path that is null, empty or
+// without checking that it exists (false, as everywhere, for a relative path
+// with a ".." component). A relative path that is null, empty or
 // ends with a separator gives the folder itself. False (out untouched) for
 // an undefined location.
 bool FlResolvePath(std::string* out, uint32_t location, const char* relative);
@@ -76,3 +78,62 @@ bool FlResolvePathW(std::string* out, uint32_t location, const char16_t* relativ
 
 // Forgets every location (tests start again from here).
 void R0LocationsReset();
+
+// --- Resolving with a check -------------------------------------------------
+//
+// Relative paths may use "/" or "\" between components; a ".." component is
+// refused (a path never leaves its location). When a location lists several
+// folders, each is tried in order and the first for which the check holds
+// gives the answer; without a relative path only the first folder is tried.
+// When the exact path is missing, a path that differs from it only in the
+// case of letters is taken.
+
+class UtString;
+
+enum R0LocCheck : uint32_t {
+    R0_LOC_CHECK_FILE = 0,   // names an existing file
+    R0_LOC_CHECK_FOLDER = 1, // its folder part is an existing directory
+    R0_LOC_CHECK_DIR = 2,    // names an existing directory
+};
+
+// Engine relative text (UTF-8, "/" or "\" separators) to native components
+// joined with "/"; empty for none (also for a path ending with a separator).
+// False for a ".." component.
+bool R0LocNativeRelative(const std::string& relative, std::string* out);
+
+// The native paths (location, relative UTF-8 path) may name, in the order
+// they are tried. R0_LOC_NATIVEPATH_ID takes a path starting with "/" as it
+// is; any other path is taken under the current directory, with a warning
+// trace. False for an undefined location or a refused relative path.
+bool R0LocCandidates(uint32_t location, const std::string& relative, std::vector<std::string>* out);
+
+// The first of those that passes the check.
+bool R0LocResolveNative(uint32_t location, const std::string& relative, R0LocCheck check,
+                        std::string* out);
+
+// The same for an engine string: mustBeFile checks that the path names an
+// existing file, otherwise that its folder exists. The full path comes back
+// 8-bit when the relative path was 8-bit and the path fits that code page,
+// else UTF-16. False also when the full path does not fit out.
+bool R0LocResolvePath(uint32_t location, const UtString& relative, bool mustBeFile, UtString* out);
+
+// Native (UTF-8) text of an engine string: 8-bit (Windows-1252) or UTF-16;
+// false for any other encoding or a NUL inside the text. The encoding it
+// had is stored when asked.
+bool R0LocNativeFromString(const UtString& text, std::string* out, uint32_t* encoding = nullptr);
+// Native text of NUL-terminated 8-bit text (null: empty).
+std::string R0LocNativeFromAnsi(const char* text);
+// Engine string of native text: 8-bit when asked and the text fits that code
+// page, else UTF-16. False when out is a fixed buffer the text does not fit.
+bool R0LocStringFromNative(const std::string& native, uint32_t encoding, UtString* out);
+
+// Whether the native path is the folder of a location, or holds one.
+bool R0LocIsLocationRoot(const std::string& native);
+
+// Makes the native folder the current directory's (kept on heap 0).
+void R0LocSetCurrentDirFolder(const std::string& folder);
+
+// Creates the native folder and its missing parents; found receives the
+// folder as it exists (an existing one may differ in case). False when it
+// cannot be made.
+bool R0LocCreateFolder(const std::string& native, std::string* found);

@@ -83,7 +83,7 @@ TEST(HostFile, FullPathsFoldDotComponents) {
 }
 
 TEST(HostFile, DataFoldersComeFromTheEnvironment) {
-    ScopedEnv common("XDG_DATA_DIRS", "relative:/srv/common/:/other");
+    ScopedEnv common("MEADOW_COMMON_DATA", "/srv/common/");
     ScopedEnv user("XDG_DATA_HOME", "/home/kid/data//");
     ScopedEnv temp("TMPDIR", "not-absolute");
     std::string folder;
@@ -94,6 +94,9 @@ TEST(HostFile, DataFoldersComeFromTheEnvironment) {
     ASSERT_TRUE(HostGetDataFolder(HOST_FOLDER_TEMP, &folder));
     EXPECT_EQ("/tmp", folder);
     {
+        ScopedEnv noCommon("MEADOW_COMMON_DATA", "relative");
+        ASSERT_TRUE(HostGetDataFolder(HOST_FOLDER_COMMON_DATA, &folder));
+        EXPECT_EQ("/home/kid/data/Meadow Common", folder);
         ScopedEnv noUser("XDG_DATA_HOME", nullptr);
         ScopedEnv home("HOME", "/home/kid");
         ASSERT_TRUE(HostGetDataFolder(HOST_FOLDER_USER_DATA, &folder));
