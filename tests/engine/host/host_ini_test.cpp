@@ -55,7 +55,8 @@ TEST(HostIni, Utf16RequestsAndFilesAndTheRequestLog) {
     // An 8-bit file read through the UTF-16 form: Windows-1252 bytes widened.
     tree.WriteFile("ansi.ini", "[S]\r\nk=caf\xE9 \x80\r\n");
     std::u16string wide;
-    const std::u16string ansiPath(tree.At("ansi.ini").begin(), tree.At("ansi.ini").end());
+    const std::string ansiFile = tree.At("ansi.ini");
+    const std::u16string ansiPath(ansiFile.begin(), ansiFile.end());
     HostIniClearLog();
     EXPECT_EQ(HostIniReadW(ansiPath.c_str(), u"s", u"K", &wide), 1);
     EXPECT_EQ(wide, u"caf\u00e9 \u20ac");

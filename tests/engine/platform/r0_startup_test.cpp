@@ -5,6 +5,7 @@
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_sound.h"
 #include "engine/platform/r0_system.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_debug.h"
@@ -48,6 +49,7 @@ protected:
         EngineSetApplication(&app);
     }
     void TearDown() override {
+        R0SoundSystemUninit(); // a failed start-up leaves the sound system up
         UtDebugSetSink(nullptr, nullptr);
         R0SystemSetStepObserver(nullptr, nullptr);
         EngineSetApplication(nullptr);
