@@ -24,6 +24,7 @@
 // registers are saved around each native and restored after a nested run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Error codes of the machine (the values scripts and tools know).
@@ -63,6 +64,33 @@ constexpr int32_t HOST_SCRIPT_EXEC_MAIN = -1;
 constexpr uint32_t HOST_SCRIPT_HEADER_SIZE = 56;
 constexpr uint16_t HOST_SCRIPT_MAGIC = 0xF1E0;
 constexpr uint16_t HOST_SCRIPT_FLAG_COMPACT = 0x0004;
+
+// The stored header, little-endian.
+struct HostScriptHeader {
+    int32_t size;      // bytes of the file image
+    uint16_t magic;
+    uint8_t fileVersion;
+    uint8_t machineVersion;
+    int16_t flags;
+    int16_t defsize;   // bytes of a table entry
+    int32_t cod;
+    int32_t dat;
+    int32_t hea;
+    int32_t stp;
+    int32_t cip;       // main entry, -1 when none
+    int32_t publics;
+    int32_t natives;
+    int32_t libraries;
+    int32_t pubvars;
+    int32_t tags;
+    int32_t nametable;
+};
+static_assert(sizeof(HostScriptHeader) == HOST_SCRIPT_HEADER_SIZE);
+static_assert(offsetof(HostScriptHeader, magic) == 4);
+static_assert(offsetof(HostScriptHeader, defsize) == 10);
+static_assert(offsetof(HostScriptHeader, cod) == 12);
+static_assert(offsetof(HostScriptHeader, cip) == 28);
+static_assert(offsetof(HostScriptHeader, nametable) == 52);
 
 // Number of user-data slots.
 constexpr int HOST_SCRIPT_USERDATA_SLOTS = 4;

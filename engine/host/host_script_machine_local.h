@@ -13,33 +13,6 @@
 static_assert(std::endian::native == std::endian::little,
               "script images are little-endian and run as stored");
 
-// The stored header, little-endian.
-struct HostScriptHeader {
-    int32_t size;      // bytes of the file image
-    uint16_t magic;
-    uint8_t fileVersion;
-    uint8_t machineVersion;
-    int16_t flags;
-    int16_t defsize;   // bytes of a table entry
-    int32_t cod;
-    int32_t dat;
-    int32_t hea;
-    int32_t stp;
-    int32_t cip;       // main entry, -1 when none
-    int32_t publics;
-    int32_t natives;
-    int32_t libraries;
-    int32_t pubvars;
-    int32_t tags;
-    int32_t nametable;
-};
-static_assert(sizeof(HostScriptHeader) == HOST_SCRIPT_HEADER_SIZE);
-static_assert(offsetof(HostScriptHeader, magic) == 4);
-static_assert(offsetof(HostScriptHeader, defsize) == 10);
-static_assert(offsetof(HostScriptHeader, cod) == 12);
-static_assert(offsetof(HostScriptHeader, cip) == 28);
-static_assert(offsetof(HostScriptHeader, nametable) == 52);
-
 constexpr int16_t HOST_SCRIPT_ENTRY_NAMETABLE = 8; // address + name offset
 constexpr int16_t HOST_SCRIPT_ENTRY_INLINE = 24;   // address + 20 name bytes
 constexpr uint32_t HOST_SCRIPT_INLINE_NAME = 20;
