@@ -160,7 +160,7 @@ void* R0HandleResolve(uint32_t handle, R0HandleClass wanted)
 R0HandleClass R0HandleGetClass(uint32_t handle)
 {
     Slot* slot = LiveSlot(handle);
-    return slot != nullptr ? slot->objectClass : R0_HANDLE_CLASS_NONE;
+    return slot != nullptr ? slot->objectClass : R0HandleClass{R0_HANDLE_CLASS_NONE};
 }
 
 uint32_t R0HandleFind(const void* object)
