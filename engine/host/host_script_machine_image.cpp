@@ -116,7 +116,7 @@ int32_t SetUp(HostScriptMachine* machine, uint8_t* block, uint32_t blockSize)
         return HOST_SCRIPT_ERR_FORMAT;
     }
 
-    HostScriptSide* side = new (std::nothrow) HostScriptSide();
+    HostScriptSide* side = HostNewObject<HostScriptSide>();
     if (side == nullptr) {
         return HOST_SCRIPT_ERR_MEMORY;
     }
@@ -201,7 +201,7 @@ int32_t HostScriptInit(HostScriptMachine* machine, void* block, uint32_t blockSi
     std::memset(machine, 0, sizeof(*machine));
     int32_t error = SetUp(machine, static_cast<uint8_t*>(block), blockSize);
     if (error != HOST_SCRIPT_ERR_NONE) {
-        delete machine->side;
+        HostDeleteObject(machine->side);
         std::memset(machine, 0, sizeof(*machine));
     }
     return error;
@@ -215,7 +215,7 @@ int32_t HostScriptRelease(HostScriptMachine* machine)
     if (machine->runDepth > 0) {
         return HOST_SCRIPT_ERR_INVSTATE;
     }
-    delete machine->side;
+    HostDeleteObject(machine->side);
     std::memset(machine, 0, sizeof(*machine));
     return HOST_SCRIPT_ERR_NONE;
 }

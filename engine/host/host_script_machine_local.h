@@ -1,6 +1,7 @@
 // Internals of the script machine shared by its source files.
 #pragma once
 
+#include "engine/host/host_allocator.h"
 #include "engine/host/host_script_machine.h"
 
 #include <algorithm>
@@ -28,16 +29,18 @@ constexpr int32_t HOST_SCRIPT_MAX_NATIVE_ARGS = 128;
 struct HostScriptProperty {
     int32_t id;
     int32_t value;
-    std::string name;
+    HostString name;
 };
 
+// Kept in C-library memory: a machine may outlive the heap that was current
+// when it was set up or when a native ran.
 struct HostScriptSide {
     int32_t defsize;
     int32_t publics;                      // table offsets in the block
     int32_t natives;
-    std::vector<HostScriptNative> bound;  // per native entry, null = unresolved
-    std::vector<uint8_t> starts;          // per code cell: 1 = instruction start
-    std::vector<HostScriptProperty> properties;
+    std::vector<HostScriptNative, HostAllocator<HostScriptNative>> bound; // null = unresolved
+    std::vector<uint8_t, HostAllocator<uint8_t>> starts; // per code cell: 1 = instruction start
+    std::vector<HostScriptProperty, HostAllocator<HostScriptProperty>> properties;
 };
 
 inline int32_t HostScriptReadCell(const uint8_t* p)

@@ -67,7 +67,7 @@ int32_t HostScriptPrepare(HostScriptMachine* machine)
 {
     const uint8_t* code = machine->base + machine->cod;
     const int32_t cells = machine->codeSize / 4;
-    std::vector<uint8_t>& starts = machine->side->starts;
+    auto& starts = machine->side->starts;
     // Targets to check once every start is known: (target, needs a case table).
     std::vector<std::pair<int32_t, bool>> targets;
 

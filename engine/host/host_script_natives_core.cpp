@@ -128,7 +128,7 @@ HostScriptProperty* FindProperty(HostScriptMachine* m, int32_t id, const std::st
                                  int32_t value)
 {
     for (HostScriptProperty& p : m->side->properties) {
-        if (p.id == id && (name.empty() ? p.value == value : p.name == name)) {
+        if (p.id == id && (name.empty() ? p.value == value : p.name == name.c_str())) {
             return &p;
         }
     }
@@ -171,12 +171,13 @@ int32_t SetProperty(HostScriptMachine* m, const int32_t* params)
     int32_t previous = 0;
     try {
         if (p == nullptr) {
-            m->side->properties.push_back({params[1], params[3], name.empty() ? text : name});
+            const std::string& stored = name.empty() ? text : name;
+            m->side->properties.push_back({params[1], params[3], HostString(stored.c_str())});
         } else {
             previous = p->value;
             p->value = params[3];
             if (name.empty()) {
-                p->name = text;
+                p->name = text.c_str();
             }
         }
     } catch (const std::bad_alloc&) {

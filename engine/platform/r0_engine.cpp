@@ -6,6 +6,7 @@
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_system.h"
+#include "engine/platform/sc_scripting_manager.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_standins.h"
 #include "engine/util/ut_debug.h"

@@ -1,8 +1,9 @@
-// The handle table. Slots live in plain process memory, outside the engine
+// The handle table. Slots live in C-library memory, outside the engine
 // heaps, so a heap reset cannot take the table with it; a map from object to
 // slot keeps one handle per object.
 #include "engine/platform/r0_handle.h"
 
+#include "engine/host/host_allocator.h"
 #include "engine/platform/r0_memory.h"
 
 #include <unordered_map>
@@ -53,8 +54,10 @@ struct Slot {
 };
 
 struct Table {
-    std::vector<Slot> slots{1}; // slot 0 is never used: handle 0 is none
-    std::unordered_map<const void*, uint32_t> byObject;
+    std::vector<Slot, HostAllocator<Slot>> slots{1}; // slot 0 is never used: handle 0 is none
+    std::unordered_map<const void*, uint32_t, std::hash<const void*>, std::equal_to<const void*>,
+                       HostAllocator<std::pair<const void* const, uint32_t>>>
+        byObject;
     uint32_t firstFree = NO_SLOT;
     uint32_t live = 0;
 };

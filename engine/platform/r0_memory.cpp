@@ -13,6 +13,7 @@
 #include "engine/host/host_memory.h"
 #include "engine/host/host_thread.h"
 #include "engine/platform/r0_error.h"
+#include "engine/platform/r0_handle.h"
 #include "engine/util/ut_debug.h"
 
 #include <atomic>
@@ -398,6 +399,8 @@ void R0MemFree(void* pointer) { R0MemFreeFromHeap(pointer, R0MemGetCurrentHeap()
 void R0MemHeapReset(uint32_t heap) {
     if (heap >= R0_HEAP_COUNT)
         return;
+    // Script handles of objects made in the heap die with it.
+    R0HandleReleaseHeap(heap);
     Heap& h = g_heaps[heap];
     HeapEntry entry(h, heap);
     for (uint32_t i = 0; i < h.regionCount; ++i)

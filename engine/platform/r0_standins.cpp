@@ -94,6 +94,5 @@ int32_t EvEventManager::Init(const uint32_t*, uint32_t, uint32_t) { return 0; }
 uint32_t EvEventManager::GetMilliseconds() { return 0; }
 uint32_t EvEventManager::GetPrevMilliseconds() { return 0; }
 int32_t MgMessageManager::Init() { return 0; }
-int32_t ScScriptingManager::Init() { return 0; }
 
 int32_t EngineFrame(uint32_t) { return R0SystemBeginFrame(); }

@@ -60,10 +60,5 @@ public:
     static int32_t Init();
 };
 
-class ScScriptingManager {
-public:
-    static int32_t Init();
-};
-
 // One turn of the engine: 0, -2 (quit from the pump), -2001 (an object quit).
 int32_t EngineFrame(uint32_t applicationValue);

@@ -93,7 +93,7 @@ TEST_F(R0Handle, ResettingAHeapReleasesItsHandlesOnly)
     R0MemSetCurrentHeap(0);
     EXPECT_EQ(R0HandleCountInHeap(1), 1u);
 
-    R0HandleReleaseHeap(1);
+    R0MemHeapReset(1);
     R0HandleReleaseHeap(7); // ignored
     EXPECT_EQ(R0HandleResolve(l, R0_HANDLE_CLASS_OBJECT), nullptr);
     EXPECT_EQ(R0HandleCountInHeap(1), 0u);

@@ -2,6 +2,7 @@
 
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/util/r0_location.h"
 #include "tests/support/script_assembler.h"
 #include "tests/support/script_test_owner.h"
 
@@ -116,6 +117,7 @@ protected:
         ScScriptingManager::Init();
         ScScriptingManager::ResetLevel();
         g_marks.clear();
+        g_marks.reserve(64); // on heap 0: natives may run with a level heap current
     }
     void TearDown() override
     {
@@ -277,23 +279,27 @@ protected:
     void SetUp() override
     {
         ScScriptingManagerTest::SetUp();
-        // One folder per test: tests run as parallel processes.
+        // One folder per test (tests run as parallel processes), under the
+        // current-directory location.
+        R0LocationsStaticInit();
         dir_ = std::string("sc_script_files_") +
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(dir_);
+        ASSERT_TRUE(FlResolvePath(&root_, CURRENT_DIR, nullptr));
+        std::filesystem::create_directories(root_ + "/" + dir_);
     }
     void TearDown() override
     {
-        std::filesystem::remove_all(dir_);
+        std::filesystem::remove_all(root_ + "/" + dir_);
         ScScriptingManagerTest::TearDown();
     }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
-        std::ofstream(dir_ + "/" + name, std::ios::binary)
+        std::ofstream(root_ + "/" + dir_ + "/" + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return dir_ + "/" + name;
     }
     static constexpr uint32_t CURRENT_DIR = 0x40000000;
+    std::string root_;
     std::string dir_;
 };
 
@@ -310,6 +316,17 @@ TEST_F(ScScriptFileTest, TheSameFileIsReadOnceAndAnotherReloads)
     EXPECT_EQ(ScScriptingManager::FileLoads(), loads + 3);
     // main counts its runs in static data: A's data starts over when reloaded.
     EXPECT_EQ(g_marks, (std::vector<int32_t>{1001, 1002, 2001, 1001}));
+}
+
+TEST_F(ScScriptFileTest, TheFileMachineOutlivesALevelHeap)
+{
+    std::string a = Write("a.amx", MarkingScript(1000, 1));
+    R0MemSetCurrentHeap(1);
+    EXPECT_EQ(ScScriptingManager::RunScriptFile(CURRENT_DIR, a.c_str()), 0);
+    R0MemSetCurrentHeap(0);
+    R0MemHeapReset(1);
+    EXPECT_EQ(ScScriptingManager::RunScriptFile(CURRENT_DIR, a.c_str()), 0);
+    EXPECT_EQ(g_marks, (std::vector<int32_t>{1001, 1002}));
 }
 
 TEST_F(ScScriptFileTest, RefusedFilesAndNames)
@@ -336,10 +353,10 @@ TEST_F(ScScriptFileTest, RefusedFilesAndNames)
         {CURRENT_DIR, ""},
         {CURRENT_DIR, "../" + good},
         {CURRENT_DIR, dir_ + "/../" + good},
-        {CURRENT_DIR, std::filesystem::absolute(good).string()},
+        {CURRENT_DIR, root_ + "/" + good},
         {CURRENT_DIR, "c:" + good},
         {CURRENT_DIR, std::string(300, 'a')},
-        {0x4000FFFE, std::filesystem::absolute(good).string()},
+        {0x4000FFFE, root_ + "/" + good},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
