@@ -28,7 +28,8 @@ enum : uint32_t {
 
 struct HostProcessStartRequest {
     std::string program;           // absolute path
-    std::vector<std::string> args; // argument vector without the program itself
+    std::vector<std::string> args; // argument vector without the program itself (8-bit
+                                   // engine text, converted by a real backend)
     uint32_t flags;
     HostRect placement;            // used with HOST_PROCESS_START_PLACED
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/host/host_print.h"
+#include "engine/platform/r0_system.h"
 #include "engine/util/ut_debug.h"
 
 namespace {
@@ -29,13 +30,15 @@ void SetPageSizeEntry(R0PrinterInfo& info, HostPrinter printer) {
         HostPrintDeleteContext(dc);
 }
 
-void ReadResolutions(R0PrinterInfo& info) {
+// The printer's own list on the NT family; one page-size entry for a long
+// list and on Windows 9x.
+void ReadResolutions(R0PrinterInfo& info, bool win9x) {
     info.resolutionCount = 0;
     HostPrinter printer = HostPrintOpen(info.name);
     if (printer == 0)
         return;
     std::vector<HostPrintResolution> list;
-    int32_t count = HostPrintGetResolutions(printer, &list);
+    int32_t count = win9x ? R0_PRINTER_RESOLUTION_MAX + 1 : HostPrintGetResolutions(printer, &list);
     if (count == 0 || count == -1) {
         info.resolutionCount = count;
     } else if (count > 0 && count <= R0_PRINTER_RESOLUTION_MAX &&
@@ -192,6 +195,7 @@ int32_t R0PrinterListInit() {
         return 0;
     }
     int32_t count = names.size() > size_t(R0_PRINTER_MAX) ? R0_PRINTER_MAX : int32_t(names.size());
+    const bool win9x = (R0GetOSType() & R0_OS_WIN9X_MASK) != 0;
     for (int32_t i = 0; i < count; ++i) {
         R0PrinterInfo& info = g_printers[i];
         std::memset(&info, 0, sizeof info);
@@ -199,8 +203,7 @@ int32_t R0PrinterListInit() {
             std::snprintf(info.name, sizeof info.name, "Printer%d", i);
         else
             std::snprintf(info.name, sizeof info.name, "%s", names[i].c_str());
-        // The host reports the NT family, whose printers give their own list.
-        ReadResolutions(info);
+        ReadResolutions(info, win9x);
     }
     g_printerCount = count;
     return 0;

@@ -1,4 +1,5 @@
 #include "engine/platform/r0_print.h"
+#include "engine/host/host_os.h"
 #include "engine/host/host_print.h"
 #include "engine/util/ut_debug.h"
 
@@ -117,6 +118,17 @@ TEST_F(R0PrintTest, ListCutsNamesAndCountsAndReadsResolutions) {
     EXPECT_EQ(HostPrintOpenCount(), 0);
     R0PrinterListRelease();
     EXPECT_EQ(R0PrinterIsAvailable(), 0);
+}
+
+TEST_F(R0PrintTest, Windows9xPrintersGetThePageSize) {
+    const HostOsVersion win98{HOST_OS_PLATFORM_WIN9X, 4, 10};
+    HostOsSetVersion(&win98);
+    HostPrintAddPrinter(Letter("Ink", 300, 300, 100));
+    ASSERT_EQ(R0PrinterListInit(), 0);
+    HostOsReset();
+    ASSERT_EQ(R0PrinterGet(0)->resolutionCount, 1);
+    EXPECT_EQ(R0PrinterGet(0)->resolutions[0].x, 2550);
+    EXPECT_EQ(R0PrinterGet(0)->resolutions[0].y, 3300);
 }
 
 TEST_F(R0PrintTest, ListFailuresLeaveItEmpty) {
