@@ -171,7 +171,8 @@ UtStrBuffer* UtStrNewFixed256FromBytes(const void* bytes, uint32_t byteCount, ui
 }
 
 UtStrBuffer* UtStrNewFixed256FromText(const void* text, uint32_t encoding) {
-    if (!Storable(Resolve(encoding)))
+    encoding = Resolve(encoding);
+    if (encoding != R0_TEXT_ANSI && encoding != R0_TEXT_UTF16)
         return nullptr;
     return UtStrNewFixed256FromBytes(text, MeasureText(text, encoding), encoding);
 }

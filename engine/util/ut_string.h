@@ -99,7 +99,8 @@ UtStrBuffer* UtStrNewFromText(const void* text, uint32_t encoding);
 // Fixed-n heap string sized exactly for the converted text plus terminator.
 UtStrBuffer* UtStrNewInlineFromBytes(const void* bytes, uint32_t byteCount, uint32_t encoding);
 // Fixed-256 heap strings; text that does not fit is cut to 255 bytes of 8-bit
-// text or 254 bytes (127 units) of UTF-16. FromText: null for an unknown encoding.
+// text or 254 bytes (127 units) of UTF-16. FromText takes 8-bit or UTF-16
+// text only (null otherwise).
 UtStrBuffer* UtStrNewFixed256FromBytes(const void* bytes, uint32_t byteCount, uint32_t encoding);
 UtStrBuffer* UtStrNewFixed256FromText(const void* text, uint32_t encoding);
 

@@ -137,6 +137,11 @@ TEST(UtStrCreate, ConvertsInputToTheStoredEncodings) {
     UtStrDelete(s);
     EXPECT_EQ(UtStrNewFromText("abc", 7), nullptr);
     EXPECT_EQ(UtStrNewFixed256FromText("abc", 4), nullptr);
+    EXPECT_EQ(UtStrNewFixed256FromText("abc", 2), nullptr);
+    UtStrBuffer* byDefault = UtStrNewFixed256FromText("abc", 1);
+    ASSERT_NE(byDefault, nullptr);
+    EXPECT_EQ(byDefault->length, 3u);
+    UtStrDelete(byDefault);
     UtStrBuffer* empty = UtStrNewFromBytes(nullptr, 5, 0);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->characters, nullptr);
@@ -160,7 +165,7 @@ TEST(UtStrCreate, Fixed256KeepsWhatFitsWithItsTerminator) {
         {"from text", UtStrNewFixed256FromText(long8.c_str(), 0), 255},
         {"UTF-16 bytes", UtStrNewFixed256FromBytes(long16.data(), 400, 3), 254},
         {"UTF-16 text", UtStrNewFixed256FromText(long16.c_str(), 3), 254},
-        {"UTF-8 text", UtStrNewFixed256FromText(std::string(300, 'u').c_str(), 2), 254},
+        {"UTF-8 bytes", UtStrNewFixed256FromBytes(std::string(300, 'u').c_str(), 300, 2), 254},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
