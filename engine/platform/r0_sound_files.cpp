@@ -2,7 +2,7 @@
 // and sound banks named by the string tables, at the resource path.
 #include "engine/platform/r0_sound_local.h"
 #include "engine/platform/r0_text.h"
-#include "engine/util/ut_standins.h"
+#include "engine/util/r0_location.h"
 
 bool R0SoundResolveFile(uint32_t location, const char* name, UtString* path) {
     return name && *name && R0LocResolvePath(location, UtString(name), true, path);
