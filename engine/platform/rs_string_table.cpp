@@ -1,0 +1,94 @@
+#include "engine/platform/rs_string_table.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t ENCODING_UTF16 = 3;
+
+const RsStringTableHeader* g_slots[RS_STRING_TABLE_SLOTS];
+bool g_registryReady = false;
+
+RsStoredString* Entries(const RsStringTableHeader* table)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(const_cast<RsStringTableHeader*>(table));
+    return reinterpret_cast<RsStoredString*>(bytes + sizeof(RsStringTableHeader));
+}
+
+// Cuts the length to the characters and writes the terminator after it.
+void MakeUsable(RsStoredString& s)
+{
+    uint32_t unit = s.encoding == ENCODING_UTF16 ? 2 : 1;
+    uint32_t most = RS_STORED_STRING_CHARS - unit;
+    if (s.length > most) {
+        s.length = most;
+    }
+    s.length -= s.length % unit;
+    std::memset(s.text + s.length, 0, unit);
+    s.capacity = RS_STORED_STRING_CHARS;
+    s.characters = 0;
+}
+
+} // namespace
+
+int32_t RsStringTablePrepare(void* record, uint32_t bytes)
+{
+    if (!g_registryReady) {
+        std::memset(g_slots, 0, sizeof(g_slots));
+        g_registryReady = true;
+    }
+    if (record == nullptr || bytes < sizeof(RsStringTableHeader)) {
+        return -1;
+    }
+    auto* table = static_cast<RsStringTableHeader*>(record);
+    if (table->prepared != 0) {
+        return 1;
+    }
+    if (uint64_t(table->count) * sizeof(RsStoredString) > bytes - sizeof(RsStringTableHeader)) {
+        return -1;
+    }
+    RsStoredString* entries = Entries(table);
+    for (uint32_t i = 0; i < table->count; ++i) {
+        MakeUsable(entries[i]);
+    }
+    table->prepared = 1;
+    return 0;
+}
+
+int32_t RsStringTableRegister(const void* record)
+{
+    auto* table = static_cast<const RsStringTableHeader*>(record);
+    if (table == nullptr || table->prepared == 0) {
+        return -1;
+    }
+    for (const RsStringTableHeader*& slot : g_slots) {
+        if (slot == nullptr) {
+            slot = table;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int32_t RsStringTableUnregister(const void* record)
+{
+    for (const RsStringTableHeader*& slot : g_slots) {
+        if (record != nullptr && slot == record) {
+            slot = nullptr;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+const RsStoredString* RsStringTableGetEntry(uint32_t stringId)
+{
+    uint32_t number = (stringId >> 16) & 0xFF;
+    uint32_t index = stringId & 0xFFFF;
+    for (const RsStringTableHeader* table : g_slots) {
+        if (table != nullptr && table->tableNumber == number) {
+            return index < table->count ? &Entries(table)[index] : nullptr;
+        }
+    }
+    return nullptr;
+}
