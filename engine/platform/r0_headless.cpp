@@ -1,5 +1,6 @@
 #include "engine/platform/r0_headless.h"
 
+#include "engine/host/host_linkage.h"
 #include "engine/host/host_process.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_engine.h"
@@ -66,6 +67,10 @@ int32_t R0RunHeadless(int argc, char** argv, const char* programName,
         HostProcessSetProgramPath(program.c_str());
     }
     HostProcessSetFrameLimit(frames);
+    // The project's interconnect library sits in the program folder.
+    std::string programPath;
+    if (HostProcessGetProgramPath(&programPath) && programPath.rfind('/') != std::string::npos)
+        HostLinkageInstall(programPath.substr(0, programPath.rfind('/')));
     if (trace)
         UtDebugSetSink(PrintTrace, nullptr);
     R0SystemSetStepObserver(PrintStep, nullptr);
