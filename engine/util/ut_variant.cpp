@@ -83,10 +83,12 @@ template <> struct Kind<void*> {
 
 // Runs f with heap 0 current, so that what it builds outlives level heaps.
 template <typename F> void OnGlobalHeap(F f) {
-    R0HeapIndex previous = R0MemGetCurrentHeap();
+    struct Restore {
+        R0HeapIndex previous = R0MemGetCurrentHeap();
+        ~Restore() { R0MemSetCurrentHeap(previous); }
+    } restore;
     R0MemSetCurrentHeap(0);
     f();
-    R0MemSetCurrentHeap(previous);
 }
 
 // The shared default of a type: built once on heap 0, never written, never
@@ -177,8 +179,11 @@ UtVariant::UtVariant(const UtString& value) : m_type(UT_TYPE_STRING) {
     new (m_storage) UtString(value);
 }
 
+// Record assignment, as SetUtData: the read-only flag and the status are the
+// new record's own.
 UtVariant::UtVariant(const UtData& value) : m_type(UT_TYPE_UTDATA) {
-    new (m_storage) UtData(value);
+    new (m_storage) UtData();
+    *Held<UtData>() = value;
 }
 
 UtVariant::UtVariant(const UtVariant& other) : m_type(UT_TYPE_NONE) {
