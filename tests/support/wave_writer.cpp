@@ -1,9 +1,5 @@
 #include "tests/support/wave_writer.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
-
 namespace {
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
@@ -70,25 +66,4 @@ std::vector<uint8_t> TestWaveBuild(uint32_t sampleRate, uint16_t channels, uint3
     PutU32(out, uint32_t(body.size()));
     out.insert(out.end(), body.begin(), body.end());
     return out;
-}
-
-std::string TestTempDir() {
-    static std::string dir = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/meadowtest.XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const char* made = mkdtemp(buffer.data());
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
-
-std::string TestWriteTempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = TestTempDir() + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    return path;
 }

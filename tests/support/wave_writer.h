@@ -1,5 +1,5 @@
 // Writes small RIFF WAVE images for sound tests: PCM silence of a given
-// length, optional cue points with "labl" names, and temp files to hold them.
+// length and optional cue points with "labl" names.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,3 @@ std::vector<uint8_t> TestWaveBuild(uint32_t sampleRate, uint16_t channels, uint3
                                    const std::vector<TestWaveCue>& cues = {},
                                    uint16_t bits = 16);
 
-// A fresh folder for this test program's files (made once, under TMPDIR).
-std::string TestTempDir();
-// Writes the bytes to TestTempDir()/name and returns the full path.
-std::string TestWriteTempFile(const std::string& name, const std::vector<uint8_t>& bytes);

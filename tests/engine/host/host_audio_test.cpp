@@ -1,4 +1,5 @@
 #include "engine/host/host_audio.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/wave_writer.h"
 
 #include <gtest/gtest.h>
@@ -187,8 +188,11 @@ TEST_F(HostAudioTest, OpensFilesFileRegionsAndWideNames) {
     std::vector<uint8_t> bank(100, 0xAA);
     bank.insert(bank.end(), wave.begin(), wave.end());
     bank.resize(bank.size() + 50, 0xBB);
-    std::string bankPath = TestWriteTempFile("bank.bin", bank);
-    std::string soundPath = TestWriteTempFile("plain.wav", wave);
+    TempTree tree;
+    tree.WriteFile("bank.bin", std::string(bank.begin(), bank.end()));
+    tree.WriteFile("plain.wav", std::string(wave.begin(), wave.end()));
+    std::string bankPath = tree.At("bank.bin");
+    std::string soundPath = tree.At("plain.wav");
 
     HostAudioSound* sound = nullptr;
     HostAudioCreateInfo region = Info(uint32_t(wave.size()), 100);
@@ -208,7 +212,7 @@ TEST_F(HostAudioTest, OpensFilesFileRegionsAndWideNames) {
               HOST_AUDIO_OK);
     EXPECT_EQ(HostAudioCreateLog().back().name, soundPath);
 
-    std::string missing = TestTempDir() + "/missing.wav";
+    std::string missing = tree.At("missing.wav");
     EXPECT_EQ(HostAudioSystemCreateSound(system, missing.c_str(), 0, nullptr, &sound),
               HOST_AUDIO_ERR_FILE_NOTFOUND);
     EXPECT_EQ(HostAudioCreateLog().back().result, HOST_AUDIO_ERR_FILE_NOTFOUND);

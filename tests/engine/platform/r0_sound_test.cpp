@@ -2,6 +2,7 @@
 #include "engine/host/host_mixer.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/util/ut_debug.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/wave_writer.h"
 
 #include <gtest/gtest.h>
@@ -389,13 +390,16 @@ TEST_F(R0SoundTest, GroupsAreMadeOnFirstUseAndFoundByExactName) {
 }
 
 TEST_F(R0SoundTest, OpensPlainFilesAsStreams) {
-    std::string path = TestWriteTempFile("music.wav", TwoCueWave());
+    TempTree tree;
+    std::vector<uint8_t> wave = TwoCueWave();
+    tree.WriteFile("music.wav", std::string(wave.begin(), wave.end()));
+    std::string path = tree.At("music.wav");
     R0SoundChannel* channel = R0SoundSystemOpenFile(0x4000FFFE, path.c_str(), 0, OnSync, OnEnd);
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(HostAudioCreateLog().back().mode, 0x8000000u | HOST_AUDIO_CREATESTREAM);
     EXPECT_FALSE(HostAudioCreateLog().back().hadInfo);
     R0SoundChannelRelease(channel);
-    std::string missing = TestTempDir() + "/missing.wav";
+    std::string missing = tree.At("missing.wav");
     EXPECT_EQ(R0SoundSystemOpenFile(0x4000FFFE, missing.c_str(), 0, OnSync, OnEnd), nullptr);
     EXPECT_EQ(R0SoundSystemOpenFile(0x4000FFFE, "", 0, OnSync, OnEnd), nullptr);
 }

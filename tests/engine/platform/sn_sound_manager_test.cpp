@@ -3,6 +3,7 @@
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/util/ut_key.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/wave_writer.h"
 
 #include <gtest/gtest.h>
@@ -355,8 +356,11 @@ TEST_F(SnSoundManagerTest, FailedAttachLeavesTheChannelDetached) {
 }
 
 TEST_F(SnSoundManagerTest, PlaysSoundFiles) {
-    std::string path = TestWriteTempFile("theme.wav", Wave(500));
-    std::string missing = TestTempDir() + "/none.wav";
+    TempTree tree;
+    std::vector<uint8_t> wave = Wave(500);
+    tree.WriteFile("theme.wav", std::string(wave.begin(), wave.end()));
+    std::string path = tree.At("theme.wav");
+    std::string missing = tree.At("none.wav");
     uint16_t channel = SN_CHANNEL_ANY;
     struct Case {
         const char* name;
