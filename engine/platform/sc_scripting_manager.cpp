@@ -130,9 +130,11 @@ void ScScriptingManager::ResetLevel()
 
 int32_t ScScriptingManager::InitMachine(HostScriptMachine* machine, void* image, uint32_t blockSize)
 {
-    if (machine == nullptr) {
+    // A machine that runs keeps its image; one that holds an image lets it go.
+    if (machine == nullptr || machine->runDepth > 0) {
         return SC_ERROR_NOT_SET_UP;
     }
+    HostScriptRelease(machine);
     uint16_t magic = 0;
     if (image == nullptr || blockSize < HOST_SCRIPT_HEADER_SIZE) {
         std::memset(machine, 0, sizeof(*machine));
@@ -166,13 +168,11 @@ int32_t ScScriptingManager::InitMachine(HostScriptMachine* machine, void* image,
 int32_t ScScriptingManager::LoadScript(void* image, uint32_t size)
 {
     if (R0MemGetCurrentHeap() == 0) {
-        HostScriptRelease(&g_globalMachine);
         return SetUpOnRecord(&g_globalMachine, image, size);
     }
     if (g_level == nullptr) {
         return SC_ERROR_NOT_SET_UP;
     }
-    HostScriptRelease(&g_level->machine);
     return SetUpOnRecord(&g_level->machine, image, size);
 }
 

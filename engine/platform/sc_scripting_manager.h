@@ -78,7 +78,9 @@ public:
 
     // Sets a machine up on an image in place: blockSize writable bytes,
     // at least the image's stack top. Registers the core, float, string and
-    // engine natives. 0, or -5001 with the machine all zero.
+    // engine natives. 0, or -5001 with the machine all zero. A machine that
+    // holds an image is released first; one that is running is refused
+    // (-5001, left as it is).
     static int32_t InitMachine(HostScriptMachine* machine, void* image, uint32_t blockSize);
 
     // The global machine on heap 0, else the active level's machine, on a

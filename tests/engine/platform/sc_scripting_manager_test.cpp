@@ -32,9 +32,25 @@ int32_t Nest(HostScriptMachine*, const int32_t* params)
     return ScScriptingManager::RunScript(g_nestedOwner, static_cast<uint32_t>(params[1]));
 }
 
+// nest(RELOAD): sets the global machine up again while it runs.
+constexpr int32_t RELOAD = 0x7FFFFFFF;
+void* g_reloadImage = nullptr;
+uint32_t g_reloadSize = 0;
+int32_t g_reloadResult = 0;
+
+int32_t NestOrReload(HostScriptMachine* m, const int32_t* params)
+{
+    if (params[1] != RELOAD) {
+        return Nest(m, params);
+    }
+    g_reloadResult = ScScriptingManager::LoadScript(g_reloadImage, g_reloadSize);
+    return 0;
+}
+
 int32_t RegisterTestNatives(HostScriptMachine* machine)
 {
-    static const HostScriptNativeInfo extra[] = {{"mark", Mark}, {"nest", Nest}, {nullptr, nullptr}};
+    static const HostScriptNativeInfo extra[] = {
+        {"mark", Mark}, {"nest", NestOrReload}, {nullptr, nullptr}};
     HostScriptRegister(machine, ScriptTestNatives(), -1);
     return HostScriptRegister(machine, extra, -1);
 }
@@ -234,6 +250,26 @@ TEST_F(ScScriptingManagerTest, ANestedRunRestoresTheOuterOwner)
     EXPECT_EQ(g_marks[0], static_cast<int32_t>(R0HandleFind(&second_)));
     EXPECT_EQ(g_marks[1], static_cast<int32_t>(R0HandleFind(&first_)));
     EXPECT_NE(g_marks[0], g_marks[1]);
+}
+
+TEST_F(ScScriptingManagerTest, AMachineIsNotSetUpAgainWhileItRuns)
+{
+    // Public 1 calls nest(RELOAD) before marking this(): the native asks for
+    // the global machine to be set up again on another image.
+    Record global(MarkingScript(100, 2, 1, RELOAD));
+    Record other(MarkingScript(900, 2));
+    ASSERT_EQ(ScScriptingManager::LoadScript(global.data(), global.size), 0);
+    g_reloadImage = other.data();
+    g_reloadSize = other.size;
+    g_reloadResult = 0;
+    EXPECT_EQ(ScScriptingManager::RunScript(AsOwner(first_), 0x80000001), 0);
+    EXPECT_EQ(g_reloadResult, SC_ERROR_NOT_SET_UP);
+    EXPECT_EQ(g_marks, std::vector<int32_t>{static_cast<int32_t>(R0HandleFind(&first_))});
+    // Not running, it may be set up again.
+    EXPECT_EQ(ScScriptingManager::LoadScript(other.data(), other.size), 0);
+    g_marks.clear();
+    EXPECT_EQ(ScScriptingManager::RunScript(nullptr, 0x80000000), 0);
+    EXPECT_EQ(g_marks, std::vector<int32_t>{900});
 }
 
 TEST_F(ScScriptingManagerTest, ScriptsThatCannotBeSetUp)
