@@ -232,6 +232,40 @@ TEST_F(R0PrintTest, KeepAspectFollowsTheDeviceDpiRatio) {
     EXPECT_EQ(HostPrintJobs()[0].document, "");
 }
 
+TEST_F(R0PrintTest, QualityIsTheBestSquareResolution) {
+    const struct {
+        std::vector<HostPrintResolution> list;
+        int32_t quality;
+    } cases[] = {{{{300, 300}, {1200, 600}, {600, 600}}, 600},
+                 {{{360, 180}, {720, 720}, {600, 600}}, 720},
+                 {{{360, 180}}, 360},
+                 {{}, -4}};
+    TestImage image(4, 4);
+    for (const auto& c : cases) {
+        HostPrintReset();
+        R0PrinterListRelease();
+        HostPrinterConfig p = Letter("Ink", 100, 100, 10);
+        p.resolutions = c.list;
+        UseOnly(p);
+        ASSERT_EQ(R0PrintImage(&image.record, "x", nullptr, 0), 1);
+        EXPECT_EQ(HostPrintJobs()[0].mode.quality, c.quality);
+    }
+}
+
+TEST_F(R0PrintTest, LandscapeWithoutPlacementFillsThePage) {
+    UseOnly(Letter("Ink", 100, 100, 10));
+    TestImage image(512, 370);
+    ASSERT_EQ(R0PrintImage(&image.record, "Pet Certificate", nullptr, R0_PRINT_LANDSCAPE), 1);
+    const HostPrintJob& job = HostPrintJobs()[0];
+    EXPECT_TRUE(job.mode.landscape);
+    Coverage c = Cover(job);
+    EXPECT_EQ(c.left, 0);
+    EXPECT_EQ(c.top, 0);
+    EXPECT_EQ(c.right, 1100);
+    EXPECT_EQ(c.bottom, 850);
+    EXPECT_TRUE(c.gapless);
+}
+
 TEST_F(R0PrintTest, FractionalRowScaleKeepsTheFullHeight) {
     HostPrinterConfig p = Letter("Ink", 10, 10, 1);
     UseOnly(p);
