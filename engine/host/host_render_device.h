@@ -230,6 +230,7 @@ HostRenderAdapterModel HostRenderPresetAdapter(HostRenderPreset preset);
 
 // Client size of the window a windowed device presents to (default 800 x 600).
 void HostRenderSetWindowClientSize(uint32_t width, uint32_t height);
+void HostRenderGetWindowClientSize(uint32_t* width, uint32_t* height);
 
 // Creates the system object directly (the module stand-in calls this).
 HostRenderSystem* HostRenderCreateSystem();

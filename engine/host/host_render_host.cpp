@@ -212,6 +212,13 @@ void HostRenderSetWindowClientSize(uint32_t width, uint32_t height) {
     State().clientHeight = height;
 }
 
+void HostRenderGetWindowClientSize(uint32_t* width, uint32_t* height) {
+    if (width != nullptr)
+        *width = State().clientWidth;
+    if (height != nullptr)
+        *height = State().clientHeight;
+}
+
 const std::vector<HostRenderCall>& HostRenderCallLog() { return State().log; }
 
 void HostRenderClearCallLog() { State().log.clear(); }

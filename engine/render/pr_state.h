@@ -153,6 +153,7 @@ struct PR_ModeSummary {
     HostRect client[2];
     int32_t renderMode; // 6 hardware
     uint32_t depthFormat;
+    int32_t refresh; // recorded, not asked of the device
 };
 
 struct PR_DevicesBlock {
