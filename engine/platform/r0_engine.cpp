@@ -9,8 +9,8 @@
 #include "engine/platform/sc_scripting_manager.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_standins.h"
+#include "engine/util/fl_dir.h"
 #include "engine/util/ut_debug.h"
-#include "engine/util/ut_standins.h"
 
 namespace {
 R0Application g_application{};

@@ -7,7 +7,7 @@
 // runs the loaded script's main again, its data as the last run left it.
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/sc_scripting_local.h"
-#include "engine/util/ut_standins.h"
+#include "engine/util/fl_file.h"
 #include "engine/util/ut_string.h"
 
 #include <cstring>
