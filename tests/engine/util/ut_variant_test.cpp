@@ -1,5 +1,7 @@
 #include "engine/util/ut_variant.h"
 
+#include "engine/platform/r0_memory.h"
+
 #include "engine/util/ut_data.h"
 #include "engine/util/ut_dict.h"
 #include "engine/util/ut_string.h"
@@ -256,4 +258,19 @@ TEST(UtVariant, ComparisonsAndArithmetic) {
     EXPECT_EQ(f.GetF32(), 1.0f);
     u.AddF32(10.0f);
     EXPECT_EQ(u.GetU32(), 3u);
+}
+
+// Defaults and scratch values are built on heap 0, so a level heap that was
+// current when they were handed out can be reset under them.
+TEST(UtVariant, DefaultsOutliveALevelHeapReset) {
+    R0HeapIndex previous = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(1);
+    UtVariant number(1u);
+    const UtVariant& view = number;
+    EXPECT_EQ(view.GetUtData().GetRootContainer().GetCount(), 4u);
+    EXPECT_EQ(number.GetUtData().GetRootContainer().GetCount(), 4u);
+    R0MemSetCurrentHeap(previous);
+    R0MemHeapReset(1);
+    EXPECT_EQ(view.GetUtData().GetRootContainer().GetCount(), 4u);
+    EXPECT_EQ(number.GetUtData().GetRootContainer().GetCount(), 4u);
 }
