@@ -3,6 +3,8 @@
 #include "engine/util/ut_list.h"
 #include "engine/util/ut_priority_queue.h"
 
+#include "tests/support/heap_exhaustion.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -169,6 +171,18 @@ TEST(UtList, RemoveTakesOnlyTheFirstEqualValue) {
     EXPECT_TRUE(list.begin() == list.end());
 }
 
+TEST(UtList, FailedNodeAllocationLeavesTheListUnchanged) {
+    int a = 1, b = 2;
+    UtList<int*> list;
+    ASSERT_EQ(0, list.Append(&a));
+    WithoutMemory([&] {
+        EXPECT_EQ(-4, list.Append(&b));
+        EXPECT_EQ(-4, list.Prepend(&b));
+    });
+    EXPECT_EQ((std::vector<int*>{&a}), Values(list));
+    Drain(list);
+}
+
 struct KeyedRecord {
     uint32_t key;
     int payload;
@@ -291,6 +305,13 @@ TEST(UtDynamicArray, FailedAllocationLeavesCapacityZero) {
     scratch = 1;
     EXPECT_EQ(&scratch, &array.At(0));
     EXPECT_EQ(0u, array.GetCount());
+
+    WithoutMemory([] {
+        UtDynamicArray<uint32_t> unallocated(8);
+        EXPECT_EQ(0u, unallocated.GetCapacity());
+        EXPECT_EQ(0u, unallocated.At(3));
+        EXPECT_EQ(0u, unallocated.GetCount());
+    });
 
     UtDynamicArray<uint64_t> empty(0);
     EXPECT_EQ(0u, empty.GetCapacity());

@@ -1,8 +1,8 @@
 #include "engine/util/ut_string.h"
 
-#include "engine/host/host_memory.h"
 #include "engine/host/host_text.h"
-#include "engine/platform/r0_memory.h"
+
+#include "tests/support/heap_exhaustion.h"
 
 #include <gtest/gtest.h>
 
@@ -550,21 +550,6 @@ TEST(UtStrFixed, HoldsAtMost127UnitsOfUtf16) {
     UtStrAppendText(grown.Buffer(), u"\u0416", 3);
     EXPECT_EQ(grown.Buffer()->length, 256u);
 }
-
-namespace {
-// Runs body with the current heap switched to an empty heap that cannot grow.
-template <typename Body>
-void WithoutMemory(Body body) {
-    constexpr uint32_t kHeap = 2;
-    R0MemHeapReset(kHeap);
-    R0MemSetCurrentHeap(kHeap);
-    HostMemorySetRegionBudget(0);
-    body();
-    HostMemorySetRegionBudget(-1);
-    R0MemSetCurrentHeap(0);
-    R0MemHeapReset(kHeap);
-}
-} // namespace
 
 TEST(UtStrWrite, FailedGrowthCutsAndKeepsRoomForTheTerminator) {
     struct Case {
