@@ -48,154 +48,148 @@ inline int32_t Mul(int32_t a, int32_t b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
-class Run {
-public:
-    explicit Run(HostScriptMachine* m)
-        : m_(m),
-          code_(m->base + m->cod),
-          data_(m->base + m->dat),
-          codeSize_(m->codeSize),
-          stp_(m->stp),
-          hlw_(m->hlw),
-          hea_(m->hea),
-          stk_(m->stk),
-          frm_(m->frm)
-    {
-    }
-
-    // Runs from `entry` until a halt; returns the halt code or an error.
-    int32_t Execute(int32_t entry, int32_t* result);
-
-private:
-    bool Valid(int32_t address, uint32_t bytes) const
-    {
-        return HostScriptRangeValid(address, bytes, hea_, stk_, stp_);
-    }
-    bool Load(int32_t address, int32_t& value) const
-    {
-        if (!Valid(address, 4)) {
-            return false;
-        }
-        value = HostScriptReadCell(data_ + address);
-        return true;
-    }
-    bool Store(int32_t address, int32_t value)
-    {
-        if (!Valid(address, 4)) {
-            return false;
-        }
-        HostScriptWriteCell(data_ + address, value);
-        return true;
-    }
-    int32_t Push(int32_t value)
-    {
-        if (static_cast<int64_t>(stk_) - 4 < static_cast<int64_t>(hea_) + HOST_SCRIPT_STACK_MARGIN) {
-            return HOST_SCRIPT_ERR_STACKERR;
-        }
-        stk_ -= 4;
-        HostScriptWriteCell(data_ + stk_, value);
-        return HOST_SCRIPT_ERR_NONE;
-    }
-    int32_t Pop(int32_t& value)
-    {
-        if (stk_ < 0 || static_cast<int64_t>(stk_) + 4 > stp_) {
-            return HOST_SCRIPT_ERR_STACKLOW;
-        }
-        value = HostScriptReadCell(data_ + stk_);
-        stk_ += 4;
-        return HOST_SCRIPT_ERR_NONE;
-    }
-    int32_t CheckStack() const
-    {
-        if (stk_ > stp_) {
-            return HOST_SCRIPT_ERR_STACKLOW;
-        }
-        if (static_cast<int64_t>(stk_) < static_cast<int64_t>(hea_) + HOST_SCRIPT_STACK_MARGIN) {
-            return HOST_SCRIPT_ERR_STACKERR;
-        }
-        return HOST_SCRIPT_ERR_NONE;
-    }
-    int32_t CheckHeap() const
-    {
-        if (hea_ < hlw_) {
-            return HOST_SCRIPT_ERR_HEAPLOW;
-        }
-        return CheckStack();
-    }
-    int32_t Operand(int32_t i) const { return HostScriptReadCell(code_ + cip_ + 4 * i); }
-    int32_t CallNative(int32_t index, int32_t& pri);
-    int32_t Switch(int32_t table, int32_t pri) const;
-
-    HostScriptMachine* m_;
-    const uint8_t* code_;
-    uint8_t* data_;
-    int32_t codeSize_;
-    int32_t stp_;
-    int32_t hlw_;
-    int32_t hea_;
-    int32_t stk_;
-    int32_t frm_;
-    int32_t cip_ = 0; // address of the current instruction's first operand
-    int32_t alt_ = 0;
-    uint64_t count_ = 0;
-    uint64_t limit_ = m_->runLimit != 0 ? m_->runLimit : UINT64_MAX;
+// The registers of a run as a native sees them.
+struct Registers {
+    int32_t pri;
+    int32_t alt;
+    int32_t hea;
+    int32_t stk;
+    int32_t frm;
+    int32_t cip;
 };
 
-int32_t Run::CallNative(int32_t index, int32_t& pri)
+struct NativeOutcome {
+    int32_t error;
+    int32_t value;
+};
+
+// Calls native `index` with the argument block at the stack pointer. Kept out
+// of the run's object so the run's registers never escape to it.
+NativeOutcome CallNative(HostScriptMachine* m, int32_t index, Registers r)
 {
-    if (index < 0 || index >= m_->nativeCount) {
-        return HOST_SCRIPT_ERR_INDEX;
+    if (index < 0 || index >= m->nativeCount) {
+        return {HOST_SCRIPT_ERR_INDEX, 0};
     }
-    HostScriptNative native = m_->side->bound[index];
+    HostScriptNative native = m->side->bound[index];
     if (native == nullptr) {
-        return HOST_SCRIPT_ERR_NOTFOUND;
+        return {HOST_SCRIPT_ERR_NOTFOUND, 0};
     }
-    int32_t bytes;
-    if (!Load(stk_, bytes) || bytes < 0 || (bytes & 3) != 0 ||
-        bytes > HOST_SCRIPT_MAX_NATIVE_ARGS * 4 || !Valid(stk_, static_cast<uint32_t>(bytes) + 4)) {
-        return HOST_SCRIPT_ERR_NATIVE;
+    const uint8_t* data = m->base + m->dat;
+    if (!HostScriptRangeValid(r.stk, 4, r.hea, r.stk, m->stp)) {
+        return {HOST_SCRIPT_ERR_NATIVE, 0};
+    }
+    int32_t bytes = HostScriptReadCell(data + r.stk);
+    if (bytes < 0 || (bytes & 3) != 0 || bytes > HOST_SCRIPT_MAX_NATIVE_ARGS * 4 ||
+        !HostScriptRangeValid(r.stk, static_cast<uint32_t>(bytes) + 4, r.hea, r.stk, m->stp)) {
+        return {HOST_SCRIPT_ERR_NATIVE, 0};
     }
     // A copy with zeros past the arguments passed: natives read by position.
     int32_t params[HOST_SCRIPT_MAX_NATIVE_ARGS + 1] = {};
-    std::memcpy(params, data_ + stk_, static_cast<size_t>(bytes) + 4);
+    std::memcpy(params, data + r.stk, static_cast<size_t>(bytes) + 4);
 
-    m_->pri = pri;
-    m_->alt = alt_;
-    m_->hea = hea_;
-    m_->stk = stk_;
-    m_->frm = frm_;
-    m_->cip = cip_;
-    m_->pendingError = HOST_SCRIPT_ERR_NONE;
-    int32_t value = native(m_, params);
+    m->pri = r.pri;
+    m->alt = r.alt;
+    m->hea = r.hea;
+    m->stk = r.stk;
+    m->frm = r.frm;
+    m->cip = r.cip;
+    m->pendingError = HOST_SCRIPT_ERR_NONE;
+    int32_t value = native(m, params);
     // Whatever a nested run did, this run's registers are its own.
-    m_->hea = hea_;
-    m_->stk = stk_;
-    m_->frm = frm_;
-    int32_t error = m_->pendingError;
-    m_->pendingError = HOST_SCRIPT_ERR_NONE;
-    if (error != HOST_SCRIPT_ERR_NONE) {
-        return error;
-    }
-    pri = value;
-    return HOST_SCRIPT_ERR_NONE;
+    m->hea = r.hea;
+    m->stk = r.stk;
+    m->frm = r.frm;
+    int32_t error = m->pendingError;
+    m->pendingError = HOST_SCRIPT_ERR_NONE;
+    return {error, value};
 }
 
-int32_t Run::Switch(int32_t table, int32_t pri) const
+int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result)
 {
-    // table: the case table instruction; operands: count, default, pairs.
-    const uint8_t* t = code_ + table + 4;
-    int32_t records = HostScriptReadCell(t);
-    for (int32_t i = 0; i < records; ++i) {
-        if (HostScriptReadCell(t + 8 + 8 * i) == pri) {
-            return HostScriptReadCell(t + 12 + 8 * i);
+    // The run's registers are locals, so they stay in processor registers;
+    // the helpers below are inlined over them.
+    const uint8_t* const code = m->base + m->cod;
+    uint8_t* const data = m->base + m->dat;
+    const int32_t codeSize = m->codeSize;
+    const int32_t stp = m->stp;
+    const int32_t hlw = m->hlw;
+    const uint64_t limit = m->runLimit != 0 ? m->runLimit : UINT64_MAX;
+    int32_t hea = m->hea;
+    int32_t stk = m->stk;
+    int32_t frm = m->frm;
+    int32_t alt = 0;
+    int32_t cip = 0; // address of the current instruction's first operand
+    uint64_t count = 0;
+
+    auto Valid = [&](int32_t address, uint32_t bytes) {
+        return HostScriptRangeValid(address, bytes, hea, stk, stp);
+    };
+    auto Load = [&](int32_t address, int32_t& value) {
+        if (!Valid(address, 4)) {
+            return false;
         }
-    }
-    return HostScriptReadCell(t + 4);
-}
+        value = HostScriptReadCell(data + address);
+        return true;
+    };
+    auto Store = [&](int32_t address, int32_t value) {
+        if (!Valid(address, 4)) {
+            return false;
+        }
+        HostScriptWriteCell(data + address, value);
+        return true;
+    };
+    auto Push = [&](int32_t value) {
+        if (static_cast<int64_t>(stk) - 4 < static_cast<int64_t>(hea) + HOST_SCRIPT_STACK_MARGIN) {
+            return HOST_SCRIPT_ERR_STACKERR;
+        }
+        stk -= 4;
+        HostScriptWriteCell(data + stk, value);
+        return HOST_SCRIPT_ERR_NONE;
+    };
+    auto Pop = [&](int32_t& value) {
+        if (stk < 0 || static_cast<int64_t>(stk) + 4 > stp) {
+            return HOST_SCRIPT_ERR_STACKLOW;
+        }
+        value = HostScriptReadCell(data + stk);
+        stk += 4;
+        return HOST_SCRIPT_ERR_NONE;
+    };
+    auto CheckStack = [&]() {
+        if (stk > stp) {
+            return HOST_SCRIPT_ERR_STACKLOW;
+        }
+        if (static_cast<int64_t>(stk) < static_cast<int64_t>(hea) + HOST_SCRIPT_STACK_MARGIN) {
+            return HOST_SCRIPT_ERR_STACKERR;
+        }
+        return HOST_SCRIPT_ERR_NONE;
+    };
+    auto CheckHeap = [&]() {
+        if (hea < hlw) {
+            return HOST_SCRIPT_ERR_HEAPLOW;
+        }
+        return CheckStack();
+    };
+    auto Operand = [&](int32_t i) { return HostScriptReadCell(code + cip + 4 * i); };
+    auto Native = [&](int32_t index, int32_t& pri) {
+        NativeOutcome o = CallNative(m, index, {pri, alt, hea, stk, frm, cip});
+        if (o.error == HOST_SCRIPT_ERR_NONE) {
+            pri = o.value;
+        }
+        return o.error;
+    };
+    // The case table at `table`: count, default, then (value, target) pairs.
+    auto Switch = [&](int32_t table, int32_t pri) {
+        const uint8_t* t = code + table + 4;
+        int32_t records = HostScriptReadCell(t);
+        for (int32_t i = 0; i < records; ++i) {
+            if (HostScriptReadCell(t + 8 + 8 * i) == pri) {
+                return HostScriptReadCell(t + 12 + 8 * i);
+            }
+        }
+        return HostScriptReadCell(t + 4);
+    };
 
-int32_t Run::Execute(int32_t entry, int32_t* result)
-{
-    int32_t pri = m_->pri;
+    int32_t pri = m->pri;
     int32_t error = HOST_SCRIPT_ERR_NONE;
     int32_t next = entry; // address of the next instruction
     int32_t value = 0;
@@ -209,33 +203,82 @@ int32_t Run::Execute(int32_t entry, int32_t* result)
 #define JUMP_TO(target) do { next = (target); } while (0)
 #define DYNAMIC_JUMP(target) \
     do { int32_t t_ = (target); \
-         if (!HostScriptIsStart(m_, t_)) { FAIL(HOST_SCRIPT_ERR_MEMACCESS); } next = t_; } while (0)
+         if (!HostScriptIsStart(m, t_)) { FAIL(HOST_SCRIPT_ERR_MEMACCESS); } next = t_; } while (0)
 
-    for (;;) {
-        if (next >= codeSize_) {
-            FAIL(HOST_SCRIPT_ERR_INVINSTR);
-        }
-        if (++count_ > limit_) {
-            FAIL(HOST_SCRIPT_ERR_EXIT);
-        }
-        int32_t op = HostScriptReadCell(code_ + next);
-        cip_ = next + 4;
-        switch (op) {
-        case HOST_OP_LOAD_PRI: LOAD(Operand(0), pri); next = cip_ + 4; break;
-        case HOST_OP_LOAD_ALT: LOAD(Operand(0), alt_); next = cip_ + 4; break;
-        case HOST_OP_LOAD_S_PRI: LOAD(Add(frm_, Operand(0)), pri); next = cip_ + 4; break;
-        case HOST_OP_LOAD_S_ALT: LOAD(Add(frm_, Operand(0)), alt_); next = cip_ + 4; break;
-        case HOST_OP_LREF_PRI: LOAD(Operand(0), address); LOAD(address, pri); next = cip_ + 4; break;
-        case HOST_OP_LREF_ALT: LOAD(Operand(0), address); LOAD(address, alt_); next = cip_ + 4; break;
-        case HOST_OP_LREF_S_PRI:
-            LOAD(Add(frm_, Operand(0)), address); LOAD(address, pri); next = cip_ + 4; break;
-        case HOST_OP_LREF_S_ALT:
-            LOAD(Add(frm_, Operand(0)), address); LOAD(address, alt_); next = cip_ + 4; break;
-        case HOST_OP_LOAD_I: LOAD(pri, pri); next = cip_; break;
-        case HOST_OP_LODB_I: {
+    // Each handler ends by dispatching the next instruction itself: one
+    // indirect jump per handler predicts far better than a shared one.
+    int32_t op = 0;
+#define DISPATCH() \
+    do { \
+        if (next >= codeSize) { FAIL(HOST_SCRIPT_ERR_INVINSTR); } \
+        if (++count > limit) { FAIL(HOST_SCRIPT_ERR_EXIT); } \
+        op = HostScriptReadCell(code + next); \
+        cip = next + 4; \
+        goto* kHandlers[static_cast<uint32_t>(op) < HOST_OP_COUNT ? op : 0]; \
+    } while (0)
+    // Handlers by instruction number (labels as values, a GCC and Clang
+    // extension); numbers the preparation pass refuses lead to L_INVALID.
+    static void* const kHandlers[] = {
+        &&L_INVALID, &&L_LOAD_PRI, &&L_LOAD_ALT, &&L_LOAD_S_PRI,
+        &&L_LOAD_S_ALT, &&L_LREF_PRI, &&L_LREF_ALT, &&L_LREF_S_PRI,
+        &&L_LREF_S_ALT, &&L_LOAD_I, &&L_LODB_I, &&L_CONST_PRI,
+        &&L_CONST_ALT, &&L_ADDR_PRI, &&L_ADDR_ALT, &&L_STOR_PRI,
+        &&L_STOR_ALT, &&L_STOR_S_PRI, &&L_STOR_S_ALT, &&L_SREF_PRI,
+        &&L_SREF_ALT, &&L_SREF_S_PRI, &&L_SREF_S_ALT, &&L_STOR_I,
+        &&L_STRB_I, &&L_LIDX, &&L_LIDX_B, &&L_IDXADDR,
+        &&L_IDXADDR_B, &&L_ALIGN_PRI, &&L_ALIGN_ALT, &&L_LCTRL,
+        &&L_SCTRL, &&L_MOVE_PRI, &&L_MOVE_ALT, &&L_XCHG,
+        &&L_PUSH_PRI, &&L_PUSH_ALT, &&L_PUSH_R, &&L_PUSH_C,
+        &&L_PUSH, &&L_PUSH_S, &&L_POP_PRI, &&L_POP_ALT,
+        &&L_STACK, &&L_HEAP, &&L_PROC, &&L_RET,
+        &&L_RETN, &&L_CALL, &&L_CALL_PRI, &&L_JUMP,
+        &&L_INVALID, &&L_JZER, &&L_JNZ, &&L_JEQ,
+        &&L_JNEQ, &&L_JLESS, &&L_JLEQ, &&L_JGRTR,
+        &&L_JGEQ, &&L_JSLESS, &&L_JSLEQ, &&L_JSGRTR,
+        &&L_JSGEQ, &&L_SHL, &&L_SHR, &&L_SSHR,
+        &&L_SHL_C_PRI, &&L_SHL_C_ALT, &&L_SHR_C_PRI, &&L_SHR_C_ALT,
+        &&L_SMUL, &&L_SDIV, &&L_SDIV_ALT, &&L_UMUL,
+        &&L_UDIV, &&L_UDIV_ALT, &&L_ADD, &&L_SUB,
+        &&L_SUB_ALT, &&L_AND, &&L_OR, &&L_XOR,
+        &&L_NOT, &&L_NEG, &&L_INVERT, &&L_ADD_C,
+        &&L_SMUL_C, &&L_ZERO_PRI, &&L_ZERO_ALT, &&L_ZERO,
+        &&L_ZERO_S, &&L_SIGN_PRI, &&L_SIGN_ALT, &&L_EQ,
+        &&L_NEQ, &&L_LESS, &&L_LEQ, &&L_GRTR,
+        &&L_GEQ, &&L_SLESS, &&L_SLEQ, &&L_SGRTR,
+        &&L_SGEQ, &&L_EQ_C_PRI, &&L_EQ_C_ALT, &&L_INC_PRI,
+        &&L_INC_ALT, &&L_INC, &&L_INC_S, &&L_INC_I,
+        &&L_DEC_PRI, &&L_DEC_ALT, &&L_DEC, &&L_DEC_S,
+        &&L_DEC_I, &&L_MOVS, &&L_CMPS, &&L_FILL,
+        &&L_HALT, &&L_BOUNDS, &&L_SYSREQ_PRI, &&L_SYSREQ_C,
+        &&L_INVALID, &&L_LINE, &&L_INVALID, &&L_SRANGE,
+        &&L_JUMP_PRI, &&L_SWITCH, &&L_INVALID, &&L_SWAP_PRI,
+        &&L_SWAP_ALT, &&L_PUSH_ADR, &&L_NOP, &&L_SYSREQ_N,
+        &&L_SYMTAG, &&L_BREAK, &&L_PUSH2_C, &&L_PUSH2,
+        &&L_PUSH2_S, &&L_PUSH2_ADR, &&L_PUSH3_C, &&L_PUSH3,
+        &&L_PUSH3_S, &&L_PUSH3_ADR, &&L_PUSH4_C, &&L_PUSH4,
+        &&L_PUSH4_S, &&L_PUSH4_ADR, &&L_PUSH5_C, &&L_PUSH5,
+        &&L_PUSH5_S, &&L_PUSH5_ADR, &&L_LOAD_BOTH, &&L_LOAD_S_BOTH,
+        &&L_CONST, &&L_CONST_S, &&L_INVALID, &&L_INVALID,
+    };
+    static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == HOST_OP_COUNT,
+                  "a handler for every instruction number");
+    {
+        DISPATCH();
+        L_LOAD_PRI: LOAD(Operand(0), pri); next = cip + 4; DISPATCH();
+        L_LOAD_ALT: LOAD(Operand(0), alt); next = cip + 4; DISPATCH();
+        L_LOAD_S_PRI: LOAD(Add(frm, Operand(0)), pri); next = cip + 4; DISPATCH();
+        L_LOAD_S_ALT: LOAD(Add(frm, Operand(0)), alt); next = cip + 4; DISPATCH();
+        L_LREF_PRI: LOAD(Operand(0), address); LOAD(address, pri); next = cip + 4; DISPATCH();
+        L_LREF_ALT: LOAD(Operand(0), address); LOAD(address, alt); next = cip + 4; DISPATCH();
+        L_LREF_S_PRI:
+            LOAD(Add(frm, Operand(0)), address); LOAD(address, pri); next = cip + 4; DISPATCH();
+        L_LREF_S_ALT:
+            LOAD(Add(frm, Operand(0)), address); LOAD(address, alt); next = cip + 4; DISPATCH();
+        L_LOAD_I: LOAD(pri, pri); next = cip; DISPATCH();
+        L_LODB_I: {
             int32_t bytes = Operand(0);
             if (!Valid(pri, static_cast<uint32_t>(bytes))) FAIL(HOST_SCRIPT_ERR_MEMACCESS);
-            const uint8_t* p = data_ + pri;
+            const uint8_t* p = data + pri;
             if (bytes == 1) {
                 pri = *p;
             } else if (bytes == 2) {
@@ -245,317 +288,315 @@ int32_t Run::Execute(int32_t entry, int32_t* result)
             } else {
                 pri = HostScriptReadCell(p);
             }
-            next = cip_ + 4;
-            break;
+            next = cip + 4;
+            DISPATCH();
         }
-        case HOST_OP_CONST_PRI: pri = Operand(0); next = cip_ + 4; break;
-        case HOST_OP_CONST_ALT: alt_ = Operand(0); next = cip_ + 4; break;
-        case HOST_OP_ADDR_PRI: pri = Add(frm_, Operand(0)); next = cip_ + 4; break;
-        case HOST_OP_ADDR_ALT: alt_ = Add(frm_, Operand(0)); next = cip_ + 4; break;
-        case HOST_OP_STOR_PRI: STORE(Operand(0), pri); next = cip_ + 4; break;
-        case HOST_OP_STOR_ALT: STORE(Operand(0), alt_); next = cip_ + 4; break;
-        case HOST_OP_STOR_S_PRI: STORE(Add(frm_, Operand(0)), pri); next = cip_ + 4; break;
-        case HOST_OP_STOR_S_ALT: STORE(Add(frm_, Operand(0)), alt_); next = cip_ + 4; break;
-        case HOST_OP_SREF_PRI: LOAD(Operand(0), address); STORE(address, pri); next = cip_ + 4; break;
-        case HOST_OP_SREF_ALT: LOAD(Operand(0), address); STORE(address, alt_); next = cip_ + 4; break;
-        case HOST_OP_SREF_S_PRI:
-            LOAD(Add(frm_, Operand(0)), address); STORE(address, pri); next = cip_ + 4; break;
-        case HOST_OP_SREF_S_ALT:
-            LOAD(Add(frm_, Operand(0)), address); STORE(address, alt_); next = cip_ + 4; break;
-        case HOST_OP_STOR_I: STORE(alt_, pri); next = cip_; break;
-        case HOST_OP_STRB_I: {
+        L_CONST_PRI: pri = Operand(0); next = cip + 4; DISPATCH();
+        L_CONST_ALT: alt = Operand(0); next = cip + 4; DISPATCH();
+        L_ADDR_PRI: pri = Add(frm, Operand(0)); next = cip + 4; DISPATCH();
+        L_ADDR_ALT: alt = Add(frm, Operand(0)); next = cip + 4; DISPATCH();
+        L_STOR_PRI: STORE(Operand(0), pri); next = cip + 4; DISPATCH();
+        L_STOR_ALT: STORE(Operand(0), alt); next = cip + 4; DISPATCH();
+        L_STOR_S_PRI: STORE(Add(frm, Operand(0)), pri); next = cip + 4; DISPATCH();
+        L_STOR_S_ALT: STORE(Add(frm, Operand(0)), alt); next = cip + 4; DISPATCH();
+        L_SREF_PRI: LOAD(Operand(0), address); STORE(address, pri); next = cip + 4; DISPATCH();
+        L_SREF_ALT: LOAD(Operand(0), address); STORE(address, alt); next = cip + 4; DISPATCH();
+        L_SREF_S_PRI:
+            LOAD(Add(frm, Operand(0)), address); STORE(address, pri); next = cip + 4; DISPATCH();
+        L_SREF_S_ALT:
+            LOAD(Add(frm, Operand(0)), address); STORE(address, alt); next = cip + 4; DISPATCH();
+        L_STOR_I: STORE(alt, pri); next = cip; DISPATCH();
+        L_STRB_I: {
             int32_t bytes = Operand(0);
-            if (!Valid(alt_, static_cast<uint32_t>(bytes))) FAIL(HOST_SCRIPT_ERR_MEMACCESS);
-            std::memcpy(data_ + alt_, &pri, static_cast<size_t>(bytes));
-            next = cip_ + 4;
-            break;
+            if (!Valid(alt, static_cast<uint32_t>(bytes))) FAIL(HOST_SCRIPT_ERR_MEMACCESS);
+            std::memcpy(data + alt, &pri, static_cast<size_t>(bytes));
+            next = cip + 4;
+            DISPATCH();
         }
-        case HOST_OP_LIDX: LOAD(Add(alt_, Mul(pri, 4)), pri); next = cip_; break;
-        case HOST_OP_LIDX_B:
-            LOAD(Add(alt_, static_cast<int32_t>(static_cast<uint32_t>(pri) << (Operand(0) & 31))), pri);
-            next = cip_ + 4;
-            break;
-        case HOST_OP_IDXADDR: pri = Add(alt_, Mul(pri, 4)); next = cip_; break;
-        case HOST_OP_IDXADDR_B:
-            pri = Add(alt_, static_cast<int32_t>(static_cast<uint32_t>(pri) << (Operand(0) & 31)));
-            next = cip_ + 4;
-            break;
-        case HOST_OP_ALIGN_PRI:
+        L_LIDX: LOAD(Add(alt, Mul(pri, 4)), pri); next = cip; DISPATCH();
+        L_LIDX_B:
+            LOAD(Add(alt, static_cast<int32_t>(static_cast<uint32_t>(pri) << (Operand(0) & 31))), pri);
+            next = cip + 4;
+            DISPATCH();
+        L_IDXADDR: pri = Add(alt, Mul(pri, 4)); next = cip; DISPATCH();
+        L_IDXADDR_B:
+            pri = Add(alt, static_cast<int32_t>(static_cast<uint32_t>(pri) << (Operand(0) & 31)));
+            next = cip + 4;
+            DISPATCH();
+        L_ALIGN_PRI:
             if (Operand(0) >= 0 && Operand(0) < 4) pri ^= 4 - Operand(0);
-            next = cip_ + 4;
-            break;
-        case HOST_OP_ALIGN_ALT:
-            if (Operand(0) >= 0 && Operand(0) < 4) alt_ ^= 4 - Operand(0);
-            next = cip_ + 4;
-            break;
-        case HOST_OP_LCTRL:
-            switch (Operand(0)) {
-            case 0: pri = m_->cod; break;
-            case 1: pri = m_->dat; break;
-            case 2: pri = hea_; break;
-            case 3: pri = stp_; break;
-            case 4: pri = stk_; break;
-            case 5: pri = frm_; break;
-            default: pri = cip_ + 4; break;
+            next = cip + 4;
+            DISPATCH();
+        L_ALIGN_ALT:
+            if (Operand(0) >= 0 && Operand(0) < 4) alt ^= 4 - Operand(0);
+            next = cip + 4;
+            DISPATCH();
+        L_LCTRL: {
+            const int32_t registers[] = {m->cod, m->dat, hea, stp, stk, frm, cip + 4};
+            pri = registers[Operand(0)]; // 0 to 6, checked by the preparation pass
+            next = cip + 4;
+            DISPATCH();
+        }
+        L_SCTRL:
+            next = cip + 4;
+            if (Operand(0) == 2) {
+                hea = pri;
+                TRY(CheckHeap());
+            } else if (Operand(0) == 4) {
+                stk = pri;
+                TRY(CheckStack());
+            } else if (Operand(0) == 5) {
+                frm = pri;
+            } else if (Operand(0) == 6) {
+                DYNAMIC_JUMP(pri);
             }
-            next = cip_ + 4;
-            break;
-        case HOST_OP_SCTRL:
-            next = cip_ + 4;
-            switch (Operand(0)) {
-            case 2: hea_ = pri; TRY(CheckHeap()); break;
-            case 4: stk_ = pri; TRY(CheckStack()); break;
-            case 5: frm_ = pri; break;
-            case 6: DYNAMIC_JUMP(pri); break;
-            default: break;
-            }
-            break;
-        case HOST_OP_MOVE_PRI: pri = alt_; next = cip_; break;
-        case HOST_OP_MOVE_ALT: alt_ = pri; next = cip_; break;
-        case HOST_OP_XCHG: std::swap(pri, alt_); next = cip_; break;
-        case HOST_OP_PUSH_PRI: TRY(Push(pri)); next = cip_; break;
-        case HOST_OP_PUSH_ALT: TRY(Push(alt_)); next = cip_; break;
-        case HOST_OP_PUSH_R:
+            DISPATCH();
+        L_MOVE_PRI: pri = alt; next = cip; DISPATCH();
+        L_MOVE_ALT: alt = pri; next = cip; DISPATCH();
+        L_XCHG: std::swap(pri, alt); next = cip; DISPATCH();
+        L_PUSH_PRI: TRY(Push(pri)); next = cip; DISPATCH();
+        L_PUSH_ALT: TRY(Push(alt)); next = cip; DISPATCH();
+        L_PUSH_R:
             for (int32_t i = 0; i < Operand(0); ++i) TRY(Push(pri));
-            next = cip_ + 4;
-            break;
-        case HOST_OP_PUSH_C: TRY(Push(Operand(0))); next = cip_ + 4; break;
-        case HOST_OP_PUSH: LOAD(Operand(0), value); TRY(Push(value)); next = cip_ + 4; break;
-        case HOST_OP_PUSH_S: LOAD(Add(frm_, Operand(0)), value); TRY(Push(value)); next = cip_ + 4; break;
-        case HOST_OP_POP_PRI: TRY(Pop(pri)); next = cip_; break;
-        case HOST_OP_POP_ALT: TRY(Pop(alt_)); next = cip_; break;
-        case HOST_OP_STACK:
-            alt_ = stk_;
-            stk_ = Add(stk_, Operand(0));
+            next = cip + 4;
+            DISPATCH();
+        L_PUSH_C: TRY(Push(Operand(0))); next = cip + 4; DISPATCH();
+        L_PUSH: LOAD(Operand(0), value); TRY(Push(value)); next = cip + 4; DISPATCH();
+        L_PUSH_S: LOAD(Add(frm, Operand(0)), value); TRY(Push(value)); next = cip + 4; DISPATCH();
+        L_POP_PRI: TRY(Pop(pri)); next = cip; DISPATCH();
+        L_POP_ALT: TRY(Pop(alt)); next = cip; DISPATCH();
+        L_STACK:
+            alt = stk;
+            stk = Add(stk, Operand(0));
             TRY(CheckStack());
-            next = cip_ + 4;
-            break;
-        case HOST_OP_HEAP:
-            alt_ = hea_;
-            hea_ = Add(hea_, Operand(0));
+            next = cip + 4;
+            DISPATCH();
+        L_HEAP:
+            alt = hea;
+            hea = Add(hea, Operand(0));
             TRY(CheckHeap());
-            next = cip_ + 4;
-            break;
-        case HOST_OP_PROC: TRY(Push(frm_)); frm_ = stk_; next = cip_; break;
-        case HOST_OP_RET:
-            TRY(Pop(frm_));
+            next = cip + 4;
+            DISPATCH();
+        L_PROC: TRY(Push(frm)); frm = stk; next = cip; DISPATCH();
+        L_RET:
+            TRY(Pop(frm));
             TRY(Pop(value));
             DYNAMIC_JUMP(value);
-            break;
-        case HOST_OP_RETN: {
-            TRY(Pop(frm_));
+            DISPATCH();
+        L_RETN: {
+            TRY(Pop(frm));
             TRY(Pop(value));
             int32_t bytes;
-            LOAD(stk_, bytes);
-            if (bytes < 0 || static_cast<int64_t>(stk_) + bytes + 4 > stp_) {
+            LOAD(stk, bytes);
+            if (bytes < 0 || static_cast<int64_t>(stk) + bytes + 4 > stp) {
                 FAIL(HOST_SCRIPT_ERR_STACKLOW);
             }
-            stk_ += bytes + 4;
+            stk += bytes + 4;
             DYNAMIC_JUMP(value);
-            break;
+            DISPATCH();
         }
-        case HOST_OP_CALL: TRY(Push(cip_ + 4)); JUMP_TO(Operand(0)); break;
-        case HOST_OP_CALL_PRI: TRY(Push(cip_)); DYNAMIC_JUMP(pri); break;
-        case HOST_OP_JUMP: JUMP_TO(Operand(0)); break;
-        case HOST_OP_JZER: next = pri == 0 ? Operand(0) : cip_ + 4; break;
-        case HOST_OP_JNZ: next = pri != 0 ? Operand(0) : cip_ + 4; break;
-        case HOST_OP_JEQ: next = pri == alt_ ? Operand(0) : cip_ + 4; break;
-        case HOST_OP_JNEQ: next = pri != alt_ ? Operand(0) : cip_ + 4; break;
-        case HOST_OP_JLESS:
-            next = static_cast<uint32_t>(pri) < static_cast<uint32_t>(alt_) ? Operand(0) : cip_ + 4;
-            break;
-        case HOST_OP_JLEQ:
-            next = static_cast<uint32_t>(pri) <= static_cast<uint32_t>(alt_) ? Operand(0) : cip_ + 4;
-            break;
-        case HOST_OP_JGRTR:
-            next = static_cast<uint32_t>(pri) > static_cast<uint32_t>(alt_) ? Operand(0) : cip_ + 4;
-            break;
-        case HOST_OP_JGEQ:
-            next = static_cast<uint32_t>(pri) >= static_cast<uint32_t>(alt_) ? Operand(0) : cip_ + 4;
-            break;
-        case HOST_OP_JSLESS: next = pri < alt_ ? Operand(0) : cip_ + 4; break;
-        case HOST_OP_JSLEQ: next = pri <= alt_ ? Operand(0) : cip_ + 4; break;
-        case HOST_OP_JSGRTR: next = pri > alt_ ? Operand(0) : cip_ + 4; break;
-        case HOST_OP_JSGEQ: next = pri >= alt_ ? Operand(0) : cip_ + 4; break;
-        case HOST_OP_SHL:
-            pri = static_cast<int32_t>(static_cast<uint32_t>(pri) << (alt_ & 31)); next = cip_; break;
-        case HOST_OP_SHR:
-            pri = static_cast<int32_t>(static_cast<uint32_t>(pri) >> (alt_ & 31)); next = cip_; break;
-        case HOST_OP_SSHR: pri >>= (alt_ & 31); next = cip_; break;
-        case HOST_OP_SHL_C_PRI:
+        L_CALL: TRY(Push(cip + 4)); JUMP_TO(Operand(0)); DISPATCH();
+        L_CALL_PRI: TRY(Push(cip)); DYNAMIC_JUMP(pri); DISPATCH();
+        L_JUMP: JUMP_TO(Operand(0)); DISPATCH();
+        L_JZER: next = pri == 0 ? Operand(0) : cip + 4; DISPATCH();
+        L_JNZ: next = pri != 0 ? Operand(0) : cip + 4; DISPATCH();
+        L_JEQ: next = pri == alt ? Operand(0) : cip + 4; DISPATCH();
+        L_JNEQ: next = pri != alt ? Operand(0) : cip + 4; DISPATCH();
+        L_JLESS:
+            next = static_cast<uint32_t>(pri) < static_cast<uint32_t>(alt) ? Operand(0) : cip + 4;
+            DISPATCH();
+        L_JLEQ:
+            next = static_cast<uint32_t>(pri) <= static_cast<uint32_t>(alt) ? Operand(0) : cip + 4;
+            DISPATCH();
+        L_JGRTR:
+            next = static_cast<uint32_t>(pri) > static_cast<uint32_t>(alt) ? Operand(0) : cip + 4;
+            DISPATCH();
+        L_JGEQ:
+            next = static_cast<uint32_t>(pri) >= static_cast<uint32_t>(alt) ? Operand(0) : cip + 4;
+            DISPATCH();
+        L_JSLESS: next = pri < alt ? Operand(0) : cip + 4; DISPATCH();
+        L_JSLEQ: next = pri <= alt ? Operand(0) : cip + 4; DISPATCH();
+        L_JSGRTR: next = pri > alt ? Operand(0) : cip + 4; DISPATCH();
+        L_JSGEQ: next = pri >= alt ? Operand(0) : cip + 4; DISPATCH();
+        L_SHL:
+            pri = static_cast<int32_t>(static_cast<uint32_t>(pri) << (alt & 31)); next = cip; DISPATCH();
+        L_SHR:
+            pri = static_cast<int32_t>(static_cast<uint32_t>(pri) >> (alt & 31)); next = cip; DISPATCH();
+        L_SSHR: pri >>= (alt & 31); next = cip; DISPATCH();
+        L_SHL_C_PRI:
             pri = static_cast<int32_t>(static_cast<uint32_t>(pri) << (Operand(0) & 31));
-            next = cip_ + 4;
-            break;
-        case HOST_OP_SHL_C_ALT:
-            alt_ = static_cast<int32_t>(static_cast<uint32_t>(alt_) << (Operand(0) & 31));
-            next = cip_ + 4;
-            break;
-        case HOST_OP_SHR_C_PRI:
+            next = cip + 4;
+            DISPATCH();
+        L_SHL_C_ALT:
+            alt = static_cast<int32_t>(static_cast<uint32_t>(alt) << (Operand(0) & 31));
+            next = cip + 4;
+            DISPATCH();
+        L_SHR_C_PRI:
             pri = static_cast<int32_t>(static_cast<uint32_t>(pri) >> (Operand(0) & 31));
-            next = cip_ + 4;
-            break;
-        case HOST_OP_SHR_C_ALT:
-            alt_ = static_cast<int32_t>(static_cast<uint32_t>(alt_) >> (Operand(0) & 31));
-            next = cip_ + 4;
-            break;
-        case HOST_OP_SMUL:
-        case HOST_OP_UMUL: pri = Mul(pri, alt_); next = cip_; break;
-        case HOST_OP_SDIV:
-        case HOST_OP_SDIV_ALT: {
-            int32_t dividend = op == HOST_OP_SDIV ? pri : alt_;
-            int32_t divisor = op == HOST_OP_SDIV ? alt_ : pri;
+            next = cip + 4;
+            DISPATCH();
+        L_SHR_C_ALT:
+            alt = static_cast<int32_t>(static_cast<uint32_t>(alt) >> (Operand(0) & 31));
+            next = cip + 4;
+            DISPATCH();
+        L_SMUL:
+        L_UMUL: pri = Mul(pri, alt); next = cip; DISPATCH();
+        L_SDIV:
+        L_SDIV_ALT: {
+            int32_t dividend = op == HOST_OP_SDIV ? pri : alt;
+            int32_t divisor = op == HOST_OP_SDIV ? alt : pri;
             if (divisor == 0) FAIL(HOST_SCRIPT_ERR_DIVIDE);
             Floored f = FlooredDivide(dividend, divisor);
             pri = f.quotient;
-            alt_ = f.remainder;
-            next = cip_;
-            break;
+            alt = f.remainder;
+            next = cip;
+            DISPATCH();
         }
-        case HOST_OP_UDIV:
-        case HOST_OP_UDIV_ALT: {
-            uint32_t dividend = static_cast<uint32_t>(op == HOST_OP_UDIV ? pri : alt_);
-            uint32_t divisor = static_cast<uint32_t>(op == HOST_OP_UDIV ? alt_ : pri);
+        L_UDIV:
+        L_UDIV_ALT: {
+            uint32_t dividend = static_cast<uint32_t>(op == HOST_OP_UDIV ? pri : alt);
+            uint32_t divisor = static_cast<uint32_t>(op == HOST_OP_UDIV ? alt : pri);
             if (divisor == 0) FAIL(HOST_SCRIPT_ERR_DIVIDE);
             pri = static_cast<int32_t>(dividend / divisor);
-            alt_ = static_cast<int32_t>(dividend % divisor);
-            next = cip_;
-            break;
+            alt = static_cast<int32_t>(dividend % divisor);
+            next = cip;
+            DISPATCH();
         }
-        case HOST_OP_ADD: pri = Add(pri, alt_); next = cip_; break;
-        case HOST_OP_SUB: pri = Sub(pri, alt_); next = cip_; break;
-        case HOST_OP_SUB_ALT: pri = Sub(alt_, pri); next = cip_; break;
-        case HOST_OP_AND: pri &= alt_; next = cip_; break;
-        case HOST_OP_OR: pri |= alt_; next = cip_; break;
-        case HOST_OP_XOR: pri ^= alt_; next = cip_; break;
-        case HOST_OP_NOT: pri = pri == 0; next = cip_; break;
-        case HOST_OP_NEG: pri = static_cast<int32_t>(0u - static_cast<uint32_t>(pri)); next = cip_; break;
-        case HOST_OP_INVERT: pri = ~pri; next = cip_; break;
-        case HOST_OP_ADD_C: pri = Add(pri, Operand(0)); next = cip_ + 4; break;
-        case HOST_OP_SMUL_C: pri = Mul(pri, Operand(0)); next = cip_ + 4; break;
-        case HOST_OP_ZERO_PRI: pri = 0; next = cip_; break;
-        case HOST_OP_ZERO_ALT: alt_ = 0; next = cip_; break;
-        case HOST_OP_ZERO: STORE(Operand(0), 0); next = cip_ + 4; break;
-        case HOST_OP_ZERO_S: STORE(Add(frm_, Operand(0)), 0); next = cip_ + 4; break;
-        case HOST_OP_SIGN_PRI: pri = static_cast<int8_t>(pri & 0xFF); next = cip_; break;
-        case HOST_OP_SIGN_ALT: alt_ = static_cast<int8_t>(alt_ & 0xFF); next = cip_; break;
-        case HOST_OP_EQ: pri = pri == alt_; next = cip_; break;
-        case HOST_OP_NEQ: pri = pri != alt_; next = cip_; break;
-        case HOST_OP_LESS: pri = static_cast<uint32_t>(pri) < static_cast<uint32_t>(alt_); next = cip_; break;
-        case HOST_OP_LEQ: pri = static_cast<uint32_t>(pri) <= static_cast<uint32_t>(alt_); next = cip_; break;
-        case HOST_OP_GRTR: pri = static_cast<uint32_t>(pri) > static_cast<uint32_t>(alt_); next = cip_; break;
-        case HOST_OP_GEQ: pri = static_cast<uint32_t>(pri) >= static_cast<uint32_t>(alt_); next = cip_; break;
-        case HOST_OP_SLESS: pri = pri < alt_; next = cip_; break;
-        case HOST_OP_SLEQ: pri = pri <= alt_; next = cip_; break;
-        case HOST_OP_SGRTR: pri = pri > alt_; next = cip_; break;
-        case HOST_OP_SGEQ: pri = pri >= alt_; next = cip_; break;
-        case HOST_OP_EQ_C_PRI: pri = pri == Operand(0); next = cip_ + 4; break;
-        case HOST_OP_EQ_C_ALT: pri = alt_ == Operand(0); next = cip_ + 4; break;
-        case HOST_OP_INC_PRI: pri = Add(pri, 1); next = cip_; break;
-        case HOST_OP_INC_ALT: alt_ = Add(alt_, 1); next = cip_; break;
-        case HOST_OP_INC: LOAD(Operand(0), value); STORE(Operand(0), Add(value, 1)); next = cip_ + 4; break;
-        case HOST_OP_INC_S:
-            address = Add(frm_, Operand(0));
-            LOAD(address, value); STORE(address, Add(value, 1)); next = cip_ + 4;
-            break;
-        case HOST_OP_INC_I: LOAD(pri, value); STORE(pri, Add(value, 1)); next = cip_; break;
-        case HOST_OP_DEC_PRI: pri = Add(pri, -1); next = cip_; break;
-        case HOST_OP_DEC_ALT: alt_ = Add(alt_, -1); next = cip_; break;
-        case HOST_OP_DEC: LOAD(Operand(0), value); STORE(Operand(0), Add(value, -1)); next = cip_ + 4; break;
-        case HOST_OP_DEC_S:
-            address = Add(frm_, Operand(0));
-            LOAD(address, value); STORE(address, Add(value, -1)); next = cip_ + 4;
-            break;
-        case HOST_OP_DEC_I: LOAD(pri, value); STORE(pri, Add(value, -1)); next = cip_; break;
-        case HOST_OP_MOVS:
-        case HOST_OP_CMPS: {
+        L_ADD: pri = Add(pri, alt); next = cip; DISPATCH();
+        L_SUB: pri = Sub(pri, alt); next = cip; DISPATCH();
+        L_SUB_ALT: pri = Sub(alt, pri); next = cip; DISPATCH();
+        L_AND: pri &= alt; next = cip; DISPATCH();
+        L_OR: pri |= alt; next = cip; DISPATCH();
+        L_XOR: pri ^= alt; next = cip; DISPATCH();
+        L_NOT: pri = pri == 0; next = cip; DISPATCH();
+        L_NEG: pri = static_cast<int32_t>(0u - static_cast<uint32_t>(pri)); next = cip; DISPATCH();
+        L_INVERT: pri = ~pri; next = cip; DISPATCH();
+        L_ADD_C: pri = Add(pri, Operand(0)); next = cip + 4; DISPATCH();
+        L_SMUL_C: pri = Mul(pri, Operand(0)); next = cip + 4; DISPATCH();
+        L_ZERO_PRI: pri = 0; next = cip; DISPATCH();
+        L_ZERO_ALT: alt = 0; next = cip; DISPATCH();
+        L_ZERO: STORE(Operand(0), 0); next = cip + 4; DISPATCH();
+        L_ZERO_S: STORE(Add(frm, Operand(0)), 0); next = cip + 4; DISPATCH();
+        L_SIGN_PRI: pri = static_cast<int8_t>(pri & 0xFF); next = cip; DISPATCH();
+        L_SIGN_ALT: alt = static_cast<int8_t>(alt & 0xFF); next = cip; DISPATCH();
+        L_EQ: pri = pri == alt; next = cip; DISPATCH();
+        L_NEQ: pri = pri != alt; next = cip; DISPATCH();
+        L_LESS: pri = static_cast<uint32_t>(pri) < static_cast<uint32_t>(alt); next = cip; DISPATCH();
+        L_LEQ: pri = static_cast<uint32_t>(pri) <= static_cast<uint32_t>(alt); next = cip; DISPATCH();
+        L_GRTR: pri = static_cast<uint32_t>(pri) > static_cast<uint32_t>(alt); next = cip; DISPATCH();
+        L_GEQ: pri = static_cast<uint32_t>(pri) >= static_cast<uint32_t>(alt); next = cip; DISPATCH();
+        L_SLESS: pri = pri < alt; next = cip; DISPATCH();
+        L_SLEQ: pri = pri <= alt; next = cip; DISPATCH();
+        L_SGRTR: pri = pri > alt; next = cip; DISPATCH();
+        L_SGEQ: pri = pri >= alt; next = cip; DISPATCH();
+        L_EQ_C_PRI: pri = pri == Operand(0); next = cip + 4; DISPATCH();
+        L_EQ_C_ALT: pri = alt == Operand(0); next = cip + 4; DISPATCH();
+        L_INC_PRI: pri = Add(pri, 1); next = cip; DISPATCH();
+        L_INC_ALT: alt = Add(alt, 1); next = cip; DISPATCH();
+        L_INC: LOAD(Operand(0), value); STORE(Operand(0), Add(value, 1)); next = cip + 4; DISPATCH();
+        L_INC_S:
+            address = Add(frm, Operand(0));
+            LOAD(address, value); STORE(address, Add(value, 1)); next = cip + 4;
+            DISPATCH();
+        L_INC_I: LOAD(pri, value); STORE(pri, Add(value, 1)); next = cip; DISPATCH();
+        L_DEC_PRI: pri = Add(pri, -1); next = cip; DISPATCH();
+        L_DEC_ALT: alt = Add(alt, -1); next = cip; DISPATCH();
+        L_DEC: LOAD(Operand(0), value); STORE(Operand(0), Add(value, -1)); next = cip + 4; DISPATCH();
+        L_DEC_S:
+            address = Add(frm, Operand(0));
+            LOAD(address, value); STORE(address, Add(value, -1)); next = cip + 4;
+            DISPATCH();
+        L_DEC_I: LOAD(pri, value); STORE(pri, Add(value, -1)); next = cip; DISPATCH();
+        L_MOVS:
+        L_CMPS: {
             uint32_t bytes = static_cast<uint32_t>(Operand(0));
-            if (!Valid(pri, bytes) || !Valid(alt_, bytes)) FAIL(HOST_SCRIPT_ERR_MEMACCESS);
+            if (!Valid(pri, bytes) || !Valid(alt, bytes)) FAIL(HOST_SCRIPT_ERR_MEMACCESS);
             if (op == HOST_OP_MOVS) {
-                std::memmove(data_ + alt_, data_ + pri, bytes);
+                std::memmove(data + alt, data + pri, bytes);
             } else {
                 // The difference of the first bytes that differ, 0 when equal.
                 int32_t difference = 0;
                 for (uint32_t i = 0; i < bytes && difference == 0; ++i) {
-                    difference = int32_t(data_[alt_ + i]) - int32_t(data_[pri + i]);
+                    difference = int32_t(data[alt + i]) - int32_t(data[pri + i]);
                 }
                 pri = difference;
             }
-            next = cip_ + 4;
-            break;
+            next = cip + 4;
+            DISPATCH();
         }
-        case HOST_OP_FILL: {
+        L_FILL: {
             uint32_t bytes = static_cast<uint32_t>(Operand(0));
-            if (!Valid(alt_, bytes)) FAIL(HOST_SCRIPT_ERR_MEMACCESS);
-            for (uint32_t i = 0; i < bytes; i += 4) HostScriptWriteCell(data_ + alt_ + i, pri);
-            next = cip_ + 4;
-            break;
+            if (!Valid(alt, bytes)) FAIL(HOST_SCRIPT_ERR_MEMACCESS);
+            for (uint32_t i = 0; i < bytes; i += 4) HostScriptWriteCell(data + alt + i, pri);
+            next = cip + 4;
+            DISPATCH();
         }
-        case HOST_OP_HALT:
+        L_HALT:
             error = Operand(0);
             goto done;
-        case HOST_OP_BOUNDS:
+        L_BOUNDS:
             if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(Operand(0))) FAIL(HOST_SCRIPT_ERR_BOUNDS);
-            next = cip_ + 4;
-            break;
-        case HOST_OP_SYSREQ_PRI: TRY(CallNative(pri, pri)); next = cip_; break;
-        case HOST_OP_SYSREQ_C: TRY(CallNative(Operand(0), pri)); next = cip_ + 4; break;
-        case HOST_OP_SYSREQ_N: {
+            next = cip + 4;
+            DISPATCH();
+        L_SYSREQ_PRI: TRY(Native(pri, pri)); next = cip; DISPATCH();
+        L_SYSREQ_C: TRY(Native(Operand(0), pri)); next = cip + 4; DISPATCH();
+        L_SYSREQ_N: {
             int32_t bytes = Operand(1);
             TRY(Push(bytes));
-            TRY(CallNative(Operand(0), pri));
-            stk_ = Add(stk_, bytes + 4);
+            TRY(Native(Operand(0), pri));
+            stk = Add(stk, bytes + 4);
             TRY(CheckStack());
-            next = cip_ + 8;
-            break;
+            next = cip + 8;
+            DISPATCH();
         }
-        case HOST_OP_LINE:
-        case HOST_OP_SRANGE: next = cip_ + 8; break;
-        case HOST_OP_SYMTAG: next = cip_ + 4; break;
-        case HOST_OP_JUMP_PRI: DYNAMIC_JUMP(pri); break;
-        case HOST_OP_SWITCH: JUMP_TO(Switch(Operand(0), pri)); break;
-        case HOST_OP_SWAP_PRI:
-            LOAD(stk_, value); STORE(stk_, pri); pri = value; next = cip_;
-            break;
-        case HOST_OP_SWAP_ALT:
-            LOAD(stk_, value); STORE(stk_, alt_); alt_ = value; next = cip_;
-            break;
-        case HOST_OP_PUSH_ADR: TRY(Push(Add(frm_, Operand(0)))); next = cip_ + 4; break;
-        case HOST_OP_NOP:
-        case HOST_OP_BREAK: next = cip_; break;
-        case HOST_OP_PUSH2_C: case HOST_OP_PUSH3_C: case HOST_OP_PUSH4_C: case HOST_OP_PUSH5_C: {
+        L_LINE:
+        L_SRANGE: next = cip + 8; DISPATCH();
+        L_SYMTAG: next = cip + 4; DISPATCH();
+        L_JUMP_PRI: DYNAMIC_JUMP(pri); DISPATCH();
+        L_SWITCH: JUMP_TO(Switch(Operand(0), pri)); DISPATCH();
+        L_SWAP_PRI:
+            LOAD(stk, value); STORE(stk, pri); pri = value; next = cip;
+            DISPATCH();
+        L_SWAP_ALT:
+            LOAD(stk, value); STORE(stk, alt); alt = value; next = cip;
+            DISPATCH();
+        L_PUSH_ADR: TRY(Push(Add(frm, Operand(0)))); next = cip + 4; DISPATCH();
+        L_NOP:
+        L_BREAK: next = cip; DISPATCH();
+        L_PUSH2_C: L_PUSH3_C: L_PUSH4_C: L_PUSH5_C: {
             int32_t n = 2 + (op - HOST_OP_PUSH2_C) / 4;
             for (int32_t i = 0; i < n; ++i) TRY(Push(Operand(i)));
-            next = cip_ + 4 * n;
-            break;
+            next = cip + 4 * n;
+            DISPATCH();
         }
-        case HOST_OP_PUSH2: case HOST_OP_PUSH3: case HOST_OP_PUSH4: case HOST_OP_PUSH5: {
+        L_PUSH2: L_PUSH3: L_PUSH4: L_PUSH5: {
             int32_t n = 2 + (op - HOST_OP_PUSH2) / 4;
             for (int32_t i = 0; i < n; ++i) { LOAD(Operand(i), value); TRY(Push(value)); }
-            next = cip_ + 4 * n;
-            break;
+            next = cip + 4 * n;
+            DISPATCH();
         }
-        case HOST_OP_PUSH2_S: case HOST_OP_PUSH3_S: case HOST_OP_PUSH4_S: case HOST_OP_PUSH5_S: {
+        L_PUSH2_S: L_PUSH3_S: L_PUSH4_S: L_PUSH5_S: {
             int32_t n = 2 + (op - HOST_OP_PUSH2_S) / 4;
-            for (int32_t i = 0; i < n; ++i) { LOAD(Add(frm_, Operand(i)), value); TRY(Push(value)); }
-            next = cip_ + 4 * n;
-            break;
+            for (int32_t i = 0; i < n; ++i) { LOAD(Add(frm, Operand(i)), value); TRY(Push(value)); }
+            next = cip + 4 * n;
+            DISPATCH();
         }
-        case HOST_OP_PUSH2_ADR: case HOST_OP_PUSH3_ADR: case HOST_OP_PUSH4_ADR: case HOST_OP_PUSH5_ADR: {
+        L_PUSH2_ADR: L_PUSH3_ADR: L_PUSH4_ADR: L_PUSH5_ADR: {
             int32_t n = 2 + (op - HOST_OP_PUSH2_ADR) / 4;
-            for (int32_t i = 0; i < n; ++i) TRY(Push(Add(frm_, Operand(i))));
-            next = cip_ + 4 * n;
-            break;
+            for (int32_t i = 0; i < n; ++i) TRY(Push(Add(frm, Operand(i))));
+            next = cip + 4 * n;
+            DISPATCH();
         }
-        case HOST_OP_LOAD_BOTH: LOAD(Operand(0), pri); LOAD(Operand(1), alt_); next = cip_ + 8; break;
-        case HOST_OP_LOAD_S_BOTH:
-            LOAD(Add(frm_, Operand(0)), pri); LOAD(Add(frm_, Operand(1)), alt_); next = cip_ + 8;
-            break;
-        case HOST_OP_CONST: STORE(Operand(0), Operand(1)); next = cip_ + 8; break;
-        case HOST_OP_CONST_S: STORE(Add(frm_, Operand(0)), Operand(1)); next = cip_ + 8; break;
-        default:
+        L_LOAD_BOTH: LOAD(Operand(0), pri); LOAD(Operand(1), alt); next = cip + 8; DISPATCH();
+        L_LOAD_S_BOTH:
+            LOAD(Add(frm, Operand(0)), pri); LOAD(Add(frm, Operand(1)), alt); next = cip + 8;
+            DISPATCH();
+        L_CONST: STORE(Operand(0), Operand(1)); next = cip + 8; DISPATCH();
+        L_CONST_S: STORE(Add(frm, Operand(0)), Operand(1)); next = cip + 8; DISPATCH();
+        L_INVALID:
             // The case table is data; the preparation pass refused the rest.
             FAIL(HOST_SCRIPT_ERR_INVINSTR);
-        }
+        
     }
 #undef FAIL
 #undef TRY
@@ -563,9 +604,10 @@ int32_t Run::Execute(int32_t entry, int32_t* result)
 #undef STORE
 #undef JUMP_TO
 #undef DYNAMIC_JUMP
+#undef DISPATCH
 
 done:
-    m_->instructions += count_;
+    m->instructions += count;
     if (result != nullptr) {
         *result = pri;
     }
@@ -619,8 +661,7 @@ int32_t HostScriptExec(HostScriptMachine* machine, int32_t* result, int32_t inde
         machine->stk -= 4;
         HostScriptWriteCell(machine->base + machine->dat + machine->stk, 0);
         ++machine->runDepth;
-        Run run(machine);
-        error = run.Execute(entry, &value);
+        error = Execute(machine, entry, &value);
         --machine->runDepth;
     }
 
