@@ -2,6 +2,7 @@
 // and sound banks named by the string tables, at the resource path.
 #include "engine/platform/r0_sound_local.h"
 #include "engine/platform/r0_text.h"
+#include "engine/platform/rs_string_table.h"
 #include "engine/util/r0_location.h"
 
 bool R0SoundResolveFile(uint32_t location, const char* name, UtString* path) {
@@ -9,10 +10,10 @@ bool R0SoundResolveFile(uint32_t location, const char* name, UtString* path) {
 }
 
 bool R0SoundResolveBankFile(uint32_t stringId, UtString* path) {
-    // No string table is registered before the scripting manager keeps them.
-    (void)stringId;
-    (void)path;
-    return false;
+    const RsStoredString* entry = RsStringTableGetEntry(stringId);
+    if (!entry) return false;
+    UtString name(entry->text, entry->encoding == R0_TEXT_UTF16 ? R0_TEXT_UTF16 : R0_TEXT_ANSI);
+    return R0LocResolvePath(R0_LOC_RESOURCEPATH_ID, name, true, path);
 }
 
 const void* R0SoundKitName(UtString* path, uint32_t* kitMode) {

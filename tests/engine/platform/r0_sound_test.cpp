@@ -1,7 +1,9 @@
 #include "engine/host/host_audio.h"
 #include "engine/host/host_mixer.h"
 #include "engine/platform/r0_sound.h"
+#include "engine/platform/rs_string_table.h"
 #include "engine/util/ut_debug.h"
+#include "tests/support/location_sandbox.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/wave_writer.h"
 
@@ -222,6 +224,54 @@ TEST_F(R0SoundTest, DescriptionsOutsideTheirRecordAreRefused) {
     withTrack.bytes[withTrack.bytes.size() - 8] = 4;
     EXPECT_TRUE(withTrack.Prepare());
     EXPECT_EQ(R0SoundDescriptionGetTrack(withTrack.Get()), withTrack.bytes.data() + withTrack.bytes.size() - 12);
+}
+
+TEST_F(R0SoundTest, BankSoundsAreStreamedFromTheirRegionOfTheNamedBank) {
+    LocationSandbox sandbox; // the resource path is the program folder
+    ASSERT_TRUE(sandbox.Ready());
+    std::vector<uint8_t> wave = TwoCueWave();
+    std::string bank(100, 'x');
+    bank.append(wave.begin(), wave.end());
+    bank.append(40, 'y');
+    sandbox.Tree().WriteFile("app/voices.bnk", bank);
+
+    // String table 5 with "voices.bnk" as entry 3 and a missing bank as entry 4.
+    std::vector<uint32_t> table((8 + 5 * sizeof(RsStoredString)) / 4, 0);
+    auto* header = reinterpret_cast<RsStringTableHeader*>(table.data());
+    header->tableNumber = 5;
+    header->count = 5;
+    auto* entries = reinterpret_cast<RsStoredString*>(header + 1);
+    for (auto [index, name] : {std::pair<int, const char*>{3, "voices.bnk"}, {4, "gone.bnk"}}) {
+        entries[index].length = uint32_t(std::strlen(name));
+        entries[index].capacity = 256;
+        std::memcpy(entries[index].text, name, std::strlen(name));
+    }
+    ASSERT_GE(RsStringTablePrepare(table.data(), uint32_t(table.size() * 4)), 0);
+    ASSERT_EQ(RsStringTableRegister(table.data()), 0);
+
+    R0SoundDescription d{};
+    d.fileOffset = 100;
+    d.bankNameId = 0x00050003;
+    d.length = uint32_t(wave.size());
+    ASSERT_TRUE(R0SoundDescriptionPrepare(&d, sizeof(d)));
+    R0SoundChannel* channel = R0SoundSystemOpenSound(&d, SN_SOUND_MODE_3D, OnSync, OnEnd);
+    ASSERT_NE(channel, nullptr);
+    const HostAudioCreateRecord& created = HostAudioCreateLog().back();
+    EXPECT_EQ(created.mode, 0x8000050u | HOST_AUDIO_CREATESTREAM);
+    EXPECT_EQ(created.fileOffset, 100u);
+    EXPECT_EQ(created.length, wave.size());
+    EXPECT_EQ(created.name, sandbox.Tree().At("app/voices.bnk"));
+    ASSERT_TRUE(R0SoundSystemPlay(channel, nullptr, nullptr, nullptr));
+    Run(1000);
+    EXPECT_EQ(g_notices.size(), 3u); // both sync points and the end
+    R0SoundChannelRelease(channel);
+
+    g_trace.clear();
+    d.bankNameId = 0x00050004; // a bank that is not there
+    EXPECT_EQ(R0SoundSystemOpenSound(&d, 0, OnSync, OnEnd), nullptr);
+    EXPECT_TRUE(Traced("FMOD_System_CreateStream() FAILED with error 23 -- Possibly needs larger "
+                       "sound memory pool!\n"));
+    EXPECT_EQ(RsStringTableUnregister(table.data()), 0);
 }
 
 TEST_F(R0SoundTest, BankSoundWithoutStringTableIsNotOpened) {
