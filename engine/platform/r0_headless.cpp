@@ -1,5 +1,6 @@
 #include "engine/platform/r0_headless.h"
 
+#include "engine/host/host_file.h"
 #include "engine/host/host_linkage.h"
 #include "engine/host/host_process.h"
 #include "engine/platform/r0_config.h"
@@ -61,6 +62,11 @@ int32_t R0RunHeadless(int argc, char** argv, const char* programName,
         }
     }
     if (!content.empty()) {
+        if (HostPathGetKind(content.c_str()) != HOST_PATH_DIRECTORY) {
+            std::fprintf(stderr, "%s: the content folder \"%s\" does not exist\n", programName,
+                         content.c_str());
+            return 2;
+        }
         while (content.size() > 1 && content.back() == '/')
             content.pop_back();
         const std::string program = content + "/" + programName;
