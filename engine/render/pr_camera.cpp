@@ -69,7 +69,7 @@ void PR_FreeCamera(PR_Camera* camera) {
 void PR_InitializeCamera(PR_Camera* camera) {
     if (camera == nullptr)
         return;
-    camera->ownedData = nullptr;
+    // The owned block stays: it is released with the camera.
     camera->source = {0, 0, 256};
     camera->target = {0, 0, 0};
     camera->roll = 0;

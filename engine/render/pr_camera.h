@@ -48,7 +48,7 @@ PR_Camera* PR_AllocCamera();
 // Frees the owned data and the record; an active camera stops being active.
 void PR_FreeCamera(PR_Camera* camera);
 // Source (0, 0, 256) looking at the origin, up y, 60 degrees at an aspect
-// of 1.6, depth 10 to 65535; the mode and the box stay.
+// of 1.6, depth 10 to 65535; the mode, the box and the owned data stay.
 void PR_InitializeCamera(PR_Camera* camera);
 void PR_PositionCameraSource(PR_Camera* camera, float x, float y, float z);
 void PR_PositionCameraTarget(PR_Camera* camera, float x, float y, float z);

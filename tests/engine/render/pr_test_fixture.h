@@ -18,6 +18,16 @@ protected:
         PR_Shutdown();
         Fresh();
     }
+    // Starts the layer on the adapter model as it is and sets 800 x 600 x 32
+    // full screen, with the maximum mipmap levels of the graphics start-up.
+    static void StartDevice(PR_ErrorHandler handler) {
+        PR_SetErrorHandler(handler);
+        PR_Settings.color32 = 1;
+        PR_Settings.maxMipmapLevels = 4;
+        PR_SetWindow(0x1234, 0x99);
+        PR_Initialize(0);
+        ASSERT_EQ(PR_SetMode(800, 600, 0), 1);
+    }
     static void Fresh() {
         HostRenderModuleFree(PR_Settings.d3dModule);
         PR_Settings = PR_LayerSettings{};
