@@ -20,3 +20,7 @@ int32_t R0GrSystemInitializeDevice(uint32_t, void*, void*, uint32_t, uint32_t, u
 }
 int32_t GrGraphicsManagerStartUp(uint8_t*) { return 0; }
 void GrGraphicsManagerShutDown() {}
+void GrGraphicsManagerUpdate() {}
+void GrModelManagerUpdate() {}
+void GrGraphicsManagerRender() {}
+void GrGraphicsManagerResetLevel() {}

@@ -9,3 +9,8 @@ int32_t R0GrSystemInitializeDevice(uint32_t adapter, void* window, void* instanc
                                    uint32_t width, uint32_t height, uint32_t flags);
 int32_t GrGraphicsManagerStartUp(uint8_t* flag);
 void GrGraphicsManagerShutDown();
+// The frame's graphics steps and the level switch's reset.
+void GrGraphicsManagerUpdate();
+void GrModelManagerUpdate();
+void GrGraphicsManagerRender();
+void GrGraphicsManagerResetLevel();

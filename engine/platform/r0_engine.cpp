@@ -4,6 +4,7 @@
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_device.h"
 #include "engine/platform/r0_error.h"
+#include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/sc_scripting_manager.h"

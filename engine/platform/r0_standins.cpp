@@ -28,36 +28,9 @@ int32_t R0SystemBeginFrame() {
     return (state->flags & R0_STATE_QUIT_REQUESTED) ? -2 : 0;
 }
 
-void R0SystemResetFrameThreshold() {}
-
 int32_t R0GraphicsSetDisplayMode(int32_t) { return 0; }
 
 void R0GraphicsSystemShutDown() { R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_SYSTEM); }
-
-namespace {
-R0MessageHook g_hooks[32];
-int32_t g_hookCount = 0;
-} // namespace
-
-int32_t R0SystemAddMessageHook(R0MessageHook hook) {
-    if (g_hookCount >= 32)
-        return -1;
-    g_hooks[g_hookCount++] = hook;
-    return 0;
-}
-
-int32_t R0SystemCallMessageHooks(int32_t code) {
-    for (int32_t i = g_hookCount - 1; i >= 0; --i) {
-        int32_t result = g_hooks[i] != nullptr ? g_hooks[i](code) : 0;
-        if (result < 0)
-            return -1;
-        if (result == 1)
-            return 0;
-    }
-    return 0;
-}
-
-void R0SystemClearMessageHooks() { g_hookCount = 0; }
 
 int32_t RsResourceManager::Init(LevelTableEntry*, uint32_t, uint32_t) { return 0; }
 int32_t RsResourceManager::SortLookupTables() { return 0; }
@@ -90,9 +63,9 @@ uint16_t RsResourceManager::GetStartLevel() { return 0xFFFF; }
 int32_t RsResourceManager::LoadLevel(uint16_t, void (*)(int32_t)) { return 0; }
 void RsResourceManager::ShutDown() {}
 
-int32_t EvEventManager::Init(const uint32_t*, uint32_t, uint32_t) { return 0; }
-uint32_t EvEventManager::GetMilliseconds() { return 0; }
-uint32_t EvEventManager::GetPrevMilliseconds() { return 0; }
-int32_t MgMessageManager::Init() { return 0; }
+int32_t RsResourceManager::PollLoader() { return 0; }
+int32_t RsResourceManager::ActivateLevel(uint16_t) { return -3009; }
 
-int32_t EngineFrame(uint32_t) { return R0SystemBeginFrame(); }
+int32_t MgMessageManager::Init() { return 0; }
+int32_t MgMessageManager::Update() { return -4; }
+void MgMessageManager::DestroyLevel() {}

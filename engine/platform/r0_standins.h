@@ -8,27 +8,10 @@
 
 #include <cstdint>
 
-// Window and message pump.
-int32_t R0WindowsInit();      // 0 or -1
-int32_t R0SystemBeginFrame(); // 0, or -2 when quit was requested
-void R0SystemResetFrameThreshold();
-
-constexpr int32_t R0_DISPLAY_MODE_USER = -2;
-constexpr int32_t R0_DISPLAY_MODE_SYSTEM = -1;
-int32_t R0GraphicsSetDisplayMode(int32_t mode); // 0 or -1
+#include "engine/platform/r0_window.h"
 
 // Graphics system shutdown: render state released, system display mode back.
 void R0GraphicsSystemShutDown();
-
-// Message hooks: up to 32 functions of a code, called from the last
-// registered to the first (hook codes: 1 inactive, 2 active again, 3 a bound
-// child started, 4 it ended, 1000 to 1999 user messages).
-using R0MessageHook = int32_t (*)(int32_t code);
-int32_t R0SystemAddMessageHook(R0MessageHook hook); // 0, or -1 when 32 are registered
-// 0, or -1 when a hook returned a negative value; a hook returning 1 ends
-// the walk.
-int32_t R0SystemCallMessageHooks(int32_t code);
-void R0SystemClearMessageHooks(); // tests
 
 // Engine managers.
 class SnSound;
@@ -46,19 +29,15 @@ public:
     static uint16_t GetStartLevel(); // 0xFFFF when none
     static int32_t LoadLevel(uint16_t levelId, void (*completion)(int32_t));
     static void ShutDown();
-};
-
-class EvEventManager {
-public:
-    static uint32_t GetMilliseconds();     // 0: the engine clock stands still
-    static uint32_t GetPrevMilliseconds();
-    static int32_t Init(const uint32_t* devices, uint32_t count, uint32_t applicationValue);
+    // 0 no worker, 3003 still loading, 3004 the worker has ended.
+    static int32_t PollLoader();
+    // Activates the loaded level: no level records exist yet (-3009).
+    static int32_t ActivateLevel(uint16_t levelId);
 };
 
 class MgMessageManager {
 public:
     static int32_t Init();
+    static int32_t Update();     // -4 without a destination map
+    static void DestroyLevel();
 };
-
-// One turn of the engine: 0, -2 (quit from the pump), -2001 (an object quit).
-int32_t EngineFrame(uint32_t applicationValue);

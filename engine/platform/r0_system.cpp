@@ -27,21 +27,30 @@ R0StepObserver g_observer = nullptr;
 void* g_observerUser = nullptr;
 std::atomic<bool> g_wideReady{false};
 
-// Settings saved at start-up, restored once.
+// Settings saved at start-up, restored once. Only a value the system gave
+// is written back: one it did not give is left as the system has it.
+struct SavedValue {
+    bool read;
+    int32_t value;
+};
 struct SavedSettings {
     bool screenSaverSaved;
     bool powerSaved;
-    int32_t screenSaverActive;
-    int32_t lowPowerActive;
-    int32_t powerOffActive;
+    SavedValue screenSaverActive;
+    SavedValue lowPowerActive;
+    SavedValue powerOffActive;
 };
 SavedSettings g_saved{};
 
-int32_t GetOrZero(uint32_t setting) {
-    int32_t value = 0;
-    if (HostSettingsGet(setting, &value) != 0)
-        value = 0;
-    return value;
+SavedValue Read(uint32_t setting) {
+    SavedValue saved{false, 0};
+    saved.read = HostSettingsGet(setting, &saved.value) == 0;
+    return saved;
+}
+
+void WriteBack(uint32_t setting, const SavedValue& saved) {
+    if (saved.read)
+        HostSettingsSet(setting, saved.value);
 }
 
 bool Win9x() { return (g_state.osType & R0_OS_WIN9X_MASK) != 0; }
@@ -50,11 +59,11 @@ void RestoreSavedSettings() {
     if (g_saved.screenSaverSaved) {
         if (Win9x())
             HostSettingsSet(HOST_SETTING_SCREENSAVER_RUNNING, 0);
-        HostSettingsSet(HOST_SETTING_SCREENSAVE_ACTIVE, g_saved.screenSaverActive);
+        WriteBack(HOST_SETTING_SCREENSAVE_ACTIVE, g_saved.screenSaverActive);
     }
     if (g_saved.powerSaved) {
-        HostSettingsSet(HOST_SETTING_LOWPOWER_ACTIVE, g_saved.lowPowerActive);
-        HostSettingsSet(HOST_SETTING_POWEROFF_ACTIVE, g_saved.powerOffActive);
+        WriteBack(HOST_SETTING_LOWPOWER_ACTIVE, g_saved.lowPowerActive);
+        WriteBack(HOST_SETTING_POWEROFF_ACTIVE, g_saved.powerOffActive);
     }
     g_saved = SavedSettings{};
 }
@@ -199,14 +208,14 @@ int32_t R0InitMultiByte() {
 
 void R0SystemSaveSettings() {
     if (R0ConfigHas(R0_CONFIG_DISABLE_POWER_SAVING) && !g_saved.powerSaved) {
-        g_saved.lowPowerActive = GetOrZero(HOST_SETTING_LOWPOWER_ACTIVE);
-        g_saved.powerOffActive = GetOrZero(HOST_SETTING_POWEROFF_ACTIVE);
+        g_saved.lowPowerActive = Read(HOST_SETTING_LOWPOWER_ACTIVE);
+        g_saved.powerOffActive = Read(HOST_SETTING_POWEROFF_ACTIVE);
         g_saved.powerSaved = true;
         HostSettingsSet(HOST_SETTING_LOWPOWER_ACTIVE, 0);
         HostSettingsSet(HOST_SETTING_POWEROFF_ACTIVE, 0);
     }
     if (R0ConfigHas(R0_CONFIG_DISABLE_SCREEN_SAVER) && !g_saved.screenSaverSaved) {
-        g_saved.screenSaverActive = GetOrZero(HOST_SETTING_SCREENSAVE_ACTIVE);
+        g_saved.screenSaverActive = Read(HOST_SETTING_SCREENSAVE_ACTIVE);
         g_saved.screenSaverSaved = true;
         HostSettingsSet(HOST_SETTING_SCREENSAVE_ACTIVE, 0);
         if (Win9x())

@@ -78,8 +78,8 @@ int32_t R0InitMultiByte();
 
 // System settings switched off while the program runs. R0SystemSaveSettings
 // saves the screen-saver and power-saving states the configuration asks to
-// disable and switches them off (a value the system does not give is saved
-// as 0); R0SystemRestoreSettings puts the saved values back, once, and
+// disable and switches them off; R0SystemRestoreSettings puts back the
+// values the system gave (one it did not give is not written), once, and
 // switches the display back to the system's mode. Every exit path after the
 // save runs the restoration: shutdown, a failed start-up and the fatal exits.
 void R0SystemSaveSettings();

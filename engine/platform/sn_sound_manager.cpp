@@ -1,6 +1,7 @@
 // The sound manager: channels, life cycle, and the per-channel settings.
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/sn_sound_local.h"

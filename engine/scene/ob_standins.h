@@ -7,3 +7,9 @@
 int32_t ClCollisionManagerInit(uint32_t applicationValue);
 void ClCollisionManagerShutDown();
 int32_t MpPhysicsManagerReset(uint32_t applicationValue);
+void MpPhysicsManagerResetLevel();
+// The frame's collision step.
+void ClCollisionManagerUpdate(uint32_t unused);
+// Physics pass 1 or 2: that update operation of every module of the active
+// module list, in list order; nothing without a list.
+void MpPhysicsManagerUpdate(int32_t pass);

@@ -321,7 +321,8 @@ TEST(UtDynamicArray, FailedAllocationLeavesCapacityZero) {
 struct QueueItem {
     QueueItem* prev;
     QueueItem* next;
-    uint16_t level;
+    uint16_t priority;
+    const void* queue;
 };
 
 class TestQueue : public UtPriorityQueue<QueueItem, 64> {

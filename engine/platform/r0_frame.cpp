@@ -1,0 +1,90 @@
+// One turn of the engine, the main loop and the managers' level switch.
+#include "engine/platform/r0_engine.h"
+
+#include "engine/graphics/gr_standins.h"
+#include "engine/platform/ev_event_manager.h"
+#include "engine/platform/r0_device.h"
+#include "engine/platform/r0_standins.h"
+#include "engine/platform/r0_window.h"
+#include "engine/platform/sc_scripting_manager.h"
+#include "engine/platform/sn_sound_manager.h"
+#include "engine/scene/ob_standins.h"
+#include "engine/util/fl_dir.h"
+#include "engine/util/ut_debug.h"
+
+namespace {
+// Clears the running mark on every way out of a frame that set it.
+struct RunningMark {
+    explicit RunningMark(EvFrameState* frame) : frame(frame) { frame->running = 1; }
+    ~RunningMark() { frame->running = 0; }
+    EvFrameState* frame;
+};
+} // namespace
+
+int32_t EngineFrame(uint32_t applicationValue) {
+    EvFrameState* frame = EvEventManager::Frame();
+    if (applicationValue == 0)
+        applicationValue = frame->applicationValue;
+    if (!frame->clockPrimed) {
+        EvEventManager::Tick(EV_CLOCK_RESTART_MS);
+        frame->clockPrimed = 1;
+    }
+
+    const int32_t pump = R0SystemBeginFrame();
+    if (pump != 0)
+        return pump;
+    if (frame->running)
+        return 0; // nested (from inside a message handler): messages only
+    RunningMark mark(frame);
+
+    frame->objectsUpdatedBefore = frame->objectsUpdated;
+    frame->objectsUpdated = 0;
+    EvEventManager::Tick(0);
+
+    for (uint32_t i = 0; frame->devices != nullptr && i < frame->deviceCount; ++i) {
+        const uint32_t row = frame->devices[i];
+        if (row < R0_DEVICE_ROWS && R0DeviceOpsTable[row].poll != nullptr)
+            R0DeviceOpsTable[row].poll(0);
+    }
+    SnSoundManager::Update();
+    GrGraphicsManagerUpdate();
+    GrModelManagerUpdate();
+    MpPhysicsManagerUpdate(1);
+
+    if (EvEventManager* active = EvEventManager::GetActive()) {
+        MgMessageManager::Update();
+        EvEventQueue::UpdateObjects(&active->queue, applicationValue);
+    }
+
+    ClCollisionManagerUpdate(0);
+    MpPhysicsManagerUpdate(2);
+    if (!frame->quit) {
+        GrGraphicsManagerRender();
+        ++frame->framesRendered;
+    }
+
+    frame->loaderBusy = RsResourceManager::PollLoader() == 3003 ? 1 : 0;
+    if (frame->quit)
+        return OB_RESULT_QUIT;
+
+    if (frame->levelSwitchPending && !frame->loaderBusy) {
+        EngineReinitForLevel(frame->pendingLevel);
+        frame->pendingLevel = 0xFFFF;
+        frame->levelSwitchPending = 0;
+        EvEventManager::Tick(EV_CLOCK_RESTART_MS);
+    }
+    return 0;
+}
+
+int32_t EngineReinitForLevel(uint16_t levelId) {
+    UtDebugPrint("Progress -- Reinitializing engine managers...\n");
+    MpPhysicsManagerResetLevel();
+    ScScriptingManager::ResetLevel();
+    MgMessageManager::DestroyLevel();
+    EvEventManager::Forget();
+    SnSoundManager::Reinit();
+    FlResetWorkingDir();
+    GrGraphicsManagerResetLevel();
+    RsResourceManager::ShutDown();
+    return RsResourceManager::ActivateLevel(levelId);
+}

@@ -1,0 +1,70 @@
+// The scene object's core: the dictionary every scene object is, with the
+// fields the update queues use and the operations the engine calls.
+//
+// An object sits in at most one update queue at a time: its manager's queue
+// (top-level objects) or its parent's children queue. The queue fields are
+// the queue's to change (ev_event_queue.h); the rest of the scene object
+// builds on this class.
+#pragma once
+
+#include "engine/util/ut_dict.h"
+
+#include <cstdint>
+
+class EvEventQueue;
+
+// Object flags.
+enum : uint32_t {
+    OB_FLAG_QUEUED = 0x2,         // in an update queue
+    OB_FLAG_NEVER_QUEUE = 0x4,    // never to be queued
+    OB_FLAG_UPDATING = 0x20000000, // set while its update runs
+    OB_FLAG_DEAD = 0x80000000,    // killed; leaves its queue on the next walk
+};
+
+// Result of an object procedure that lets the walk go on.
+constexpr int32_t OB_RESULT_GO_ON = 1101;
+// Result of an update that asks the program to quit.
+constexpr int32_t OB_RESULT_QUIT = -2001;
+
+constexpr uint16_t OB_PRIORITY_COUNT = 64;
+
+class ObBase : public UtDict {
+public:
+    ObBase() = default;
+    // Leaves the queue that holds it and lets its children go (their parent
+    // link and queued flag are cleared); the children queue goes with it.
+    virtual ~ObBase();
+    ObBase(const ObBase&) = delete;
+    ObBase& operator=(const ObBase&) = delete;
+
+    // Marks the object dead: the next update walk takes it out of its
+    // queue. The result is not used.
+    virtual int32_t Kill();
+    // Takes the child out of the children queue: 1001, 1002 when the child
+    // was dead and has been killed, -1001 when it is not a child in the queue.
+    virtual int32_t RemoveChild(ObBase* child);
+    // One frame's update with the application value; -2001 asks the program
+    // to quit. The core object has nothing to do: 0.
+    virtual int32_t Update(uint32_t applicationValue);
+
+    // Queues the child in this object's children queue (made on first use
+    // from the current heap) and makes this object its parent: 1000,
+    // -1002 when the child is already queued or never to be queued, -4
+    // without memory.
+    int32_t AddChild(ObBase* child);
+    ObBase* GetParent() const { return parent; }
+    EvEventQueue* GetChildren() const { return children; }
+
+    // Queue fields.
+    ObBase* prev = nullptr;
+    ObBase* next = nullptr;
+    const void* queue = nullptr; // the queue holding it
+    uint16_t priority = 0;       // its bucket, 0 to 63
+
+    uint32_t flags = 0;
+    uint32_t frameStamp = 0xFFFFFFFF; // engine milliseconds of its last update
+    ObBase* parent = nullptr;
+    EvEventQueue* children = nullptr;
+    int32_t instanceId = -1;
+    uint32_t instanceKey = 0xFFFFFFFF; // key id of its instance name
+};
