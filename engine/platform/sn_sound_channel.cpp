@@ -50,15 +50,19 @@ int32_t ChooseChannel(uint16_t channelId, uint16_t priority, SnChannel** out) {
     return 0;
 }
 
-// Chooses a channel, stops what it plays and gives it the settings (when
-// any) and the 3D source.
+// Chooses a channel, stops what it plays and gives it the settings and the
+// 3D source. Without settings the channel goes back to the defaults, so a
+// sound never inherits the loops or the 3D mode of the one played before.
 int32_t PrepareChannel(uint16_t channelId, uint16_t priority, const SnSoundSettings* settings,
                        ObPosition* object, SnChannel** out) {
     int32_t result = ChooseChannel(channelId, priority, out);
     if (result != 0) return result;
     SnChannel* channel = *out;
     if (channel->playing) SnChannelStop(channel);
-    if (settings) channel->settings = *settings;
+    if (settings)
+        channel->settings = *settings;
+    else
+        channel->settings.Init();
     SnSoundManager::SetChannelObject(channel->id, object);
     return 0;
 }

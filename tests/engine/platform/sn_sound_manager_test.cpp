@@ -328,6 +328,22 @@ TEST_F(SnSoundManagerTest, EndPlayOffsetSilencesAndStops) {
     EXPECT_EQ(EventsOf(0), (std::vector<uint32_t>{SN_EVENT_STOPPED, SN_EVENT_DETACHED}));
 }
 
+TEST_F(SnSoundManagerTest, SoundWithoutSettingsDoesNotInheritThePreviousLoops) {
+    g_settings[1] = SnSoundSettingsRecord{SN_SOUND_LOOP_FOREVER, 255, 0, 0, 1, 100, 0, 0, 0};
+    AddSound(1, Wave(100), 0, 0, 1);
+    AddSound(2, Wave(100));
+    uint16_t channel = 0;
+    ASSERT_EQ(Play(1, &channel, 0, true, SN_SETTINGS_OF_SOUND), 0);
+    Frame(500);
+    EXPECT_EQ(SnSoundManager::IsPlaying(0), 1); // looping
+    ASSERT_EQ(Play(2, &channel), 0);
+    EXPECT_EQ(SnSoundManager::GetChannel(0)->settings.loopCount, 0);
+    g_events.clear();
+    Frame(150);
+    Frame(16);
+    EXPECT_EQ(EventsOf(0), (std::vector<uint32_t>{SN_EVENT_FINISHED, SN_EVENT_DETACHED}));
+}
+
 TEST_F(SnSoundManagerTest, PauseAndResumeRaiseOnlyOnChange) {
     AddSound(1, Wave(5000));
     uint16_t channel = 0;
