@@ -111,16 +111,19 @@ std::vector<std::string> Sorted(std::vector<std::string> v)
     return v;
 }
 
-TEST(HostScriptMachine, EveryFixtureCaseMatchesTheReferenceInBothEncodings)
+// Runs the cases of EXPECTED.md whose file is (or is not) the benchmark.
+void RunFixtureCases(bool benchmark)
 {
     std::vector<FixtureCase> cases = ReadExpected();
     ASSERT_GE(cases.size(), 15u);
     for (const FixtureCase& c : cases) {
-        // The benchmark workload is long: it runs in one encoding here; the
-        // next test shows that both encodings run the same image.
-        bool bench = c.file == "bench.amx";
+        if ((c.file == "bench.amx") != benchmark) {
+            continue;
+        }
+        // The benchmark workload is long: it runs in one encoding; the test
+        // below shows that both encodings set up the same image.
         for (const std::string& file : {c.file, PlainName(c.file)}) {
-            if (bench && file != c.file) {
+            if (benchmark && file != c.file) {
                 continue;
             }
             SCOPED_TRACE(file + " " + c.publicName);
@@ -140,6 +143,16 @@ TEST(HostScriptMachine, EveryFixtureCaseMatchesTheReferenceInBothEncodings)
             EXPECT_EQ(Sorted(script.Run(c.publicName, owner)), Sorted(c.expected));
         }
     }
+}
+
+TEST(HostScriptMachine, EveryFixtureCaseMatchesTheReferenceInBothEncodings)
+{
+    RunFixtureCases(false);
+}
+
+TEST(HostScriptMachine, TheBenchmarkFixtureMatchesTheReference)
+{
+    RunFixtureCases(true);
 }
 
 TEST(HostScriptMachine, CompactImagesExpandToTheirPlainForm)
