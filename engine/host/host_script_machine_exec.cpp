@@ -18,7 +18,7 @@ struct Floored {
 };
 
 // Division rounding towards minus infinity; the remainder takes the sign of
-// the divisor. The one overflowing case wraps as the hardware does.
+// the divisor. The one overflowing case (the minimum by -1) wraps.
 Floored FlooredDivide(int32_t dividend, int32_t divisor)
 {
     if (dividend == INT32_MIN && divisor == -1) {

@@ -383,6 +383,9 @@ TEST(HostScriptMachine, RunTimeFaultsEndTheRunWithTheirCode)
         {"divide by zero", {{HOST_OP_CONST_PRI, 5}, {HOST_OP_ZERO_ALT}, {HOST_OP_SDIV}},
          HOST_SCRIPT_ERR_DIVIDE},
         {"bounds", {{HOST_OP_CONST_PRI, 8}, {HOST_OP_BOUNDS, 7}}, HOST_SCRIPT_ERR_BOUNDS},
+        {"minimum divided by -1 wraps",
+         {{HOST_OP_CONST_PRI, INT32_MIN}, {HOST_OP_CONST_ALT, -1}, {HOST_OP_SDIV}, {HOST_OP_SHL_C_PRI, 40}},
+         HOST_SCRIPT_ERR_NONE},
         {"halt with a code", {{HOST_OP_HALT, 2}}, 2},
         {"jump to the closing halt", {{HOST_OP_JUMP, 0}}, HOST_SCRIPT_ERR_NONE},
     };
