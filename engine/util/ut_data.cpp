@@ -2,6 +2,8 @@
 
 #include "engine/util/ut_table.h"
 
+#include <utility>
+
 const UtDataReservedKeys& UtDataGetReservedKeys() {
     static const UtDataReservedKeys keys = {
         UtDictKeyFromName("__table"),
@@ -67,4 +69,14 @@ UtData& UtData::operator=(const UtData& other) {
     m_path = path;
     UtDataRelinkParents(m_root);
     return *this;
+}
+
+void UtData::SwapContents(UtData& other) {
+    m_root.Swap(other.m_root);
+    std::swap(m_location, other.m_location);
+    UtString path(m_path);
+    m_path = other.m_path;
+    other.m_path = path;
+    UtDataRelinkParents(m_root);
+    UtDataRelinkParents(other.m_root);
 }

@@ -54,6 +54,10 @@ class UtData {
     bool IsReadOnly() const { return m_readOnly; }
     int32_t GetStatus() const { return m_status; }
 
+    // Exchanges tree, location and path with other (read-only flag and
+    // status stay); children keep pointing at their containers.
+    void SwapContents(UtData& other);
+
   protected:
     UtDict m_root;
     uint32_t m_location;

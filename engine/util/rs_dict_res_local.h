@@ -1,0 +1,72 @@
+// Shared pieces of the flat record form's writer, checker and reader.
+#pragma once
+
+#include "engine/util/rs_dict_res.h"
+#include "engine/util/ut_data.h"
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+// Text length rounded up to whole words.
+inline uint64_t RsResPadded(uint64_t length) {
+    return (length + 3) & ~uint64_t(3);
+}
+
+inline uint32_t RsResLoadWord(const uint8_t* at) {
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+// Calls f with the column as the TypedArray instance its type code names
+// (const kept); false for an unknown code.
+template <typename A, typename F> bool RsResVisitColumn(A& column, F&& f) {
+    using UtT = UtTable;
+    auto as = [&](auto* tag) -> auto& {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        using Col = std::conditional_t<std::is_const_v<A>, const UtT::TypedArray<T>,
+                                       UtT::TypedArray<T>>;
+        return static_cast<Col&>(column);
+    };
+    switch (column.GetType()) {
+    case UT_TYPE_ULONG: f(as((uint32_t*)nullptr)); return true;
+    case UT_TYPE_SLONG: f(as((int32_t*)nullptr)); return true;
+    case UT_TYPE_FLOAT: f(as((float*)nullptr)); return true;
+    case UT_TYPE_STRING: f(as((UtString*)nullptr)); return true;
+    case UT_TYPE_VECTOR3D: f(as((MpVector3D*)nullptr)); return true;
+    case UT_TYPE_UTDICT: f(as((UtDict*)nullptr)); return true;
+    case UT_TYPE_UTTABLE: f(as((UtTable*)nullptr)); return true;
+    case UT_TYPE_UTDATA: f(as((UtData*)nullptr)); return true;
+    case UT_TYPE_ULONG_ARRAY: f(as((UtT::TypedArray<uint32_t>*)nullptr)); return true;
+    case UT_TYPE_SLONG_ARRAY: f(as((UtT::TypedArray<int32_t>*)nullptr)); return true;
+    case UT_TYPE_FLOAT_ARRAY: f(as((UtT::TypedArray<float>*)nullptr)); return true;
+    case UT_TYPE_STRING_ARRAY: f(as((UtT::TypedArray<UtString>*)nullptr)); return true;
+    case UT_TYPE_VECTOR3D_ARRAY: f(as((UtT::TypedArray<MpVector3D>*)nullptr)); return true;
+    case UT_TYPE_UTDICT_ARRAY: f(as((UtT::TypedArray<UtDict>*)nullptr)); return true;
+    case UT_TYPE_UTTABLE_ARRAY: f(as((UtT::TypedArray<UtTable>*)nullptr)); return true;
+    case UT_TYPE_UTDATA_ARRAY: f(as((UtT::TypedArray<UtData>*)nullptr)); return true;
+    default: return false;
+    }
+}
+
+// The checking walk over a stored body (rs_dict_res_check.cpp). It reads
+// every word once through swap (null: native), and with write stores the
+// swapped words back, which is the in-place conversion. Every function
+// takes the bound its part must stay within and gives where the part ends.
+struct RsResWalk {
+    uint8_t* base;
+    const UtEndian* swap;
+    bool write;
+};
+bool RsResWalkDict(RsResWalk& w, uint64_t at, uint64_t end, uint32_t count, uint32_t depth,
+                   uint64_t* next);
+bool RsResWalkTable(RsResWalk& w, uint64_t at, uint64_t end, uint32_t count, uint32_t depth,
+                    uint64_t* next);
+bool RsResWalkElements(RsResWalk& w, uint64_t at, uint64_t end, uint32_t flags, uint32_t type,
+                       uint32_t count, uint32_t depth, uint64_t* next);
+
+// Native checks of converted bodies.
+inline RsResWalk RsResNativeCheck(const void* base) {
+    return RsResWalk{static_cast<uint8_t*>(const_cast<void*>(base)), nullptr, false};
+}

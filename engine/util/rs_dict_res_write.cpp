@@ -1,0 +1,386 @@
+// Writing dictionaries, tables and data records in the flat record form.
+//
+// The size is computed first (refusing what could not be read back), then
+// one zeroed block is filled front to back; each count and size word is
+// patched once its part is written. Words go out through the converter.
+#include "engine/util/rs_dict_res_local.h"
+#include "engine/platform/r0_memory.h"
+#include "engine/util/ut_debug.h"
+
+#include <limits>
+
+namespace {
+
+using Table = UtTable;
+template <typename T> using Column = UtTable::TypedArray<T>;
+
+// The stored encoding of a string: the default encoding is 8-bit.
+uint32_t StoredEncoding(const UtString& s) {
+    const uint32_t encoding = s.Buffer()->encoding;
+    return encoding == R0_TEXT_DEFAULT ? R0_TEXT_ANSI : encoding;
+}
+
+uint32_t TextLength(const UtString& s) {
+    return UtStrGetLength(s.Buffer());
+}
+
+// --- Sizes (false: nested deeper than a reader accepts) -----------------------
+
+bool SizeDict(const UtDict& dict, uint32_t depth, uint64_t* size);
+bool SizeTable(const Table& table, uint32_t depth, uint64_t* size);
+bool SizeColumn(const UtTable::Array& column, uint32_t depth, uint64_t* size);
+
+bool SizeElement(uint32_t, uint32_t, uint64_t* size) { return *size += 4, true; }
+bool SizeElement(int32_t, uint32_t, uint64_t* size) { return *size += 4, true; }
+bool SizeElement(float, uint32_t, uint64_t* size) { return *size += 4, true; }
+bool SizeElement(const MpVector3D&, uint32_t, uint64_t* size) { return *size += 12, true; }
+bool SizeElement(const UtString& s, uint32_t, uint64_t* size) {
+    *size += 12 + RsResPadded(TextLength(s));
+    return true;
+}
+bool SizeElement(const UtDict& d, uint32_t depth, uint64_t* size) {
+    *size += 4;
+    return SizeDict(d, depth + 1, size);
+}
+bool SizeElement(const UtData& d, uint32_t depth, uint64_t* size) {
+    return SizeElement(d.GetRootContainer(), depth, size);
+}
+bool SizeElement(const Table& t, uint32_t depth, uint64_t* size) {
+    *size += 4;
+    return SizeTable(t, depth + 1, size);
+}
+template <typename T>
+bool SizeColumnT(const Column<T>& column, uint32_t depth, uint64_t* size);
+template <typename T>
+bool SizeElement(const Column<T>& nested, uint32_t depth, uint64_t* size) {
+    return SizeColumnT(nested, depth + 1, size);
+}
+
+template <typename T>
+bool SizeColumnT(const Column<T>& column, uint32_t depth, uint64_t* size) {
+    if (depth > RS_RES_MAX_DEPTH)
+        return false;
+    *size += sizeof(RsResColumnHeader);
+    if (column.GetDefault() != nullptr && !SizeElement(*column.GetDefault(), depth, size))
+        return false;
+    for (const T& element : column.Elements())
+        if (!SizeElement(element, depth, size))
+            return false;
+    return true;
+}
+
+// Adds nothing for an unknown element type (traced).
+bool SizeColumn(const UtTable::Array& column, uint32_t depth, uint64_t* size) {
+    bool ok = true;
+    if (!RsResVisitColumn(column, [&](const auto& c) { ok = SizeColumnT(c, depth, size); }))
+        UtDebugPrint("WARNING:  RsTableArrayResSize -- unknown data type %X\n", column.GetType());
+    return ok;
+}
+
+bool SizeTable(const Table& table, uint32_t depth, uint64_t* size) {
+    if (depth > RS_RES_MAX_DEPTH)
+        return false;
+    for (const auto& column : table.columns) {
+        uint64_t columnSize = 0;
+        if (!SizeColumn(*column, depth, &columnSize))
+            return false;
+        if (columnSize == 0)
+            break;
+        *size += columnSize + 4;
+    }
+    return true;
+}
+
+bool SizeDict(const UtDict& dict, uint32_t depth, uint64_t* size) {
+    if (depth > RS_RES_MAX_DEPTH)
+        return false;
+    for (const auto& [key, value] : dict) {
+        switch (value.GetType()) {
+        case UT_TYPE_ULONG:
+        case UT_TYPE_SLONG:
+        case UT_TYPE_FLOAT:
+        case UT_TYPE_VOIDPTR:
+            *size += sizeof(RsResEntry);
+            break;
+        case UT_TYPE_STRING:
+            *size += sizeof(RsResEntry) + RsResPadded(TextLength(value.GetUtString()));
+            break;
+        case UT_TYPE_VECTOR3D:
+            *size += sizeof(RsResEntry) + 12;
+            break;
+        case UT_TYPE_UTDICT:
+            *size += sizeof(RsResEntry);
+            if (!SizeDict(value.GetUtDict(), depth + 1, size))
+                return false;
+            break;
+        case UT_TYPE_UTDATA:
+            *size += sizeof(RsResEntry);
+            if (!SizeDict(value.GetUtData().GetRootContainer(), depth + 1, size))
+                return false;
+            break;
+        case UT_TYPE_UTTABLE:
+            *size += sizeof(RsResEntry);
+            if (!SizeTable(value.GetUtTable(), depth + 1, size))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// --- Filling ----------------------------------------------------------------
+
+struct Out {
+    uint8_t* base;
+    uint64_t at;
+    const UtEndian* converter;
+
+    void Word(uint32_t v) {
+        converter->SwapU32(&v);
+        std::memcpy(base + at, &v, 4);
+        at += 4;
+    }
+    void Patch(uint64_t where, uint32_t v) {
+        converter->SwapU32(&v);
+        std::memcpy(base + where, &v, 4);
+    }
+    void Float(float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        Word(bits);
+    }
+    // The text in its encoding, UTF-16 units converted, then zero padding.
+    void Text(const UtString& s) {
+        const uint32_t length = TextLength(s);
+        const char* chars = s.Buffer()->characters;
+        if (length != 0)
+            std::memcpy(base + at, chars, length);
+        if (StoredEncoding(s) == R0_TEXT_UTF16) {
+            for (uint64_t u = at; u + 1 < at + length; u += 2) {
+                int16_t unit;
+                std::memcpy(&unit, base + u, 2);
+                converter->SwapS16(&unit);
+                std::memcpy(base + u, &unit, 2);
+            }
+        }
+        const uint64_t padded = RsResPadded(length);
+        std::memset(base + at + length, 0, padded - length);
+        at += padded;
+    }
+};
+
+uint32_t FillDict(const UtDict& dict, Out& out);
+uint32_t FillTable(const Table& table, Out& out);
+
+void FillElement(uint32_t v, Out& out) { out.Word(v); }
+void FillElement(int32_t v, Out& out) { out.Word(static_cast<uint32_t>(v)); }
+void FillElement(float v, Out& out) { out.Float(v); }
+void FillElement(const MpVector3D& v, Out& out) {
+    out.Float(v.x);
+    out.Float(v.y);
+    out.Float(v.z);
+}
+void FillElement(const UtString& s, Out& out) {
+    out.Word(12 + static_cast<uint32_t>(RsResPadded(TextLength(s))));
+    out.Word(TextLength(s));
+    out.Word(StoredEncoding(s));
+    out.Text(s);
+}
+void FillElement(const UtDict& d, Out& out) {
+    const uint64_t countAt = out.at;
+    out.Word(0);
+    out.Patch(countAt, FillDict(d, out));
+}
+void FillElement(const UtData& d, Out& out) {
+    FillElement(d.GetRootContainer(), out);
+}
+void FillElement(const Table& t, Out& out) {
+    const uint64_t countAt = out.at;
+    out.Word(0);
+    out.Patch(countAt, FillTable(t, out));
+}
+template <typename T> void FillColumnT(const Column<T>& column, Out& out);
+template <typename T> void FillElement(const Column<T>& nested, Out& out) {
+    FillColumnT(nested, out);
+}
+
+template <typename T> void FillColumnT(const Column<T>& column, Out& out) {
+    const uint64_t start = out.at;
+    out.Word(column.GetDefault() != nullptr ? RS_RES_COLUMN_HAS_DEFAULT : 0);
+    out.Word(column.GetType());
+    out.Word(0);
+    out.Word(column.GetCount());
+    if (column.GetDefault() != nullptr)
+        FillElement(*column.GetDefault(), out);
+    for (const T& element : column.Elements())
+        FillElement(element, out);
+    out.Patch(start + 8, static_cast<uint32_t>(out.at - start));
+}
+
+uint32_t FillTable(const Table& table, Out& out) {
+    uint32_t written = 0;
+    for (uint32_t c = 0; c < table.GetColumnCount(); ++c) {
+        const UtTable::Array& column = *table.columns[c];
+        if (!RsResVisitColumn(column, [&](const auto& typed) { FillColumnT(typed, out); }))
+            break;
+        out.Word(c < table.columnTags.size() ? table.columnTags[c] : 0);
+        ++written;
+    }
+    return written;
+}
+
+void FillEntry(Out& out, uint32_t key, uint32_t type, uint32_t encoding, uint32_t size,
+               uint32_t value) {
+    out.Word(key);
+    out.Word(type);
+    out.Word(encoding);
+    out.Word(size);
+    out.Word(value);
+}
+
+uint32_t FillDict(const UtDict& dict, Out& out) {
+    uint32_t written = 0;
+    for (const auto& [key, value] : dict) {
+        const uint64_t start = out.at;
+        const uint32_t type = value.GetType();
+        switch (type) {
+        case UT_TYPE_ULONG:
+            FillEntry(out, key, type, 0, 4, value.GetU32Const());
+            break;
+        case UT_TYPE_SLONG:
+            FillEntry(out, key, type, 0, 4, static_cast<uint32_t>(value.GetS32Const()));
+            break;
+        case UT_TYPE_FLOAT: {
+            const float f = value.GetF32Const();
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            FillEntry(out, key, type, 0, 4, bits);
+            break;
+        }
+        case UT_TYPE_VOIDPTR: // pointers mean nothing outside this run
+            FillEntry(out, key, type, 0, 4, 0);
+            break;
+        case UT_TYPE_STRING: {
+            const UtString& s = value.GetUtString();
+            const uint32_t length = TextLength(s);
+            FillEntry(out, key, type, StoredEncoding(s),
+                      4 + static_cast<uint32_t>(RsResPadded(length)), length);
+            out.Text(s);
+            break;
+        }
+        case UT_TYPE_VECTOR3D: {
+            const MpVector3D& v = value.GetMpVector3D();
+            FillEntry(out, key, type, 0, 16, 3);
+            FillElement(v, out);
+            break;
+        }
+        case UT_TYPE_UTDICT:
+        case UT_TYPE_UTDATA: {
+            const UtDict& nested = type == UT_TYPE_UTDICT ? value.GetUtDict()
+                                                          : value.GetUtData().GetRootContainer();
+            FillEntry(out, key, type, 0, 0, 0);
+            out.Patch(start + 16, FillDict(nested, out));
+            break;
+        }
+        case UT_TYPE_UTTABLE:
+            FillEntry(out, key, type, 0, 0, 0);
+            out.Patch(start + 16, FillTable(value.GetUtTable(), out));
+            break;
+        default:
+            UtDebugPrint("ERROR: RsDictResFill, skipping unsupported type %X\n", type);
+            continue;
+        }
+        out.Patch(start + 12, static_cast<uint32_t>(out.at - start - 16));
+        ++written;
+    }
+    return written;
+}
+
+uint32_t Clamp(uint64_t size) {
+    return size > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                        : static_cast<uint32_t>(size);
+}
+
+} // namespace
+
+uint32_t RsDictResSize(const UtDict& dict) {
+    uint64_t size = 0;
+    SizeDict(dict, 0, &size);
+    return Clamp(size);
+}
+
+uint32_t RsTableResSize(const UtTable& table) {
+    uint64_t size = 0;
+    SizeTable(table, 0, &size);
+    return Clamp(size);
+}
+
+uint32_t RsTableArrayResSize(const UtTable::Array& column) {
+    uint64_t size = 0;
+    SizeColumn(column, 0, &size);
+    return Clamp(size);
+}
+
+uint32_t RsDictResFill(const UtDict& dict, const UtEndian* converter, void* destination,
+                       uint32_t* outCount) {
+    Out out{static_cast<uint8_t*>(destination), 0, converter};
+    const uint32_t count = FillDict(dict, out);
+    if (outCount != nullptr)
+        *outCount = count;
+    return static_cast<uint32_t>(out.at);
+}
+
+uint32_t RsTableResFill(const UtTable& table, const UtEndian* converter, void* destination,
+                        uint32_t* outCount) {
+    Out out{static_cast<uint8_t*>(destination), 0, converter};
+    const uint32_t count = FillTable(table, out);
+    if (outCount != nullptr)
+        *outCount = count;
+    return static_cast<uint32_t>(out.at);
+}
+
+uint32_t RsTableArrayResFill(const UtTable::Array& column, const UtEndian* converter,
+                             void* destination, bool* outFailed) {
+    Out out{static_cast<uint8_t*>(destination), 0, converter};
+    const bool known =
+        RsResVisitColumn(column, [&](const auto& typed) { FillColumnT(typed, out); });
+    if (outFailed != nullptr)
+        *outFailed = !known;
+    return static_cast<uint32_t>(out.at);
+}
+
+void* RsDictResCreate(const UtDict& dict, const UtEndian* converter, uint32_t* outSize) {
+    if (outSize != nullptr)
+        *outSize = 0;
+    if (converter == nullptr)
+        return nullptr;
+    uint8_t order;
+    switch (converter->GetTargetOrder()) {
+    case UT_BYTEORDER_BIG: order = RS_RES_BIG_ENDIAN; break;
+    case UT_BYTEORDER_LITTLE: order = RS_RES_LITTLE_ENDIAN; break;
+    default: return nullptr;
+    }
+    uint64_t size = sizeof(RsResHeader);
+    if (!SizeDict(dict, 0, &size) || size > std::numeric_limits<uint32_t>::max())
+        return nullptr;
+    uint8_t* record = static_cast<uint8_t*>(R0MemAllocZeroed(static_cast<uint32_t>(size)));
+    if (record == nullptr)
+        return nullptr;
+    Out out{record, sizeof(RsResHeader), converter};
+    const uint32_t count = FillDict(dict, out);
+    if (out.at != size) {
+        R0MemFree(record);
+        return nullptr;
+    }
+    out.Patch(0, count);
+    record[8] = order;
+    if (outSize != nullptr)
+        *outSize = static_cast<uint32_t>(size);
+    return record;
+}
+
+void* RsDictResBuild(const UtDict& dict, const UtEndian* converter, uint32_t* outSize) {
+    return RsDictResCreate(dict, converter, outSize);
+}
