@@ -231,7 +231,8 @@ int32_t PR_SetDefaultTransforms() {
         return PR_Error(-6, "Cannot set world matrix", " ");
     if (HostFailed(SetMatrix(HOST_TS_VIEW, identity)))
         return PR_Error(-6, "Cannot set view matrix", " ");
-    // 60 degrees across at an aspect of 1.6, depth 10 to 655360 mapped to 0 to 1.
+    // About 60 degrees across at an aspect of 1.6; depth 0 at 10 and 1 at
+    // 10 x 65537 (the cameras' own projection maps depth to -1 to 1).
     const float halfAngle = 0.5235833525657654f;
     if (halfAngle < 0.01f)
         return 0;

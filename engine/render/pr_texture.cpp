@@ -316,9 +316,12 @@ bool SurfaceIs8Bit(HostSurface* surface) {
 
 HostTexture* PR_ConvertTexture(HostSurface* surface, const uint8_t* palette, int32_t paletteNumber,
                                int32_t* levels) {
-    if (PR_ArgumentIsNull("PR_ConvertTexture", 1, surface) ||
-        PR_ArgumentOutOfRange("PR_ConvertTexture", 3, paletteNumber, 0,
-                              PR_State.textures.highestPalette))
+    if (PR_ArgumentIsNull("PR_ConvertTexture", 1, surface))
+        return nullptr;
+    // The palette number only reaches the device for 1-byte formats, which
+    // check it themselves; the debug build refuses a wrong one early.
+    if (PR_Settings.debug && PR_ArgumentOutOfRange("PR_ConvertTexture", 3, paletteNumber, 0,
+                                                   PR_State.textures.highestPalette))
         return nullptr;
     if (!SurfaceIs8Bit(surface))
         return nullptr; // the pixels are read one byte each

@@ -10,7 +10,9 @@
 #include "engine/render/pr_shader.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -186,6 +188,28 @@ TEST_F(PrDevice, FullScreenModeCreatesTheDeviceAsAsked) {
     EXPECT_TRUE(HostRenderErrors().empty()) << HostRenderErrors()[0].error;
 }
 
+TEST_F(PrDevice, DebugSwitchWritesTheProgressLines) {
+    PR_Settings.debug = 1;
+    PR_Settings.color32 = 1;
+    TraceCapture trace;
+    Start();
+    ASSERT_EQ(PR_SetMode(800, 600, 0), 1);
+    const std::vector<std::string>& lines = trace.Lines();
+    for (const char* line : {
+             "PR: (INFO) Add Mode Width: 640  Height 480  Bits: 32  Format: 22\n",
+             "PR: (INFO) Add Mode Width: 800  Height 600  Bits: 16  Format: 23\n",
+             "PR: (INFO) 2 suitable device(s) found\n",
+             "PR: (INFO)   Device Name: REF\n",
+             "PR: (INFO) Hardware Vertex Processing\n\n",
+             "PR: (INFO) PR_SetMode: W: 800 H: 600 BPP:32\n\n",
+             "PR: (INFO) Pixel Format is: 22, 16 red, 8 green, 0 blue\n",
+             "PR: (INFO) Hardware TnL: 1\n",
+             "PR: (INFO) Found RGB565 at 0\n",
+             "PR: (INFO) Found RGBA8888 at 3\n",
+         })
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
 TEST_F(PrDevice, DefaultStatesReachTheDevice) {
     PR_Settings.color32 = 1;
     Start();
@@ -291,6 +315,20 @@ TEST_F(PrDevice, SoftwareVertexProcessingWithoutHardwareTransform) {
     EXPECT_EQ(HostRenderCreations().back().behaviorFlags, 0x22u);
     EXPECT_EQ(PR_State.devices.caps.hardwareTnL, 0);
     EXPECT_EQ(HostRenderCountCalls("SetSoftwareVertexProcessing", 1), 1u);
+}
+
+TEST_F(PrDevice, ReferenceDeviceChosenByTheCallback) {
+    g_chosenDevice = 1;
+    PR_Settings.selectDevice = ChooseDevice;
+    PR_Settings.color32 = 1;
+    Start();
+    ASSERT_EQ(PR_SetMode(800, 600, 0), 1);
+    EXPECT_EQ(HostRenderCreations().back().deviceType, HOST_DEVTYPE_REF);
+    EXPECT_EQ(PR_State.devices.caps.bilinear, 0);
+    EXPECT_EQ(PR_State.devices.caps.trilinear, 0);
+    uint32_t value = 0;
+    PR_State.current.device->GetSamplerState(0, HOST_SAMP_MINFILTER, &value);
+    EXPECT_EQ(value, HOST_TEXF_POINT);
 }
 
 TEST_F(PrDevice, CapsSummaryFollowsTheChosenDevice) {

@@ -149,6 +149,15 @@ TEST_F(PrTexture, EightBitSurfaceThroughTheCurrentPalette) {
     texture->Release();
     PR_FreeSurface(surface);
     EXPECT_TRUE(HostRenderErrors().empty()) << HostRenderErrors()[0].error;
+
+    // A component above 63 counts as full, not as a wrapped byte.
+    PR_State.textures.palette[5][0] = 200;
+    surface = MakeIndexed(8, 8, [](int32_t, int32_t) { return uint8_t(5); });
+    texture = PR_ConvertTexture(surface, palette, 0, &levels);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(Texel(texture, 0, 3, 3), 0xF800u);
+    texture->Release();
+    PR_FreeSurface(surface);
 }
 
 TEST_F(PrTexture, BlackIsTransparentAndAlphaIsPacked) {
@@ -271,7 +280,12 @@ TEST_F(PrTexture, SurfacesAndRefusals) {
     PR_FreeSurface(surface);
 
     HostSurface* indexed = MakeIndexed(8, 8, [](int32_t, int32_t) { return uint8_t(1); });
+    PR_Settings.debug = 1;
     EXPECT_EQ(PR_ConvertTexture(indexed, nullptr, 3, nullptr), nullptr); // no such palette
+    PR_Settings.debug = 0;
+    HostTexture* made = PR_ConvertTexture(indexed, nullptr, 3, nullptr); // not asked of a 2-byte format
+    ASSERT_NE(made, nullptr);
+    made->Release();
     HostRenderFailCall("CreateTexture", HOST_ERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(PR_ConvertTexture(indexed, nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(g_handled, std::vector<int32_t>{-10});
