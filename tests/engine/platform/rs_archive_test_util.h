@@ -1,0 +1,46 @@
+// Shared set-up of the archive tests: a sandbox with the resource folder and
+// a manager that knows the engine's form types.
+#pragma once
+
+#include "engine/platform/rs_manager.h"
+#include "engine/util/r0_location.h"
+#include "tests/support/archive_writer.h"
+#include "tests/support/location_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <string>
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(sandbox.Ready()); }
+
+    // Saves the archive in the program folder (a resource folder).
+    void Save(const ArchiveWriter& archive, const std::string& name = "test.qvr") {
+        ASSERT_TRUE(archive.Save(sandbox.App() + "/" + name));
+    }
+    void SaveBytes(const std::vector<uint8_t>& bytes, const std::string& name = "test.qvr") {
+        ArchiveWriter raw;
+        raw.Bytes() = bytes;
+        Save(raw, name);
+    }
+    int32_t Load(RsManager& manager, const std::string& name = "test.qvr") {
+        return manager.LoadFile(R0_LOC_RESOURCEPATH_ID, name.c_str());
+    }
+
+    LocationSandbox sandbox;
+};
+
+// A manager with the engine's table registered.
+class EngineTableManager : public RsManager {
+public:
+    EngineTableManager() { RegisterFormTypes(RsFormTypeGetTable(), RsFormTypeGetCount(), false); }
+};
+
+inline uint32_t ReadWord(const void* bytes, uint32_t offset = 0) {
+    uint32_t value;
+    std::memcpy(&value, static_cast<const uint8_t*>(bytes) + offset, 4);
+    return value;
+}
