@@ -67,10 +67,15 @@ struct Heap {
 Heap g_heaps[R0_HEAP_COUNT];
 
 // Current heap per thread: the slot holds the address of the thread's heap
-// byte; threads without one (the main thread) share the default byte.
+// byte; the main thread (the one that set the heaps up) has none and uses the
+// default byte. Other threads without one (threads of the host's kits) keep a
+// byte of their own that starts at heap 0, so they never land in a level heap
+// by accident.
 uint32_t g_slot = 0;
 std::atomic<bool> g_slotReady{false};
 std::atomic<uint8_t> g_defaultHeap{0};
+thread_local bool t_isMain = false;
+thread_local uint8_t t_ownHeap = 0;
 
 FreeLinks* Links(Chunk* c) { return reinterpret_cast<FreeLinks*>(c + 1); }
 Chunk* Next(Chunk* c) { return reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) + uint64_t(c->units) * kUnit); }
@@ -282,10 +287,12 @@ struct HeapEntry {
     HeapEntry& operator=(const HeapEntry&) = delete;
 };
 
+// The calling thread's heap byte, or null for the default byte.
 uint8_t* ThreadHeapByte() {
-    if (!g_slotReady.load(std::memory_order_acquire))
+    if (!g_slotReady.load(std::memory_order_acquire) || t_isMain)
         return nullptr;
-    return static_cast<uint8_t*>(HostTlsGetValue(g_slot));
+    auto* own = static_cast<uint8_t*>(HostTlsGetValue(g_slot));
+    return own ? own : &t_ownHeap;
 }
 
 void* Fail() {
@@ -300,6 +307,7 @@ int32_t R0SystemMemoryInit() {
         if (HostTlsAlloc(&slot) != 0)
             return -1;
         g_slot = slot;
+        t_isMain = true;
         g_slotReady.store(true, std::memory_order_release);
     }
     R0MemSetCurrentHeap(0);

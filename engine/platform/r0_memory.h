@@ -26,6 +26,9 @@ constexpr uint32_t R0_HEAP_REGION_SIZE = 0x10000;
 constexpr uint32_t R0_HEAP_MAX_REGIONS = 7000;
 
 // 0, or -1 when the per-thread slot could not be set up. Selects heap 0.
+// The thread that sets the slot up is the main thread; any other thread
+// starts on heap 0 until it selects another or points its slot at a heap
+// byte of its own.
 int32_t R0SystemMemoryInit();
 
 // The thread-local slot that holds each thread's heap byte (see R0ThreadSetLocal).

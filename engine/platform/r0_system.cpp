@@ -5,6 +5,7 @@
 #include "engine/host/host_os.h"
 #include "engine/host/host_process.h"
 #include "engine/host/host_settings.h"
+#include "engine/platform/r0_child.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_error.h"
@@ -231,6 +232,7 @@ void R0SystemRestoreSettings() {
 
 int32_t R0SystemInit(uint64_t instance, uint64_t, const char*, int32_t) {
     g_state = R0SystemState{};
+    R0ChildReset();
     g_state.instance = instance;
     g_state.osType = R0GetOSType();
     Step("R0GetOSType", static_cast<int32_t>(g_state.osType));

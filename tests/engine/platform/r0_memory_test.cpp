@@ -265,3 +265,29 @@ TEST(R0Bitmap, RowBytesAndOwnership) {
     }
     EXPECT_EQ(R0BitmapCreate(0xFFFFFFFFu, 0xFFFFFFFFu, 32), nullptr);
 }
+
+namespace {
+uint32_t HeapOfAThreadWithoutSlot(void* parameter) {
+    auto* seen = static_cast<uint32_t*>(parameter);
+    seen[0] = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(2);
+    seen[1] = R0MemGetCurrentHeap();
+    return 0;
+}
+} // namespace
+
+TEST(R0Mem, OtherThreadsStartOnHeapZeroAndKeepTheirOwnChoice) {
+    ASSERT_EQ(R0SystemMemoryInit(), 0);
+    R0MemSetCurrentHeap(1);
+    uint32_t seen[2] = {9, 9};
+    R0Thread* thread = R0ThreadCreate(HeapOfAThreadWithoutSlot, seen, 0, 1);
+    ASSERT_NE(thread, nullptr);
+    R0ThreadResume(thread);
+    while (R0ThreadIsRunning(thread) == 1)
+        R0Sleep(1);
+    R0ThreadDelete(thread);
+    EXPECT_EQ(seen[0], 0u);
+    EXPECT_EQ(seen[1], 2u);
+    EXPECT_EQ(R0MemGetCurrentHeap(), 1); // the main thread's choice is untouched
+    R0MemSetCurrentHeap(0);
+}
