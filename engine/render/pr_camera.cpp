@@ -1,5 +1,6 @@
 // Cameras: records, view matrices and the device's view and projection.
 #include "engine/render/pr_camera.h"
+#include "engine/render/pr_segment.h"
 
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_draw2d.h"
@@ -273,6 +274,7 @@ HostResult PR_SetViewport(PR_Viewport* viewport) {
     target.width = uint32_t(viewport->width);
     target.height = uint32_t(viewport->height);
     PR_State.current.viewport = target;
+    PR_SetCurrentViewport(viewport);
     return device->SetViewport(&target);
 }
 

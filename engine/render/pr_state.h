@@ -11,6 +11,7 @@
 
 #include "engine/host/host_render_device.h"
 #include "engine/host/host_render_module.h"
+#include "engine/render/pr_camera.h"
 #include "engine/render/pr_types.h"
 
 #include <cstdint>
@@ -219,6 +220,7 @@ struct PR_ShadersBlock {
     float vertexRegisters[256][4]; // shadow copies of the constant registers
     float pixelRegisters[32][4];
     float vector33[3];
+    int32_t vertexShadersOff; // draw every material with the fixed function
 };
 
 // ---- 2D lines and font ----
@@ -276,9 +278,8 @@ struct PR_SegmentsBlock {
     uint32_t debugColorCounter;
     int32_t weightCount;
     HostLight deviceLight;
-    PR_Material* materials;
-    int32_t materialCount;
     PR_Material* currentMaterial;
+    PR_Viewport viewport; // the transform projects into it
     // keyframe interpolation cache
     float hermiteT;
     float hermite[4];
