@@ -115,6 +115,32 @@ TEST_F(PrTexture, FallbackToTheFirstEntryReportsItsOwnPixelSize) {
     PR_FreeSurface(surface);
 }
 
+TEST_F(PrTexture, IndexedFirstEntryKeepsIndicesAndSetsTheDevicePalette) {
+    HostRenderAdapters()[0].hal.textureFormats = {HOST_FMT_P8};
+    StartDevice();
+    uint32_t format = 0;
+    int32_t bytes = 0;
+    EXPECT_EQ(PR_ChooseTextureFormat(&format, &bytes), 0);
+    EXPECT_EQ(format, HOST_FMT_P8);
+    EXPECT_EQ(bytes, 1);
+    uint8_t palette[768] = {};
+    palette[15] = 63;
+    HostSurface* surface = MakeIndexed(8, 8, [](int32_t x, int32_t) { return uint8_t(x == 2 ? 5 : 0); });
+    HostTexture* texture = PR_ConvertTexture(surface, palette, 0, nullptr);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(Texel(texture, 0, 2, 4), 5u);
+    EXPECT_EQ(Texel(texture, 0, 3, 4), 0u);
+    HostPaletteEntry entries[256];
+    ASSERT_EQ(PR_State.current.device->GetPaletteEntries(0, entries), HOST_OK);
+    EXPECT_EQ(entries[5].red, 255);
+    EXPECT_EQ(entries[5].flags, 255);
+    uint32_t current = 0;
+    PR_State.current.device->GetCurrentTexturePalette(&current);
+    EXPECT_EQ(current, 0u);
+    texture->Release();
+    PR_FreeSurface(surface);
+}
+
 TEST_F(PrTexture, MipMapCount) {
     const struct {
         int32_t w, h, count;
