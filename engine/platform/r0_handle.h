@@ -42,7 +42,11 @@ constexpr uint32_t R0_HANDLE_MAX_SLOTS = (1u << 19) - 1;
 uint32_t R0HandleCreate(void* object, R0HandleClass objectClass);
 
 // The object of a live handle whose class is `wanted` or derives from it;
-// null for 0, a stale or released handle, or another class.
+// null for 0, a stale or released handle, or another class. The pointer is
+// the one stored: for a scene object (the scripting manager stores the
+// ObBase pointer) code that wants its dictionary converts through ObBase,
+// as the UtDict part need not share the object's address; R0HandleGetClass
+// tells which class was stored.
 void* R0HandleResolve(uint32_t handle, R0HandleClass wanted);
 
 // The class of a live handle, R0_HANDLE_CLASS_NONE otherwise.

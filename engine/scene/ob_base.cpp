@@ -1,10 +1,13 @@
 #include "engine/scene/ob_base.h"
 
 #include "engine/platform/ev_event_queue.h"
+#include "engine/platform/r0_handle.h"
 
 #include <new>
 
 ObBase::~ObBase() {
+    // A script that kept the object's handle finds nothing from now on.
+    R0HandleReleaseObject(this);
     if (queue != nullptr)
         static_cast<UtPriorityQueue<ObBase, 64>*>(const_cast<void*>(queue))->Remove(this);
     if (children != nullptr) {

@@ -2,6 +2,7 @@
 
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/scene/ob_base.h"
 #include "engine/util/r0_location.h"
 #include "tests/support/script_assembler.h"
 #include "tests/support/script_test_owner.h"
@@ -231,6 +232,22 @@ TEST_F(ScScriptingManagerTest, ReferencesAndOwners)
     EXPECT_EQ(g_marks[0], 0);
     EXPECT_NE(g_marks[1], 0);
     EXPECT_EQ(R0HandleResolve(static_cast<uint32_t>(g_marks[1]), R0_HANDLE_CLASS_DICT), &first_);
+}
+
+TEST_F(ScScriptingManagerTest, AnOwnersHandleDiesWithTheObject)
+{
+    Record global(MarkingScript(100, 2, 1));
+    ASSERT_EQ(ScScriptingManager::LoadScript(global.data(), global.size), 0);
+    SetScriptTestOwnerResolver(nullptr);
+    auto* object = new ObBase();
+    EXPECT_EQ(ScScriptingManager::RunScript(object, 0x80000001), 0);
+    ASSERT_EQ(g_marks.size(), 1u);
+    uint32_t handle = static_cast<uint32_t>(g_marks[0]);
+    EXPECT_EQ(R0HandleResolve(handle, R0_HANDLE_CLASS_OBJECT), object);
+    EXPECT_EQ(R0HandleResolve(handle, R0_HANDLE_CLASS_DICT), object);
+    delete object;
+    EXPECT_EQ(R0HandleResolve(handle, R0_HANDLE_CLASS_OBJECT), nullptr);
+    EXPECT_EQ(R0HandleGetClass(handle), R0_HANDLE_CLASS_NONE);
 }
 
 TEST_F(ScScriptingManagerTest, ANestedRunRestoresTheOuterOwner)
