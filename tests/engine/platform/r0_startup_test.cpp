@@ -1,3 +1,5 @@
+#include "engine/host/host_child.h"
+#include "engine/host/host_os.h"
 #include "engine/host/host_process.h"
 #include "engine/host/host_settings.h"
 #include "engine/host/host_thread.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -219,4 +222,38 @@ TEST_F(StartupTest, HeadlessRunFromTheCommandLine) {
     char zero[] = "0";
     char* badFrames[] = {program, framesKey, zero};
     EXPECT_EQ(R0RunHeadless(3, badFrames, "meadowplay", nullptr), 2);
+}
+
+namespace {
+void Dummy() {}
+
+// R0InitMultiByte in a fresh process (its ready flag, once set, stays set).
+int32_t WideTextOn9x(const HostLibraryEntry* entries, size_t count) {
+    HostProcessSetProgramPath("/meadow-test/game");
+    HostOsVersion nine{HOST_OS_PLATFORM_WIN9X, 4, 10};
+    HostOsSetVersion(&nine);
+    if (entries != nullptr)
+        HostLibraryRegister("/meadow-test/unicows.dll", entries, count);
+    return R0InitMultiByte();
+}
+} // namespace
+
+TEST(R0InitMultiByteDeathTest, OlderSystemsNeedTheWholeUnicodeLayer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static const HostLibraryEntry kPartial[] = {
+        {"MultiByteToWideChar", Dummy}, {"WideCharToMultiByte", Dummy}, {"CompareStringW", Dummy},
+        {"CharUpperBuffW", Dummy},      {"CharUpperW", Dummy}};
+    static const HostLibraryEntry kWhole[] = {
+        {"MultiByteToWideChar", Dummy}, {"WideCharToMultiByte", Dummy}, {"CompareStringW", Dummy},
+        {"CharUpperBuffW", Dummy},      {"CharUpperW", Dummy},          {"CharLowerW", Dummy}};
+    EXPECT_EXIT(std::_Exit(10 + WideTextOn9x(nullptr, 0)), ::testing::ExitedWithCode(10), "");
+    EXPECT_EXIT(std::_Exit(10 + WideTextOn9x(kPartial, 5)), ::testing::ExitedWithCode(10), "");
+    EXPECT_EXIT(std::_Exit(10 + WideTextOn9x(kWhole, 6)), ::testing::ExitedWithCode(11), "");
+}
+
+TEST_F(StartupTest, TheNtFamilyLoadsNoUnicodeLayer) {
+    HostLibraryReset();
+    EXPECT_EQ(WinMain(1, 0, "", 1), 0);
+    for (const std::string& path : HostLibraryLoadLog())
+        EXPECT_EQ(path.find("unicows"), std::string::npos) << path;
 }
