@@ -18,6 +18,11 @@ void UtDataInitStaticContainer(UtDict* parent, UtDict& container, const UtString
     const UtDataReservedKeys& keys = UtDataGetReservedKeys();
     container[keys.table].GetUtTable();
     container[keys.schema].GetUtDict();
+    UtDataSetNameAndParent(container, name, parent);
+}
+
+void UtDataSetNameAndParent(UtDict& container, const UtString& name, UtDict* parent) {
+    const UtDataReservedKeys& keys = UtDataGetReservedKeys();
     UtVariant& nameEntry = container[keys.name];
     nameEntry.ChangeType(UT_TYPE_STRING);
     nameEntry.SetString(name);
