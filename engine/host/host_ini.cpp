@@ -180,9 +180,17 @@ int32_t Read(const std::string& path, const std::u16string& section, const std::
     return 0;
 }
 
+// A name or value that would read back as other lines, another entry or
+// another section.
+bool Unsafe(const std::u16string& text, const char16_t* forbidden) {
+    return text.find_first_of(forbidden) != std::u16string::npos;
+}
+
 int32_t Write(const std::string& path, const std::u16string& section, const std::u16string& key,
               const std::u16string& value) {
-    if (g_failWrites)
+    if (g_failWrites || Unsafe(section, u"\r\n]") || Unsafe(key, u"\r\n=") ||
+        Unsafe(value, u"\r\n") || Trimmed(key).empty() || Trimmed(key)[0] == u';' ||
+        Trimmed(key)[0] == u'[')
         return -1;
     IniText text;
     LoadFile(path, &text);

@@ -24,8 +24,10 @@ int32_t HostIniReadA(const char* path, const char* section, const char* key, std
 int32_t HostIniReadW(const char16_t* path, const char16_t* section, const char16_t* key,
                      std::u16string* value);
 
-// 0 when written, -1 when the file could not be written (the file is then
-// unchanged).
+// 0 when written, -1 when the file could not be written or the entry would
+// not read back as written (a line break in any text, "]" in the section,
+// "=" in the key, an empty key or one starting with ";" or "["); the file is
+// then unchanged.
 int32_t HostIniWriteA(const char* path, const char* section, const char* key, const char* value);
 int32_t HostIniWriteW(const char16_t* path, const char16_t* section, const char16_t* key,
                       const char16_t* value);
