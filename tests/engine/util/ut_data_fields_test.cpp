@@ -130,6 +130,10 @@ TEST(UtDataKeyed, GettersSettersAndFinders) {
     const uint32_t seven = 7;
     EXPECT_EQ(UtDataSetU32(&data, nullptr, Key("u"), &seven, 2), 0);
     EXPECT_EQ(data.GetRowCount(nullptr), 3u);
+    uint32_t uColumn = 99;
+    ASSERT_TRUE(UtDataColumnOf(data.GetRootContainer(), Key("u"), &uColumn));
+    EXPECT_EQ(UtDataGetTable(data.GetRootContainer())->columnTags[uColumn], 0u);
+    EXPECT_EQ(UtDataGetTable(data.GetRootContainer())->GetColumnType(uColumn), UT_TYPE_ULONG);
     const UtString text("t");
     EXPECT_EQ(UtDataSetString(&data, nullptr, Key("u"), &text, 2), -3);
     EXPECT_EQ(UtDataGetStringPtr(&data, nullptr, Key("u"), 5), nullptr);

@@ -247,6 +247,9 @@ TEST(UtDataStore, ReleaseKeepsAChildWhoseSaveFails) {
     ASSERT_TRUE(box.Ready());
     UtData db(kApp, nullptr, UtString("db"), true, false);
     ASSERT_EQ(db.GetStatus(), 0);
+    EXPECT_TRUE(db.IsDynamic(nullptr));
+    EXPECT_TRUE(box.Tree().Exists("app/db"));
+    EXPECT_EQ(NameOf(db, nullptr), "db");
     UtDict* child = db.OpenContainer(nullptr, UtString("c"), false);
     db.SetValue(child, Key("x"), UtVariant(uint32_t(1)), -1);
     box.Tree().MakeDir("app/db/c"); // its file cannot be written now
