@@ -24,3 +24,214 @@ void GrGraphicsManagerUpdate() {}
 void GrModelManagerUpdate() {}
 void GrGraphicsManagerRender() {}
 void GrGraphicsManagerResetLevel() {}
+
+// Render channels and interface screens.
+
+#include "engine/platform/r0_handle.h"
+
+namespace {
+
+ObCamera* g_channelCameras[GR_CHANNEL_COUNT];
+UiInterface* g_channelHeads[GR_CHANNEL_COUNT];
+
+bool GoodChannel(int32_t channel) { return channel >= 0 && channel < GR_CHANNEL_COUNT; }
+
+void Unlink(UiInterface* ui) {
+    if (ui->previous != nullptr)
+        ui->previous->next = ui->next;
+    else if (GoodChannel(ui->channelId) && g_channelHeads[ui->channelId] == ui)
+        g_channelHeads[ui->channelId] = ui->next;
+    if (ui->next != nullptr)
+        ui->next->previous = ui->previous;
+    ui->next = ui->previous = nullptr;
+}
+
+// Links ui before `before` (at the end for null) in the channel's list.
+void LinkBefore(int32_t channel, UiInterface* ui, UiInterface* before) {
+    ui->channelId = channel;
+    if (before == nullptr) {
+        UiInterface** link = &g_channelHeads[channel];
+        UiInterface* last = nullptr;
+        while (*link != nullptr) {
+            last = *link;
+            link = &last->next;
+        }
+        *link = ui;
+        ui->previous = last;
+        return;
+    }
+    ui->next = before;
+    ui->previous = before->previous;
+    if (before->previous != nullptr)
+        before->previous->next = ui;
+    else
+        g_channelHeads[channel] = ui;
+    before->previous = ui;
+}
+
+} // namespace
+
+ObCamera* GrGraphicsManagerGetChannelCamera(int32_t channel) {
+    return GoodChannel(channel) ? g_channelCameras[channel] : nullptr;
+}
+
+int32_t GrGraphicsManagerAddInterface(int32_t channel, UiInterface* ui) {
+    if (!GoodChannel(channel) || ui == nullptr)
+        return -1;
+    GrGraphicsManagerRemoveInterface(ui);
+    LinkBefore(channel, ui, nullptr);
+    return 0;
+}
+
+int32_t GrGraphicsManagerInsertInterface(int32_t channel, UiInterface* ui, UiInterface* other) {
+    if (!GoodChannel(channel) || ui == nullptr || other == nullptr || ui == other ||
+        other->channelId != channel)
+        return -1;
+    GrGraphicsManagerRemoveInterface(ui);
+    LinkBefore(channel, ui, other);
+    return 0;
+}
+
+int32_t GrGraphicsManagerRemoveInterface(UiInterface* ui) {
+    if (ui == nullptr || ui->channelId < 0)
+        return -1;
+    Unlink(ui);
+    ui->channelId = -1;
+    return 0;
+}
+
+void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera) {
+    if (GoodChannel(channel))
+        g_channelCameras[channel] = camera;
+}
+
+UiInterface* GrStandinChannelHead(int32_t channel) {
+    return GoodChannel(channel) ? g_channelHeads[channel] : nullptr;
+}
+
+UiItem::~UiItem() { R0HandleReleaseObject(this); }
+
+void UiItem::SetPriority(int32_t value) {
+    priority = value;
+    if (ui != nullptr)
+        ui->SortItems();
+}
+
+void UiText::SetTextColor(const float color[4]) {
+    for (int i = 0; i < 3; ++i)
+        s.textColor[i] = color[i];
+    s.textColor[3] = 1;
+}
+
+UiRect UiText::GetRenderRect() {
+    UtString copy(s.text);
+    int32_t width = static_cast<int32_t>(UtStrGetLength(copy.Buffer())) * 8;
+    return {s.rect.x, s.rect.y, width, 16};
+}
+
+void UiText::FitRect() {
+    UiRect r = GetRenderRect();
+    s.rect.width = r.width;
+    s.rect.height = r.height;
+}
+
+void UiEditControl::SetTextColor(const float color[4]) {
+    for (int i = 0; i < 4; ++i)
+        s.textColor[i] = color[i];
+}
+
+void UiEditControl::SetBackgroundColor(const float color[4]) {
+    for (int i = 0; i < 4; ++i)
+        s.backgroundColor[i] = color[i];
+}
+
+void UiEditControl::FitRect() {
+    UtString copy(s.text);
+    s.rect.width = static_cast<int32_t>(UtStrGetLength(copy.Buffer())) * 8 + 8;
+    s.rect.height = 20;
+}
+
+UiInterface::~UiInterface() {
+    R0HandleReleaseObject(this);
+    GrGraphicsManagerRemoveInterface(this);
+    for (int32_t i = 0; i < count; ++i)
+        delete items[i];
+}
+
+bool UiInterface::Add(UiItem* item) {
+    if (item == nullptr || item->ui != nullptr || count >= CAPACITY)
+        return false;
+    items[count++] = item;
+    item->ui = this;
+    SortItems();
+    return true;
+}
+
+void UiInterface::Remove(UiItem* item) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (items[i] == item) {
+            for (int32_t j = i + 1; j < count; ++j)
+                items[j - 1] = items[j];
+            items[--count] = nullptr;
+            item->ui = nullptr;
+            return;
+        }
+    }
+}
+
+void UiInterface::RemoveAndDelete() { delete this; }
+
+UiItem* UiInterface::GetItemAt(int32_t position) const {
+    return position >= 0 && position < count ? items[position] : nullptr;
+}
+
+UiItem* UiInterface::GetItem(int32_t type) const {
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i]->typeId == type)
+            return items[i];
+    return nullptr;
+}
+
+void UiInterface::SetFront() {
+    if (channelId < 0)
+        return;
+    int32_t channel = channelId;
+    Unlink(this);
+    LinkBefore(channel, this, g_channelHeads[channel]);
+}
+
+void UiInterface::SetBack() {
+    if (channelId < 0)
+        return;
+    int32_t channel = channelId;
+    Unlink(this);
+    LinkBefore(channel, this, nullptr);
+}
+
+void UiInterface::Forward() {
+    if (channelId < 0 || previous == nullptr)
+        return;
+    UiInterface* before = previous;
+    int32_t channel = channelId;
+    Unlink(this);
+    LinkBefore(channel, this, before);
+}
+
+void UiInterface::Backward() {
+    if (channelId < 0 || next == nullptr)
+        return;
+    UiInterface* after = next->next;
+    int32_t channel = channelId;
+    Unlink(this);
+    LinkBefore(channel, this, after);
+}
+
+void UiInterface::SortItems() {
+    for (int32_t i = 1; i < count; ++i) {
+        UiItem* item = items[i];
+        int32_t j = i;
+        for (; j > 0 && items[j - 1]->priority > item->priority; --j)
+            items[j] = items[j - 1];
+        items[j] = item;
+    }
+}

@@ -2,6 +2,8 @@
 // the real function removes it here and from gr_standins.cpp.
 #pragma once
 
+#include "engine/util/ut_string.h"
+
 #include <cstdint>
 
 // 0 when the rendering device is set up, -1 when no display mode could be set.
@@ -14,3 +16,186 @@ void GrGraphicsManagerUpdate();
 void GrModelManagerUpdate();
 void GrGraphicsManagerRender();
 void GrGraphicsManagerResetLevel();
+
+// Render channels of the graphics manager and the interface layer's items
+// and screens, as the script natives use them. Each stand-in keeps the state
+// its operations touch; the interface issue replaces them.
+class ObCamera;
+class ObPosition;
+class UiInterface;
+struct R0Font;
+
+constexpr int32_t GR_CHANNEL_COUNT = 8;
+
+// The channel's camera, or null for a bad channel.
+ObCamera* GrGraphicsManagerGetChannelCamera(int32_t channel);
+// Appends the interface to the channel's list and gives it the channel id:
+// 0, or -1 for a bad channel.
+int32_t GrGraphicsManagerAddInterface(int32_t channel, UiInterface* ui);
+// Inserts the interface before the other one in the channel's list: 0, or
+// -1 for a bad channel or another that is not in it.
+int32_t GrGraphicsManagerInsertInterface(int32_t channel, UiInterface* ui, UiInterface* other);
+// Unlinks the interface from its channel: 0, or -1 when it is in none.
+int32_t GrGraphicsManagerRemoveInterface(UiInterface* ui);
+// Stand-in state: the channel cameras and the head of each channel list.
+void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera);
+UiInterface* GrStandinChannelHead(int32_t channel);
+
+// Item flags.
+enum : uint32_t {
+    UI_ITEM_CURSOR_INTERACTIVE = 0x1,
+    UI_ITEM_VISIBLE = 0x2,
+    UI_ITEM_PIXEL_ALPHA = 0x4,
+    UI_CONTROL_MARK = 0x8,
+    UI_TEXT_CLIPPING = 0x10,
+    UI_TEXT_NO_BACKGROUND = 0x20,
+};
+
+struct UiRect {
+    int32_t x, y, width, height;
+};
+
+class UiItem {
+public:
+    UiItem() = default;
+    virtual ~UiItem(); // its script handle dies with it
+    UiItem(const UiItem&) = delete;
+    UiItem& operator=(const UiItem&) = delete;
+
+    UiInterface* GetInterface() const { return ui; }
+    int32_t GetPriority() const { return priority; }
+    void SetPriority(int32_t value); // re-sorts the interface's list
+    ObPosition* GetObject() const { return object; }
+    void SetObject(ObPosition* value) { object = value; }
+    void GetPosition(int32_t* outX, int32_t* outY) const {
+        *outX = x;
+        *outY = y;
+    }
+    void SetPosition(int32_t newX, int32_t newY) {
+        x = newX;
+        y = newY;
+    }
+    int32_t GetState() const { return state; }
+    void SetState(int32_t value) {
+        previousState = state;
+        state = value;
+    }
+    uint8_t GetVisibility() const { return (flags & UI_ITEM_VISIBLE) != 0; }
+    void SetVisibility(bool on) { SetFlag(UI_ITEM_VISIBLE, on); }
+    uint8_t GetCursorInteractive() const { return (flags & UI_ITEM_CURSOR_INTERACTIVE) != 0; }
+    void SetCursorInteractive(bool on) { SetFlag(UI_ITEM_CURSOR_INTERACTIVE, on); }
+    uint8_t GetPixelAlphaCheck() const { return (flags & UI_ITEM_PIXEL_ALPHA) != 0; }
+    void SetPixelAlphaCheck(bool on) { SetFlag(UI_ITEM_PIXEL_ALPHA, on); }
+    void SetFlag(uint32_t flag, bool on) { flags = on ? (flags | flag) : (flags & ~flag); }
+
+    int32_t typeId = -1;
+    uint32_t flags = UI_ITEM_VISIBLE;
+    ObPosition* object = nullptr;
+    UiInterface* ui = nullptr;
+    int32_t priority = 0;
+    int32_t state = 0;
+    int32_t previousState = 0;
+    int32_t x = 0, y = 0;
+};
+
+class UiControl : public UiItem {};
+
+// What the text item and the edit control share.
+struct UiTextState {
+    UtString text;
+    float textColor[4] = {0, 0, 0, 1};
+    float backgroundColor[4] = {1, 1, 1, 1};
+    R0Font* font = nullptr;
+    uint32_t alignment = 0;
+    UiRect rect = {0, 0, 0, 0};
+};
+
+class UiText : public UiItem {
+public:
+    void GetText(UtString* out) { *out = s.text; }
+    void SetText(const UtString& value) { s.text = value; }
+    void SetTextColor(const float color[4]); // alpha forced to 1
+    uint32_t GetTransparency() const { return (flags & UI_TEXT_NO_BACKGROUND) ? 2 : 0; }
+    void SetTransparency(uint32_t mode) { SetFlag(UI_TEXT_NO_BACKGROUND, mode == 2); }
+    void SetFontStyle(R0Font* font) { s.font = font; }
+    void SetAlignmentFlags(uint32_t value) { s.alignment = value & 0xF; }
+    void SetRect(const UiRect& rect) { s.rect = rect; }
+    // The rectangle the text takes when drawn: 8 by 16 pixels a character.
+    UiRect GetRenderRect();
+    void FitRect();
+    void SetClipping(bool on) { SetFlag(UI_TEXT_CLIPPING, on); }
+    uint8_t GetClipping() const { return (flags & UI_TEXT_CLIPPING) != 0; }
+
+    UiTextState s;
+};
+
+class UiEditControl : public UiItem {
+public:
+    void GetText(UtString* out) { *out = s.text; }
+    void SetText(const UtString& value) { s.text = value; }
+    void SetTextColor(const float color[4]);
+    void SetBackgroundColor(const float color[4]);
+    void FitRect();
+    uint8_t GetClipping() const { return clipping ? 1 : 0; }
+    void SetClipping(bool on) { clipping = on; }
+
+    UiTextState s;
+    uint32_t transparency = 0;
+    bool clipping = false;
+};
+
+class UiInterface {
+public:
+    static constexpr int32_t CAPACITY = 32;
+    UiInterface() = default;
+    virtual ~UiInterface(); // deletes its items; its script handle dies with it
+    UiInterface(const UiInterface&) = delete;
+    UiInterface& operator=(const UiInterface&) = delete;
+
+    void GetNativeResolution(int32_t* width, int32_t* height) const {
+        *width = nativeWidth;
+        *height = nativeHeight;
+    }
+    void SetNativeResolution(int32_t width, int32_t height) {
+        nativeWidth = width;
+        nativeHeight = height;
+    }
+    void GetOffset(int32_t* outX, int32_t* outY) const {
+        *outX = offsetX;
+        *outY = offsetY;
+    }
+    void SetOffset(int32_t newX, int32_t newY) {
+        offsetX = newX;
+        offsetY = newY;
+    }
+    // Appends an item that is in no interface yet, kept in priority order.
+    bool Add(UiItem* item);
+    void Remove(UiItem* item);
+    // Leaves its channel and is deleted.
+    void RemoveAndDelete();
+    int32_t SizeOf() const { return count; }
+    UiItem* GetItemAt(int32_t position) const;
+    UiItem* GetItem(int32_t typeId) const;
+    UiInterface* Next() const { return next; }
+    UiInterface* Previous() const { return previous; }
+    void SetFront();
+    void SetBack();
+    void Forward();
+    void Backward();
+    uint8_t GetVisibility() const { return visible ? 1 : 0; }
+    void SetVisibility(bool on) { visible = on; }
+    uint8_t GetCursorInteractive() const { return (flags & 1) != 0; }
+    void SetCursorInteractive(bool on) { flags = on ? (flags | 1) : (flags & ~1u); }
+    void SortItems();
+
+    int32_t typeId = -1;
+    int32_t channelId = -1;
+    uint32_t flags = 0;
+    bool visible = true;
+    int32_t nativeWidth = 640, nativeHeight = 480;
+    int32_t offsetX = 0, offsetY = 0;
+    UiItem* items[CAPACITY] = {};
+    int32_t count = 0;
+    UiInterface* next = nullptr;     // towards the back of its channel list
+    UiInterface* previous = nullptr; // towards the front
+};

@@ -16,6 +16,10 @@ void R0GraphicsSystemShutDown();
 // Engine managers.
 class SnSound;
 struct SnSoundSettings;
+class ObBase;
+class UiInterface;
+class UtDict;
+struct R0Texture;
 
 class RsResourceManager {
 public:
@@ -33,6 +37,15 @@ public:
     static int32_t PollLoader();
     // Activates the loaded level: no level records exist yet (-3009).
     static int32_t ActivateLevel(uint16_t levelId);
+    // Script services (rs_standins.cpp); no records exist yet, so lookups
+    // find nothing and creations give null.
+    static int32_t LoadDictCleared(uint32_t resourceId, UtDict* dict); // -3008
+    static ObBase* GetObject(int32_t instanceId);
+    static ObBase* GetWorldObject();
+    static ObBase* CreateObject(uint32_t resourceId);
+    static R0Texture* CreateTexture(uint32_t resourceId);
+    static uint32_t GetResourceID(uint32_t nameKey); // 0xFFFFFFFF when none
+    static UiInterface* CreateUiInterface(uint32_t resourceId, int32_t channel);
 };
 
 class MgMessageManager {

@@ -9,13 +9,16 @@ int32_t RsRecordPrepare(RsRecord* record) {
     return 0;
 }
 
-// Engine natives: none yet, so a script that uses one is not set up.
-#include "engine/host/host_script_machine.h"
+// Resource services the script natives call.
+#include "engine/platform/r0_standins.h"
 
-int32_t ScRegisterEngineNatives(HostScriptMachine* machine) {
-    static const HostScriptNativeInfo none[] = {{nullptr, nullptr}};
-    return HostScriptRegister(machine, none, -1);
-}
+int32_t RsResourceManager::LoadDictCleared(uint32_t, UtDict*) { return -3008; }
+ObBase* RsResourceManager::GetObject(int32_t) { return nullptr; }
+ObBase* RsResourceManager::GetWorldObject() { return nullptr; }
+ObBase* RsResourceManager::CreateObject(uint32_t) { return nullptr; }
+R0Texture* RsResourceManager::CreateTexture(uint32_t) { return nullptr; }
+uint32_t RsResourceManager::GetResourceID(uint32_t) { return 0xFFFFFFFF; }
+UiInterface* RsResourceManager::CreateUiInterface(uint32_t, int32_t) { return nullptr; }
 
 // Element handlers of the form types: elements stay as stored until their
 // conversions are built.

@@ -28,11 +28,27 @@ constexpr int32_t OB_RESULT_QUIT = -2001;
 
 constexpr uint16_t OB_PRIORITY_COUNT = 64;
 
+// Class codes of scene objects.
+enum : uint16_t {
+    OB_BASE = 0,
+    OB_POSITION = 1,
+    OB_DRAW = 2,
+    OB_ANIM = 3,
+    OB_CAMERA = 4,
+    OB_LIGHT = 5,
+    OB_WORLD = 6,
+    OB_SPHERE = 7,
+    OB_EMITTER = 8,
+    OB_SPLINE = 9,
+    OB_GROUP = 10,
+};
+
 class ObBase : public UtDict {
 public:
     ObBase() = default;
     // Leaves the queue that holds it and lets its children go (their parent
     // link and queued flag are cleared); the children queue goes with it.
+    // Its script handle dies with it.
     virtual ~ObBase();
     ObBase(const ObBase&) = delete;
     ObBase& operator=(const ObBase&) = delete;
@@ -53,6 +69,11 @@ public:
     // without memory.
     int32_t AddChild(ObBase* child);
     ObBase* GetParent() const { return parent; }
+    int32_t GetID() const { return instanceId; }
+    uint32_t GetIDKey() const { return instanceKey; }
+    uint32_t GetType() const { return typeId; }
+    uint32_t GetTypeKey() const { return typeKey; }
+    virtual uint32_t GetClass() const { return OB_BASE; }
     EvEventQueue* GetChildren() const { return children; }
 
     // Queue fields.
@@ -67,4 +88,6 @@ public:
     EvEventQueue* children = nullptr;
     int32_t instanceId = -1;
     uint32_t instanceKey = 0xFFFFFFFF; // key id of its instance name
+    uint32_t typeId = 0xFFFFFFFF;      // given at creation
+    uint32_t typeKey = 0xFFFFFFFF;
 };

@@ -1,0 +1,561 @@
+// Natives of interface items and screens, and the text-transparency
+// constants.
+#include "engine/graphics/gr_standins.h"
+#include "engine/platform/r0_standins.h"
+#include "engine/platform/sc_natives_local.h"
+#include "engine/scene/ob_standins.h"
+
+namespace {
+
+constexpr uint16_t ITEM = R0_HANDLE_CLASS_UI_ITEM;
+constexpr uint16_t UI = R0_HANDLE_CLASS_UI_INTERFACE;
+constexpr int32_t MISSING = SC_NATIVE_MISSING;
+
+UiItem* Item(const ScArgs& a) { return ScResolveAs<UiItem>(a.U32(1), ITEM); }
+UiInterface* Interface(const ScArgs& a) { return ScResolveAs<UiInterface>(a.U32(1), UI); }
+
+// The text natives' two classes: the state both share, or null.
+UiTextState* TextState(UiItem* item) {
+    if (UiText* text = dynamic_cast<UiText*>(item))
+        return &text->s;
+    if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        return &edit->s;
+    return nullptr;
+}
+
+int32_t NatR0_CAMERA_TEXT_TRANS_FG(const ScArgs&) { return 1; }
+int32_t NatR0_CAMERA_TEXT_TRANS_BG(const ScArgs&) { return 0; }
+int32_t NatR0_CAMERA_TEXT_TRANS_NONE(const ScArgs&) { return 2; }
+
+// Any item.
+
+int32_t NatUiItemGetType(const ScArgs& a) {
+    UiItem* item = Item(a);
+    return item != nullptr ? item->typeId : MISSING;
+}
+
+int32_t NatUiItemGetInterface(const ScArgs& a) {
+    UiItem* item = Item(a);
+    return item != nullptr ? ScHandleResult(item->GetInterface(), UI) : MISSING;
+}
+
+// Shared by UiItemGetPriority and UiInterfaceGetChannelID: an item's
+// priority, an interface's channel.
+int32_t NatUiItemGetPriority(const ScArgs& a) {
+    if (UiItem* item = Item(a))
+        return item->GetPriority();
+    if (UiInterface* ui = Interface(a))
+        return ui->channelId;
+    return MISSING;
+}
+
+int32_t NatUiItemSetPriority(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (item == nullptr)
+        return MISSING;
+    item->SetPriority(a.Int(2));
+    return 0;
+}
+
+int32_t NatUiItemGetObject(const ScArgs& a) {
+    UiItem* item = Item(a);
+    return item != nullptr ? static_cast<int32_t>(ScObjectHandle(item->GetObject())) : MISSING;
+}
+
+int32_t NatUiItemSetObject(const ScArgs& a) {
+    UiItem* item = Item(a);
+    ObPosition* object = ScResolveObjectAs<ObPosition>(a.U32(2));
+    if (item == nullptr || object == nullptr)
+        return MISSING;
+    item->SetObject(object);
+    return 0;
+}
+
+template <uint8_t (UiItem::*Get)() const>
+int32_t ItemFlag(const ScArgs& a) {
+    UiItem* item = Item(a);
+    return item != nullptr ? (item->*Get)() : MISSING;
+}
+
+template <void (UiItem::*Set)(bool)>
+int32_t SetItemFlag(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (item == nullptr)
+        return MISSING;
+    (item->*Set)(a.Bool(2));
+    return 0;
+}
+
+int32_t NatUiItemGetVisibility(const ScArgs& a) { return ItemFlag<&UiItem::GetVisibility>(a); }
+int32_t NatUiItemSetVisibility(const ScArgs& a) { return SetItemFlag<&UiItem::SetVisibility>(a); }
+int32_t NatUiItemGetCursorInteractive(const ScArgs& a) {
+    return ItemFlag<&UiItem::GetCursorInteractive>(a);
+}
+int32_t NatUiItemSetCursorInteractive(const ScArgs& a) {
+    return SetItemFlag<&UiItem::SetCursorInteractive>(a);
+}
+int32_t NatUiItemGetPixelAlphaCheck(const ScArgs& a) {
+    return ItemFlag<&UiItem::GetPixelAlphaCheck>(a);
+}
+int32_t NatUiItemSetPixelAlphaCheck(const ScArgs& a) {
+    return SetItemFlag<&UiItem::SetPixelAlphaCheck>(a);
+}
+
+// Writes two integers into the cells of arguments i and i + 1.
+bool PutPair(const ScArgs& a, uint32_t i, int32_t first, int32_t second) {
+    int32_t* x = a.Ref(i);
+    int32_t* y = a.Ref(i + 1);
+    if (x == nullptr || y == nullptr)
+        return false;
+    *x = first;
+    *y = second;
+    return true;
+}
+
+int32_t NatUiItemGetPosition(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (item == nullptr || a.Ref(2) == nullptr || a.Ref(3) == nullptr)
+        return MISSING;
+    int32_t x = 0, y = 0;
+    item->GetPosition(&x, &y);
+    PutPair(a, 2, x, y);
+    return 0;
+}
+
+int32_t NatUiItemSetPosition(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (item == nullptr)
+        return MISSING;
+    item->SetPosition(a.Int(2), a.Int(3));
+    return 0;
+}
+
+int32_t NatUiItemGetMark(const ScArgs& a) {
+    UiControl* control = dynamic_cast<UiControl*>(Item(a));
+    return control != nullptr ? ((control->flags & UI_CONTROL_MARK) != 0 ? 1 : 0) : MISSING;
+}
+
+int32_t NatUiItemSetMark(const ScArgs& a) {
+    UiControl* control = dynamic_cast<UiControl*>(Item(a));
+    if (control == nullptr)
+        return MISSING;
+    control->SetFlag(UI_CONTROL_MARK, (a.U32(2) & 0xFF) != 0);
+    return 0;
+}
+
+// The state natives' classes.
+UiItem* StateItem(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (dynamic_cast<UiControl*>(item) != nullptr || dynamic_cast<UiEditControl*>(item) != nullptr)
+        return item;
+    return nullptr;
+}
+
+int32_t NatUiItemGetState(const ScArgs& a) {
+    UiItem* item = StateItem(a);
+    return item != nullptr ? item->GetState() : MISSING;
+}
+
+int32_t NatUiItemSetState(const ScArgs& a) {
+    UiItem* item = StateItem(a);
+    if (item == nullptr)
+        return MISSING;
+    item->SetState(a.Bool(2) ? 1 : 0);
+    return 0;
+}
+
+// Text items.
+
+int32_t NatUiItemGetText(const ScArgs& a) {
+    // The native has no size argument: the item's text is read, and nothing
+    // is written into the script's string.
+    UiItem* item = Item(a);
+    UtString text;
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        t->GetText(&text);
+    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        edit->GetText(&text);
+    else
+        return MISSING;
+    return 0;
+}
+
+int32_t NatUiItemSetText(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        t->SetText(a.Text(2));
+    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        edit->SetText(a.Text(2));
+    else
+        return MISSING;
+    return 0;
+}
+
+int32_t NatUiItemGetTransparency(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        return static_cast<int32_t>(t->GetTransparency() & 0xFFFF);
+    if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        return static_cast<int32_t>(edit->transparency & 0xFFFF);
+    return MISSING;
+}
+
+int32_t NatUiItemSetTransparency(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        t->SetTransparency(a.U32(2));
+    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        edit->transparency = a.U32(2);
+    else
+        return MISSING;
+    return 0;
+}
+
+int32_t NatUiItemGetFontStyle(const ScArgs& a) {
+    UiTextState* s = TextState(Item(a));
+    return s != nullptr ? ScHandleResult(s->font, R0_HANDLE_CLASS_FONT) : MISSING;
+}
+
+int32_t NatUiItemSetFontStyle(const ScArgs& a) {
+    UiItem* item = Item(a);
+    R0Font* font = ScResolveAs<R0Font>(a.U32(2), R0_HANDLE_CLASS_FONT);
+    if (font == nullptr && a.U32(2) != 0)
+        return MISSING;
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        t->SetFontStyle(font);
+    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        edit->s.font = font;
+    else
+        return MISSING;
+    return 0;
+}
+
+int32_t NatUiItemGetAlignmentFlags(const ScArgs& a) {
+    UiTextState* s = TextState(Item(a));
+    return s != nullptr ? static_cast<int32_t>(s->alignment & 0xF) : MISSING;
+}
+
+int32_t NatUiItemSetAlignmentFlags(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        t->SetAlignmentFlags(a.U32(2));
+    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        edit->s.alignment = a.U32(2) & 0xF;
+    else
+        return MISSING;
+    return 0;
+}
+
+// Writes a rectangle into the cells of arguments 2 to 5.
+int32_t PutRect(const ScArgs& a, const UiRect& r) {
+    for (uint32_t i = 2; i <= 5; ++i)
+        if (a.Ref(i) == nullptr)
+            return MISSING;
+    PutPair(a, 2, r.x, r.y);
+    PutPair(a, 4, r.width, r.height);
+    return 0;
+}
+
+int32_t NatUiItemGetRect(const ScArgs& a) {
+    UiTextState* s = TextState(Item(a));
+    return s != nullptr ? PutRect(a, s->rect) : MISSING;
+}
+
+int32_t NatUiItemGetRenderRect(const ScArgs& a) {
+    UiText* t = dynamic_cast<UiText*>(Item(a));
+    return t != nullptr ? PutRect(a, t->GetRenderRect()) : MISSING;
+}
+
+int32_t NatUiItemSetRect(const ScArgs& a) {
+    UiItem* item = Item(a);
+    UiRect r = {a.Int(2), a.Int(3), a.Int(4), a.Int(5)};
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        t->SetRect(r);
+    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        edit->s.rect = r;
+    else
+        return MISSING;
+    return 0;
+}
+
+int32_t NatUiItemFitRect(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        t->FitRect();
+    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        edit->FitRect();
+    else
+        return MISSING;
+    return 0;
+}
+
+int32_t NatUiItemGetClipping(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        return t->GetClipping();
+    if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        return edit->GetClipping();
+    return MISSING;
+}
+
+int32_t NatUiItemSetClipping(const ScArgs& a) {
+    UiItem* item = Item(a);
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        t->SetClipping(a.Bool(2));
+    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        edit->SetClipping(a.Bool(2));
+    else
+        return MISSING;
+    return 0;
+}
+
+// Colours: four floats in the cells at argument 2.
+int32_t GetColor(const ScArgs& a, const float* (*pick)(UiTextState*)) {
+    UiTextState* s = TextState(Item(a));
+    float* cells = a.FloatRef(2, 4);
+    if (s == nullptr || cells == nullptr)
+        return MISSING;
+    std::memcpy(cells, pick(s), 4 * sizeof(float));
+    return 0;
+}
+
+int32_t NatUiItemGetTextColor(const ScArgs& a) {
+    return GetColor(a, [](UiTextState* s) -> const float* { return s->textColor; });
+}
+
+int32_t NatUiItemGetBackgroundColor(const ScArgs& a) {
+    return GetColor(a, [](UiTextState* s) -> const float* { return s->backgroundColor; });
+}
+
+int32_t NatUiItemSetTextColor(const ScArgs& a) {
+    UiItem* item = Item(a);
+    const float* cells = a.FloatRef(2, 4);
+    if (TextState(item) == nullptr || cells == nullptr)
+        return MISSING;
+    float color[4];
+    std::memcpy(color, cells, sizeof color);
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        t->SetTextColor(color);
+    else
+        dynamic_cast<UiEditControl*>(item)->SetTextColor(color);
+    return 0;
+}
+
+int32_t NatUiItemSetBackgroundColor(const ScArgs& a) {
+    UiItem* item = Item(a);
+    const float* cells = a.FloatRef(2, 4);
+    if (TextState(item) == nullptr || cells == nullptr)
+        return MISSING;
+    float color[4];
+    std::memcpy(color, cells, sizeof color);
+    if (UiText* t = dynamic_cast<UiText*>(item))
+        std::memcpy(t->s.backgroundColor, color, sizeof color);
+    else
+        dynamic_cast<UiEditControl*>(item)->SetBackgroundColor(color);
+    return 0;
+}
+
+// Interfaces.
+
+int32_t NatUiInterfaceCreate(const ScArgs& a) {
+    return ScHandleResult(RsResourceManager::CreateUiInterface(a.U32(1), a.Int(2)), UI);
+}
+
+int32_t NatUiInterfaceGetType(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    return ui != nullptr ? ui->typeId : MISSING;
+}
+
+// The interface's pairs: resolution and offset.
+template <void (UiInterface::*Get)(int32_t*, int32_t*) const>
+int32_t GetInterfacePair(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    if (ui == nullptr || a.Ref(2) == nullptr || a.Ref(3) == nullptr)
+        return MISSING;
+    int32_t first = 0, second = 0;
+    (ui->*Get)(&first, &second);
+    PutPair(a, 2, first, second);
+    return 0;
+}
+
+template <void (UiInterface::*Set)(int32_t, int32_t)>
+int32_t SetInterfacePair(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    if (ui == nullptr)
+        return MISSING;
+    (ui->*Set)(a.Int(2), a.Int(3));
+    return 0;
+}
+
+int32_t NatUiInterfaceGetNativeResolution(const ScArgs& a) {
+    return GetInterfacePair<&UiInterface::GetNativeResolution>(a);
+}
+int32_t NatUiInterfaceSetNativeResolution(const ScArgs& a) {
+    return SetInterfacePair<&UiInterface::SetNativeResolution>(a);
+}
+int32_t NatUiInterfaceGetOffset(const ScArgs& a) {
+    return GetInterfacePair<&UiInterface::GetOffset>(a);
+}
+int32_t NatUiInterfaceSetOffset(const ScArgs& a) {
+    return SetInterfacePair<&UiInterface::SetOffset>(a);
+}
+
+int32_t NatUiInterfaceAdd(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    UiItem* item = ScResolveAs<UiItem>(a.U32(2), ITEM);
+    if (ui == nullptr || item == nullptr)
+        return MISSING;
+    return ui->Add(item) ? 1 : 0;
+}
+
+int32_t NatUiInterfaceRemove(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    UiItem* item = ScResolveAs<UiItem>(a.U32(2), ITEM);
+    if (ui == nullptr || item == nullptr)
+        return MISSING;
+    ui->Remove(item);
+    return 0;
+}
+
+int32_t NatUiInterfaceRemoveAndDelete(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    if (ui == nullptr)
+        return MISSING;
+    ui->RemoveAndDelete();
+    return 0;
+}
+
+int32_t NatUiInterfaceSizeOf(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    return ui != nullptr ? ui->SizeOf() : MISSING;
+}
+
+int32_t NatUiInterfaceGetItemAt(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    return ui != nullptr ? ScHandleResult(ui->GetItemAt(a.Int(2)), ITEM) : MISSING;
+}
+
+int32_t NatUiInterfaceGetItem(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    return ui != nullptr ? ScHandleResult(ui->GetItem(a.Int(2)), ITEM) : MISSING;
+}
+
+int32_t NatUiInterfaceNext(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    return ui != nullptr ? ScHandleResult(ui->Next(), UI) : MISSING;
+}
+
+int32_t NatUiInterfacePrevious(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    return ui != nullptr ? ScHandleResult(ui->Previous(), UI) : MISSING;
+}
+
+template <void (UiInterface::*Move)()>
+int32_t MoveInterface(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    if (ui == nullptr)
+        return MISSING;
+    (ui->*Move)();
+    return 0;
+}
+
+int32_t NatUiInterfaceSetFront(const ScArgs& a) { return MoveInterface<&UiInterface::SetFront>(a); }
+int32_t NatUiInterfaceSetBack(const ScArgs& a) { return MoveInterface<&UiInterface::SetBack>(a); }
+int32_t NatUiInterfaceForward(const ScArgs& a) { return MoveInterface<&UiInterface::Forward>(a); }
+int32_t NatUiInterfaceBackward(const ScArgs& a) { return MoveInterface<&UiInterface::Backward>(a); }
+
+int32_t NatUiInterfaceGetVisibility(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    return ui != nullptr ? ui->GetVisibility() : MISSING;
+}
+
+int32_t NatUiInterfaceSetVisibility(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    if (ui == nullptr)
+        return MISSING;
+    ui->SetVisibility(a.Bool(2));
+    return 0;
+}
+
+int32_t NatUiInterfaceGetCursorInteractive(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    return ui != nullptr ? ui->GetCursorInteractive() : MISSING;
+}
+
+int32_t NatUiInterfaceSetCursorInteractive(const ScArgs& a) {
+    UiInterface* ui = Interface(a);
+    if (ui == nullptr)
+        return MISSING;
+    ui->SetCursorInteractive(a.Bool(2));
+    return 0;
+}
+
+const ScNativeRow ROWS[] = {
+    SC_NATIVE(R0_CAMERA_TEXT_TRANS_FG, 0, 1, 0, 0),
+    SC_NATIVE(R0_CAMERA_TEXT_TRANS_BG, 0, 0, 0, 0),
+    SC_NATIVE(R0_CAMERA_TEXT_TRANS_NONE, 0, 2, 0, 0),
+    SC_NATIVE(UiItemGetType, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetInterface, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetPriority, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetPriority, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetObject, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetObject, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetVisibility, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetVisibility, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetCursorInteractive, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetCursorInteractive, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetPixelAlphaCheck, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetPixelAlphaCheck, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetPosition, 3, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetPosition, 3, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetMark, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetMark, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetState, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetState, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetText, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetText, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetTransparency, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetTransparency, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetFontStyle, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetFontStyle, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetAlignmentFlags, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetAlignmentFlags, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetRect, 5, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetRenderRect, 5, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetRect, 5, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemFitRect, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetClipping, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetClipping, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetTextColor, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetTextColor, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetBackgroundColor, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemSetBackgroundColor, 2, MISSING, 1, ITEM),
+    SC_NATIVE(UiInterfaceCreate, 2, 0, 0, 0),
+    SC_NATIVE(UiInterfaceGetType, 1, MISSING, 1, UI),
+    SC_NATIVE_AS("UiInterfaceGetChannelID", NatUiItemGetPriority, 1, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceGetNativeResolution, 3, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceSetNativeResolution, 3, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceGetOffset, 3, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceSetOffset, 3, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceAdd, 2, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceRemove, 2, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceRemoveAndDelete, 1, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceSizeOf, 1, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceGetItemAt, 2, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceGetItem, 2, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceGetItem, 2, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceNext, 1, MISSING, 1, UI),
+    SC_NATIVE(UiInterfacePrevious, 1, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceSetFront, 1, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceSetBack, 1, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceForward, 1, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceBackward, 1, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceGetVisibility, 1, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceSetVisibility, 2, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceGetCursorInteractive, 1, MISSING, 1, UI),
+    SC_NATIVE(UiInterfaceSetCursorInteractive, 2, MISSING, 1, UI),
+};
+
+} // namespace
+
+SC_NATIVE_GROUP(ScItemNatives, ROWS)
