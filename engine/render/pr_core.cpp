@@ -41,17 +41,12 @@ void PR_MemFree(void* block) {
         std::free(block);
 }
 
-namespace {
+uint8_t PR_CurrentHeap() { return PR_Settings.getHeap != nullptr ? PR_Settings.getHeap() : 0; }
 
-// The calling thread's heap, or 0 without the hooks.
-uint8_t CurrentHeap() { return PR_Settings.getHeap != nullptr ? PR_Settings.getHeap() : 0; }
-
-void SelectHeap(uint32_t heap) {
+void PR_SelectHeap(uint32_t heap) {
     if (PR_Settings.setHeap != nullptr)
         PR_Settings.setHeap(heap);
 }
-
-} // namespace
 
 void PR_Initialize(int32_t value) {
     (void)value;
@@ -60,9 +55,9 @@ void PR_Initialize(int32_t value) {
         PR_Shutdown();
     PR_Settings.started = 1;
 
-    uint8_t heap = CurrentHeap();
+    uint8_t heap = PR_CurrentHeap();
     PR_WindowValues window = PR_State.window;
-    SelectHeap(0);
+    PR_SelectHeap(0);
 
     std::memset(&PR_State, 0, sizeof PR_State);
     PR_State.window = window;
@@ -91,13 +86,13 @@ void PR_Initialize(int32_t value) {
     else
         PR_Log(PR_LOG_ERROR, "Direct3DCreate9 gave no object");
 
-    SelectHeap(heap);
+    PR_SelectHeap(heap);
 }
 
 void PR_Shutdown() {
-    uint8_t heap = CurrentHeap();
-    SelectHeap(0);
+    uint8_t heap = PR_CurrentHeap();
+    PR_SelectHeap(0);
     PR_ShutdownDevice();
     PR_Settings.started = 0;
-    SelectHeap(heap);
+    PR_SelectHeap(heap);
 }

@@ -39,6 +39,10 @@ void PR_SetWindow(uint64_t window, uint64_t instance);
 // Allocation through the engine's hooks (the C library's without them).
 void* PR_MemAlloc(uint32_t size);
 void PR_MemFree(void* block);
+// The calling thread's heap through the hooks (0 without them), and the
+// selection of a heap (nothing without them).
+uint8_t PR_CurrentHeap();
+void PR_SelectHeap(uint32_t heap);
 
 // Starts the layer (the argument has no effect). A second call first shuts
 // the previous start down, so no device object is dropped unreleased.

@@ -285,6 +285,29 @@ struct PR_SegmentsBlock {
     float hermite[4];
 };
 
+// ---- Object cache ----
+
+struct PR_Object;
+
+// Key of a cached object: the address of the block it was read from, or,
+// for objects read from a library member, an owned "LIBRARY|MEMBER" text.
+struct PR_CacheItem {
+    int32_t references;
+    uint8_t heap; // current when the object was added
+    uintptr_t key; // 0 none
+    char* name;    // owned, upper case; null for block keys
+    PR_Object* object; // null: a free item
+};
+
+struct PR_ObjectCache {
+    int32_t count; // capacity
+    PR_CacheItem* items;
+};
+
+struct PR_ObjectsBlock {
+    PR_ObjectCache* cache; // from heap 0; null when none
+};
+
 // ---- Memory log ----
 
 struct PR_MemoryLogEntry {
@@ -311,6 +334,7 @@ struct PR_RenderState {
     PR_ShadersBlock shaders;
     PR_DrawBlock draw;
     PR_SegmentsBlock segments;
+    PR_ObjectsBlock objects;
     PR_MemoryLogBlock memoryLog;
 };
 
