@@ -235,3 +235,6 @@ void UiInterface::SortItems() {
         items[j] = item;
     }
 }
+
+int32_t R0TextureSetLoad(void*, uint32_t) { return 0; }
+int32_t R0MaterialSetLoad(void*, uint32_t) { return 0; }

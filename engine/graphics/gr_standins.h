@@ -199,3 +199,7 @@ public:
     UiInterface* next = nullptr;     // towards the back of its channel list
     UiInterface* previous = nullptr; // towards the front
 };
+// Loaders of a level's prepared texture and material sets (mode 2: from the
+// resource manager). Stand-ins: nothing is loaded, 0.
+int32_t R0TextureSetLoad(void* record, uint32_t mode);
+int32_t R0MaterialSetLoad(void* record, uint32_t mode);

@@ -5,10 +5,6 @@
 #include "engine/platform/r0_system.h"
 #include "engine/platform/sn_sound.h"
 #include "engine/render/pr_state.h"
-#include "engine/util/r0_location.h"
-
-#include <filesystem>
-#include <system_error>
 
 int32_t R0WindowsInit() {
     R0SystemSaveSettings();
@@ -32,20 +28,7 @@ int32_t R0GraphicsSetDisplayMode(int32_t) { return 0; }
 
 void R0GraphicsSystemShutDown() { R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_SYSTEM); }
 
-int32_t RsResourceManager::Init(LevelTableEntry*, uint32_t, uint32_t) { return 0; }
 int32_t RsResourceManager::SortLookupTables() { return 0; }
-
-// Finds the archive in the resource folders; reading it comes with the
-// archive reader.
-int32_t RsResourceManager::LoadGlobalResources(const char* archive) {
-    const R0Location* location = R0LocGet(R0_LOC_RESOURCEPATH_ID);
-    for (size_t i = 0; location != nullptr && i < location->folders.size(); ++i) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(location->folders[i] + "/" + archive, error))
-            return 0;
-    }
-    return -3001;
-}
 
 int32_t RsResourceManager::CreateSound(uint32_t, SnSound** out) {
     *out = nullptr;
@@ -59,11 +42,8 @@ int32_t RsResourceManager::ReleaseSound(SnSound* sound) {
 
 int32_t RsResourceManager::GetSoundSettings(uint32_t, SnSoundSettings*) { return -3008; }
 
-uint16_t RsResourceManager::GetStartLevel() { return 0xFFFF; }
 int32_t RsResourceManager::LoadLevel(uint16_t, void (*)(int32_t)) { return 0; }
-void RsResourceManager::ShutDown() {}
 
-int32_t RsResourceManager::PollLoader() { return 0; }
 int32_t RsResourceManager::ActivateLevel(uint16_t) { return -3009; }
 
 int32_t MgMessageManager::Init() { return 0; }

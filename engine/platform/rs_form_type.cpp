@@ -1,6 +1,7 @@
 #include "engine/platform/rs_form_type.h"
 
 #include "engine/platform/rs_record.h"
+#include "engine/util/rs_dict_res.h"
 
 #include <algorithm>
 #include <mutex>
@@ -9,9 +10,9 @@ namespace {
 
 // Stored in this order; sorted on first use.
 RsFormTypeInfo g_engineTable[] = {
-    {RsFourCC("DtFm"), 1, 0, RS_FORM_ELEMENTS, RsFlatDictConvert},
-    {RsFourCC("TbFm"), 1, 0, RS_FORM_ELEMENTS, RsFlatTableConvert},
-    {RsFourCC("DaFm"), 1, 0, RS_FORM_ELEMENTS, RsFlatDictConvert},
+    {RsFourCC("DtFm"), 1, 0, RS_FORM_ELEMENTS, RsDictResConvert},
+    {RsFourCC("TbFm"), 1, 0, RS_FORM_ELEMENTS, RsTableResConvert},
+    {RsFourCC("DaFm"), 1, 0, RS_FORM_ELEMENTS, RsDictResConvert},
     {RsFourCC("LvFm"), 2, 0, RS_FORM_ELEMENTS, RsLevelResConvert},
     {RsFourCC("LiFm"), 0, 0, RS_FORM_RAW, nullptr},
     {RsFourCC("IdFm"), 0, 0, RS_FORM_RAW, nullptr},

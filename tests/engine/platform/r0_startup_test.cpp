@@ -12,6 +12,7 @@
 #include "engine/platform/r0_system.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_debug.h"
+#include "tests/support/archive_writer.h"
 #include "tests/support/host_exit_catcher.h"
 #include "tests/support/temp_tree.h"
 
@@ -158,7 +159,10 @@ TEST_F(StartupTest, MissingGlobalArchiveIsFatalOnlyWhenRequired) {
     EXPECT_EQ(Setting(HOST_SETTING_SCREENSAVE_ACTIVE), 1); // restored after the failure
     EXPECT_EQ(Setting(HOST_SETTING_POWEROFF_ACTIVE), 1);
 
-    tree.WriteFile("QVResource.qvr", "archive");
+    ArchiveWriter archive; // an empty archive
+    archive.BeginCat();
+    archive.EndChunk();
+    ASSERT_TRUE(archive.Save(tree.At("QVResource.qvr")));
     R0ConfigResetDefaults();
     HostMessageBoxClearLog();
     HostProcessSetFrameLimit(3);

@@ -1,0 +1,161 @@
+// The resource manager: resource ids, lookups, the global archive and the
+// two level slots.
+//
+// A resource id (u32) names where its element lives: bits 28-31 the id
+// class, 20-26 the type code (the form type addressed), 17 an extension
+// archive, 16 an RsRecord prepared on lookup, 0-15 the element's number.
+//
+//   class 0x1            records on disk of the caller's level slot
+//   class 0x2            records on disk of the engine manager (class 2)
+//   class 0x4            the seven built-in "ObFm" object records
+//   class 0x8            records kept by the engine manager (class 1)
+//   any other class      records kept in the caller's level slot
+//
+// The caller's slot: the active slot when the caller's current heap is the
+// active level's heap, else the loading slot, so the level loader (which
+// runs on the loading heap) sees the level it loads. Records read by the
+// engine manager always go to the loading slot and its heap.
+#pragma once
+
+#include "engine/platform/r0_application.h"
+#include "engine/platform/rs_manager.h"
+
+#include <cstdint>
+
+class ObBase;
+class UiInterface;
+class UtDict;
+struct R0Texture;
+class SnSound;
+struct SnSoundSettings;
+struct R0Thread;
+class UtString;
+
+constexpr uint32_t RS_NO_RESOURCE = 0xFFFFFFFFu;
+constexpr uint16_t RS_NO_LEVEL = 0xFFFF;
+constexpr uint32_t RS_BUILTIN_OBJECTS = 7;
+
+enum : uint32_t {
+    RS_ID_NUMBER_MASK = 0xFFFF,
+    RS_ID_PREPARE = 0x10000,   // bit 16
+    RS_ID_EXTENSION = 0x20000, // bit 17
+};
+constexpr uint32_t RsIdClass(uint32_t id) { return id >> 28; }
+
+struct RsLevelSlot {
+    RsFormLists lists;
+    RsDyManagerData diskData; // memory class 4 and its files
+    uint16_t levelNumber = RS_NO_LEVEL;
+    const LevelTableEntry* levelEntry = nullptr;
+    uint32_t instanceCounter = 0;
+    ObBase* world = nullptr; // the level's world object
+};
+
+// The global and level archives' reader: classes 1 and 2 as RsManager, every
+// other class to the loading slot and the loading level's heap.
+class RsEngineManager : public RsManager {
+public:
+    int32_t AllocRecordMemory(uint32_t memoryClass, uint32_t size, void** out) override;
+    int32_t AddRecord(uint32_t memoryClass, RsFormRecord* node) override;
+    int32_t AddFormRecord(uint32_t memoryClass, RsFormRecord* node) override;
+};
+
+using RsLoaderHook = void (*)(int32_t result, uint16_t levelNumber);
+
+class RsResourceManager {
+public:
+    // ---- Lookups ----
+    // 0 and request->data (and size), or -3008.
+    static int32_t LockResource(RsResourceRequest* request, RsElementCache** outCache);
+    static int32_t UnlockResource(RsResourceRequest* request); // 0 (-3008: bit 17)
+    static int32_t GetResource(RsResourceRequest* request) { return LockResource(request, nullptr); }
+    static int32_t ReleaseResource(RsResourceRequest* request) { return UnlockResource(request); }
+    // Locks each request in turn, stopping at the first failure; the cache
+    // entries of the on-disk ones come back null-terminated in a block of
+    // the calling thread's heap (null when none was asked). Result of the
+    // last lock.
+    static int32_t LockResourceList(RsResourceRequest* requests, uint32_t count,
+                                    RsElementCache*** outEntries);
+    static void ReleaseCacheEntries(RsElementCache** entries);
+
+    // ---- Start-up ----
+    static int32_t Init(LevelTableEntry* levels, uint32_t count, uint32_t applicationValue);
+    static int32_t SortLookupTables();
+    static int32_t LoadResourceFile(const char* name); // at the resource location
+    static int32_t LoadGlobalResources(const char* name);
+
+    // ---- Levels ----
+    static int32_t GetLevelRecord(uint16_t number, void** outElement, uint32_t* outLength = nullptr);
+    static int32_t GetLevelList(const RsFormLists& lists, void** outData);
+    static int32_t FindLevelEntry(uint16_t levelId, const LevelTableEntry** outRow);
+    static uint16_t GetStartLevel();
+    static uint16_t GetGlobalLevel();
+    static uint16_t GetCurrentLevelID(); // of the caller's slot
+    static int32_t FindWorldObject(ObBase** outWorld); // 0 or -3007
+    static ObBase* GetWorldObject();
+    static int32_t LoadLevel(uint16_t levelId, void (*completion)(int32_t));
+    static int32_t ActivateLevel(uint16_t levelId);
+    // Called by the level-record handler for each level record converted:
+    // the next number, which becomes the start or global level by the flags.
+    static uint16_t NumberLevelRecord(uint32_t flags);
+
+    // ---- Names ----
+    static uint32_t GetResourceID(uint32_t keyId);         // or 0xFFFFFFFF
+    static uint32_t GetResourceIDByName(const char* name); // 8-bit text
+
+    // ---- Raw records ----
+    static int32_t ProcessTextures(RsFormLists& lists);
+    static int32_t ProcessMaterials(RsFormLists& lists);
+    static int32_t ProcessNames(RsFormLists& lists);
+    static int32_t ProcessStrings(RsFormLists& lists);
+    static int32_t ProcessScripts(RsFormLists& lists);
+    static int32_t ProcessLevelList(RsFormLists& lists);
+    static int32_t ProcessLevelTextures();
+    static int32_t ProcessLevelMaterials();
+    static int32_t ProcessLevelNames();
+    static int32_t ProcessLevelStrings();
+    static int32_t ProcessLevelScripts();
+
+    // ---- Slots ----
+    static void ResetLevelSlot(uint32_t slot, uint16_t levelNumber);
+    static void ForgetGlobalElements();
+    static RsLevelSlot& Slot(uint32_t index); // 0 or 1
+    static RsLevelSlot& CallerSlot();
+    static RsLevelSlot& ActiveSlot();
+    static RsLevelSlot& LoadingSlot();
+    static uint32_t ActiveSlotIndex();
+    static uint32_t LoadingSlotIndex();
+    static uint8_t ActiveHeap();
+    static uint8_t LoadingHeap();
+    // Both start at 1; level loading picks the loading heap.
+    static void SetLevelHeaps(uint8_t activeHeap, uint8_t loadingHeap);
+    // Level activation: the loading slot and heap become the active ones and
+    // the other way round; global elements on disk are forgotten.
+    static void SwapLevels();
+    static RsEngineManager& EngineManager();
+
+    // ---- Loader thread ----
+    // The loader thread (owned here from now on) and its completion hook.
+    static void SetLoader(R0Thread* thread, RsLoaderHook completion);
+    static void SetLoaderResult(int32_t result); // the loader's result, set before it ends
+    static int32_t PollLoader(); // 0 none, 3003 loading, 3004 loaded
+    static void ShutDown();
+
+    // ---- Services of the script natives (stand-ins: nothing found) ----
+    static int32_t LoadDictCleared(uint32_t resourceId, UtDict* dict); // -3008
+    static ObBase* GetObject(int32_t instanceId);
+    static ObBase* CreateObject(uint32_t resourceId);
+    static R0Texture* CreateTexture(uint32_t resourceId);
+    static UiInterface* CreateUiInterface(uint32_t resourceId, int32_t channel);
+
+    // ---- Sounds (records of sounds and their settings) ----
+    static int32_t CreateSound(uint32_t soundId, SnSound** out);
+    static int32_t ReleaseSound(SnSound* sound);
+    static int32_t GetSoundSettings(uint32_t settingsId, SnSoundSettings* out);
+
+    // Back to the state before Init (tests).
+    static void Reset();
+};
+
+constexpr int32_t RS_LOADING = 3003;
+constexpr int32_t RS_LOADED = 3004;
