@@ -1,0 +1,504 @@
+// The natives of scene objects, collision, render channels, interface items
+// and screens, against the services they call.
+#include "engine/graphics/gr_standins.h"
+#include "engine/host/host_audio.h"
+#include "engine/host/host_mixer.h"
+#include "engine/platform/r0_handle.h"
+#include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_sound.h"
+#include "engine/platform/sn_sound_manager.h"
+#include "engine/scene/ob_standins.h"
+#include "tests/support/native_caller.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int32_t BAD = NativeCaller::BAD_ADDRESS;
+
+int32_t H(void* object, R0HandleClass c) { return static_cast<int32_t>(R0HandleCreate(object, c)); }
+int32_t Obj(ObBase* object) { return H(object, R0_HANDLE_CLASS_OBJECT); }
+
+class ScObjectNativesTest : public ::testing::Test {
+protected:
+    void SetUp() override { R0MemSetCurrentHeap(0); }
+    NativeCaller n_;
+};
+
+TEST_F(ScObjectNativesTest, IdentityOfAnyObject) {
+    ObBase base;
+    base.typeId = 12;
+    base.typeKey = 0xABC;
+    base.instanceId = 3;
+    base.instanceKey = 0x99;
+    int32_t b = Obj(&base);
+    EXPECT_EQ(n_.Call("ObObjectGetClass", {0}), 0xFFFF);
+    EXPECT_EQ(n_.Call("ObObjectGetType", {0}), -1);
+    EXPECT_EQ(n_.Call("ObObjectGetParent", {0}), -3);
+    EXPECT_EQ(n_.Call("ObObjectGetClass", {b}), OB_BASE);
+    EXPECT_EQ(n_.Call("ObObjectGetType", {b}), 12);
+    EXPECT_EQ(n_.Call("ObObjectGetTypeKey", {b}), 0xABC);
+    EXPECT_EQ(n_.Call("ObObjectGetID", {b}), 3);
+    EXPECT_EQ(n_.Call("ObObjectGetIDKey", {b}), 0x99);
+    EXPECT_EQ(n_.Call("ObObjectGetParent", {b}), 0);
+    ObCamera camera;
+    EXPECT_EQ(n_.Call("ObObjectGetClass", {Obj(&camera)}), OB_CAMERA);
+    // No records yet: nothing to find or create.
+    EXPECT_EQ(n_.Call("ObGetObject", {3}), 0);
+    EXPECT_EQ(n_.Call("ObObjectCreate", {5}), 0);
+    EXPECT_EQ(n_.Call("RsResourceManagerGetResourceID", {5}), -1);
+}
+
+TEST_F(ScObjectNativesTest, AKilledOrDestroyedObjectIsRefused) {
+    ObPosition* object = new ObPosition();
+    int32_t o = Obj(object);
+    EXPECT_EQ(n_.Call("ObObjectSetPosition", {o, n_.Vec(1, 2, 3), 0}), 0);
+    EXPECT_EQ(n_.Call("ObObjectDelete", {o}), 0);
+    EXPECT_NE(object->flags & OB_FLAG_DEAD, 0u);
+    EXPECT_EQ(n_.Call("ObObjectSetPosition", {o, n_.Vec(4, 5, 6), 0}), -3);
+    EXPECT_EQ(n_.Call("UtDictSetS32", {o, 1, 1}), 0);
+    EXPECT_FALSE(object->HasKey(1));
+    EXPECT_EQ(object->position.x, 1.0f);
+    delete object;
+    EXPECT_EQ(R0HandleGetClass(static_cast<uint32_t>(o)), R0_HANDLE_CLASS_NONE);
+    EXPECT_EQ(n_.Call("ObObjectGetClass", {o}), 0xFFFF);
+    EXPECT_EQ(n_.Call("ObObjectDelete", {o}), 0);
+}
+
+TEST_F(ScObjectNativesTest, PositionOrientationAndScale) {
+    ObBase plain;
+    ObPosition p;
+    int32_t b = Obj(&plain), o = Obj(&p);
+    EXPECT_EQ(n_.Call("ObObjectRotateAroundY", {b, FloatCell(1)}), -3);
+    EXPECT_EQ(n_.Call("ObObjectSetPosition", {o, n_.Vec(1, 2, 3), 2}), 0);
+    EXPECT_EQ(n_.Call("ObObjectMove", {o, n_.Vec(1, 1, 1), 2}), 0);
+    int32_t v = n_.Vec(0, 0, 0);
+    EXPECT_EQ(n_.Call("ObObjectGetPosition", {o, v, 2}), 0);
+    EXPECT_EQ(n_.ReadVec(v).z, 4.0f);
+    EXPECT_EQ(n_.Call("ObObjectGetPosition", {o, BAD, 2}), -3);
+    EXPECT_EQ(n_.Call("ObObjectRotateAroundY", {o, FloatCell(0.5f)}), 0);
+    EXPECT_EQ(p.angles.y, 0.5f);
+    EXPECT_EQ(n_.Call("ObObjectRotateAroundXYZ", {o, FloatCell(1)}), 0);
+    EXPECT_EQ(p.angles.x, 1.0f);
+    EXPECT_EQ(p.angles.z, 1.0f);
+    EXPECT_EQ(n_.Call("ObObjectRotateAroundXY", {o, FloatCell(2), FloatCell(3), n_.Vec(0, 0, 1)}), 0);
+    EXPECT_EQ(p.angles.x, 3.0f);
+    EXPECT_EQ(n_.Call("ObObjectSetOrientation", {o, n_.Vec(1, 0, 0), n_.Vec(0, 0, 1)}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetOrientationAt", {o, v}), 0);
+    EXPECT_EQ(n_.ReadVec(v).x, 1.0f);
+    EXPECT_EQ(n_.Call("ObObjectGetOrientationUp", {o, v}), 0);
+    EXPECT_EQ(n_.ReadVec(v).z, 1.0f);
+    EXPECT_EQ(n_.Call("ObObjectGetScale", {o, v}), 0);
+    EXPECT_EQ(n_.ReadVec(v).y, 1.0f);
+}
+
+TEST_F(ScObjectNativesTest, HierarchyAndSplines) {
+    ObSpline spline;
+    ObPosition child, other;
+    ObDraw draw, drawChild;
+    ObPosition positioned;
+    ObBase plain;
+    int32_t s = Obj(&spline), c = Obj(&child), d = Obj(&draw), dc = Obj(&drawChild);
+    // Bone -1 on a spline parent: at the spline offset.
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {s, c, FloatCell(2.9f), -1, -1}), 1000);
+    EXPECT_EQ(child.GetParent(), &spline);
+    EXPECT_EQ(child.splinePlace, 2.9f);
+    EXPECT_EQ(n_.Call("ObObjectGetParent", {c}), s);
+    EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 0}), 2);
+    EXPECT_EQ(n_.Call("ObObjectSetPositionOnSpline", {c, FloatCell(-1.5f), 1}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 0}), -1);
+    EXPECT_EQ(n_.Call("ObObjectSetPositionOnSpline", {c, FloatCell(1), 7}), -3);
+    EXPECT_EQ(n_.Call("ObObjectMoveOnSpline", {c, FloatCell(1), 0}), 0);
+    // A place no integer holds truncates to the nearest end.
+    child.splinePlace = 1e20f;
+    EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 0}), INT32_MAX);
+    EXPECT_EQ(n_.Call("ObObjectSetPositionOnSpline", {Obj(&other), FloatCell(1), 0}), -1400);
+    EXPECT_EQ(n_.Call("ObObjectMoveOnSpline", {Obj(&other), FloatCell(1), 0}), -1400);
+    int32_t v = n_.Vec(0, 0, 0);
+    EXPECT_EQ(n_.Call("ObObjectGetPositionAt", {s, FloatCell(4), v}), 0);
+    EXPECT_EQ(n_.ReadVec(v).x, 4.0f);
+    EXPECT_EQ(n_.Call("ObObjectGetPositionAt", {c, FloatCell(4), v}), -3);
+
+    // Bones: the parent must be a drawable, an attachment bone needs a
+    // drawable child.
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&positioned), Obj(&other), 0, 2, -1}), -3);
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {d, Obj(&other), 0, 2, -1}), 1000);
+    EXPECT_EQ(other.attachBone, 2);
+    ObPosition notDrawable;
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {d, Obj(&notDrawable), 0, 2, 1}), -3);
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {d, dc, 0, 2, 1}), 1000);
+    EXPECT_EQ(drawChild.attachChildBone, 1);
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {d, Obj(&plain), 0, -1, -1}), -3); // not positioned
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&plain), Obj(&notDrawable), 0, -1, -1}), 1000);
+
+    // Removing needs a drawable parent.
+    EXPECT_EQ(n_.Call("ObObjectRemoveChild", {s, c}), -3);
+    EXPECT_EQ(n_.Call("ObObjectRemoveChild", {d, 0}), -3);
+    EXPECT_EQ(n_.Call("ObObjectRemoveChild", {d, dc}), 1001);
+}
+
+TEST_F(ScObjectNativesTest, DrawablesBonesAndTextures) {
+    static const char* const bones[] = {"root", "head"};
+    ObDraw draw;
+    int32_t d = Obj(&draw);
+    int32_t index = n_.Alloc(1);
+    EXPECT_EQ(n_.Call("ObObjectFindBoneID", {d, n_.Text("head"), index}), -1300);
+    draw.model = true;
+    draw.boneNames = bones;
+    draw.boneCount = 2;
+    EXPECT_EQ(n_.Call("ObObjectFindBoneID", {d, n_.Text("head"), index}), 0);
+    EXPECT_EQ(*n_.Cells(index), 1);
+    EXPECT_EQ(n_.Call("ObObjectFindBoneID", {d, n_.Text("tail"), index}), -6);
+    EXPECT_EQ(n_.Call("ObObjectFindBoneID", {d, n_.Text("head"), BAD}), -3);
+    int32_t v = n_.Vec(0, 0, 0);
+    EXPECT_EQ(n_.Call("ObObjectGetBoneWorldPosition", {d, 1, v}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetBoneWorldPosition", {d, 2, v}), -6);
+
+    EXPECT_EQ(n_.Call("ObObjectSetVisibility", {d, 0}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetVisibility", {d}), 0);
+    EXPECT_EQ(n_.Call("ObObjectSetFaceCamera", {d, 5}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetFaceCamera", {d}), 1);
+
+    int texture = 0;
+    int32_t t = H(&texture, R0_HANDLE_CLASS_TEXTURE);
+    EXPECT_EQ(n_.Call("ObObjectSetTexture", {d, 1, 0, t}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetTexture", {d, 1, 0}), t);
+    EXPECT_EQ(n_.Call("ObObjectGetTexture", {d, 9, 0}), 0);
+    EXPECT_EQ(n_.Call("ObObjectSetTexture", {d, 1, 0, d}), -3); // not a texture
+    R0HandleReleaseObject(&texture);
+}
+
+TEST_F(ScObjectNativesTest, AnimationsAndTheirResume) {
+    static const char* const names[] = {"walk", "jump"};
+    ObAnim anim;
+    anim.animNames = names;
+    anim.animCount = 2;
+    int32_t a = Obj(&anim);
+    int32_t cell = n_.Alloc(1);
+    EXPECT_EQ(n_.Call("ObObjectStartAnim", {a, 1, FloatCell(0.5f), 0x10003, FloatCell(2)}), 0);
+    EXPECT_EQ(anim.loopCount, 3); // low 16 bits
+    EXPECT_EQ(n_.Call("ObObjectGetAnimState", {a}), OB_ANIM_PLAYING);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimID", {a, cell}), 0);
+    EXPECT_EQ(*n_.Cells(cell), 1);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimOffset", {a, cell}), 0);
+    EXPECT_EQ(n_.ReadFloat(cell), 0.5f);
+    EXPECT_EQ(n_.Call("ObObjectSetAnimTimeScale", {a, FloatCell(3)}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimTimeScale", {a, cell}), 0);
+    EXPECT_EQ(n_.ReadFloat(cell), 3.0f);
+    EXPECT_EQ(n_.Call("ObObjectSetAnimLoopCount", {a, 7}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimLoopCount", {a, cell}), 0);
+    EXPECT_EQ(*n_.Cells(cell), 7);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimKey", {a, BAD}), -3);
+
+    // Id -1 resumes the current animation: a paused track plays on, the
+    // other arguments are ignored; any other state is refused.
+    EXPECT_EQ(n_.Call("ObObjectStartAnim", {a, -1, FloatCell(9), 9, FloatCell(9)}), -1004);
+    anim.animState = OB_ANIM_PAUSED;
+    EXPECT_EQ(n_.Call("ObObjectStartAnim", {a, -1, FloatCell(9), 9, FloatCell(9)}), 0);
+    EXPECT_EQ(anim.animState, OB_ANIM_PLAYING);
+    EXPECT_EQ(anim.animId, 1);
+    EXPECT_EQ(anim.animOffset, 0.5f);
+    EXPECT_EQ(n_.Call("ObObjectStopAnim", {a}), 0);
+    EXPECT_EQ(n_.Call("ObObjectStartAnim", {a, -1, 0, 0, 0}), -1004);
+
+    EXPECT_EQ(n_.Call("ObObjectStartTUVAnim", {a, -1, 0, 0, 0}), -1004);
+    EXPECT_EQ(n_.Call("ObObjectStartTUVAnim", {a, 4, 0, 1, FloatCell(1)}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetTUVAnimState", {a}), OB_ANIM_PLAYING);
+    anim.tuvState = OB_ANIM_PAUSED;
+    EXPECT_EQ(n_.Call("ObObjectStartTUVAnim", {a, -1, 0, 0, 0}), 0);
+    EXPECT_EQ(n_.Call("ObObjectStopTUVAnim", {a}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetTUVAnimState", {a}), OB_ANIM_STOPPED);
+
+    EXPECT_EQ(n_.Call("ObObjectChangeAnim", {a, 0, FloatCell(1), 25, 2, FloatCell(1)}), 0);
+    EXPECT_EQ(anim.transition, 25);
+    EXPECT_EQ(n_.Call("ObObjectFindAnimID", {a, 1, 1, cell}), 0);
+    EXPECT_EQ(*n_.Cells(cell), 1);
+    EXPECT_EQ(n_.Call("ObObjectFindAnimID", {a, n_.Text("walk"), 0, cell}), 0);
+    EXPECT_EQ(*n_.Cells(cell), 0);
+    EXPECT_EQ(n_.Call("ObObjectFindAnimID", {a, n_.Text("swim"), 0, cell}), -6);
+    EXPECT_EQ(n_.Call("ObObjectFindAnimID", {a, 1, 1, BAD}), -3);
+    ObDraw draw;
+    EXPECT_EQ(n_.Call("ObObjectStopAnim", {Obj(&draw)}), -3);
+}
+
+TEST_F(ScObjectNativesTest, EmittersAndCameras) {
+    ObEmitter emitter;
+    int32_t e = Obj(&emitter);
+    EXPECT_EQ(n_.Call("ObObjectSetEmitterOnOff", {e, 1}), 0);
+    EXPECT_EQ(n_.Call("ObObjectEmitterIsOn", {e}), 1);
+
+    ObCamera camera;
+    int32_t c = Obj(&camera);
+    int32_t red = n_.Floats({1, 0, 0, 1}), blue = n_.Floats({0, 0, 1, 0.5f});
+    EXPECT_EQ(n_.Call("ObObjectSetCameraOnOff", {c, 1}), -1100);
+    EXPECT_EQ(n_.Call("ObObjectSetTextColor", {c, red, blue}), -1100);
+    EXPECT_EQ(n_.Call("ObObjectDrawText", {c, n_.Text("hi"), 1, 2}), -1100);
+    camera.renderCamera = true;
+    EXPECT_EQ(n_.Call("ObObjectSetCameraOnOff", {c, 1}), 0);
+    EXPECT_EQ(n_.Call("ObObjectSetTextColor", {c, red, BAD}), -3);
+    EXPECT_EQ(n_.Call("ObObjectSetTextColor", {c, red, blue}), 0);
+    EXPECT_EQ(camera.textColors[0][0], 1.0f);
+    EXPECT_EQ(camera.textColors[1][3], 0.5f);
+    EXPECT_EQ(n_.Call("ObObjectDrawText", {c, n_.Text("hi"), 10, 20}), 0);
+    EXPECT_EQ(camera.textY, 20);
+    EXPECT_STREQ(UtStrGetChars(camera.lastText.Buffer()), "hi");
+}
+
+TEST_F(ScObjectNativesTest, ContactRecordsAndRays) {
+    uint32_t before = R0HandleCount();
+    int32_t info = n_.Call("ClContactInfoCreate", {2});
+    ASSERT_NE(info, 0);
+    int32_t empty = n_.Call("ClContactInfoCreate", {0});
+    ASSERT_NE(empty, 0);
+    EXPECT_EQ(n_.Call("ClContactInfoSetResultFlags", {info, 5}), 0);
+    ObPosition target, bare;
+    target.collisionModel = true;
+    int32_t start = n_.Vec(0, 5, 0), end = n_.Vec(1, 2, 3);
+    EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, end, Obj(&bare), info, 0}), -3);
+    EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, BAD, Obj(&target), info, 0}),
+              -3);
+    EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, end, Obj(&target), 0, 0}),
+              6002);
+    EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, end, Obj(&target), info, 0}),
+              6002);
+    int32_t v = n_.Vec(0, 0, 0);
+    EXPECT_EQ(n_.Call("ClContactInfoGetContactPoint", {info, 0, v}), 0);
+    EXPECT_EQ(n_.ReadVec(v).z, 3.0f);
+    EXPECT_EQ(n_.Call("ClContactInfoGetNormal", {info, v, 0}), 0); // vector before index
+    EXPECT_EQ(n_.ReadVec(v).y, 1.0f);
+    // Indexes outside the records, and the empty form, hold nothing.
+    EXPECT_EQ(n_.Call("ClContactInfoGetContactPoint", {info, 2, v}), -3);
+    EXPECT_EQ(n_.Call("ClContactInfoGetContactPoint", {info, -1, v}), -3);
+    EXPECT_EQ(n_.Call("ClContactInfoGetNormal", {info, v, 2}), -3);
+    EXPECT_EQ(n_.Call("ClContactInfoGetNormal", {empty, v, 0}), -3);
+    EXPECT_EQ(n_.Call("ClContactInfoGetContactPoint", {info, 0, BAD}), -3);
+    EXPECT_EQ(n_.Call("ClContactInfoDelete", {info}), 0);
+    EXPECT_EQ(n_.Call("ClContactInfoDelete", {info}), 0); // stale
+    EXPECT_EQ(n_.Call("ClContactInfoSetResultFlags", {info, 5}), -3);
+    EXPECT_EQ(n_.Call("ClContactInfoDelete", {empty}), 0);
+    R0HandleReleaseObject(&target);
+    R0HandleReleaseObject(&bare);
+    EXPECT_EQ(R0HandleCount(), before);
+}
+
+TEST_F(ScObjectNativesTest, EventsOfObjects) {
+    ObBase object;
+    EXPECT_EQ(n_.Call("EvEventManagerActivateObject", {0}), -3);
+    // No event manager in this test: refused as not queued.
+    EXPECT_EQ(n_.Call("EvEventManagerActivateObject", {Obj(&object)}), -1002);
+}
+
+class ScSoundNativesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        R0MemSetCurrentHeap(0);
+        R0SoundSystemUninit();
+        HostAudioReset();
+        HostMixerReset();
+        ASSERT_EQ(R0SoundSystemInit(0), 0);
+        ASSERT_EQ(SnSoundManager::Init(4), 0);
+        SnSoundManager::SetupLevel();
+    }
+    void TearDown() override {
+        SnSoundManager::Shutdown();
+        R0SoundSystemUninit();
+        HostAudioReset();
+        HostMixerReset();
+    }
+    NativeCaller n_;
+};
+
+TEST_F(ScSoundNativesTest, ChannelsPositionsAndPlaying) {
+    EXPECT_EQ(n_.Call("SnSoundManagerStop", {100}), -8995);
+    EXPECT_EQ(n_.Call("SnSoundManagerStop", {0x1FFFF}), 0); // every channel
+    EXPECT_EQ(n_.Call("SnSoundManagerGetSoundID", {1}), -1);
+    EXPECT_EQ(n_.Call("SnSoundManagerSet3DPosition", {1, n_.Vec(1, 2, 3), 0}), 0);
+    EXPECT_EQ(SnSoundManager::GetChannel(1)->position.y, 2.0f);
+    EXPECT_EQ(n_.Call("SnSoundManagerSet3DPosition", {1, BAD, 0}), -3);
+    ObPosition source;
+    EXPECT_EQ(n_.Call("SnSoundManagerSet3DPosition", {2, BAD, Obj(&source)}), 0);
+    EXPECT_EQ(SnSoundManager::GetChannel(2)->object, &source);
+    EXPECT_EQ(n_.Call("SnSoundManagerSet3DPosition", {9, n_.Vec(0, 0, 0), 0}), -8995);
+    SnSoundManager::ObjectDestroyed(&source);
+
+    EXPECT_EQ(n_.Call("SnSoundManagerPlaySound", {5, BAD, 0, 0, 0, 0}), -3);
+    int32_t channel = n_.Alloc(1);
+    *n_.Cells(channel) = 0xFFFF;
+    uint16_t direct = 0xFFFF;
+    int32_t expected = SnSoundManager::PlaySound(5, &direct, 0xFFFFFFFF, 0, true, nullptr);
+    EXPECT_EQ(n_.Call("SnSoundManagerPlaySound", {5, channel, -1, 0, 1, 0}), expected);
+    EXPECT_EQ(*n_.Cells(channel), direct); // the channel chosen comes back
+    R0HandleReleaseObject(&source);
+}
+
+TEST_F(ScObjectNativesTest, RenderChannels) {
+    ObCamera camera;
+    GrStandinSetChannelCamera(1, &camera);
+    EXPECT_EQ(n_.Call("GrGraphicsManagerGetActiveCamera", {1}), Obj(&camera));
+    EXPECT_EQ(n_.Call("GrGraphicsManagerGetActiveCamera", {99}), 0);
+    GrStandinSetChannelCamera(1, nullptr);
+
+    UiInterface* a = new UiInterface();
+    UiInterface* b = new UiInterface();
+    int32_t ha = H(a, R0_HANDLE_CLASS_UI_INTERFACE), hb = H(b, R0_HANDLE_CLASS_UI_INTERFACE);
+    EXPECT_EQ(n_.Call("GrGraphicsManagerAddIntr", {2, ha}), 0);
+    EXPECT_EQ(n_.Call("UiInterfaceGetChannelID", {ha}), 2);
+    EXPECT_EQ(n_.Call("GrGraphicsManagerAddIntrBehind", {2, hb, ha}), 0);
+    EXPECT_EQ(GrStandinChannelHead(2), b);
+    EXPECT_EQ(n_.Call("UiInterfaceNext", {hb}), ha);
+    EXPECT_EQ(n_.Call("UiInterfacePrevious", {hb}), 0);
+    EXPECT_EQ(n_.Call("UiInterfaceSetFront", {ha}), 0);
+    EXPECT_EQ(GrStandinChannelHead(2), a);
+    EXPECT_EQ(n_.Call("UiInterfaceBackward", {ha}), 0);
+    EXPECT_EQ(GrStandinChannelHead(2), b);
+    EXPECT_EQ(n_.Call("UiInterfaceForward", {ha}), 0);
+    EXPECT_EQ(GrStandinChannelHead(2), a);
+    EXPECT_EQ(n_.Call("UiInterfaceSetBack", {ha}), 0);
+    EXPECT_EQ(GrStandinChannelHead(2), b);
+    EXPECT_EQ(n_.Call("GrGraphicsManagerAddIntrBefore", {2, ha, 0}), -3);
+    EXPECT_EQ(n_.Call("GrGraphicsManagerRemoveIntr", {ha}), 0);
+    EXPECT_EQ(n_.Call("UiInterfaceGetChannelID", {ha}), -1);
+    EXPECT_EQ(n_.Call("UiInterfaceRemoveAndDelete", {hb}), 0);
+    EXPECT_EQ(GrStandinChannelHead(2), nullptr);
+    EXPECT_EQ(n_.Call("UiInterfaceGetType", {hb}), -3); // gone with its handle
+    delete a;
+}
+
+TEST_F(ScObjectNativesTest, ItemsOfAnyClass) {
+    UiInterface* ui = new UiInterface();
+    UiItem* item = new UiItem();
+    UiControl* control = new UiControl();
+    item->typeId = 7;
+    int32_t u = H(ui, R0_HANDLE_CLASS_UI_INTERFACE);
+    int32_t i = H(item, R0_HANDLE_CLASS_UI_ITEM), c = H(control, R0_HANDLE_CLASS_UI_ITEM);
+    EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, i}), 1);
+    EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, i}), 0); // in an interface already
+    EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, 0}), -3);
+    EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, c}), 1);
+    EXPECT_EQ(n_.Call("UiItemGetType", {i}), 7);
+    EXPECT_EQ(n_.Call("UiItemGetInterface", {i}), u);
+    EXPECT_EQ(n_.Call("UiInterfaceSizeOf", {u}), 2);
+    EXPECT_EQ(n_.Call("UiInterfaceGetItem", {u, 7}), i);
+    EXPECT_EQ(n_.Call("UiInterfaceGetItem", {u, 8}), 0);
+    EXPECT_EQ(n_.Call("UiItemSetPriority", {i, 5}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetPriority", {i}), 5);
+    EXPECT_EQ(n_.Call("UiInterfaceGetItemAt", {u, 1}), i); // re-sorted
+    EXPECT_EQ(n_.Call("UiInterfaceGetItemAt", {u, 2}), 0);
+
+    EXPECT_EQ(n_.Call("UiItemGetObject", {i}), 0);
+    ObBase plain;
+    ObPosition holder;
+    EXPECT_EQ(n_.Call("UiItemSetObject", {i, Obj(&plain)}), -3);
+    EXPECT_EQ(n_.Call("UiItemSetObject", {i, Obj(&holder)}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetObject", {i}), Obj(&holder));
+    holder.uiItem = item;
+    ObPosition inner;
+    holder.AddChild(&inner);
+    EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&inner)}), i); // inherited
+    EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&plain)}), -3);
+
+    EXPECT_EQ(n_.Call("UiItemSetVisibility", {i, 0}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetVisibility", {i}), 0);
+    EXPECT_EQ(n_.Call("UiItemSetCursorInteractive", {i, 1}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetCursorInteractive", {i}), 1);
+    EXPECT_EQ(n_.Call("UiItemSetPixelAlphaCheck", {i, 1}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetPixelAlphaCheck", {i}), 1);
+    EXPECT_EQ(n_.Call("UiItemSetPosition", {i, 3, 4}), 0);
+    int32_t x = n_.Alloc(1), y = n_.Alloc(1);
+    EXPECT_EQ(n_.Call("UiItemGetPosition", {i, x, y}), 0);
+    EXPECT_EQ(*n_.Cells(y), 4);
+    EXPECT_EQ(n_.Call("UiItemGetPosition", {i, x, BAD}), -3);
+
+    // Marks need a control; states a control or an edit control.
+    EXPECT_EQ(n_.Call("UiItemSetMark", {i, 1}), -3);
+    EXPECT_EQ(n_.Call("UiItemSetMark", {c, 0x101}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetMark", {c}), 1);
+    EXPECT_EQ(n_.Call("UiItemGetState", {i}), -3);
+    EXPECT_EQ(n_.Call("UiItemSetState", {c, 9}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetState", {c}), 1);
+
+    EXPECT_EQ(n_.Call("UiInterfaceSetOffset", {u, 5, 6}), 0);
+    EXPECT_EQ(n_.Call("UiInterfaceSetOffset", {0, 5, 6}), -3);
+    EXPECT_EQ(n_.Call("UiInterfaceGetOffset", {u, x, y}), 0);
+    EXPECT_EQ(*n_.Cells(y), 6);
+    EXPECT_EQ(n_.Call("UiInterfaceSetNativeResolution", {u, 800, 600}), 0);
+    EXPECT_EQ(n_.Call("UiInterfaceGetNativeResolution", {u, x, y}), 0);
+    EXPECT_EQ(*n_.Cells(x), 800);
+    EXPECT_EQ(n_.Call("UiInterfaceGetNativeResolution", {u, BAD, y}), -3);
+    EXPECT_EQ(n_.Call("UiInterfaceSetVisibility", {u, 0}), 0);
+    EXPECT_EQ(n_.Call("UiInterfaceGetVisibility", {u}), 0);
+    EXPECT_EQ(n_.Call("UiInterfaceSetCursorInteractive", {u, 1}), 0);
+    EXPECT_EQ(n_.Call("UiInterfaceGetCursorInteractive", {u}), 1);
+    EXPECT_EQ(n_.Call("UiInterfaceCreate", {3, 0}), 0); // no records yet
+
+    EXPECT_EQ(n_.Call("UiInterfaceRemove", {u, i}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetInterface", {i}), 0);
+    // Deleting the screen takes its items and their handles.
+    EXPECT_EQ(n_.Call("UiInterfaceRemoveAndDelete", {u}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetMark", {c}), -3);
+    holder.RemoveChild(&inner);
+    delete item;
+}
+
+TEST_F(ScObjectNativesTest, TextItemsAndEditControls) {
+    UiText text;
+    UiEditControl edit;
+    UiControl control;
+    int32_t t = H(&text, R0_HANDLE_CLASS_UI_ITEM), e = H(&edit, R0_HANDLE_CLASS_UI_ITEM);
+    int32_t c = H(&control, R0_HANDLE_CLASS_UI_ITEM);
+    EXPECT_EQ(n_.Call("UiItemSetText", {c, n_.Text("x")}), -3);
+    EXPECT_EQ(n_.Call("UiItemSetText", {t, n_.Text("hello")}), 0);
+    EXPECT_EQ(n_.Call("UiItemSetText", {e, n_.Text("typed")}), 0);
+    EXPECT_STREQ(UtStrGetChars(text.s.text.Buffer()), "hello");
+    EXPECT_STREQ(UtStrGetChars(edit.s.text.Buffer()), "typed");
+    // Without a size nothing is written into the script's string.
+    int32_t buffer = n_.Text("keep");
+    EXPECT_EQ(n_.Call("UiItemGetText", {t, buffer}), 0);
+    EXPECT_EQ(n_.ReadText(buffer), "keep");
+    EXPECT_EQ(n_.Call("UiItemGetText", {c, buffer}), -3);
+
+    EXPECT_EQ(n_.Call("UiItemSetTransparency", {t, 2}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetTransparency", {t}), 2);
+    EXPECT_EQ(n_.Call("UiItemSetTransparency", {t, 1}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetTransparency", {t}), 0);
+    EXPECT_EQ(n_.Call("UiItemSetTransparency", {e, 1}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetTransparency", {e}), 1);
+
+    int font = 0;
+    int32_t f = H(&font, R0_HANDLE_CLASS_FONT);
+    EXPECT_EQ(n_.Call("UiItemSetFontStyle", {t, f}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetFontStyle", {t}), f);
+    EXPECT_EQ(n_.Call("UiItemSetFontStyle", {t, t}), -3);
+    EXPECT_EQ(n_.Call("UiItemSetAlignmentFlags", {t, 0x3A}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetAlignmentFlags", {t}), 0xA);
+
+    EXPECT_EQ(n_.Call("UiItemSetRect", {t, 1, 2, 30, 40}), 0);
+    int32_t r = n_.Alloc(4);
+    EXPECT_EQ(n_.Call("UiItemGetRect", {t, r, r + 4, r + 8, r + 12}), 0);
+    EXPECT_EQ(n_.Cells(r, 4)[3], 40);
+    EXPECT_EQ(n_.Call("UiItemGetRect", {t, r, r + 4, BAD, r + 12}), -3);
+    EXPECT_EQ(n_.Call("UiItemGetRenderRect", {t, r, r + 4, r + 8, r + 12}), 0);
+    EXPECT_EQ(n_.Cells(r, 4)[2], 40); // five characters
+    EXPECT_EQ(n_.Call("UiItemGetRenderRect", {e, r, r + 4, r + 8, r + 12}), -3);
+    EXPECT_EQ(n_.Call("UiItemFitRect", {e}), 0);
+    EXPECT_EQ(n_.Call("UiItemSetClipping", {t, 1}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetClipping", {t}), 1);
+    EXPECT_EQ(n_.Call("UiItemGetClipping", {e}), 0);
+
+    int32_t color = n_.Floats({0.25f, 0.5f, 0.75f, 0.1f});
+    EXPECT_EQ(n_.Call("UiItemSetTextColor", {t, color}), 0);
+    EXPECT_EQ(n_.Call("UiItemSetTextColor", {e, color}), 0);
+    EXPECT_EQ(n_.Call("UiItemSetTextColor", {t, BAD}), -3);
+    int32_t out = n_.Alloc(4);
+    EXPECT_EQ(n_.Call("UiItemGetTextColor", {t, out}), 0);
+    EXPECT_EQ(CellFloat(n_.Cells(out, 4)[3]), 1.0f); // alpha forced
+    EXPECT_EQ(n_.Call("UiItemGetTextColor", {e, out}), 0);
+    EXPECT_EQ(CellFloat(n_.Cells(out, 4)[3]), 0.1f);
+    EXPECT_EQ(n_.Call("UiItemSetBackgroundColor", {e, color}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetBackgroundColor", {e, out}), 0);
+    EXPECT_EQ(CellFloat(n_.Cells(out, 4)[2]), 0.75f);
+    EXPECT_EQ(n_.Call("UiItemGetBackgroundColor", {c, out}), -3);
+    R0HandleReleaseObject(&font);
+}
+
+} // namespace
