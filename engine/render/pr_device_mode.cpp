@@ -3,6 +3,7 @@
 #include "engine/render/pr_device.h"
 
 #include "engine/host/host_render_device.h"
+#include "engine/render/pr_buffer.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_draw2d.h"
 #include "engine/render/pr_math.h"
@@ -323,6 +324,7 @@ void PR_BeginScene() {
 void PR_ShutdownDevice() {
     PR_FreeVertexShaders();
     PR_FreePixelShaders();
+    PR_FreeScratch();
     if (PR_Settings.debug)
         PR_Log(PR_LOG_INFO, "Shutting down D3D");
     PR_DeviceBlock& current = PR_State.current;
