@@ -7,6 +7,9 @@
 namespace {
 
 constexpr uint16_t CONTACT = R0_HANDLE_CLASS_CONTACT;
+// Most contact records a script may ask room for; more is answered as no
+// memory rather than a block of the script's choosing.
+constexpr uint32_t MAX_CONTACTS = 4096;
 
 ClContactInfo* Contact(const ScArgs& a, uint32_t i) {
     return ScResolveAs<ClContactInfo>(a.U32(i), CONTACT);
@@ -14,6 +17,8 @@ ClContactInfo* Contact(const ScArgs& a, uint32_t i) {
 
 int32_t NatClContactInfoCreate(const ScArgs& a) {
     uint32_t capacity = a.U32(1);
+    if (capacity > MAX_CONTACTS)
+        return 0;
     ClContactInfo* info = capacity != 0 ? new (std::nothrow) ClContactInfo(capacity)
                                         : new (std::nothrow) ClContactInfo();
     if (info == nullptr)

@@ -7,6 +7,7 @@
 #include "engine/util/ut_random.h"
 
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -165,10 +166,35 @@ int32_t NatUtDictGetDict(const ScArgs& a) {
     return NewDictHandle(copy);
 }
 
+// Dictionaries nested deeper than this are not copied into an entry: copies
+// and destruction recurse once a level, and a script repeating
+// UtDictSetDict(d, k, d) would otherwise nest without bound.
+constexpr uint32_t MAX_NESTING = 32;
+
+// True when the dictionary holds no dictionaries nested more than `limit`
+// levels deep (itself counted as level 1). Walks without recursion.
+bool NestingWithin(const UtDict& top, uint32_t limit) {
+    struct Level {
+        const UtDict* dict;
+        uint32_t depth;
+    };
+    std::vector<Level> pending{{&top, 1}};
+    while (!pending.empty()) {
+        Level level = pending.back();
+        pending.pop_back();
+        if (level.depth > limit)
+            return false;
+        for (const auto& entry : *level.dict)
+            if (entry.second.GetType() == UT_TYPE_UTDICT)
+                pending.push_back({&entry.second.GetUtDict(), level.depth + 1});
+    }
+    return true;
+}
+
 int32_t NatUtDictSetDict(const ScArgs& a) {
     UtDict* dict = Dict(a);
     UtDict* source = ScResolveDict(a.U32(3));
-    if (dict == nullptr || source == nullptr)
+    if (dict == nullptr || source == nullptr || !NestingWithin(*source, MAX_NESTING - 1))
         return 0;
     try {
         (*dict)[a.U32(2)].GetUtDict() = *source;

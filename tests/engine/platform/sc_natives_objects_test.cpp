@@ -250,6 +250,9 @@ TEST_F(ScObjectNativesTest, ContactRecordsAndRays) {
     ASSERT_NE(info, 0);
     int32_t empty = n_.Call("ClContactInfoCreate", {0});
     ASSERT_NE(empty, 0);
+    // Room for more records than a query can use is refused as no memory.
+    EXPECT_EQ(n_.Call("ClContactInfoCreate", {4097}), 0);
+    EXPECT_EQ(n_.Call("ClContactInfoCreate", {-1}), 0);
     EXPECT_EQ(n_.Call("ClContactInfoSetResultFlags", {info, 5}), 0);
     ObPosition target, bare;
     target.collisionModel = true;

@@ -188,6 +188,22 @@ TEST_F(ScNativesTest, ScriptOwnedDictionaries) {
     EXPECT_EQ(R0HandleCount(), before);
 }
 
+// Nesting by copying a dictionary into itself stops at 32 levels, so
+// copies and destruction never recurse without bound.
+TEST_F(ScNativesTest, SelfCopiesNestOnlySoDeep) {
+    int32_t d = n_.Call("UtDictCreate", {-1});
+    ASSERT_NE(d, 0);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(n_.Call("UtDictSetDict", {d, 1, d}), 0);
+    UtDict* top = static_cast<UtDict*>(R0HandleResolve(static_cast<uint32_t>(d), R0_HANDLE_CLASS_DICT));
+    ASSERT_NE(top, nullptr);
+    uint32_t depth = 1;
+    for (const UtDict* at = top; at->HasKey(1); at = &at->Find(1)->second.GetUtDict())
+        ++depth;
+    EXPECT_EQ(depth, 32u);
+    EXPECT_EQ(n_.Call("UtDictDelete", {d}), 0);
+}
+
 TEST_F(ScNativesTest, DictionariesOfALevelHeapDieWithIt) {
     R0MemSetCurrentHeap(1);
     int32_t d = n_.Call("UtDictCreate", {-1});
