@@ -6,6 +6,7 @@
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_system.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/util/ut_debug.h"
 
 #include <cstdio>
@@ -28,6 +29,15 @@ void PrintStep(const char* step, int32_t result, void*) {
         return;
     }
     std::printf("step %-40s %d\n", step, result);
+    if (std::strcmp(step, "RsResourceManager::LoadGlobalResources") == 0) {
+        const RsResourceSummary found = RsResourceManager::GetGlobalSummary();
+        std::printf("     global archives: %u records kept (%u elements), %u on disk in %u open "
+                    "files, %u raw, %u level records, start level %d, global level %d\n",
+                    found.keptRecords, found.keptElements, found.diskRecords, found.openFiles,
+                    found.rawRecords, found.levelRecords,
+                    found.startLevel == 0xFFFF ? -1 : int(found.startLevel),
+                    found.globalLevel == 0xFFFF ? -1 : int(found.globalLevel));
+    }
 }
 
 bool ParseFrames(const char* text, uint32_t* frames) {

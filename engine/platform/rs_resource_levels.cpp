@@ -333,3 +333,22 @@ void RsResourceManager::Reset() {
     state.levelCounter = 0;
     state.initialised = false;
 }
+
+RsResourceSummary RsResourceManager::GetGlobalSummary() {
+    RsResourceState& state = RsState();
+    RsResourceSummary summary{};
+    for (const RsFormRecord* node = state.engine.Lists().forms; node != nullptr; node = node->next) {
+        ++summary.keptRecords;
+        for (uint32_t i = 0; i < node->count; ++i)
+            summary.keptElements += RsFormRecordElement(node, i, nullptr) != nullptr ? 1 : 0;
+    }
+    for (const RsFormRecord* node = state.engine.DiskData().list; node != nullptr; node = node->next)
+        ++summary.diskRecords;
+    for (const RsFormRecord* node = state.engine.Lists().raw; node != nullptr; node = node->next)
+        ++summary.rawRecords;
+    summary.levelRecords = state.levelCounter;
+    summary.openFiles = state.engine.DiskData().fileCount;
+    summary.startLevel = state.startLevel;
+    summary.globalLevel = state.globalLevel;
+    return summary;
+}

@@ -62,6 +62,18 @@ public:
 
 using RsLoaderHook = void (*)(int32_t result, uint16_t levelNumber);
 
+// What the engine manager holds of the global archives.
+struct RsResourceSummary {
+    uint32_t keptRecords;   // form records kept in memory (class 1)
+    uint32_t keptElements;  // their present elements
+    uint32_t diskRecords;   // form records left on disk (class 2)
+    uint32_t rawRecords;    // raw records (class 1)
+    uint32_t levelRecords;  // level records converted so far
+    uint32_t openFiles;     // archives kept open for records on disk
+    uint16_t startLevel;
+    uint16_t globalLevel;
+};
+
 class RsResourceManager {
 public:
     // ---- Lookups ----
@@ -152,6 +164,8 @@ public:
     static int32_t CreateSound(uint32_t soundId, SnSound** out);
     static int32_t ReleaseSound(SnSound* sound);
     static int32_t GetSoundSettings(uint32_t settingsId, SnSoundSettings* out);
+
+    static RsResourceSummary GetGlobalSummary();
 
     // Back to the state before Init (tests).
     static void Reset();

@@ -1,5 +1,6 @@
 #include "tests/support/archive_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -147,4 +148,14 @@ bool ArchiveWriter::Save(const std::string& path) const {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(m_out.data()), std::streamsize(m_out.size()));
     return bool(file);
+}
+
+std::vector<uint8_t> ArchiveNameTable(std::vector<std::pair<uint32_t, uint32_t>> pairs,
+                                      bool bigEndian) {
+    std::sort(pairs.begin(), pairs.end());
+    ArchiveBytes table(bigEndian);
+    table.U32(uint32_t(pairs.size())).U32(0).U8(bigEndian ? 1 : 2).Zeros(3);
+    for (const auto& pair : pairs)
+        table.U32(pair.first).U32(pair.second);
+    return table.Bytes();
 }

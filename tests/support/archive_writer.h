@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Bytes of one element or block, numbers in a chosen byte order.
@@ -41,6 +42,11 @@ private:
 constexpr uint32_t ArchiveVersion(uint32_t major, uint32_t minor) {
     return 0x10000000u + major * 256u + minor;
 }
+
+// A name table ("IdFm" data): {count, state 0, order byte} then the pairs
+// {name key id, resource id} sorted by key id.
+std::vector<uint8_t> ArchiveNameTable(std::vector<std::pair<uint32_t, uint32_t>> pairs,
+                                      bool bigEndian = true);
 
 using ArchiveElement = std::optional<ArchiveBytes>; // nullopt: an absent number
 

@@ -18,16 +18,6 @@ ArchiveBytes LevelRecord(uint32_t flags, const std::vector<std::string>& files =
     return level;
 }
 
-// A name table {count, state, order} then sorted {key, id} pairs.
-std::vector<uint8_t> NameTable(std::vector<std::pair<uint32_t, uint32_t>> pairs) {
-    std::sort(pairs.begin(), pairs.end());
-    ArchiveBytes table;
-    table.U32(uint32_t(pairs.size())).U32(0).U8(1).Zeros(3);
-    for (const auto& pair : pairs)
-        table.U32(pair.first).U32(pair.second);
-    return table.Bytes();
-}
-
 int g_globalInits = 0;
 int32_t g_globalStatus = 1;
 int32_t GlobalInit(LevelInitInfo* info) {
@@ -170,7 +160,7 @@ TEST_F(RsResourceManagerTest, GlobalResourcesLoadTheGlobalLevelsArchives) {
     archive.FormRecord("LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0,
                        {LevelRecord(RS_LEVEL_GLOBAL, {"extra.qvr"})});
     archive.RawRecord("IdFm", ArchiveVersion(0, 0), RS_CLASS_GLOBAL_KEPT,
-                      NameTable({{UtDictKeyFromName("Meadow"), 0x80100003u}}));
+                      ArchiveNameTable({{UtDictKeyFromName("Meadow"), 0x80100003u}}));
     archive.EndChunk();
     Save(archive, "QVResource.qvr");
     EXPECT_EQ(RsResourceManager::LoadGlobalResources("QVResource.qvr"), 0);
@@ -190,7 +180,7 @@ TEST_F(RsResourceManagerTest, GlobalResourcesLoadTheGlobalLevelsArchives) {
 TEST_F(RsResourceManagerTest, NamesOfTheActiveLevelAreFoundFromTheLoader) {
     ArchiveWriter archive;
     archive.RawRecord("IdFm", ArchiveVersion(0, 0), 0,
-                      NameTable({{UtDictKeyFromName("Pond"), 0x00100001u},
+                      ArchiveNameTable({{UtDictKeyFromName("Pond"), 0x00100001u},
                                  {UtDictKeyFromName("Tree"), 0x00100002u}}));
     Save(archive);
     ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), 0);
