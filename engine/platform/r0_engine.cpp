@@ -5,6 +5,7 @@
 #include "engine/platform/r0_device.h"
 #include "engine/platform/r0_error.h"
 #include "engine/platform/ev_event_manager.h"
+#include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/sc_scripting_manager.h"
@@ -54,7 +55,7 @@ int32_t StartManagers() {
     if ((r = Step("EvEventManager::Init",
                   EvEventManager::Init(R0DeviceList, R0_DEVICE_COUNT, g_applicationValue))) < 0)
         return r;
-    if ((r = Step("MgMessageManager::Init", MgMessageManager::Init())) < 0)
+    if ((r = Step("MgMessageManager::Start", MgMessageManager::Start())) < 0)
         return r;
     if ((r = Step("ClCollisionManagerInit", ClCollisionManagerInit(g_applicationValue))) < 0)
         return r;

@@ -45,7 +45,3 @@ int32_t RsResourceManager::GetSoundSettings(uint32_t, SnSoundSettings*) { return
 int32_t RsResourceManager::LoadLevel(uint16_t, void (*)(int32_t)) { return 0; }
 
 int32_t RsResourceManager::ActivateLevel(uint16_t) { return -3009; }
-
-int32_t MgMessageManager::Init() { return 0; }
-int32_t MgMessageManager::Update() { return -4; }
-void MgMessageManager::DestroyLevel() {}

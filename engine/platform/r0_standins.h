@@ -13,11 +13,3 @@
 
 // Graphics system shutdown: render state released, system display mode back.
 void R0GraphicsSystemShutDown();
-
-// Engine managers.
-class MgMessageManager {
-public:
-    static int32_t Init();
-    static int32_t Update();     // -4 without a destination map
-    static void DestroyLevel();
-};

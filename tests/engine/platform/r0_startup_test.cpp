@@ -99,7 +99,7 @@ TEST_F(StartupTest, RunsInOrderAndShutsDownInOrder) {
         // EngineInit
         "PreInitHook", "DeviceInit", "RsResourceManager::Init",
         "RsResourceManager::SortLookupTables", "FlFileManagerInit", "GrGraphicsManagerStartUp",
-        "SnSoundManager::Init", "EvEventManager::Init", "MgMessageManager::Init",
+        "SnSoundManager::Init", "EvEventManager::Init", "MgMessageManager::Start",
         "ClCollisionManagerInit", "ScScriptingManager::Init", "MpPhysicsManagerReset",
         "RsResourceManager::LoadGlobalResources",
         // EngineShutDown
