@@ -4,11 +4,11 @@
 
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_memfile.h"
+#include "engine/render/pr_buffer.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_file.h"
 #include "engine/render/pr_objcache.h"
 #include "engine/render/pr_objfile_local.h"
-#include "engine/render/pr_standins.h"
 
 #include <cstring>
 #include <string>
