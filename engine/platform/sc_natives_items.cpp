@@ -1,7 +1,7 @@
 // Natives of interface items and screens, and the text-transparency
 // constants.
 #include "engine/graphics/gr_standins.h"
-#include "engine/platform/r0_standins.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_natives_local.h"
 #include "engine/scene/ob_standins.h"
 

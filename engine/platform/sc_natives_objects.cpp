@@ -1,6 +1,6 @@
 // Natives of scene objects: identity, hierarchy, position, splines, emitters,
 // drawables, animation and cameras.
-#include "engine/platform/r0_standins.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_natives_local.h"
 #include "engine/scene/ob_standins.h"
 

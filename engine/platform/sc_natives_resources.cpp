@@ -1,5 +1,5 @@
 // Natives of the resource manager.
-#include "engine/platform/r0_standins.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_natives_local.h"
 #include "engine/scene/ob_base.h"
 

@@ -1,5 +1,5 @@
 // Natives of values, dictionaries, vectors and random numbers.
-#include "engine/platform/r0_standins.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_natives_local.h"
 #include "engine/platform/sc_scripting_manager.h"
 #include "engine/util/ut_dict.h"

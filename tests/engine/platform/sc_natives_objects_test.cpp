@@ -3,7 +3,9 @@
 #include "engine/graphics/gr_standins.h"
 #include "engine/host/host_audio.h"
 #include "engine/host/host_mixer.h"
+#include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_handle.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/sn_sound_manager.h"
@@ -289,6 +291,14 @@ TEST_F(ScObjectNativesTest, EventsOfObjects) {
     EXPECT_EQ(n_.Call("EvEventManagerActivateObject", {0}), -3);
     // No event manager in this test: refused as not queued.
     EXPECT_EQ(n_.Call("EvEventManagerActivateObject", {Obj(&object)}), -1002);
+    EXPECT_EQ(static_cast<uint32_t>(n_.Call("EvEventManagerGetMilliseconds", {})),
+              EvEventManager::GetMilliseconds());
+    EXPECT_EQ(CellFloat(n_.Call("EvEventManagerGetSecondsDiff", {})),
+              EvEventManager::GetSecondsDiff());
+    EXPECT_EQ(n_.Call("UtTrace", {n_.Text("ignored"), 5}), 0);
+    EXPECT_EQ(n_.Call("RsResourceManagerCreateTexture", {1}), 0); // no records yet
+    EXPECT_EQ(n_.Call("RsResourceManagerGetWorldObject", {}),
+              static_cast<int32_t>(R0HandleFind(RsResourceManager::GetWorldObject())));
 }
 
 class ScSoundNativesTest : public ::testing::Test {
