@@ -1,7 +1,11 @@
 // Stand-ins for graphics-runtime services that are not built yet.
 #include "engine/graphics/gr_standins.h"
 
+#include "engine/platform/r0_config.h"
 #include "engine/platform/r0_print.h"
+#include "engine/platform/r0_system.h"
+#include "engine/platform/r0_window.h"
+#include "engine/render/pr_state.h"
 
 // Two-byte pixels as red 5, green 6, blue 5 bits, widened to 8 bits each.
 void R0PixelRowConvert(const uint8_t* sourceRow, int32_t format, uint8_t* destinationRow,
@@ -15,7 +19,14 @@ void R0PixelRowConvert(const uint8_t* sourceRow, int32_t format, uint8_t* destin
     }
 }
 
-int32_t R0GrSystemInitializeDevice(uint32_t, void*, void*, uint32_t, uint32_t, uint32_t) {
+// The device's display mode becomes the program's display mode.
+int32_t R0GrSystemInitializeDevice(uint32_t, void*, void*, uint32_t width, uint32_t height,
+                                   uint32_t) {
+    static R0DisplayMode mode;
+    const R0SystemConfig* config = R0GetSystemConfig();
+    mode = {width, height, PR_Settings.color32 ? 32u : 16u,
+            R0ConfigHas(R0_CONFIG_REFRESH_RATE) ? uint32_t(config->refreshRate) : 60u};
+    R0SystemGetState()->programDisplayMode = &mode;
     return 0;
 }
 int32_t GrGraphicsManagerStartUp(uint8_t*) { return 0; }
@@ -238,3 +249,5 @@ void UiInterface::SortItems() {
 
 int32_t R0TextureSetLoad(void*, uint32_t) { return 0; }
 int32_t R0MaterialSetLoad(void*, uint32_t) { return 0; }
+int32_t R0GraphicsResize(int32_t, int32_t) { return 0; }
+void GrGraphicsManagerRepaint() {}

@@ -203,3 +203,9 @@ public:
 // resource manager). Stand-ins: nothing is loaded, 0.
 int32_t R0TextureSetLoad(void* record, uint32_t mode);
 int32_t R0MaterialSetLoad(void* record, uint32_t mode);
+// The window's size or the display changed: marks the current render camera
+// for a resize; the result goes back to the window procedure.
+int32_t R0GraphicsResize(int32_t clientWidth, int32_t clientHeight);
+// Presents the last frame again when a render camera exists (the window's
+// paint while the repaint state bit is set).
+void GrGraphicsManagerRepaint();

@@ -9,6 +9,14 @@ std::vector<std::pair<int32_t, int32_t>> g_cursorMoves;
 HostWindow g_foreground = 0;
 int32_t g_cursorX = 0;
 int32_t g_cursorY = 0;
+HostDesktopForegroundListener g_listener = nullptr;
+
+void SetForeground(HostWindow window) {
+    const HostWindow previous = g_foreground;
+    g_foreground = window;
+    if (previous != window && g_listener != nullptr)
+        g_listener(previous, window);
+}
 
 HostDesktopWindow* Lookup(HostWindow window) {
     for (HostDesktopWindow& w : g_windows)
@@ -41,7 +49,7 @@ bool HostDesktopAddWindow(const HostDesktopWindow& window) {
 void HostDesktopRemoveWindow(HostWindow window) {
     std::erase_if(g_windows, [window](const HostDesktopWindow& w) { return w.window == window; });
     if (g_foreground == window)
-        g_foreground = 0;
+        SetForeground(0);
 }
 
 void HostDesktopRemoveProcessWindows(uint32_t processId) {
@@ -91,8 +99,8 @@ bool HostDesktopShow(HostWindow window, HostDesktopAction action) {
         w->minimised = false;
     else if (action == HOST_DESKTOP_MINIMISE)
         w->minimised = true;
-    if (action == HOST_DESKTOP_HIDE && g_foreground == window)
-        g_foreground = 0;
+    if ((action == HOST_DESKTOP_HIDE || action == HOST_DESKTOP_MINIMISE) && g_foreground == window)
+        SetForeground(0);
     return true;
 }
 
@@ -100,7 +108,7 @@ bool HostDesktopSetForeground(HostWindow window) {
     if (Lookup(window) == nullptr)
         return false;
     g_log.push_back({window, HOST_DESKTOP_FRONT});
-    g_foreground = window;
+    SetForeground(window);
     return true;
 }
 
@@ -127,6 +135,10 @@ void HostDesktopSetCursorPos(int32_t x, int32_t y) {
     g_cursorX = x;
     g_cursorY = y;
     g_cursorMoves.emplace_back(x, y);
+}
+
+void HostDesktopSetForegroundListener(HostDesktopForegroundListener listener) {
+    g_listener = listener;
 }
 
 const std::vector<HostDesktopRecord>& HostDesktopLog() { return g_log; }

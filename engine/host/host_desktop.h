@@ -55,7 +55,8 @@ bool HostDesktopGetRect(HostWindow window, HostRect* rect);
 void HostDesktopSetRect(HostWindow window, const HostRect& rect);
 bool HostDesktopIsVisible(HostWindow window);
 
-// Shows, hides, restores or minimises; false for an unknown window.
+// Shows, hides, restores or minimises; false for an unknown window. A hidden
+// or minimised window stops being the foreground window.
 bool HostDesktopShow(HostWindow window, HostDesktopAction action);
 // Brings a window to the foreground; false for an unknown window.
 bool HostDesktopSetForeground(HostWindow window);
@@ -73,6 +74,11 @@ HostWindow HostDesktopWindowFromPoint(int32_t x, int32_t y);
 // The system cursor's position in screen coordinates. Setting it is recorded.
 void HostDesktopGetCursorPos(int32_t* x, int32_t* y);
 void HostDesktopSetCursorPos(int32_t x, int32_t y);
+// Told whenever the foreground window changes (the window service turns it
+// into activation messages); kept across HostDesktopReset. Null removes it.
+using HostDesktopForegroundListener = void (*)(HostWindow previous, HostWindow current);
+void HostDesktopSetForegroundListener(HostDesktopForegroundListener listener);
+
 const std::vector<HostDesktopRecord>& HostDesktopLog();
 const std::vector<std::pair<int32_t, int32_t>>& HostDesktopCursorMoves();
 void HostDesktopClearLog();

@@ -22,6 +22,12 @@ int32_t EngineInit();
 // pumps messages and returns 0.
 int32_t EngineFrame(uint32_t applicationValue);
 
+// Observer of the frames: called at the end of every frame that ran, with
+// the number of frames run so far (the headless run prints the clock with
+// it). Null removes it.
+using EngineFrameObserver = void (*)(uint32_t frames, void* user);
+void EngineSetFrameObserver(EngineFrameObserver observer, void* user);
+
 // Calls EngineFrame until it returns non-zero; returns 0.
 int32_t EngineMainLoop();
 

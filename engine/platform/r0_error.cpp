@@ -3,6 +3,7 @@
 #include "engine/host/host_process.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_system.h"
+#include "engine/platform/r0_window.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_string.h"
 
@@ -111,6 +112,7 @@ void R0ErrorFatal(int32_t code) {
         FatalMark mark;
         R0ErrorShow(code);
         R0SystemRestoreSettings();
+        R0WindowsShutDown(); // the program's windows go with it
     }
     HostExitProcess(1);
 }

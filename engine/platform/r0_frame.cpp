@@ -14,13 +14,29 @@
 #include "engine/util/ut_debug.h"
 
 namespace {
-// Clears the running mark on every way out of a frame that set it.
+EngineFrameObserver g_observer = nullptr;
+void* g_observerUser = nullptr;
+uint32_t g_framesRun = 0;
+
+// Clears the running mark on every way out of a frame that set it, and
+// tells the observer.
 struct RunningMark {
     explicit RunningMark(EvFrameState* frame) : frame(frame) { frame->running = 1; }
-    ~RunningMark() { frame->running = 0; }
+    ~RunningMark() {
+        frame->running = 0;
+        ++g_framesRun;
+        if (g_observer != nullptr)
+            g_observer(g_framesRun, g_observerUser);
+    }
     EvFrameState* frame;
 };
 } // namespace
+
+void EngineSetFrameObserver(EngineFrameObserver observer, void* user) {
+    g_observer = observer;
+    g_observerUser = user;
+    g_framesRun = 0;
+}
 
 int32_t EngineFrame(uint32_t applicationValue) {
     EvFrameState* frame = EvEventManager::Frame();

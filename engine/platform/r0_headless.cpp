@@ -3,6 +3,7 @@
 #include "engine/host/host_file.h"
 #include "engine/host/host_linkage.h"
 #include "engine/host/host_process.h"
+#include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_system.h"
@@ -38,6 +39,15 @@ void PrintStep(const char* step, int32_t result, void*) {
                     found.startLevel == 0xFFFF ? -1 : int(found.startLevel),
                     found.globalLevel == 0xFFFF ? -1 : int(found.globalLevel));
     }
+}
+
+// Every 60th frame (and the first): the engine clock and the frame rate.
+void PrintFrame(uint32_t frames, void*) {
+    if (frames != 1 && frames % 60 != 0)
+        return;
+    std::printf("frame %-6u clock %8u ms  frame time %3u ms  %6.1f fps\n", frames,
+                EvEventManager::GetMilliseconds(), EvEventManager::GetMillisecondsDiff(),
+                double(EvEventManager::GetFrameRate()));
 }
 
 bool ParseFrames(const char* text, uint32_t* frames) {
@@ -90,6 +100,7 @@ int32_t R0RunHeadless(int argc, char** argv, const char* programName,
     if (trace)
         UtDebugSetSink(PrintTrace, nullptr);
     R0SystemSetStepObserver(PrintStep, nullptr);
+    EngineSetFrameObserver(PrintFrame, nullptr);
     EngineSetApplication(application);
 
     std::printf("%s: headless, at most %u frames\n", programName, frames);
@@ -99,6 +110,7 @@ int32_t R0RunHeadless(int argc, char** argv, const char* programName,
     std::printf("%s: %u frames run, exit code %d\n", programName, HostProcessFramesCounted(), code);
     std::fflush(stdout);
     R0SystemSetStepObserver(nullptr, nullptr);
+    EngineSetFrameObserver(nullptr, nullptr);
     UtDebugSetSink(nullptr, nullptr);
     return code;
 }

@@ -6,26 +6,6 @@
 #include "engine/platform/sn_sound.h"
 #include "engine/render/pr_state.h"
 
-int32_t R0WindowsInit() {
-    R0SystemSaveSettings();
-    R0SystemState* state = R0SystemGetState();
-    state->mainWindow = 1;
-    state->contentWindow = 1;
-    PR_State.window.active = 1;
-    return 0;
-}
-
-int32_t R0SystemBeginFrame() {
-    R0SystemState* state = R0SystemGetState();
-    state->flags &= ~R0_STATE_ACTIVATION_CHANGED;
-    HostControlPumpEvents(); // the hosted controls' events come with the messages
-    if (HostProcessCountFrame())
-        state->flags |= R0_STATE_QUIT_REQUESTED; // the headless user closes the window
-    return (state->flags & R0_STATE_QUIT_REQUESTED) ? -2 : 0;
-}
-
-int32_t R0GraphicsSetDisplayMode(int32_t) { return 0; }
-
 void R0GraphicsSystemShutDown() { R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_SYSTEM); }
 
 int32_t RsResourceManager::SortLookupTables() { return 0; }

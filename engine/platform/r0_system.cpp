@@ -11,6 +11,7 @@
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_standins.h"
+#include "engine/platform/r0_window.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_device.h"
@@ -248,8 +249,7 @@ int32_t R0SystemShutDown() {
     Step("R0GraphicsSystemShutDown", 0);
     RestoreSavedSettings();
     Step("R0SystemRestoreSettings", 0);
-    g_state.mainWindow = 0;
-    g_state.contentWindow = 0;
+    R0WindowsShutDown();
     return result;
 }
 
@@ -259,6 +259,7 @@ int32_t WinMain(uint64_t instance, uint64_t previousInstance, const char* comman
     if (R0SystemInit(instance, previousInstance, commandLine, showCommand) != 0) {
         // Whatever start-up switched off is switched on again.
         R0SystemRestoreSettings();
+        R0WindowsShutDown();
         return R0ErrorShownCount() != boxesBefore ? 1 : 0;
     }
     const int32_t init = EngineInit();

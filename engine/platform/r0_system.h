@@ -49,6 +49,7 @@ struct R0SystemState {
     uint64_t mainWindow;    // opaque host window, 0 for none
     uint64_t contentWindow; // the window rendered into
     R0DisplayMode* systemDisplayMode;
+    R0DisplayMode* programDisplayMode; // set by the graphics device start-up
     R0BoundChild* boundChild;
     uint32_t pointerOutside; // the pointer is over the background window
 };

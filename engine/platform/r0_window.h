@@ -12,9 +12,25 @@
 
 #include <cstdint>
 
+// A display mode.
+struct R0DisplayMode {
+    uint32_t width;
+    uint32_t height;
+    uint32_t bits;
+    uint32_t refresh;
+};
+
+// Window class and title of the main window, and class of the content
+// window in background-window mode.
+constexpr const char* R0_WINDOW_CLASS = "QV Engine";
+constexpr const char* R0_CONTENT_WINDOW_CLASS = "QV_CONTENT_WIN";
+
 // 0, or -1 (a second instance, which is brought to the front, or a failed
-// step; the settings switched off are then back on).
+// step; the settings switched off are then back on and the windows made are
+// gone).
 int32_t R0WindowsInit();
+// Destroys the windows (R0SystemShutDown) and forgets the pending messages.
+void R0WindowsShutDown();
 // 0 to run the frame, -2 when quit was requested.
 int32_t R0SystemBeginFrame();
 

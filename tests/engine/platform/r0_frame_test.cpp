@@ -1,5 +1,4 @@
 #include "engine/host/host_clock.h"
-#include "engine/host/host_process.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_clock.h"
 #include "engine/platform/r0_engine.h"
@@ -36,10 +35,7 @@ protected:
         R0SystemResetFrameThreshold();
         EvEventManager::Init(nullptr, 0, 42);
     }
-    void TearDown() override {
-        R0SystemResetFrameThreshold();
-        HostProcessSetFrameLimit(0);
-    }
+    void TearDown() override { R0SystemResetFrameThreshold(); }
     void AdvanceMs(uint64_t ms) { HostClockAdvanceMicroseconds(ms * 1000); }
 };
 } // namespace
@@ -181,15 +177,4 @@ TEST_F(EngineClockTest, ALevelSwitchForgetsTheManagerAndRestartsTheClock) {
     AdvanceMs(0);
     EXPECT_EQ(EngineFrame(0), 0);
     EXPECT_GE(EvEventManager::GetMillisecondsDiff(), EV_CLOCK_RESTART_MS);
-}
-
-TEST_F(EngineClockTest, ThePumpsQuitEndsTheFrameBeforeAnything) {
-    HostProcessSetFrameLimit(1);
-    EvEventManager::Activate();
-    FrameObject object;
-    EvEventManager::ActivateObject(&object);
-    EXPECT_EQ(EngineFrame(0), 0);
-    EXPECT_EQ(EngineFrame(0), -2);
-    EXPECT_EQ(object.updates, 1);
-    EvEventManager::DeactivateObject(&object);
 }

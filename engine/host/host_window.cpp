@@ -1,0 +1,476 @@
+#include "engine/host/host_window.h"
+
+#include "engine/host/host_child.h"
+#include "engine/host/host_clock.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+namespace {
+struct Window {
+    std::string className;
+    std::string title;
+    uint32_t processId;
+    uint32_t style;
+    uint32_t exStyle;
+    HostWindow parent;
+    HostRect rect; // screen coordinates, frame included
+    bool focus;
+    int32_t paints;
+    int32_t validated;
+    uint64_t userData;
+};
+
+struct Queued {
+    HostMessage message;
+    uint64_t due; // clock counter at which it becomes available
+};
+
+constexpr HostScreenMode kDefaultMode{1024, 768, 32, 60};
+
+struct State {
+    std::map<std::string, HostWindowClass> classes;
+    std::map<HostWindow, Window> windows;
+    std::vector<HostWindow> order; // creation order
+    std::deque<Queued> queue;
+    HostWindow nextHandle = 0x200000;
+    int32_t failClasses = 0;
+    int32_t failWindows = 0;
+    HostScreenMode current = kDefaultMode;
+    HostScreenMode stored = kDefaultMode;
+    bool failGet = false;
+    bool failChange = false;
+    std::vector<HostScreenMode> changes;
+    bool listening = false;
+};
+State g;
+
+Window* Lookup(HostWindow window) {
+    auto it = g.windows.find(window);
+    return it != g.windows.end() ? &it->second : nullptr;
+}
+
+bool Ours(const Window* w) { return w != nullptr && w->processId == HostProcessCurrentId(); }
+
+bool Framed(uint32_t style) { return (style & HOST_WS_OVERLAPPEDWINDOW) == HOST_WS_OVERLAPPEDWINDOW; }
+
+HostRect ClientOf(const Window& w) {
+    HostRect r = w.rect;
+    if (Framed(w.style)) {
+        r.left += HOST_FRAME_SIDE;
+        r.right -= HOST_FRAME_SIDE;
+        r.top += HOST_FRAME_TOP;
+        r.bottom -= HOST_FRAME_BOTTOM;
+        if (r.right < r.left)
+            r.right = r.left;
+        if (r.bottom < r.top)
+            r.bottom = r.top;
+    }
+    return r;
+}
+
+// The desktop keeps the client area.
+void SyncDesktop(HostWindow window) {
+    if (const Window* w = Lookup(window))
+        HostDesktopSetRect(window, ClientOf(*w));
+}
+
+uint64_t Now() { return HostClockCounter(); }
+
+uint64_t CounterAfter(uint64_t microseconds) {
+    const uint64_t frequency = HostClockFrequency();
+    return Now() + microseconds / 1000000 * frequency + microseconds % 1000000 * frequency / 1000000;
+}
+
+void Post(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam, uint64_t due) {
+    g.queue.push_back({{window, message, wParam, lParam}, due});
+}
+
+// Activation follows the foreground window; like the system, the windows
+// are told at once, not through the queue.
+void OnForeground(HostWindow previous, HostWindow current) {
+    if (Window* w = Lookup(previous); Ours(w)) {
+        const HostDesktopWindow* d = HostDesktopFind(previous);
+        const uint64_t minimised = d != nullptr && d->minimised ? 1 : 0;
+        HostWindowSend(previous, HOST_WM_ACTIVATE, HOST_WA_INACTIVE | minimised << 16,
+                       int64_t(current));
+    }
+    if (Window* w = Lookup(current); Ours(w) && HostDesktopGetForeground() == current)
+        HostWindowSend(current, HOST_WM_ACTIVATE, HOST_WA_ACTIVE, int64_t(previous));
+}
+
+void Listen() {
+    if (!g.listening) {
+        HostDesktopSetForegroundListener(OnForeground);
+        g.listening = true;
+    }
+}
+
+HostWindow AddWindow(Window w, bool visible) {
+    Listen();
+    const HostWindow handle = ++g.nextHandle;
+    const HostDesktopWindow desktop{handle, w.processId, w.parent, 0, ClientOf(w), visible, false};
+    if (!HostDesktopAddWindow(desktop))
+        return 0;
+    g.windows.emplace(handle, std::move(w));
+    g.order.push_back(handle);
+    return handle;
+}
+
+// Earliest queued message that is available, or the end.
+std::deque<Queued>::iterator FirstAvailable() {
+    const uint64_t now = Now();
+    return std::find_if(g.queue.begin(), g.queue.end(),
+                        [now](const Queued& q) { return q.due <= now; });
+}
+
+// The clock counter of the earliest delayed message, or 0 when none waits.
+uint64_t NextDue() {
+    uint64_t due = 0;
+    for (const Queued& q : g.queue)
+        if (due == 0 || q.due < due)
+            due = q.due;
+    return due;
+}
+
+void AdvanceTo(uint64_t due) {
+    const uint64_t now = Now();
+    if (due > now)
+        HostClockAdvanceMicroseconds((due - now) * 1000000 / HostClockFrequency() + 1);
+}
+} // namespace
+
+int32_t HostWindowRegisterClass(const HostWindowClass& windowClass) {
+    if (windowClass.name.empty() || g.classes.count(windowClass.name) != 0)
+        return -1;
+    if (g.failClasses > 0) {
+        --g.failClasses;
+        return -1;
+    }
+    g.classes.emplace(windowClass.name, windowClass);
+    return 0;
+}
+
+const HostWindowClass* HostWindowFindClass(const char* name) {
+    auto it = name != nullptr ? g.classes.find(name) : g.classes.end();
+    return it != g.classes.end() ? &it->second : nullptr;
+}
+
+bool HostWindowUnregisterClass(const char* name) {
+    if (HostWindowFindClass(name) == nullptr)
+        return false;
+    for (const auto& [handle, w] : g.windows)
+        if (w.className == name && Ours(&w))
+            return false;
+    g.classes.erase(name);
+    return true;
+}
+
+HostWindow HostWindowCreate(const char* className, const char* title, uint32_t style,
+                            uint32_t exStyle, int32_t x, int32_t y, int32_t width,
+                            int32_t height, HostWindow parent) {
+    if (HostWindowFindClass(className) == nullptr)
+        return 0;
+    const Window* parentWindow = Lookup(parent);
+    if ((style & HOST_WS_CHILD) && parentWindow == nullptr)
+        return 0;
+    if (g.failWindows > 0) {
+        --g.failWindows;
+        return 0;
+    }
+    if (x == HOST_CW_USEDEFAULT) {
+        x = HOST_DEFAULT_X;
+        y = HOST_DEFAULT_Y;
+    }
+    if (style & HOST_WS_CHILD) {
+        const HostRect client = ClientOf(*parentWindow);
+        x += client.left;
+        y += client.top;
+    } else {
+        parent = 0;
+    }
+    Window w{className, title != nullptr ? title : "", HostProcessCurrentId(), style, exStyle,
+             parent, {x, y, x + std::max(width, 0), y + std::max(height, 0)}, false, 0, 0, 0};
+    return AddWindow(std::move(w), (style & HOST_WS_VISIBLE) != 0);
+}
+
+bool HostWindowDestroy(HostWindow window) {
+    Window* w = Lookup(window);
+    if (w == nullptr)
+        return false;
+    std::vector<HostWindow> children;
+    for (const auto& [handle, other] : g.windows)
+        if (other.parent == window)
+            children.push_back(handle);
+    for (HostWindow child : children)
+        HostWindowDestroy(child);
+    HostWindowSend(window, HOST_WM_DESTROY, 0, 0);
+    std::erase_if(g.queue, [window](const Queued& q) { return q.message.window == window; });
+    g.windows.erase(window);
+    std::erase(g.order, window);
+    HostDesktopRemoveWindow(window);
+    return true;
+}
+
+bool HostWindowExists(HostWindow window) { return Lookup(window) != nullptr; }
+
+HostWindow HostWindowFind(const char* className, const char* title) {
+    for (HostWindow handle : g.order) {
+        const Window& w = g.windows.at(handle);
+        if (w.parent == 0 && className != nullptr && w.className == className &&
+            (title == nullptr || w.title == title))
+            return handle;
+    }
+    return 0;
+}
+
+HostWindow HostWindowAddForeign(uint32_t processId, const char* className, const char* title,
+                                const HostRect& rect) {
+    Window w{className != nullptr ? className : "", title != nullptr ? title : "", processId,
+             HOST_WS_POPUP, 0, 0, rect, false, 0, 0, 0};
+    return AddWindow(std::move(w), true);
+}
+
+bool HostWindowGetInfo(HostWindow window, HostWindowInfo* info) {
+    const Window* w = Lookup(window);
+    const HostDesktopWindow* d = HostDesktopFind(window);
+    if (w == nullptr || d == nullptr || info == nullptr)
+        return false;
+    *info = HostWindowInfo{w->className, w->title, w->processId, w->style,    w->exStyle,
+                           w->parent,    w->rect,  ClientOf(*w), d->visible, d->minimised,
+                           w->focus,     w->paints, w->validated};
+    return true;
+}
+
+bool HostWindowGetClientRect(HostWindow window, HostRect* rect) {
+    const Window* w = Lookup(window);
+    if (w == nullptr || rect == nullptr)
+        return false;
+    const HostRect client = ClientOf(*w);
+    *rect = {0, 0, client.right - client.left, client.bottom - client.top};
+    return true;
+}
+
+bool HostWindowGetWindowRect(HostWindow window, HostRect* rect) {
+    const Window* w = Lookup(window);
+    if (w == nullptr || rect == nullptr)
+        return false;
+    *rect = w->rect;
+    return true;
+}
+
+bool HostWindowShow(HostWindow window, int32_t command) {
+    Window* w = Lookup(window);
+    if (w == nullptr)
+        return false;
+    switch (command) {
+    case HOST_SW_HIDE:
+        return HostDesktopShow(window, HOST_DESKTOP_HIDE);
+    case HOST_SW_MINIMIZE:
+        return HostDesktopShow(window, HOST_DESKTOP_MINIMISE);
+    case HOST_SW_RESTORE:
+        HostDesktopShow(window, HOST_DESKTOP_RESTORE);
+        if (w->parent == 0)
+            HostDesktopSetForeground(window);
+        return true;
+    default:
+        return HostDesktopShow(window, HOST_DESKTOP_SHOW);
+    }
+}
+
+bool HostWindowMove(HostWindow window, int32_t x, int32_t y, int32_t width, int32_t height,
+                    bool repaint) {
+    Window* w = Lookup(window);
+    if (w == nullptr)
+        return false;
+    if (const Window* parent = Lookup(w->parent)) {
+        const HostRect client = ClientOf(*parent);
+        x += client.left;
+        y += client.top;
+    }
+    const bool resized = w->rect.right - w->rect.left != width || w->rect.bottom - w->rect.top != height;
+    w->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    SyncDesktop(window);
+    if (repaint)
+        ++w->paints;
+    if (resized && Ours(w)) {
+        const HostRect client = ClientOf(*w);
+        const uint32_t cw = uint32_t(client.right - client.left) & 0xFFFF;
+        const uint32_t ch = uint32_t(client.bottom - client.top) & 0xFFFF;
+        Post(window, HOST_WM_SIZE, 0, int64_t(cw | ch << 16), 0);
+    }
+    return true;
+}
+
+bool HostWindowSetForeground(HostWindow window) { return HostDesktopSetForeground(window); }
+HostWindow HostWindowGetForeground() { return HostDesktopGetForeground(); }
+
+// The headless desktop keeps no stacking order beyond creation order.
+bool HostWindowBringToTop(HostWindow window) { return Lookup(window) != nullptr; }
+
+bool HostWindowSetFocus(HostWindow window) {
+    if (Lookup(window) == nullptr)
+        return false;
+    for (auto& [handle, w] : g.windows)
+        w.focus = handle == window;
+    return true;
+}
+
+bool HostWindowUpdate(HostWindow window) {
+    Window* w = Lookup(window);
+    if (w == nullptr)
+        return false;
+    ++w->paints;
+    if (Ours(w))
+        Post(window, HOST_WM_PAINT, 0, 0, 0);
+    return true;
+}
+
+bool HostWindowValidate(HostWindow window) {
+    Window* w = Lookup(window);
+    if (w == nullptr)
+        return false;
+    ++w->validated;
+    return true;
+}
+
+bool HostWindowSetUserData(HostWindow window, uint64_t value) {
+    Window* w = Lookup(window);
+    if (w == nullptr)
+        return false;
+    w->userData = value;
+    return true;
+}
+
+uint64_t HostWindowGetUserData(HostWindow window) {
+    const Window* w = Lookup(window);
+    return w != nullptr ? w->userData : 0;
+}
+
+bool HostWindowPostMessage(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam) {
+    return HostWindowPostDelayed(window, message, wParam, lParam, 0);
+}
+
+bool HostWindowPostDelayed(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam,
+                           uint64_t delayMicroseconds) {
+    if (!Ours(Lookup(window)))
+        return false;
+    Post(window, message, wParam, lParam, delayMicroseconds != 0 ? CounterAfter(delayMicroseconds) : 0);
+    return true;
+}
+
+void HostWindowPostQuit(int32_t code) { Post(0, HOST_WM_QUIT, uint64_t(int64_t(code)), 0, 0); }
+
+bool HostWindowPeekMessage(HostMessage* message) {
+    auto it = FirstAvailable();
+    if (it == g.queue.end())
+        return false;
+    if (message != nullptr)
+        *message = it->message;
+    g.queue.erase(it);
+    return true;
+}
+
+void HostWindowGetMessage(HostMessage* message) {
+    if (FirstAvailable() == g.queue.end()) {
+        if (g.queue.empty()) {
+            // Nothing can ever arrive: the quit message ends the wait.
+            if (message != nullptr)
+                *message = {0, HOST_WM_QUIT, 0, 0};
+            return;
+        }
+        AdvanceTo(NextDue());
+    }
+    HostWindowPeekMessage(message);
+}
+
+void HostWindowWaitMessage(uint64_t microseconds) {
+    if (FirstAvailable() != g.queue.end())
+        return;
+    const uint64_t limit = CounterAfter(microseconds);
+    const uint64_t due = NextDue();
+    if (due != 0 && due < limit)
+        AdvanceTo(due);
+    else
+        HostClockAdvanceMicroseconds(microseconds);
+}
+
+int64_t HostWindowDispatch(const HostMessage& message) {
+    return message.window != 0
+               ? HostWindowSend(message.window, message.message, message.wParam, message.lParam)
+               : 0;
+}
+
+int64_t HostWindowSend(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam) {
+    const Window* w = Lookup(window);
+    if (w == nullptr)
+        return 0;
+    const HostWindowClass* windowClass = HostWindowFindClass(w->className.c_str());
+    if (windowClass == nullptr || windowClass->proc == nullptr)
+        return HostWindowDefaultProc(window, message, wParam, lParam);
+    return windowClass->proc(window, message, wParam, lParam);
+}
+
+int64_t HostWindowDefaultProc(HostWindow window, uint32_t message, uint64_t wParam, int64_t) {
+    switch (message) {
+    case HOST_WM_CLOSE:
+        HostWindowDestroy(window);
+        return 0;
+    case HOST_WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == HOST_SC_CLOSE)
+            return HostWindowSend(window, HOST_WM_CLOSE, 0, 0);
+        if ((wParam & 0xFFF0) == HOST_SC_MINIMIZE)
+            HostWindowShow(window, HOST_SW_MINIMIZE);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+size_t HostWindowPendingMessages() { return g.queue.size(); }
+
+bool HostDisplayGetCurrent(HostScreenMode* mode) {
+    if (g.failGet || mode == nullptr)
+        return false;
+    *mode = g.current;
+    return true;
+}
+
+int32_t HostDisplayChange(const HostScreenMode* mode) {
+    if (g.failChange)
+        return -1;
+    g.current = mode != nullptr ? *mode : g.stored;
+    g.changes.push_back(g.current);
+    for (HostWindow handle : g.order) {
+        const Window& w = g.windows.at(handle);
+        if (w.parent == 0 && Ours(&w))
+            Post(handle, HOST_WM_DISPLAYCHANGE, g.current.bits,
+                 int64_t((g.current.width & 0xFFFF) | (g.current.height & 0xFFFF) << 16), 0);
+    }
+    return 0;
+}
+
+const std::vector<HostScreenMode>& HostDisplayChangeLog() { return g.changes; }
+
+void HostDisplaySetCurrent(const HostScreenMode& mode) {
+    g.current = mode;
+    g.stored = mode;
+}
+
+void HostDisplayFail(bool failGet, bool failChange) {
+    g.failGet = failGet;
+    g.failChange = failChange;
+}
+
+void HostWindowFailClasses(int32_t count) { g.failClasses = count; }
+void HostWindowFailWindows(int32_t count) { g.failWindows = count; }
+
+void HostWindowReset() {
+    for (HostWindow handle : g.order)
+        HostDesktopRemoveWindow(handle);
+    const HostWindow next = g.nextHandle; // handles are never reused
+    g = State{};
+    g.nextHandle = next;
+    HostDesktopSetForegroundListener(nullptr);
+}

@@ -1,0 +1,231 @@
+// Windows, window classes, the message queue and the display.
+//
+// A window belongs to a registered class whose procedure gets its messages.
+// Windows of every process share the desktop (host_desktop.h): the desktop
+// holds each window's client rectangle in screen coordinates, its visibility
+// and the foreground window, which is also the active window. Changing the
+// foreground sends (at once, not through the queue) activation messages to
+// the program's windows that lose and gain it.
+//
+// Headless: one message queue for the program's main thread. Tests post
+// messages (also after a delay on the clock) and the pump takes them in
+// order; a wait with nothing queued moves the clock on to the next delayed
+// message or by the time given. A blocking wait on a queue that will never
+// get a message gives the quit message (no user is there to wake it). A
+// framed window's client area is its rectangle less a fixed frame. The
+// display has a current mode (depth 32 unless a test sets another), mode
+// changes are recorded, and the reads and changes can be made to fail.
+// Window handles are opaque; 0 is none.
+#pragma once
+
+#include "engine/host/host_control.h" // HOST_WS_CHILD, HOST_WS_VISIBLE, HOST_WS_CLIPSIBLINGS
+#include "engine/host/host_desktop.h"
+#include "engine/host/host_rect.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Messages (the values the system uses).
+enum : uint32_t {
+    HOST_WM_DESTROY = 0x0002,
+    HOST_WM_SIZE = 0x0005,
+    HOST_WM_ACTIVATE = 0x0006,
+    HOST_WM_PAINT = 0x000F,
+    HOST_WM_CLOSE = 0x0010,
+    HOST_WM_QUIT = 0x0012,
+    HOST_WM_SETCURSOR = 0x0020,
+    HOST_WM_DISPLAYCHANGE = 0x007E,
+    HOST_WM_COMMAND = 0x0111,
+    HOST_WM_SYSCOMMAND = 0x0112,
+    HOST_WM_CTLCOLOREDIT = 0x0133,
+    HOST_WM_MOUSEMOVE = 0x0200,
+    HOST_WM_ENTERMENULOOP = 0x0211,
+    HOST_WM_EXITMENULOOP = 0x0212,
+    HOST_WM_POWERBROADCAST = 0x0218,
+    HOST_WM_ENTERSIZEMOVE = 0x0231,
+    HOST_WM_EXITSIZEMOVE = 0x0232,
+    HOST_WM_USER = 0x0400,
+};
+
+// Activation states (low word of the activation message's word parameter;
+// the high word is 1 when the window is minimised).
+enum : uint32_t { HOST_WA_INACTIVE = 0, HOST_WA_ACTIVE = 1, HOST_WA_CLICKACTIVE = 2 };
+
+// System commands (word parameter of HOST_WM_SYSCOMMAND).
+enum : uint32_t {
+    HOST_SC_MINIMIZE = 0xF020,
+    HOST_SC_CLOSE = 0xF060,
+    HOST_SC_SCREENSAVE = 0xF140,
+    HOST_SC_MONITORPOWER = 0xF170,
+};
+
+// Power events (word parameter of HOST_WM_POWERBROADCAST) and the answer that
+// refuses a suspend.
+enum : uint32_t { HOST_PBT_QUERYSUSPEND = 0x0000, HOST_PBT_BATTERYLOW = 0x0009 };
+constexpr int64_t HOST_BROADCAST_QUERY_DENY = 0x424D5144;
+
+// Window styles beyond those of host_control.h.
+enum : uint32_t {
+    HOST_WS_OVERLAPPEDWINDOW = 0x00CF0000, // caption, frame, system menu, boxes
+    HOST_WS_POPUP = 0x80000000,
+    HOST_WS_CLIPCHILDREN = 0x02000000,
+};
+enum : uint32_t {
+    HOST_WS_EX_TOPMOST = 0x00000008,
+    HOST_WS_EX_WINDOWEDGE = 0x00000100,
+    HOST_WS_EX_CLIENTEDGE = 0x00000200,
+};
+// Position the system chooses.
+constexpr int32_t HOST_CW_USEDEFAULT = INT32_MIN;
+// Where the headless system puts such a window.
+constexpr int32_t HOST_DEFAULT_X = 44;
+constexpr int32_t HOST_DEFAULT_Y = 44;
+// Frame of a window with HOST_WS_OVERLAPPEDWINDOW (headless): the client area
+// is this much smaller than the window on each side.
+constexpr int32_t HOST_FRAME_SIDE = 5;
+constexpr int32_t HOST_FRAME_TOP = 28;
+constexpr int32_t HOST_FRAME_BOTTOM = 5;
+
+// Show commands.
+enum HostShowCommand : int32_t {
+    HOST_SW_HIDE = 0,
+    HOST_SW_SHOWNORMAL = 1,
+    HOST_SW_MINIMIZE = 6,
+    HOST_SW_RESTORE = 9, // shows, not minimised, and brings it to the front
+};
+
+using HostWindowProc = int64_t (*)(HostWindow window, uint32_t message, uint64_t wParam,
+                                   int64_t lParam);
+
+struct HostWindowClass {
+    std::string name;
+    HostWindowProc proc; // null: the default procedure
+    uint32_t style;      // class style bits, kept
+    uint64_t icon;       // kept
+    uint64_t cursor;     // kept
+    uint32_t background; // stock brush number, kept
+};
+
+// 0, or -1 for an empty name, a class of that name already registered, or an
+// injected failure.
+int32_t HostWindowRegisterClass(const HostWindowClass& windowClass);
+const HostWindowClass* HostWindowFindClass(const char* name);
+// False when no such class is registered or a window of it exists.
+bool HostWindowUnregisterClass(const char* name);
+
+// Makes a window of the program's process with its rectangle in screen
+// coordinates (a child's position is relative to its parent's client area);
+// HOST_CW_USEDEFAULT as x takes the system's default place. With
+// HOST_WS_VISIBLE it is shown at once. 0 for an unknown class, a child style
+// without a parent, or an injected failure.
+HostWindow HostWindowCreate(const char* className, const char* title, uint32_t style,
+                            uint32_t exStyle, int32_t x, int32_t y, int32_t width,
+                            int32_t height, HostWindow parent);
+// Sends the destroy message to the window (after its children), then
+// removes them. False for an unknown window.
+bool HostWindowDestroy(HostWindow window);
+bool HostWindowExists(HostWindow window);
+
+// The first top-level window of any process with that class and title
+// (null title: any), in the order they were made; 0 when none.
+HostWindow HostWindowFind(const char* className, const char* title);
+// A top-level window of another process, for tests (the first instance of
+// a program, another program in front).
+HostWindow HostWindowAddForeign(uint32_t processId, const char* className, const char* title,
+                                const HostRect& rect);
+
+struct HostWindowInfo {
+    std::string className;
+    std::string title;
+    uint32_t processId;
+    uint32_t style;
+    uint32_t exStyle;
+    HostWindow parent;
+    HostRect windowRect; // screen coordinates, frame included
+    HostRect clientRect; // screen coordinates
+    bool visible;
+    bool minimised;
+    bool focus;        // has the keyboard focus
+    int32_t paints;    // paint requests made (update, move with repaint)
+    int32_t validated; // times its area was validated
+};
+bool HostWindowGetInfo(HostWindow window, HostWindowInfo* info);
+// The client area in client coordinates (left and top 0).
+bool HostWindowGetClientRect(HostWindow window, HostRect* rect);
+bool HostWindowGetWindowRect(HostWindow window, HostRect* rect);
+
+// Shows, hides, minimises or restores (HostShowCommand). False for an unknown
+// window.
+bool HostWindowShow(HostWindow window, int32_t command);
+// Places the window (position relative to the parent's client area for a
+// child); queues the size message when the size changed.
+bool HostWindowMove(HostWindow window, int32_t x, int32_t y, int32_t width, int32_t height,
+                    bool repaint);
+bool HostWindowSetForeground(HostWindow window);
+HostWindow HostWindowGetForeground();
+bool HostWindowBringToTop(HostWindow window);
+bool HostWindowSetFocus(HostWindow window);
+bool HostWindowUpdate(HostWindow window);   // queues a paint message
+bool HostWindowValidate(HostWindow window); // the paint is done
+
+// Per-window value for the program's own use (0 at creation).
+bool HostWindowSetUserData(HostWindow window, uint64_t value);
+uint64_t HostWindowGetUserData(HostWindow window);
+
+// The message queue of the main thread.
+struct HostMessage {
+    HostWindow window; // 0 for a thread message (the quit message)
+    uint32_t message;
+    uint64_t wParam;
+    int64_t lParam;
+};
+// Queues the message for a window of the program (false for an unknown
+// window or one of another process).
+bool HostWindowPostMessage(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam);
+// Queues it to become available once the clock has moved on by the delay.
+bool HostWindowPostDelayed(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam,
+                           uint64_t delayMicroseconds);
+void HostWindowPostQuit(int32_t code);
+// Takes the oldest available message; false when none is.
+bool HostWindowPeekMessage(HostMessage* message);
+// Takes the oldest message, waiting for one (headless: the clock moves on to
+// a delayed one; with none at all, the quit message comes).
+void HostWindowGetMessage(HostMessage* message);
+// Waits up to the time for a message to become available (headless: the
+// clock moves on by the time, or to the next delayed message within it).
+void HostWindowWaitMessage(uint64_t microseconds);
+// Calls the window's procedure (0 for a message without a live window).
+int64_t HostWindowDispatch(const HostMessage& message);
+// Calls the procedure at once, bypassing the queue.
+int64_t HostWindowSend(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam);
+// The system's default handling: close destroys the window, the close system
+// command sends close, minimise minimises; everything else gives 0.
+int64_t HostWindowDefaultProc(HostWindow window, uint32_t message, uint64_t wParam,
+                              int64_t lParam);
+size_t HostWindowPendingMessages();
+
+// The display.
+struct HostScreenMode {
+    uint32_t width;
+    uint32_t height;
+    uint32_t bits;
+    uint32_t refresh;
+};
+// The current mode; false when the system does not give it (failure
+// injected).
+bool HostDisplayGetCurrent(HostScreenMode* mode);
+// Changes the display mode for a full-screen program (null: back to the
+// stored mode). 0, or -1 (injected failure; nothing changes). A change
+// queues the display-change message to the program's top-level windows.
+int32_t HostDisplayChange(const HostScreenMode* mode);
+const std::vector<HostScreenMode>& HostDisplayChangeLog();
+
+// Test controls.
+void HostDisplaySetCurrent(const HostScreenMode& mode); // also the stored mode
+void HostDisplayFail(bool failGet, bool failChange);
+void HostWindowFailClasses(int32_t count); // the next registrations fail
+void HostWindowFailWindows(int32_t count); // the next creations fail
+// Forgets every window, class and message, the display back to 1024 x 768,
+// 32 bits, 60 Hz, no failures.
+void HostWindowReset();
