@@ -3,6 +3,7 @@
 #include "engine/graphics/gr_standins.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_thread.h"
+#include "engine/platform/rs_extension_manager.h"
 #include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_local.h"
 #include "engine/platform/rs_resource_manager.h"
@@ -20,25 +21,20 @@ namespace {
 
 // Ids of extension archives are remapped by the extension manager; without
 // one every id stays as it is.
-int32_t RemapId(uint32_t*, uint32_t, uint32_t) { return 0; }
+int32_t RemapId(uint32_t* id, uint32_t formType, uint32_t) {
+    *id = RsResourceManager::RemapResourceId(*id, formType);
+    return 0;
+}
+
+uint32_t RemapNameId(uint32_t id) {
+    const uint32_t formType = RsFormTypeGetResourceType(id);
+    return formType == RS_FORM_NONE ? id : RsResourceManager::RemapResourceId(id, formType);
+}
 
 void SortBindings(ObjectBinding* rows, uint32_t count) {
     if (rows != nullptr)
         std::stable_sort(rows, rows + count,
                          [](const ObjectBinding& a, const ObjectBinding& b) { return a.key < b.key; });
-}
-
-// The name of a level's archive: an 8-bit stored string of the level record,
-// copied out terminated. False for UTF-16 names and names that do not fit.
-bool ArchiveName(const uint8_t* record, char (&name)[RS_LEVEL_FILE_SIZE - 23]) {
-    RsStringRecordHeader header;
-    std::memcpy(&header, record, sizeof header);
-    if (header.encoding == RS_STRING_ENCODING_UTF16 || header.length >= sizeof name ||
-        header.length > header.capacity)
-        return false;
-    std::memcpy(name, record + sizeof header, header.length);
-    name[header.length] = '\0';
-    return std::strlen(name) == header.length && header.length != 0;
 }
 
 // Prepares a raw record once as an RsRecord: 0 or -3010.
@@ -64,6 +60,18 @@ int32_t ProcessSet(RsFormLists& lists, uint32_t formType, int32_t (*load)(void*,
 
 } // namespace
 
+bool RsLevelArchiveName(const uint8_t* record, uint32_t index, char* name, uint32_t size) {
+    const uint8_t* stored = record + RS_LEVEL_FILES + index * RS_LEVEL_FILE_SIZE;
+    RsStringRecordHeader header;
+    std::memcpy(&header, stored, sizeof header);
+    if (header.encoding == RS_STRING_ENCODING_UTF16 || header.length >= size ||
+        header.length > header.capacity)
+        return false;
+    std::memcpy(name, stored + sizeof header, header.length);
+    name[header.length] = '\0';
+    return std::strlen(name) == header.length && header.length != 0;
+}
+
 int32_t RsResourceManager::Init(LevelTableEntry* levels, uint32_t count, uint32_t) {
     RsResourceState& state = RsState();
     const R0HeapIndex heap = R0MemGetCurrentHeap();
@@ -88,6 +96,7 @@ int32_t RsResourceManager::Init(LevelTableEntry* levels, uint32_t count, uint32_
         result = state.engine.RegisterFormTypes(global->formTypes, global->formTypeCount, false);
     R0MemSetCurrentHeap(heap);
     RsRecordSetIdHook(RemapId, 0);
+    RsIdMapSetRemapHook(RemapNameId);
     state.initialised = true;
     return result;
 }
@@ -107,9 +116,8 @@ int32_t RsResourceManager::LoadGlobalResources(const char* name) {
         const uint32_t files = result == 0 ? RsReadU32(bytes + 32) : 0;
         for (uint32_t i = 0; result >= 0 && i < files; ++i) {
             char file[RS_LEVEL_FILE_SIZE - 23];
-            result = ArchiveName(bytes + RS_LEVEL_FILES + i * RS_LEVEL_FILE_SIZE, file)
-                         ? LoadResourceFile(file)
-                         : RS_ERR_OPEN;
+            result = RsLevelArchiveName(bytes, i, file, sizeof file) ? LoadResourceFile(file)
+                                                                     : RS_ERR_OPEN;
         }
     }
     if (result >= 0) {
@@ -193,6 +201,11 @@ ObBase* RsResourceManager::GetWorldObject() { return CallerSlot().world; }
 // ---- Names ----
 
 uint32_t RsResourceManager::GetResourceID(uint32_t keyId) {
+    if (RsState().extension != nullptr) {
+        const uint32_t id = RsState().extension->GetResourceID(keyId);
+        if (id != RS_NO_RESOURCE)
+            return id;
+    }
     RsFormLists* const lists[] = {&RsState().engine.Lists(), &ActiveSlot().lists};
     for (RsFormLists* list : lists) {
         const RsFormRecord* names = list->FindRaw(RsFourCC("IdFm"));
@@ -314,12 +327,14 @@ void RsResourceManager::ShutDown() {
     if (R0MemGetCurrentHeap() == 0)
         return;
     ResetLevelSlot(RsState().active, RS_NO_LEVEL);
+    DeleteExtensionManager(); // its records live in the heap the level change resets
 }
 
 void RsResourceManager::Reset() {
     RsResourceState& state = RsState();
     ResetLevelSlot(0, RS_NO_LEVEL);
     ResetLevelSlot(1, RS_NO_LEVEL);
+    DeleteExtensionManager();
     state.engine.~RsEngineManager();
     new (&state.engine) RsEngineManager();
     state.active = 0;

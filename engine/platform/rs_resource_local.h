@@ -5,6 +5,7 @@
 
 struct RsResourceState {
     RsEngineManager engine;
+    RsExtensionManager* extension = nullptr;
     RsLevelSlot slots[2];
     uint32_t active = 0;
     uint32_t loading = 1;
@@ -22,6 +23,16 @@ struct RsResourceState {
 };
 
 RsResourceState& RsState();
+
+// The element of a bit-17 request of a class other than 0x4, from the
+// extension manager's lists (request->data stays null when none).
+void RsExtensionFind(RsExtensionManager& manager, RsResourceRequest* request,
+                     RsElementCache** outCache);
+int32_t RsExtensionUnlock(RsResourceRequest* request); // 0, or -3008 without extensions
+
+// A level record's archive name `index` (an 8-bit stored string), copied out
+// terminated. False for UTF-16 names and names that do not fit.
+bool RsLevelArchiveName(const uint8_t* record, uint32_t index, char* name, uint32_t size);
 
 // Built-in object record `number` (0 to 6), or null.
 const void* RsBuiltinObject(uint32_t number, uint32_t* outLength);

@@ -123,10 +123,13 @@ int32_t RsResourceManager::LockResource(RsResourceRequest* request, RsElementCac
     request->data = nullptr;
     request->size = 0;
     const uint32_t id = request->id;
-    if (id & RS_ID_EXTENSION)
-        return RS_ERR_NO_RESOURCE; // no extension archives are loaded
+    const bool extension = (id & RS_ID_EXTENSION) != 0;
+    if (extension && RsState().extension == nullptr)
+        return RS_ERR_NO_RESOURCE;
     const uint32_t number = id & RS_ID_NUMBER_MASK;
-    switch (RsIdClass(id)) {
+    if (extension && RsIdClass(id) != 0x4)
+        RsExtensionFind(*RsState().extension, request, outCache);
+    else switch (RsIdClass(id)) {
     case 0x8:
     case 0x2:
         RsState().engine.FindRecord(request, outCache);
@@ -159,7 +162,7 @@ int32_t RsResourceManager::LockResource(RsResourceRequest* request, RsElementCac
 int32_t RsResourceManager::UnlockResource(RsResourceRequest* request) {
     const uint32_t id = request->id;
     if (id & RS_ID_EXTENSION)
-        return RS_ERR_NO_RESOURCE;
+        return RsExtensionUnlock(request);
     switch (RsIdClass(id)) {
     case 0x1: CallerSlot().diskData.UnlockElement(request->formType, id & RS_ID_NUMBER_MASK); break;
     case 0x2:

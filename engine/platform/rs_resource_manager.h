@@ -53,6 +53,8 @@ struct RsLevelSlot {
 
 // The global and level archives' reader: classes 1 and 2 as RsManager, every
 // other class to the loading slot and the loading level's heap.
+class RsExtensionManager;
+
 class RsEngineManager : public RsManager {
 public:
     int32_t AllocRecordMemory(uint32_t memoryClass, uint32_t size, void** out) override;
@@ -79,7 +81,7 @@ public:
     // ---- Lookups ----
     // 0 and request->data (and size), or -3008.
     static int32_t LockResource(RsResourceRequest* request, RsElementCache** outCache);
-    static int32_t UnlockResource(RsResourceRequest* request); // 0 (-3008: bit 17)
+    static int32_t UnlockResource(RsResourceRequest* request); // 0 (-3008: bit 17, no extensions)
     static int32_t GetResource(RsResourceRequest* request) { return LockResource(request, nullptr); }
     static int32_t ReleaseResource(RsResourceRequest* request) { return UnlockResource(request); }
     // Locks each request in turn, stopping at the first failure; the cache
@@ -111,7 +113,26 @@ public:
     // the next number, which becomes the start or global level by the flags.
     static uint16_t NumberLevelRecord(uint32_t flags);
 
+    // ---- Extension archives ----
+    // Loads an extension archive from the resource location with the row
+    // for its bindings (or null): the result of its processing, 0 when the
+    // archive was loaded before, or a load error.
+    static int32_t LoadExtension(const char* name, const LevelTableEntry* row);
+    // The id moved by its extension's offset of the form type; ids without
+    // bit 17, or without extensions, stay as they are.
+    static uint32_t RemapResourceId(uint32_t id, uint32_t formType);
+    static RsExtensionManager* ExtensionManager(); // null until an extension loads
+    // Unregisters the extensions' string tables and deletes the manager.
+    static void DeleteExtensionManager();
+
+    // ---- Instances ----
+    // Creates the objects of an "InFm" node into the slot; the highest
+    // instance number (low 16 bits) goes to outHighest when given.
+    static int32_t ProcessInstanceData(RsFormRecord* node, RsLevelSlot& slot, uint32_t* outHighest);
+
     // ---- Names ----
+    // Extensions first (newest first), then the global names, then the
+    // active level's.
     static uint32_t GetResourceID(uint32_t keyId);         // or 0xFFFFFFFF
     static uint32_t GetResourceIDByName(const char* name); // 8-bit text
 

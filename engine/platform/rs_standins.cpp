@@ -1,5 +1,6 @@
 // Stand-ins for resource services that are not built yet: the script
-// natives' object, dictionary, texture and interface services.
+// natives' object, dictionary, texture and interface services, and the
+// instances of an "InFm" record.
 #include "engine/platform/rs_resource_manager.h"
 
 int32_t RsResourceManager::LoadDictCleared(uint32_t, UtDict*) { return -3008; }
@@ -8,3 +9,4 @@ ObBase* RsResourceManager::CreateObject(uint32_t) { return nullptr; }
 R0Texture* RsResourceManager::CreateTexture(uint32_t) { return nullptr; }
 UiInterface* RsResourceManager::CreateUiInterface(uint32_t, int32_t) { return nullptr; }
 
+int32_t RsResourceManager::ProcessInstanceData(RsFormRecord*, RsLevelSlot&, uint32_t*) { return 0; }
