@@ -49,11 +49,8 @@ int32_t ProcessStrings(RsExtensionManager& manager, RsFormLists& lists) {
     RsFormRecord* node = lists.FindRaw(kStFm);
     if (node == nullptr)
         return RS_OK;
-    if (!(node->processed & RS_PROCESSED)) {
-        if (RsStringTablePrepare(node->data, node->dataSize) < 0)
-            return RS_ERR_CONVERT;
-        node->processed |= RS_PROCESSED;
-    }
+    if (RsPrepareStringRecord(node) < 0)
+        return RS_ERR_CONVERT;
     if (RsStringTableRegister(node->data) < 0)
         return -1;
     manager.AddStringTable(node->data);

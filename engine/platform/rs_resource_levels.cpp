@@ -248,12 +248,18 @@ int32_t RsResourceManager::ProcessStrings(RsFormLists& lists) {
     RsFormRecord* node = lists.FindRaw(RsFourCC("StFm"));
     if (node == nullptr)
         return RS_OK;
+    if (RsPrepareStringRecord(node) < 0)
+        return RS_ERR_CONVERT;
+    RsStringTableRegister(node->data); // a full registry is not reported
+    return RS_OK;
+}
+
+int32_t RsPrepareStringRecord(RsFormRecord* node) {
     if (!(node->processed & RS_PROCESSED)) {
         if (RsStringTablePrepare(node->data, node->dataSize) < 0)
             return RS_ERR_CONVERT;
         node->processed |= RS_PROCESSED;
     }
-    RsStringTableRegister(node->data); // a full registry is not reported
     return RS_OK;
 }
 

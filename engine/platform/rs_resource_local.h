@@ -30,6 +30,9 @@ void RsExtensionFind(RsExtensionManager& manager, RsResourceRequest* request,
                      RsElementCache** outCache);
 int32_t RsExtensionUnlock(RsResourceRequest* request); // 0, or -3008 without extensions
 
+// Prepares an "StFm" node's string table once: 0 or -3010.
+int32_t RsPrepareStringRecord(RsFormRecord* node);
+
 // A level record's archive name `index` (an 8-bit stored string), copied out
 // terminated. False for UTF-16 names and names that do not fit.
 bool RsLevelArchiveName(const uint8_t* record, uint32_t index, char* name, uint32_t size);

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
 #include <string>
+#include <vector>
 
 class ArchiveTest : public ::testing::Test {
 protected:
@@ -43,4 +43,13 @@ inline uint32_t ReadWord(const void* bytes, uint32_t offset = 0) {
     uint32_t value;
     std::memcpy(&value, static_cast<const uint8_t*>(bytes) + offset, 4);
     return value;
+}
+
+// A level record ("LvFm") with its flags and archive names.
+inline ArchiveBytes LevelRecord(uint32_t flags, const std::vector<std::string>& files = {}) {
+    ArchiveBytes level;
+    level.U32(flags).U32(0).U32(0).U32(0).F32(0).F32(0).F32(0).F32(0).U32(uint32_t(files.size()));
+    for (const std::string& file : files)
+        level.StoredString(file);
+    return level;
 }

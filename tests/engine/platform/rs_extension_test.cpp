@@ -39,15 +39,6 @@ std::vector<ArchiveElement> Objects(uint32_t ids, uint32_t count) {
     return elements;
 }
 
-std::vector<uint8_t> NameTable(std::vector<std::pair<uint32_t, uint32_t>> pairs) {
-    std::sort(pairs.begin(), pairs.end());
-    ArchiveBytes table;
-    table.U32(uint32_t(pairs.size())).U32(0).U8(1).Zeros(3);
-    for (const auto& pair : pairs)
-        table.U32(pair.first).U32(pair.second);
-    return table.Bytes();
-}
-
 // A string table (kind 11) of one entry; its id is sub-kind << 16.
 std::vector<uint8_t> StringTable(uint8_t subKind) {
     ArchiveBytes table;
@@ -66,14 +57,6 @@ std::vector<uint8_t> Script(int32_t publics) {
         a.Emit(HOST_OP_RETN);
     }
     return a.Build();
-}
-
-ArchiveBytes LevelRecord(const std::vector<std::string>& files) {
-    ArchiveBytes level;
-    level.U32(0).U32(0).U32(0).U32(0).F32(0).F32(0).F32(0).F32(0).U32(uint32_t(files.size()));
-    for (const std::string& file : files)
-        level.StoredString(file);
-    return level;
 }
 
 int g_inits[2];
@@ -202,11 +185,11 @@ TEST_F(RsExtensionTest, NamesResolveToTheNewerExtension) {
     const uint32_t tree = UtDictKeyFromName("Tree");
     SaveArchive("a.qvr", [&](ArchiveWriter& archive) {
         archive.FormRecord("ObFm", Version("ObFm"), 0, 0, Objects(kObjectIds, 10));
-        archive.RawRecord("IdFm", Version("IdFm"), 0, NameTable({{pond, kObjectIds + 1}, {tree, kObjectIds + 2}}));
+        archive.RawRecord("IdFm", Version("IdFm"), 0, ArchiveNameTable({{pond, kObjectIds + 1}, {tree, kObjectIds + 2}}));
     });
     SaveArchive("b.qvr", [&](ArchiveWriter& archive) {
         archive.FormRecord("ObFm", Version("ObFm"), 0, 0, Objects(kObjectIds, 10));
-        archive.RawRecord("IdFm", Version("IdFm"), 0, NameTable({{pond, kObjectIds + 5}}));
+        archive.RawRecord("IdFm", Version("IdFm"), 0, ArchiveNameTable({{pond, kObjectIds + 5}}));
     });
     EXPECT_EQ(RsResourceManager::GetResourceIDByName("Pond"), RS_NO_RESOURCE);
     ASSERT_EQ(RsResourceManager::LoadExtension("a.qvr", nullptr), 0);
@@ -284,18 +267,18 @@ TEST_F(RsExtensionTest, AFullStringRegistryEndsTheProcessing) {
 // the first extension's.
 TEST_F(RsExtensionTest, ListedArchivesComeFromTheExtensionsOwnLevelRecord) {
     SaveArchive("a.qvr", [](ArchiveWriter& archive) {
-        archive.FormRecord("LvFm", Version("LvFm"), 0, 0, {LevelRecord({"a2.qvr"})});
+        archive.FormRecord("LvFm", Version("LvFm"), 0, 0, {LevelRecord(0, {"a2.qvr"})});
     });
     SaveArchive("a2.qvr", [](ArchiveWriter& archive) {
         archive.FormRecord("ObFm", Version("ObFm"), 0, 0, Objects(kObjectIds, 4));
     });
     SaveArchive("b.qvr", [](ArchiveWriter& archive) {
-        archive.FormRecord("LvFm", Version("LvFm"), 0, 0, {LevelRecord({"a2.qvr", "b2.qvr"})});
+        archive.FormRecord("LvFm", Version("LvFm"), 0, 0, {LevelRecord(0, {"a2.qvr", "b2.qvr"})});
     });
     SaveArchive("b2.qvr", [](ArchiveWriter& archive) {
         archive.FormRecord("ObFm", Version("ObFm"), 0, 0, Objects(kObjectIds, 4));
         archive.RawRecord("IdFm", Version("IdFm"), 0,
-                          NameTable({{UtDictKeyFromName("Frog"), kObjectIds + 1}}));
+                          ArchiveNameTable({{UtDictKeyFromName("Frog"), kObjectIds + 1}}));
     });
     ASSERT_EQ(RsResourceManager::LoadExtension("a.qvr", &rowA), 0);
     EXPECT_EQ(Target(kObjectIds + 3), kObjectIds + 0);

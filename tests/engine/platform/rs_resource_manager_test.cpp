@@ -10,14 +10,6 @@
 
 namespace {
 
-ArchiveBytes LevelRecord(uint32_t flags, const std::vector<std::string>& files = {}) {
-    ArchiveBytes level;
-    level.U32(flags).U32(0).U32(0).U32(0).F32(0).F32(0).F32(0).F32(0).U32(uint32_t(files.size()));
-    for (const std::string& file : files)
-        level.StoredString(file);
-    return level;
-}
-
 int g_globalInits = 0;
 int32_t g_globalStatus = 1;
 int32_t GlobalInit(LevelInitInfo* info) {
