@@ -369,3 +369,101 @@ TEST_F(BufferTest, LightsAreSentOncePerScene) {
 }
 
 } // namespace
+
+namespace {
+
+class ShaderDrawTest : public BufferTest {
+protected:
+    void SetUp() override {
+        BufferTest::SetUp();
+        shader = PR_AllocVertexShader();
+        std::strcpy(shader->name, "Bend");
+        const char* source = "vs_1_1\nmov oPos, v0\n";
+        shader->source = static_cast<char*>(PR_MemAlloc(uint32_t(std::strlen(source) + 1)));
+        std::strcpy(shader->source, source);
+        shader->sourceLength = uint32_t(std::strlen(source) + 1);
+        shader->weights = 3;
+        PR_InitializeVertexShader(shader, PR_GetVertexDeclaration(1));
+        ASSERT_NE(shader->shader, nullptr);
+        PR_Material* m = R0MaterialAt(1);
+        std::strcpy(m->vertexShaderName, "Bend");
+        m->vertexShader = shader;
+        PR_BeginScene();
+        HostRenderClearCallLog();
+    }
+    PR_VertexShader* shader = nullptr;
+};
+
+TEST_F(ShaderDrawTest, ShaderPathSetsShaderDeclarationAndWeightCount) {
+    HandNode hand({0, 1, 2}, false, 1);
+    hand.node->format = 0x153; // read through the declaration
+    PR_DrawSegmentBuffer(&hand.record);
+    EXPECT_EQ(HostRenderCountCalls("SetVertexDeclaration"), 1u);
+    EXPECT_EQ(HostRenderCountCalls("SetFVF"), 0u);
+    EXPECT_EQ(PR_State.segments.weightCount, 2);
+    EXPECT_EQ(HostRenderCountCalls("DrawIndexedPrimitive"), 1u);
+
+    // Switched off: the fixed function with the format's bit 0 removed.
+    PR_State.shaders.vertexShadersOff = 1;
+    HostRenderClearCallLog();
+    PR_DrawSegmentBuffer(&hand.record);
+    EXPECT_EQ(HostRenderCountCalls("SetFVF", 0x152), 1u);
+    EXPECT_EQ(HostRenderCountCalls("SetVertexDeclaration"), 0u);
+    PR_State.shaders.vertexShadersOff = 0;
+
+    // An assembled shader that did not build ends the draw.
+    HostVertexShader* built = shader->shader;
+    shader->shader = nullptr;
+    HostRenderClearCallLog();
+    PR_DrawSegmentBuffer(&hand.record);
+    EXPECT_EQ(HostRenderCountCalls("DrawIndexedPrimitive"), 0u);
+    shader->shader = built;
+    EXPECT_TRUE(HostRenderErrors().empty()) << HostRenderErrors()[0].error;
+    hand.Free();
+}
+
+TEST_F(ShaderDrawTest, VertexProcessingFollowsTheNodeAndTheDevice) {
+    // Undetermined at first: the first call reaches the device.
+    EXPECT_EQ(PR_SelectVertexProcessing(0, 0), 1);
+    EXPECT_EQ(HostRenderCountCalls("SetSoftwareVertexProcessing", 0), 1u);
+    EXPECT_EQ(PR_SelectVertexProcessing(0, 0), 1);
+    EXPECT_EQ(HostRenderCountCalls("SetSoftwareVertexProcessing"), 1u);
+    EXPECT_EQ(PR_SelectVertexProcessing(1, PR_NODE_SOFTWARE), 1);
+    EXPECT_EQ(HostRenderCountCalls("SetSoftwareVertexProcessing", 1), 1u);
+    // A device without vertex shaders: the shader path is refused.
+    PR_State.devices.caps.vertexShaderVersion = 0;
+    EXPECT_EQ(PR_SelectVertexProcessing(1, 0), 0);
+    EXPECT_EQ(PR_State.segments.vertexProcessing, 0u);
+    PR_State.devices.caps.hardwareTnL = 0;
+    EXPECT_EQ(PR_SelectVertexProcessing(0, 0), 1);
+    EXPECT_EQ(PR_State.segments.vertexProcessing, 1u);
+}
+
+TEST_F(ShaderDrawTest, TangentFramesOfTheBasisLayout) {
+    const char* format = "D3DFVF_XYZ\nD3DFVF_NORMAL\nD3DFVF_DIFFUSE\nD3DFVF_TEX1\nEXTRA 36\n";
+    shader->block = PR_MemAlloc(uint32_t(std::strlen(format) + 1));
+    std::strcpy(static_cast<char*>(shader->block), format);
+    shader->blockLength = uint32_t(std::strlen(format) + 1);
+    R0MaterialAt(1)->kind = R0_MATERIAL_BASIS;
+    TestObject o(1);
+    o.SetVertices(0, {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}});
+    o.SetFaces(0, {{0, 1, 2}}, {1});
+    PR_ConvertObjectToTnL(&o.object);
+    const PR_BufferNode* n = o.object.buffers[0].runs[0].nodes;
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->stride, 72u);
+    EXPECT_EQ(n->format, 0x153u);
+    auto* bytes = static_cast<uint8_t*>(PR_LockVertexBuffer(n->stream0));
+    float tangent[3], binormal[3], third[3];
+    std::memcpy(tangent, bytes + 36, 12);
+    std::memcpy(binormal, bytes + 48, 12);
+    std::memcpy(third, bytes + 60, 12);
+    PR_UnlockVertexBuffer(n->stream0);
+    // u grows with x and v with y: tangent x, binormal y, third axis z.
+    EXPECT_FLOAT_EQ(tangent[0], 1);
+    EXPECT_FLOAT_EQ(binormal[1], 1);
+    EXPECT_FLOAT_EQ(third[2], 1);
+    PR_FreeBufferRecords(&o.object);
+}
+
+} // namespace
