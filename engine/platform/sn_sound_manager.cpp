@@ -5,17 +5,20 @@
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/sn_sound_local.h"
+#include "engine/scene/ob_standins.h"
 
 #include <algorithm>
 
 namespace {
 
-// The engine's services. Scene objects are read as standing at the origin
-// and facing along z until positioned objects exist.
-void OriginPosition(ObPosition*, MpVector3D* position) { *position = MpVector3D(); }
-void DefaultOrientation(ObPosition*, MpVector3D* forward, MpVector3D* up) {
-    *forward = MpVector3D(0, 0, 1);
-    *up = MpVector3D(0, 1, 0);
+// The engine's services: positioned objects give their world position and
+// their forward and up directions.
+void WorldPosition(ObPosition* object, MpVector3D* position) {
+    object->GetPosition(position, OB_SPACE_WORLD);
+}
+void WorldOrientation(ObPosition* object, MpVector3D* forward, MpVector3D* up) {
+    object->GetOrientationAt(forward);
+    *up = object->GetOrientationUpVec();
 }
 uint32_t FrameMilliseconds() {
     return EvEventManager::GetMilliseconds() - EvEventManager::GetPrevMilliseconds();
@@ -24,7 +27,7 @@ bool MixerSavingDisabled() { return R0ConfigHas(R0_CONFIG_DISABLE_SAVE_SOUND_SET
 
 const SnSoundManagerServices kEngineServices = {
     RsResourceManager::CreateSound, RsResourceManager::ReleaseSound,
-    RsResourceManager::GetSoundSettings, OriginPosition, DefaultOrientation, FrameMilliseconds,
+    RsResourceManager::GetSoundSettings, WorldPosition, WorldOrientation, FrameMilliseconds,
     MixerSavingDisabled,
 };
 

@@ -10,9 +10,12 @@ void MpPhysicsManagerUpdate(int32_t) {}
 // Scene-object classes.
 
 #include "engine/platform/r0_handle.h"
+#include "engine/platform/sn_sound_manager.h"
 
 #include <cstring>
 #include <new>
+
+ObPosition::~ObPosition() { SnSoundManager::ObjectDestroyed(this); }
 
 int32_t ObPosition::SetPositionXYZ(float x, float y, float z, int32_t) {
     position = MpVector3D(x, y, z);

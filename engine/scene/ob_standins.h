@@ -36,6 +36,9 @@ enum : int32_t {
     OB_CAMERA_TEXT_QUEUED = -7001,
 };
 
+// The coordinate space of world positions.
+constexpr int32_t OB_SPACE_WORLD = 2;
+
 // Animation track states.
 enum : uint8_t {
     OB_ANIM_STOPPED = 0,
@@ -45,6 +48,9 @@ enum : uint8_t {
 
 class ObPosition : public ObBase {
 public:
+    ObPosition() = default;
+    // Channels and the listener that follow it let it go.
+    ~ObPosition() override;
     uint32_t GetClass() const override { return OB_POSITION; }
     virtual int32_t SetPositionXYZ(float x, float y, float z, int32_t space);
     virtual int32_t GetPosition(MpVector3D* out, int32_t space);

@@ -328,11 +328,14 @@ TEST_F(ScSoundNativesTest, ChannelsPositionsAndPlaying) {
     EXPECT_EQ(n_.Call("SnSoundManagerSet3DPosition", {1, n_.Vec(1, 2, 3), 0}), 0);
     EXPECT_EQ(SnSoundManager::GetChannel(1)->position.y, 2.0f);
     EXPECT_EQ(n_.Call("SnSoundManagerSet3DPosition", {1, BAD, 0}), -3);
-    ObPosition source;
-    EXPECT_EQ(n_.Call("SnSoundManagerSet3DPosition", {2, BAD, Obj(&source)}), 0);
-    EXPECT_EQ(SnSoundManager::GetChannel(2)->object, &source);
+    ObPosition* source = new ObPosition();
+    source->position = MpVector3D(5, 6, 7);
+    EXPECT_EQ(n_.Call("SnSoundManagerSet3DPosition", {2, BAD, Obj(source)}), 0);
+    EXPECT_EQ(SnSoundManager::GetChannel(2)->object, source);
+    EXPECT_EQ(SnSoundManager::GetChannel(2)->position.y, 6.0f); // its world position
     EXPECT_EQ(n_.Call("SnSoundManagerSet3DPosition", {9, n_.Vec(0, 0, 0), 0}), -8995);
-    SnSoundManager::ObjectDestroyed(&source);
+    delete source; // the channel lets it go
+    EXPECT_EQ(SnSoundManager::GetChannel(2)->object, nullptr);
 
     EXPECT_EQ(n_.Call("SnSoundManagerPlaySound", {5, BAD, 0, 0, 0, 0}), -3);
     int32_t channel = n_.Alloc(1);
@@ -341,7 +344,6 @@ TEST_F(ScSoundNativesTest, ChannelsPositionsAndPlaying) {
     int32_t expected = SnSoundManager::PlaySound(5, &direct, 0xFFFFFFFF, 0, true, nullptr);
     EXPECT_EQ(n_.Call("SnSoundManagerPlaySound", {5, channel, -1, 0, 1, 0}), expected);
     EXPECT_EQ(*n_.Cells(channel), direct); // the channel chosen comes back
-    R0HandleReleaseObject(&source);
 }
 
 TEST_F(ScObjectNativesTest, RenderChannels) {
