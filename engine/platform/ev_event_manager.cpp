@@ -3,6 +3,7 @@
 #include "engine/platform/r0_clock.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_window.h"
+#include "engine/platform/rs_resource_manager.h"
 
 #include <cmath>
 #include <new>
@@ -105,6 +106,18 @@ int32_t EvEventManager::DeactivateObject(ObBase* object) {
     if (manager == nullptr)
         return -1001;
     return manager->queue.RemoveObject(object);
+}
+
+int32_t EvEventManager::CreateActiveObject(uint32_t resourceId, const ObjectBehaviour* behaviours,
+                                           uint32_t userValue, ObBase** object) {
+    ObBase* made = RsResourceManager::CreateObject(resourceId);
+    if (object != nullptr)
+        *object = made;
+    if (made == nullptr)
+        return -3008;
+    made->SetBehaviourList(behaviours);
+    made->SetUserValue(userValue);
+    return ActivateObject(made);
 }
 
 int32_t EvEventManager::SetupNextLevel() {

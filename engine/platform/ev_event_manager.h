@@ -72,6 +72,13 @@ public:
     // without one).
     static int32_t DeactivateObject(ObBase* object);
 
+    // Creates the object of a resource, gives it the behaviour list and the
+    // user value, and activates it: 1000, -3008 when the resource makes no
+    // object, or the activation's failure. The object made (if any) is in
+    // *object on every path.
+    static int32_t CreateActiveObject(uint32_t resourceId, const ObjectBehaviour* behaviours,
+                                      uint32_t userValue, ObBase** object);
+
     // Makes the pending manager on the caller's heap: 0, -2000 when one
     // exists already, -4 without memory.
     static int32_t SetupNextLevel();

@@ -7,6 +7,7 @@
 // builds on this class.
 #pragma once
 
+#include "engine/platform/r0_application.h"
 #include "engine/util/ut_dict.h"
 
 #include <cstdint>
@@ -69,6 +70,10 @@ public:
     // without memory.
     int32_t AddChild(ObBase* child);
     ObBase* GetParent() const { return parent; }
+    // From an object binding: its behaviour list (zero-terminated, or null)
+    // and its user value.
+    void SetBehaviourList(const ObjectBehaviour* list) { behaviours = list; }
+    void SetUserValue(uint32_t value) { userValue = value; }
     int32_t GetID() const { return instanceId; }
     uint32_t GetIDKey() const { return instanceKey; }
     uint32_t GetType() const { return typeId; }
@@ -88,6 +93,8 @@ public:
     EvEventQueue* children = nullptr;
     int32_t instanceId = -1;
     uint32_t instanceKey = 0xFFFFFFFF; // key id of its instance name
+    const ObjectBehaviour* behaviours = nullptr;
+    uint32_t userValue = 0;
     uint32_t typeId = 0xFFFFFFFF;      // given at creation
     uint32_t typeKey = 0xFFFFFFFF;
 };

@@ -264,3 +264,12 @@ TEST_F(EvEventQueueTest, TheCallingThreadsManagerIsThePendingOneOnItsHeap) {
     active->queue.RemoveAll();
     pending->queue.RemoveAll();
 }
+
+TEST_F(EvEventQueueTest, CreatingAnActiveObjectOfAMissingResourceFails) {
+    EvEventManager::Activate();
+    TestObject marker("marker");
+    ObBase* made = &marker;
+    EXPECT_EQ(EvEventManager::CreateActiveObject(0x1234, nullptr, 7, &made), -3008);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(EvEventManager::GetActive()->queue.GetCount(), 0u);
+}

@@ -2,6 +2,9 @@
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_clock.h"
 #include "engine/platform/r0_engine.h"
+#include "engine/platform/r0_graphics_glue.h"
+#include "engine/render/pr_state.h"
+#include "engine/util/ut_key.h"
 #include "engine/platform/r0_window.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +180,35 @@ TEST_F(EngineClockTest, ALevelSwitchForgetsTheManagerAndRestartsTheClock) {
     AdvanceMs(0);
     EXPECT_EQ(EngineFrame(0), 0);
     EXPECT_GE(EvEventManager::GetMillisecondsDiff(), EV_CLOCK_RESTART_MS);
+}
+
+TEST(R0GraphicsGlue, HooksWindowValuesDrawCountAndClearColour) {
+    R0GraphicsInstallRendererHooks();
+    ASSERT_NE(PR_Settings.allocate, nullptr);
+    void* block = PR_Settings.allocate(32);
+    EXPECT_NE(block, nullptr);
+    PR_Settings.free(block);
+    EXPECT_EQ(PR_Settings.hash(3, "abc"), UtDictKeyFromName("abc"));
+    const uint8_t heap = PR_Settings.getHeap();
+    PR_Settings.setHeap(heap);
+
+    EXPECT_EQ(R0GraphicsGetSystemHandle(1), &PR_State.window.window);
+    EXPECT_EQ(R0GraphicsGetSystemHandle(2), &PR_State.window.instance);
+    EXPECT_EQ(R0GraphicsGetSystemHandle(3), nullptr);
+
+    R0DrawCount += 5;
+    EXPECT_EQ(R0GraphicsGetDrawCount(), R0DrawCount);
+    R0GraphicsResetDrawCount();
+    EXPECT_EQ(R0GraphicsGetDrawCount(), 0u);
+
+    const float colour[4] = {0.5f, 1.0f, 2.0f, -1.0f};
+    R0GraphicsSetClearColor(3, colour);
+    R0GraphicsSetClearColor(7, nullptr); // flags only
+    const R0ClearColor* clear = R0GraphicsGetClearColor();
+    EXPECT_EQ(clear->flags, 7u);
+    EXPECT_EQ(clear->color[2], 2.0f);
+    EXPECT_EQ(clear->bytes[0], 127);
+    EXPECT_EQ(clear->bytes[1], 255);
+    EXPECT_EQ(clear->bytes[2], 255); // out of range: kept within a byte
+    EXPECT_EQ(clear->bytes[3], 0);
 }
