@@ -6,6 +6,8 @@
 #include "engine/platform/r0_system.h"
 #include "engine/platform/r0_window.h"
 #include "engine/render/pr_state.h"
+#include "engine/platform/rs_record.h"
+#include "engine/util/ut_endian.h"
 
 // Two-byte pixels as red 5, green 6, blue 5 bits, widened to 8 bits each.
 void R0PixelRowConvert(const uint8_t* sourceRow, int32_t format, uint8_t* destinationRow,
@@ -251,3 +253,22 @@ int32_t R0TextureSetLoad(void*, uint32_t) { return 0; }
 int32_t R0MaterialSetLoad(void*, uint32_t) { return 0; }
 int32_t R0GraphicsResize(int32_t, int32_t) { return 0; }
 void GrGraphicsManagerRepaint() {}
+
+int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* converter) {
+    uint8_t* bytes = static_cast<uint8_t*>(element);
+    if (length < 12)
+        return -3;
+    uint32_t count = RsReadU32(bytes + 8);
+    converter->SwapU32(&count);
+    if (12 + uint64_t(count) * 52 > length)
+        return -3;
+    for (uint32_t offset = 0; offset < 12; offset += 4)
+        RsSwapU32(bytes + offset, converter);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* entry = bytes + 12 + 52 * i;
+        RsSwapU32(entry, converter);
+        for (uint32_t f = 0; f < 12; ++f)
+            RsSwapF32(entry + 4 + 4 * f, converter);
+    }
+    return 0;
+}

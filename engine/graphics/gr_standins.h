@@ -209,3 +209,9 @@ int32_t R0GraphicsResize(int32_t clientWidth, int32_t clientHeight);
 // Presents the last frame again when a render camera exists (the window's
 // paint while the repaint state bit is set).
 void GrGraphicsManagerRepaint();
+
+// Byte-order handler of the material-list form type: {u32, u32, u32 count,
+// count entries of a u32 and twelve floats}. 0, or -3 when the entries do not
+// fit the element (left as stored).
+class UtEndian;
+int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* converter);

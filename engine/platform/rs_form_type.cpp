@@ -1,5 +1,6 @@
 #include "engine/platform/rs_form_type.h"
 
+#include "engine/graphics/gr_standins.h"
 #include "engine/platform/rs_record.h"
 #include "engine/util/rs_dict_res.h"
 
@@ -24,7 +25,7 @@ RsFormTypeInfo g_engineTable[] = {
     {RsFourCC("SnFm"), 2, 0, RS_FORM_ELEMENTS, RsSoundResConvert},
     {RsFourCC("SsFm"), 2, 0, RS_FORM_ELEMENTS, RsSoundSettingsResConvert},
     {RsFourCC("ScFm"), 1, 0, RS_FORM_RAW, nullptr},
-    {RsFourCC("MlFm"), 1, 0, RS_FORM_ELEMENTS, nullptr},
+    {RsFourCC("MlFm"), 1, 0, RS_FORM_ELEMENTS, RsMlFmResConvert},
     {RsFourCC("PtFm"), 10, 0, RS_FORM_ELEMENTS, RsRecordPrepareResConvert},
     {RsFourCC("StFm"), 0, 0, RS_FORM_RAW, nullptr},
     {RsFourCC("TxFm"), 0, 0, RS_FORM_RAW, nullptr},

@@ -434,6 +434,24 @@ TEST(RsRecord, SettingsAndPhysics) {
     std::memcpy(&f, bytes.data() + 104, 4);
     EXPECT_EQ(f, 25.0f);
     EXPECT_EQ(RsPhysicsResConvert(bytes.data(), 100, Big()), -3010);
+
+    const RsFormTypeInfo* row = nullptr;
+    ASSERT_EQ(RsFormTypeFind(RsFormTypeGetTable(), 22, RsFourCC("MlFm"), &row), 0);
+    ArchiveBytes materials;
+    materials.U32(1).U32(2).U32(2);
+    for (int i = 0; i < 2; ++i) {
+        materials.U32(0x10 + i);
+        for (int f = 0; f < 12; ++f)
+            materials.F32(float(f));
+    }
+    bytes = materials.Bytes();
+    EXPECT_EQ(row->handler(bytes.data(), uint32_t(bytes.size()) - 1, Big()), -3);
+    EXPECT_EQ(bytes, materials.Bytes());
+    ASSERT_EQ(row->handler(bytes.data(), uint32_t(bytes.size()), Big()), 0);
+    EXPECT_EQ(RsReadU32(bytes.data() + 8), 2u);
+    EXPECT_EQ(RsReadU32(bytes.data() + 12 + 52), 0x11u);
+    std::memcpy(&f, bytes.data() + 12 + 52 + 4 + 44, 4);
+    EXPECT_EQ(f, 11.0f);
 }
 
 } // namespace

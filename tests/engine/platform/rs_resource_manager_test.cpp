@@ -5,7 +5,10 @@
 #include "engine/util/ut_key.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 
+#include "engine/platform/r0_thread.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -253,5 +256,51 @@ TEST_F(RsResourceManagerTest, ResetSlotUnregistersItsStringTable) {
 }
 
 TEST_F(RsResourceManagerTest, PollLoaderWithoutALoader) { EXPECT_EQ(RsResourceManager::PollLoader(), 0); }
+
+} // namespace
+
+namespace {
+
+std::atomic<bool> g_release{false};
+std::atomic<int32_t> g_loaderResult{0};
+uint32_t Loader(void*) {
+    while (!g_release.load())
+        R0Sleep(1);
+    RsResourceManager::SetLoaderResult(g_loaderResult.load());
+    return 0;
+}
+
+int g_completions = 0;
+int32_t g_completedWith = 0;
+uint16_t g_completedLevel = 0;
+void Completed(int32_t result, uint16_t level) {
+    ++g_completions;
+    g_completedWith = result;
+    g_completedLevel = level;
+}
+
+TEST_F(RsResourceManagerTest, PollLoaderReportsTheEndOnce) {
+    for (int32_t outcome : {0, -3008}) {
+        g_release = false;
+        g_loaderResult = outcome;
+        g_completions = 0;
+        RsResourceManager::ResetLevelSlot(RsResourceManager::LoadingSlotIndex(), 4);
+        R0Thread* thread = R0ThreadCreate(Loader, nullptr, 0, 0);
+        ASSERT_NE(thread, nullptr);
+        RsResourceManager::SetLoader(thread, Completed);
+        EXPECT_EQ(RsResourceManager::PollLoader(), 3003);
+        EXPECT_EQ(RsResourceManager::PollLoader(), 3003);
+        g_release = true;
+        int32_t result = 3003;
+        for (int i = 0; i < 5000 && result == 3003; ++i)
+            result = RsResourceManager::PollLoader();
+        EXPECT_EQ(result, 3004);
+        EXPECT_EQ(RsResourceManager::PollLoader(), 0);
+        EXPECT_EQ(g_completions, 1);
+        EXPECT_EQ(g_completedWith, outcome);
+        EXPECT_EQ(g_completedLevel, 4);
+        EXPECT_EQ(RsResourceManager::LoadingSlot().levelNumber, outcome < 0 ? RS_NO_LEVEL : 4);
+    }
+}
 
 } // namespace
