@@ -5,8 +5,8 @@
 #include "engine/platform/r0_print.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/r0_window.h"
-#include "engine/render/pr_state.h"
 #include "engine/platform/rs_record.h"
+#include "engine/render/pr_state.h"
 #include "engine/util/ut_endian.h"
 
 // Two-byte pixels as red 5, green 6, blue 5 bits, widened to 8 bits each.
