@@ -183,7 +183,10 @@ uint32_t RsResourceManager::RemapResourceId(uint32_t id, uint32_t formType) {
     const RsExtensionManager* manager = RsState().extension;
     if (!(id & RS_ID_EXTENSION) || manager == nullptr)
         return id;
-    return id + manager->Offset(id, formType);
+    // A number moved past 16 bits would run into the id's flag bits.
+    const uint64_t number = uint64_t(id & RS_ID_NUMBER_MASK) + manager->Offset(id, formType);
+    return number <= RS_ID_NUMBER_MASK ? id + uint32_t(number - (id & RS_ID_NUMBER_MASK))
+                                       : RS_NO_RESOURCE;
 }
 
 void RsExtensionFind(RsExtensionManager& manager, RsResourceRequest* request,

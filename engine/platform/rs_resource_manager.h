@@ -119,7 +119,8 @@ public:
     // archive was loaded before, or a load error.
     static int32_t LoadExtension(const char* name, const LevelTableEntry* row);
     // The id moved by its extension's offset of the form type; ids without
-    // bit 17, or without extensions, stay as they are.
+    // bit 17, or without extensions, stay as they are. An id whose number
+    // would not fit 16 bits becomes 0xFFFFFFFF.
     static uint32_t RemapResourceId(uint32_t id, uint32_t formType);
     static RsExtensionManager* ExtensionManager(); // null until an extension loads
     // Unregisters the extensions' string tables and deletes the manager.

@@ -1,3 +1,4 @@
+#include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_extension_manager.h"
 #include "engine/platform/rs_object_res.h"
@@ -151,6 +152,19 @@ TEST_F(RsExtensionTest, LaterLevelExtensionsAreRenumbered) {
               kGlobalObjectIds + 2);
 }
 
+TEST_F(RsExtensionTest, IdsMovedPastSixteenBitsAddressNothing) {
+    SaveArchive("a.qvr", [](ArchiveWriter& archive) {
+        archive.FormRecord("ObFm", Version("ObFm"), 0, 0xFFF8, Objects(kObjectIds + 0xFFF8, 4));
+    });
+    SaveArchive("b.qvr", [](ArchiveWriter& archive) {
+        archive.FormRecord("ObFm", Version("ObFm"), 0, 0, Objects(kObjectIds, 10));
+    });
+    ASSERT_EQ(RsResourceManager::LoadExtension("a.qvr", nullptr), 0);
+    ASSERT_EQ(RsResourceManager::LoadExtension("b.qvr", nullptr), 0);
+    EXPECT_EQ(Target(kObjectIds + 0xFFFC), kObjectIds + 0xFFFD);
+    EXPECT_EQ(Target(kObjectIds + 0xFFFF), RS_NO_RESOURCE); // its object 4 is out of reach
+}
+
 TEST_F(RsExtensionTest, GlobalClassRecordsKeepTheirNumbers) {
     SaveArchive("a.qvr", [](ArchiveWriter& archive) {
         archive.FormRecord("ObFm", Version("ObFm"), 0, 0, Objects(kObjectIds, 10));
@@ -248,6 +262,17 @@ TEST_F(RsExtensionTest, AnExtensionLastsOneLevel) {
     EXPECT_NE(RsStringTableGetEntry(0x00090000u), nullptr);
 }
 
+TEST_F(RsExtensionTest, TheLevelSwitchDeletesTheExtensions) {
+    SaveArchive("a.qvr", [](ArchiveWriter& archive) {
+        archive.RawRecord("StFm", Version("StFm"), 0, StringTable(9), true);
+    });
+    ASSERT_EQ(RsResourceManager::LoadExtension("a.qvr", &rowA), 0);
+    ASSERT_NE(RsResourceManager::ExtensionManager(), nullptr);
+    EngineReinitForLevel(101);
+    EXPECT_EQ(RsResourceManager::ExtensionManager(), nullptr);
+    EXPECT_EQ(RsStringTableGetEntry(0x00090000u), nullptr);
+}
+
 TEST_F(RsExtensionTest, AFullStringRegistryEndsTheProcessing) {
     std::vector<uint8_t> filler = StringTable(1);
     ASSERT_GE(RsStringTablePrepare(filler.data(), uint32_t(filler.size())), 0);
@@ -286,6 +311,20 @@ TEST_F(RsExtensionTest, ListedArchivesComeFromTheExtensionsOwnLevelRecord) {
     EXPECT_EQ(Target(kObjectIds + 7), kObjectIds + 4);
     EXPECT_EQ(RsResourceManager::GetResourceIDByName("Frog"), kObjectIds + 5);
     EXPECT_EQ(g_inits[1], 1);
+}
+
+// A listed archive that cannot be read is the result; what was read is still
+// processed.
+TEST_F(RsExtensionTest, AMissingListedArchiveIsReported) {
+    SaveArchive("a.qvr", [](ArchiveWriter& archive) {
+        archive.FormRecord("LvFm", Version("LvFm"), 0, 0, {LevelRecord(0, {"missing.qvr"})});
+        archive.FormRecord("ObFm", Version("ObFm"), 0, 0, Objects(kObjectIds, 2));
+        archive.RawRecord("IdFm", Version("IdFm"), 0,
+                          ArchiveNameTable({{UtDictKeyFromName("Frog"), kObjectIds + 1}}));
+    });
+    EXPECT_EQ(RsResourceManager::LoadExtension("a.qvr", &rowA), -3001);
+    EXPECT_EQ(RsResourceManager::GetResourceIDByName("Frog"), kObjectIds + 1);
+    EXPECT_EQ(Target(kObjectIds + 1), kObjectIds + 0);
 }
 
 // Class-4 elements are read on first lock, long after their load: their ids
