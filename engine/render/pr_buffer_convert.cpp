@@ -204,11 +204,18 @@ bool AddFace(Conversion& c, int32_t faceIndex) {
     PR_Segment* seg = c.segment;
     const PR_Face& face = seg->faces[faceIndex];
     int32_t sets = s.textureSets;
+    int32_t vertices[3];
+    for (int k = 0; k < 3; ++k) {
+        const PR_Vertex* corner = face.corners[k];
+        uintptr_t at = reinterpret_cast<uintptr_t>(corner);
+        uintptr_t first = reinterpret_cast<uintptr_t>(seg->vertices);
+        if (at < first || at >= first + sizeof(PR_Vertex) * size_t(seg->vertexCount))
+            return false;
+        vertices[k] = PR_GetVertexNumber(seg->vertices, corner);
+    }
     uint32_t corners[3];
     for (int k = 0; k < 3; ++k) {
-        int32_t vertex = PR_GetVertexNumber(seg->vertices, face.corners[k]);
-        if (face.corners[k] == nullptr || vertex < 0 || vertex >= seg->vertexCount)
-            return false;
+        int32_t vertex = vertices[k];
         PR_ConversionVertex v{};
         const PR_Vertex& source = seg->vertices[vertex];
         std::memcpy(v.position, source.position, sizeof v.position);

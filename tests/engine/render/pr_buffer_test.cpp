@@ -467,3 +467,21 @@ TEST_F(ShaderDrawTest, TangentFramesOfTheBasisLayout) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BufferTest, FacesWithForeignCornersAreLeftOut) {
+    TestObject o(1);
+    Triangles(o, 3, {1});
+    PR_Vertex stray{};
+    o.Segment(0).faces[1].corners[2] = &stray;
+    o.Segment(0).faces[2].corners[0] = nullptr;
+    PR_ConvertObjectToTnL(&o.object);
+    const PR_BufferNode* n = o.object.buffers[0].runs[0].nodes;
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->vertexCount, 3);
+    EXPECT_EQ(n->indexCount, 3);
+    PR_FreeBufferRecords(&o.object);
+}
+
+} // namespace
