@@ -5,7 +5,9 @@
 #include "engine/host/host_window.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_clock.h"
+#include "engine/host/host_cursor.h"
 #include "engine/platform/r0_config.h"
+#include "engine/platform/r0_cursor.h"
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
@@ -389,4 +391,38 @@ TEST_F(WindowTest, HostedControlWindowsAreChildWindowsOfTheProgram) {
     EXPECT_EQ(HostControlDestroyHostWindow(host), HOST_CONTROL_OK);
     EXPECT_FALSE(HostWindowExists(host));
     HostControlReset();
+}
+
+TEST_F(WindowTest, ThePointerOverTheBackgroundShowsTheHiddenCursor) {
+    ASSERT_EQ(Start("ResolutionSwitch=0\r\nBackgroundWindow=1\r\n"), 0);
+    const HostWindow content = R0SystemGetState()->contentWindow;
+    HostCursorReset();
+    R0CursorCacheReset();
+    R0CursorHide();
+    ASSERT_TRUE(R0CursorIsHidden());
+    HostWindowSend(Main(), HOST_WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(R0SystemGetState()->pointerOutside, 1u);
+    EXPECT_EQ(HostCursorDisplayCount(), 0); // shown over the background
+    HostWindowSend(Main(), HOST_WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(HostCursorDisplayCount(), 0); // once
+    HostWindowSend(content, HOST_WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(R0SystemGetState()->pointerOutside, 0u);
+    EXPECT_EQ(HostCursorDisplayCount(), -1); // hidden again over the content
+    HostCursorReset();
+    R0CursorCacheReset();
+}
+
+TEST_F(WindowTest, SizeMenuAndSizeMoveLoopsFollowTheRenderingLayer) {
+    ASSERT_EQ(Start("ResolutionSwitch=0\r\n"), 0);
+    EXPECT_EQ(HostWindowSend(Main(), HOST_WM_ENTERSIZEMOVE, 0, 0), 0);
+    EXPECT_EQ(PR_State.window.active, 0);
+    HostWindowSend(Main(), HOST_WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_EQ(PR_State.window.active, 1); // ours is in front
+    HostWindowSend(Main(), HOST_WM_ENTERMENULOOP, 0, 0);
+    HostWindowSetForeground(Other());
+    HostWindowSend(Main(), HOST_WM_EXITMENULOOP, 0, 0);
+    EXPECT_EQ(PR_State.window.active, 0);
+    // A resize of the window in front reaches the graphics runtime.
+    HostWindowSetForeground(Main());
+    EXPECT_EQ(HostWindowSend(Main(), HOST_WM_SIZE, 0, 640 | 480 << 16), 0);
 }
