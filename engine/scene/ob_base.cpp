@@ -41,6 +41,10 @@ int32_t ObBase::AddChild(ObBase* child) {
         return -1002;
     if (child->flags & (OB_FLAG_QUEUED | OB_FLAG_NEVER_QUEUE))
         return -1002;
+    // An ancestor never becomes a child: the hierarchy stays a tree.
+    for (const ObBase* up = parent; up != nullptr; up = up->parent)
+        if (up == child)
+            return -1002;
     if (children == nullptr) {
         children = new (std::nothrow) EvEventQueue;
         if (children == nullptr)

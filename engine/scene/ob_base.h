@@ -66,7 +66,8 @@ public:
 
     // Queues the child in this object's children queue (made on first use
     // from the current heap) and makes this object its parent: 1000,
-    // -1002 when the child is already queued or never to be queued, -4
+    // -1002 when the child is already queued, never to be queued, or this
+    // object itself or one of its ancestors, -4
     // without memory.
     int32_t AddChild(ObBase* child);
     ObBase* GetParent() const { return parent; }

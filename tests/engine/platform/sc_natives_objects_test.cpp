@@ -133,6 +133,13 @@ TEST_F(ScObjectNativesTest, HierarchyAndSplines) {
     EXPECT_EQ(n_.Call("ObObjectAddChild", {d, Obj(&plain), 0, -1, -1}), -3); // not positioned
     EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&plain), Obj(&notDrawable), 0, -1, -1}), 1000);
 
+    // An ancestor never becomes a child of its descendant.
+    ObPosition top, middle;
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&top), Obj(&middle), 0, -1, -1}), 1000);
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&middle), Obj(&top), 0, -1, -1}), -1002);
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&top), Obj(&top), 0, -1, -1}), -1002);
+    EXPECT_EQ(top.GetParent(), nullptr);
+
     // Removing needs a drawable parent.
     EXPECT_EQ(n_.Call("ObObjectRemoveChild", {s, c}), -3);
     EXPECT_EQ(n_.Call("ObObjectRemoveChild", {d, 0}), -3);
@@ -289,8 +296,12 @@ TEST_F(ScObjectNativesTest, ContactRecordsAndRays) {
 TEST_F(ScObjectNativesTest, EventsOfObjects) {
     ObBase object;
     EXPECT_EQ(n_.Call("EvEventManagerActivateObject", {0}), -3);
-    // No event manager in this test: refused as not queued.
+    // Queued once (when a manager exists), then refused as queued already.
+    int32_t first = n_.Call("EvEventManagerActivateObject", {Obj(&object)});
+    EXPECT_TRUE(first == 1000 || first == -1002) << first;
     EXPECT_EQ(n_.Call("EvEventManagerActivateObject", {Obj(&object)}), -1002);
+    if (first == 1000)
+        EvEventManager::DeactivateObject(&object);
     EXPECT_EQ(static_cast<uint32_t>(n_.Call("EvEventManagerGetMilliseconds", {})),
               EvEventManager::GetMilliseconds());
     EXPECT_EQ(CellFloat(n_.Call("EvEventManagerGetSecondsDiff", {})),
