@@ -1,6 +1,7 @@
 // Start-up, the global archive, level records, raw-record processing, name
 // lookups and the level slots' lifecycle.
 #include "engine/graphics/gr_standins.h"
+#include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_thread.h"
 #include "engine/platform/rs_extension_manager.h"
@@ -321,6 +322,9 @@ int32_t RsResourceManager::PollLoader() {
     if (state.completion != nullptr)
         state.completion(result, LoadingSlot().levelNumber);
     if (result < 0) {
+        // The half-made level goes: its pending event manager, its slot and
+        // its heap.
+        EvEventManager::ForgetPending();
         ResetLevelSlot(state.loading, RS_NO_LEVEL);
         RsRecordForgetHeap(state.loadingHeap);
         R0MemHeapReset(state.loadingHeap);

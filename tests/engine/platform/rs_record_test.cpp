@@ -455,3 +455,62 @@ TEST(RsRecord, SettingsAndPhysics) {
 }
 
 } // namespace
+
+namespace {
+
+// Mutated records of every engine handler never make a handler step outside
+// its element.
+TEST_F(RsRecordFileTest, MutatedEngineRecordsStayInsideTheirElements) {
+    ArchiveBytes object;
+    object.U16(RS_OBJ_SPHERE).U16(0).U16(1).U16(0).U32(0).U32(0).Zeros(92).FourCC("PhFm").U32(0x20000000u).U32(0);
+    ArchiveBytes group;
+    group.U32(2).U32(0).U32(0);
+    group.U32(0x40100000u).U16(RS_OBJ_LIGHT).U16(RS_MEMBER_HAS_DATA).Zeros(20).Zeros(128);
+    group.U32(0x40100001u).U16(0).U16(0).Zeros(20);
+    ArchiveBytes ui;
+    ui.U32(2).U32(0).U32(0).Zeros(24).Raw(TextItem(true)).Raw(TextItem(false));
+    ArchiveBytes level;
+    level.Zeros(32).U32(1).StoredString("a.qvr");
+    ArchiveBytes sound;
+    sound.U32(0xFFFFFFFFu).Zeros(16).U32(0).U32(0xFFFFFFFFu).U32(0).U32(8).U32(28).U32(4).U32(36)
+        .Zeros(12);
+    ArchiveBytes prepared;
+    prepared.U8(11).U8(0).U8(0).U8(0).Raw(std::vector<uint8_t>{1, 0, 0, 0}).StoredString("x", 256);
+    ArchiveWriter base;
+    base.BeginCat();
+    base.FormRecord("ObFm", ArchiveVersion(2, 0), 1, 0, {object});
+    base.FormRecord("GrFm", ArchiveVersion(2, 0), 1, 0, {group});
+    base.FormRecord("IfFm", ArchiveVersion(2, 0), 1, 0, {ui});
+    base.FormRecord("LvFm", ArchiveVersion(2, 0), 1, 0, {level});
+    base.FormRecord("SnFm", ArchiveVersion(2, 0), 1, 0, {sound});
+    base.FormRecord("PtFm", ArchiveVersion(10, 0), 2, 0, {prepared});
+    base.EndChunk();
+    {
+        SaveBytes(base.Bytes());
+        EngineTableManager manager;
+        ASSERT_EQ(Load(manager), 3002);
+    }
+    uint32_t state = 99;
+    auto next = [&state] {
+        state = state * 214013u + 2531011u;
+        return (state >> 16) & 0x7FFF;
+    };
+    const char* types[] = {"ObFm", "GrFm", "IfFm", "LvFm", "SnFm", "PtFm"};
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = base.Bytes();
+        for (int e = 0, edits = 1 + int(next() % 3); e < edits; ++e) {
+            const uint32_t at = 12 + next() % uint32_t(bytes.size() - 12);
+            bytes[at] = next() % 2 ? uint8_t(next()) : uint8_t(bytes[at] ^ 0x80);
+        }
+        SaveBytes(bytes);
+        EngineTableManager manager;
+        Load(manager);
+        for (const char* type : types) {
+            RsResourceRequest request{RsFourCC(type), 0x20000000u, nullptr, 0};
+            if (manager.FindRecord(&request, nullptr) == 0)
+                manager.ReleaseRecord(&request);
+        }
+    }
+}
+
+} // namespace
