@@ -19,7 +19,7 @@ struct PR_Material;
 
 struct PR_Influence {
     uint32_t bone; // bone segment index
-    uint32_t values[3];
+    float position[3]; // in the bone's space
     float weight;
 };
 

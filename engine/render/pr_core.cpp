@@ -48,6 +48,23 @@ void PR_SelectHeap(uint32_t heap) {
         PR_Settings.setHeap(heap);
 }
 
+void* PR_MemAllocOnHeapZero(uint32_t size) {
+    uint8_t heap = PR_CurrentHeap();
+    PR_SelectHeap(0);
+    void* block = PR_MemAlloc(size);
+    PR_SelectHeap(heap);
+    if (block != nullptr)
+        std::memset(block, 0, size);
+    return block;
+}
+
+void PR_MemFreeOnHeapZero(void* block) {
+    uint8_t heap = PR_CurrentHeap();
+    PR_SelectHeap(0);
+    PR_MemFree(block);
+    PR_SelectHeap(heap);
+}
+
 void PR_Initialize(int32_t value) {
     (void)value;
     // A second start must not drop the first one's device objects.

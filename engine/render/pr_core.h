@@ -43,6 +43,10 @@ void PR_MemFree(void* block);
 // selection of a heap (nothing without them).
 uint8_t PR_CurrentHeap();
 void PR_SelectHeap(uint32_t heap);
+// A zeroed block from heap 0 whatever heap is current (records that outlive
+// the level heaps), and its release.
+void* PR_MemAllocOnHeapZero(uint32_t size);
+void PR_MemFreeOnHeapZero(void* block);
 
 // Starts the layer (the argument has no effect). A second call first shuts
 // the previous start down, so no device object is dropped unreleased.

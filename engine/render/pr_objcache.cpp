@@ -10,22 +10,6 @@ namespace {
 
 constexpr int32_t GROWTH = 100;
 
-// Allocations of the cache come from heap 0 whatever thread asks.
-void* AllocOnHeapZero(uint32_t size) {
-    uint8_t heap = PR_CurrentHeap();
-    PR_SelectHeap(0);
-    void* block = PR_MemAlloc(size);
-    PR_SelectHeap(heap);
-    return block;
-}
-
-void FreeOnHeapZero(void* block) {
-    uint8_t heap = PR_CurrentHeap();
-    PR_SelectHeap(0);
-    PR_MemFree(block);
-    PR_SelectHeap(heap);
-}
-
 template <class T> void FreeAndClear(T*& block) {
     if (block != nullptr)
         PR_MemFree(block);
@@ -34,7 +18,7 @@ template <class T> void FreeAndClear(T*& block) {
 
 void ClearItem(PR_CacheItem& item) {
     if (item.name != nullptr)
-        FreeOnHeapZero(item.name);
+        PR_MemFreeOnHeapZero(item.name);
     uint8_t heap = item.heap;
     item = PR_CacheItem{};
     item.heap = heap;
@@ -52,7 +36,7 @@ PR_CacheItem* FreeItem() {
     if (cache->count > INT32_MAX - GROWTH)
         return nullptr;
     int32_t count = cache->count + GROWTH;
-    auto* items = static_cast<PR_CacheItem*>(AllocOnHeapZero(uint32_t(sizeof(PR_CacheItem)) * uint32_t(count)));
+    auto* items = static_cast<PR_CacheItem*>(PR_MemAllocOnHeapZero(uint32_t(sizeof(PR_CacheItem)) * uint32_t(count)));
     if (items == nullptr)
         return nullptr;
     std::memset(static_cast<void*>(items), 0, sizeof(PR_CacheItem) * size_t(count));
@@ -60,7 +44,7 @@ PR_CacheItem* FreeItem() {
         std::memcpy(static_cast<void*>(items), cache->items, sizeof(PR_CacheItem) * size_t(cache->count));
     PR_CacheItem* placed = &items[cache->count];
     if (cache->items != nullptr)
-        FreeOnHeapZero(cache->items);
+        PR_MemFreeOnHeapZero(cache->items);
     cache->items = items;
     cache->count = count;
     return placed;
@@ -137,16 +121,16 @@ void PR_InitObjectCache(int32_t count) {
     }
     if (count < 0)
         count = 0;
-    auto* cache = static_cast<PR_ObjectCache*>(AllocOnHeapZero(sizeof(PR_ObjectCache)));
+    auto* cache = static_cast<PR_ObjectCache*>(PR_MemAllocOnHeapZero(sizeof(PR_ObjectCache)));
     if (cache == nullptr)
         return;
     cache->count = 0;
     cache->items = nullptr;
     if (count > 0) {
         cache->items = static_cast<PR_CacheItem*>(
-            AllocOnHeapZero(uint32_t(sizeof(PR_CacheItem)) * uint32_t(count)));
+            PR_MemAllocOnHeapZero(uint32_t(sizeof(PR_CacheItem)) * uint32_t(count)));
         if (cache->items == nullptr) {
-            FreeOnHeapZero(cache);
+            PR_MemFreeOnHeapZero(cache);
             return;
         }
         cache->count = count;
@@ -179,8 +163,8 @@ int32_t PR_FreeObjectCache() {
     if (heap != 0)
         return left;
     if (cache->items != nullptr)
-        FreeOnHeapZero(cache->items);
-    FreeOnHeapZero(cache);
+        PR_MemFreeOnHeapZero(cache->items);
+    PR_MemFreeOnHeapZero(cache);
     PR_State.objects.cache = nullptr;
     return 0;
 }
@@ -191,13 +175,13 @@ void PR_AddCachedObjectNamed(PR_Object* object, const char* name) {
     if (name == nullptr || name[0] == '\0')
         return;
     uint32_t length = uint32_t(std::strlen(name));
-    auto* copy = static_cast<char*>(AllocOnHeapZero(length + 1));
+    auto* copy = static_cast<char*>(PR_MemAllocOnHeapZero(length + 1));
     if (copy == nullptr)
         return;
     PR_CopyUpper(copy, name, int32_t(length) + 1);
     PR_CacheItem* item = Add(object, 0);
     if (item == nullptr) {
-        FreeOnHeapZero(copy);
+        PR_MemFreeOnHeapZero(copy);
         return;
     }
     item->name = copy;
