@@ -15,14 +15,19 @@
 #include "engine/host/host_render_device.h"
 #include "engine/host/host_render_tools.h"
 
+#include <cstddef>
 #include <cstdint>
 
+// 56 bytes, as object files store a binding (their 24-byte form fills the
+// fields before the name).
 struct PR_ShaderConstant {
     uint32_t registerIndex;
     uint32_t kind;
     uint32_t values[4];
-    char name[64]; // compiled shaders only
+    char name[32]; // compiled shaders only; not always terminated
 };
+static_assert(sizeof(PR_ShaderConstant) == 56);
+static_assert(offsetof(PR_ShaderConstant, name) == 24);
 
 enum : uint32_t {
     PR_SHADER_ASSEMBLY = 0,

@@ -247,3 +247,48 @@ TEST(ShaderFormatTest, DeclarationTextsAreBoundedAndComplete) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShaderTest, CompiledShadersSetTheirConstantsByName) {
+    const char* source = "float4x4 wvp : register(c4);\n"
+                         "float4 tint;\n"
+                         "float4 main(float4 p : POSITION) : POSITION { return mul(p, wvp); }\n";
+    PR_VertexShader* s = VertexShader("Compiled", source);
+    s->kind = PR_SHADER_HLSL;
+    PR_ShaderConstant world{}, tint{}, missing{};
+    world.kind = 27;
+    std::strcpy(world.name, "wvp");
+    tint.kind = 25;
+    float values[4] = {0.5f, 0.25f, 0, 1};
+    std::memcpy(tint.values, values, sizeof values);
+    std::memcpy(tint.name, "tint", 5);
+    missing.kind = 25;
+    std::memset(missing.name, 'x', sizeof missing.name); // unterminated: no such constant
+    Bind(s, {world, tint, missing});
+    PR_InitializeVertexShader(s, PR_GetVertexDeclaration(1));
+    ASSERT_NE(s->shader, nullptr);
+    ASSERT_NE(s->constantTable, nullptr);
+
+    HostMatrix m{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            m.m[i][j] = float(i * 4 + j);
+    PR_State.current.device->SetTransform(HOST_TS_WORLD, &m);
+    PR_SetVertexShaderConstants(s);
+    float got[16];
+    PR_State.current.device->GetVertexShaderConstantF(4, got, 4);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(got[i * 4 + j], m.m[j][i]) << i << j; // the table transposes
+    HostXHandle handle = s->constantTable->GetConstantByName(0, "tint");
+    HostXConstantDesc desc{};
+    s->constantTable->GetConstantDesc(handle, &desc);
+    float r[4];
+    PR_State.current.device->GetVertexShaderConstantF(desc.registerIndex, r, 1);
+    EXPECT_EQ(r[0], 0.5f);
+    EXPECT_EQ(r[3], 1.0f);
+    EXPECT_TRUE(HostRenderErrors().empty()) << HostRenderErrors()[0].error;
+}
+
+} // namespace
