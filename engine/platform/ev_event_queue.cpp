@@ -2,6 +2,23 @@
 
 #include "engine/platform/ev_event_manager.h"
 
+namespace {
+// The objects whose updates are running, innermost first (walks nest
+// through children queues and nested frames).
+struct RunningUpdate {
+    const ObBase* object;
+    bool destroyed;
+    RunningUpdate* outer;
+};
+RunningUpdate* g_running = nullptr;
+} // namespace
+
+void EvEventQueue::ObjectDestroyedDuringUpdate(const ObBase* object) {
+    for (RunningUpdate* r = g_running; r != nullptr; r = r->outer)
+        if (r->object == object)
+            r->destroyed = true;
+}
+
 int32_t EvEventQueue::AddObject(ObBase* object) {
     if (object == nullptr || (object->flags & OB_FLAG_QUEUED) || Insert(object) != 0)
         return -1002;
@@ -42,9 +59,19 @@ int32_t EvEventQueue::UpdateObjects(EvEventQueue* queue, uint32_t applicationVal
         }
         object->frameStamp = now;
         object->flags |= OB_FLAG_UPDATING;
+        RunningUpdate running{object, false, g_running};
+        g_running = &running;
         result = object->Update(applicationValue);
-        object->flags &= ~OB_FLAG_UPDATING;
+        g_running = running.outer;
         ++frame->objectsUpdated;
+        if (running.destroyed) {
+            if (result == OB_RESULT_QUIT) {
+                frame->quit = 1;
+                return OB_RESULT_QUIT;
+            }
+            continue;
+        }
+        object->flags &= ~OB_FLAG_UPDATING;
         if (result >= 0 && object->children != nullptr)
             result = UpdateObjects(object->children, applicationValue);
         if (result == OB_RESULT_QUIT) {

@@ -28,5 +28,9 @@ public:
     // when they have one). Returns the last update's result, or -2001 at once
     // when an update (at any depth) asks to quit; other negative results do
     // not stop the walk.
+    // An object destroyed during its own update is left alone afterwards.
     static int32_t UpdateObjects(EvEventQueue* queue, uint32_t applicationValue);
+
+    // Told by a scene object's destructor while its update runs.
+    static void ObjectDestroyedDuringUpdate(const ObBase* object);
 };

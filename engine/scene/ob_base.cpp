@@ -6,6 +6,8 @@
 #include <new>
 
 ObBase::~ObBase() {
+    if (flags & OB_FLAG_UPDATING)
+        EvEventQueue::ObjectDestroyedDuringUpdate(this);
     // A script that kept the object's handle finds nothing from now on.
     R0HandleReleaseObject(this);
     if (queue != nullptr)

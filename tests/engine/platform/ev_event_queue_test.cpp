@@ -273,3 +273,27 @@ TEST_F(EvEventQueueTest, CreatingAnActiveObjectOfAMissingResourceFails) {
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(EvEventManager::GetActive()->queue.GetCount(), 0u);
 }
+
+// Deletes itself in its update.
+class SelfDeleting : public ObBase {
+public:
+    int32_t Update(uint32_t) override {
+        g_order.push_back("doomed");
+        delete this;
+        return 0;
+    }
+};
+
+TEST_F(EvEventQueueTest, AnObjectDestroyedInItsOwnUpdateIsLeftAlone) {
+    EvEventQueue queue;
+    TestObject after("after", 1);
+    auto* doomed = new SelfDeleting;
+    TestObject child("child");
+    doomed->AddChild(&child);
+    queue.AddObject(doomed);
+    queue.AddObject(&after);
+    EXPECT_EQ(Walk(&queue), 0);
+    EXPECT_EQ(g_order, (std::vector<std::string>{"doomed", "after"}));
+    EXPECT_EQ(Names(&queue), (std::vector<std::string>{"after"}));
+    EXPECT_EQ(child.GetParent(), nullptr);
+}
