@@ -41,6 +41,7 @@ void GrGraphicsManagerResetLevel() {}
 // Render channels and interface screens.
 
 #include "engine/platform/r0_handle.h"
+#include "engine/scene/ob_standins.h"
 
 namespace {
 
@@ -123,6 +124,15 @@ UiInterface* GrStandinChannelHead(int32_t channel) {
 }
 
 UiItem::~UiItem() { R0HandleReleaseObject(this); }
+
+ObPosition* UiItem::GetObject() const {
+    return dynamic_cast<ObPosition*>(
+        static_cast<ObBase*>(R0HandleResolve(objectHandle, R0_HANDLE_CLASS_OBJECT)));
+}
+
+void UiItem::SetObject(ObPosition* value) {
+    objectHandle = value != nullptr ? R0HandleCreate(static_cast<ObBase*>(value), R0_HANDLE_CLASS_OBJECT) : 0;
+}
 
 void UiItem::SetPriority(int32_t value) {
     priority = value;

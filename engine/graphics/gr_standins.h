@@ -65,8 +65,10 @@ public:
     UiInterface* GetInterface() const { return ui; }
     int32_t GetPriority() const { return priority; }
     void SetPriority(int32_t value); // re-sorts the interface's list
-    ObPosition* GetObject() const { return object; }
-    void SetObject(ObPosition* value) { object = value; }
+    // The attached object is kept by its handle: one that has been
+    // destroyed reads as none.
+    ObPosition* GetObject() const;
+    void SetObject(ObPosition* value);
     void GetPosition(int32_t* outX, int32_t* outY) const {
         *outX = x;
         *outY = y;
@@ -90,7 +92,7 @@ public:
 
     int32_t typeId = -1;
     uint32_t flags = UI_ITEM_VISIBLE;
-    ObPosition* object = nullptr;
+    uint32_t objectHandle = 0;
     UiInterface* ui = nullptr;
     int32_t priority = 0;
     int32_t state = 0;

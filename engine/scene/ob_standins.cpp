@@ -67,8 +67,9 @@ int32_t ObPosition::GetScale(MpVector3D* out) {
 UiItem* ObPosition::GetUiItem() {
     for (ObBase* o = this; o != nullptr; o = o->GetParent()) {
         ObPosition* p = dynamic_cast<ObPosition*>(o);
-        if (p != nullptr && p->uiItem != nullptr)
-            return p->uiItem;
+        void* item = p != nullptr ? R0HandleResolve(p->uiItemHandle, R0_HANDLE_CLASS_UI_ITEM) : nullptr;
+        if (item != nullptr)
+            return static_cast<UiItem*>(item);
     }
     return nullptr;
 }

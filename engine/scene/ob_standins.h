@@ -76,7 +76,7 @@ public:
     MpVector3D at{0, 0, 1};
     MpVector3D up{0, 1, 0};
     MpVector3D scale{1, 1, 1};
-    UiItem* uiItem = nullptr;
+    uint32_t uiItemHandle = 0; // its own item, kept by handle
     float splinePlace = 0;
     bool collisionModel = false;
     int32_t attachBone = -1;      // parent bone it hangs from

@@ -417,7 +417,13 @@ TEST_F(ScObjectNativesTest, ItemsOfAnyClass) {
     EXPECT_EQ(n_.Call("UiItemSetObject", {i, Obj(&plain)}), -3);
     EXPECT_EQ(n_.Call("UiItemSetObject", {i, Obj(&holder)}), 0);
     EXPECT_EQ(n_.Call("UiItemGetObject", {i}), Obj(&holder));
-    holder.uiItem = item;
+    {
+        ObPosition* shortLived = new ObPosition();
+        EXPECT_EQ(n_.Call("UiItemSetObject", {c, Obj(shortLived)}), 0);
+        delete shortLived; // the item no longer sees it
+        EXPECT_EQ(n_.Call("UiItemGetObject", {c}), 0);
+    }
+    holder.uiItemHandle = static_cast<uint32_t>(i);
     ObPosition inner;
     holder.AddChild(&inner);
     EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&inner)}), i); // inherited
@@ -464,6 +470,7 @@ TEST_F(ScObjectNativesTest, ItemsOfAnyClass) {
     EXPECT_EQ(n_.Call("UiItemGetMark", {c}), -3);
     holder.RemoveChild(&inner);
     delete item;
+    EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&holder)}), 0); // its item is gone
 }
 
 TEST_F(ScObjectNativesTest, TextItemsAndEditControls) {
