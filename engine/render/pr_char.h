@@ -19,6 +19,7 @@
 #include <cstdint>
 
 struct PR_Skin;
+struct PR_Entity;
 struct R0MemFile;
 
 constexpr int32_t CHR_NAME = 64; // 63 characters and the terminator
@@ -197,3 +198,18 @@ PR_Skin* CHR_ReadWeights(const char* name);
 // PR_Error for a missing or malformed file (the skin keeps no matrices).
 int32_t CHR_ReadBoneMatrices(PR_Skin* skin);
 void CHR_FreeSkin(PR_Skin* skin);
+
+// ---- Character meshes ----
+
+// Poses the mesh from the bone world matrices of the entity's last
+// transform and the skin: every vertex is the weighted sum of its
+// influences' bone-space positions by their bones' world matrices (no
+// renormalisation). Unless keepNormals, face and vertex normals are
+// recomputed. Hardware buffers get the new positions (and normals, where
+// their layout has one after the position). A vertex count that differs
+// from the skin's ends the program.
+void CHR_DeformMesh(PR_Object* mesh, PR_Entity* bones, PR_Skin* skin, int32_t keepNormals);
+// Face normals from the corners, in units of 1/1024 ((0, 0, 0) when
+// degenerate), and vertex normals as the average of their faces' normals.
+void CHR_InitializeFaceNormals(PR_Object* object);
+void CHR_InitializeVertexNormals(PR_Object* object);
