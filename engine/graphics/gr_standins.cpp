@@ -282,3 +282,66 @@ int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* convert
     }
     return 0;
 }
+
+// ---- Cameras, text and textures ----
+
+namespace {
+R0Camera* g_currentCamera = nullptr;
+
+void Log(const char* what, const float* first = nullptr, const float* second = nullptr) {
+    GrStandinCall call;
+    call.what = what;
+    for (int i = 0; i < 4; ++i) {
+        call.first[i] = first != nullptr ? first[i] : 0;
+        call.second[i] = second != nullptr ? second[i] : 0;
+    }
+    GrStandinLog().push_back(call);
+}
+} // namespace
+
+std::vector<GrStandinCall>& GrStandinLog() {
+    static std::vector<GrStandinCall> log;
+    return log;
+}
+
+R0Camera* R0CameraGetCurrent() { return g_currentCamera; }
+void R0CameraSetCurrent(R0Camera* camera) { g_currentCamera = camera; }
+void R0CameraClear(uint32_t, const float* colour) { Log("clear", colour); }
+void R0CameraBeginFrame() { Log("begin"); }
+void R0CameraEndScene() { Log("endscene"); }
+void R0CameraEndFrame() { Log("endframe"); }
+
+void R0CameraGetViewportRect(R0Camera* camera, int32_t edges[4]) {
+    for (int i = 0; i < 4; ++i)
+        edges[i] = camera != nullptr ? camera->viewport[i] : 0;
+}
+
+void R0TextSetColors(const float foreground[4], const float background[4]) {
+    Log("colors", foreground, background);
+}
+
+void R0TextSetBitmapFont(int32_t font) {
+    Log("font");
+    GrStandinLog().back().x = font;
+}
+
+void R0TextDraw(const char* text, int32_t x, int32_t y) {
+    Log("text");
+    GrStandinLog().back().x = x;
+    GrStandinLog().back().y = y;
+    GrStandinLog().back().text = text != nullptr ? text : "";
+}
+
+R0Texture* R0TextureCreateFromRecord(const void* element, uint32_t, void*, uint32_t, uint32_t,
+                                     uint32_t, uint32_t) {
+    if (element == nullptr)
+        return nullptr;
+    R0Texture* texture = new R0Texture();
+    texture->record = element;
+    return texture;
+}
+
+void R0TextureRelease(R0Texture* texture) {
+    if (texture != nullptr && --texture->references <= 0)
+        delete texture;
+}

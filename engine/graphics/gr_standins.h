@@ -5,6 +5,8 @@
 #include "engine/util/ut_string.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // 0 when the rendering device is set up, -1 when no display mode could be set.
 int32_t R0GrSystemInitializeDevice(uint32_t adapter, void* window, void* instance,
@@ -217,3 +219,39 @@ void GrGraphicsManagerRepaint();
 // fit the element (left as stored).
 class UtEndian;
 int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* converter);
+
+// Cameras, text and textures of the graphics runtime as the resource
+// manager's services use them. The stand-ins record their calls in
+// GrStandinLog so that callers can be checked.
+struct R0Camera {
+    int32_t viewport[4] = {0, 0, 640, 480}; // left, top, right, bottom
+};
+struct R0Texture {
+    int32_t references = 1;
+    const void* record = nullptr;
+};
+
+R0Camera* R0CameraGetCurrent();
+void R0CameraSetCurrent(R0Camera* camera);
+void R0CameraClear(uint32_t flags, const float* colour);
+void R0CameraBeginFrame();
+void R0CameraEndScene();
+void R0CameraEndFrame();
+void R0CameraGetViewportRect(R0Camera* camera, int32_t edges[4]);
+void R0TextSetColors(const float foreground[4], const float background[4]);
+void R0TextSetBitmapFont(int32_t font);
+void R0TextDraw(const char* text, int32_t x, int32_t y);
+// A texture from a "TrFm" element, or null for a null element.
+R0Texture* R0TextureCreateFromRecord(const void* element, uint32_t a, void* b, uint32_t c,
+                                     uint32_t d, uint32_t mode, uint32_t e);
+// Drops one reference; the texture goes at zero.
+void R0TextureRelease(R0Texture* texture);
+
+struct GrStandinCall {
+    std::string what; // "clear", "begin", "colors", "font", "text", "endscene", "endframe"
+    int32_t x = 0, y = 0;
+    float first[4] = {};
+    float second[4] = {};
+    std::string text;
+};
+std::vector<GrStandinCall>& GrStandinLog();

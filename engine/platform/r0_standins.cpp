@@ -10,18 +10,6 @@ void R0GraphicsSystemShutDown() { R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_SYSTE
 
 int32_t RsResourceManager::SortLookupTables() { return 0; }
 
-int32_t RsResourceManager::CreateSound(uint32_t, SnSound** out) {
-    *out = nullptr;
-    return -3008;
-}
-
-int32_t RsResourceManager::ReleaseSound(SnSound* sound) {
-    delete sound;
-    return 0;
-}
-
-int32_t RsResourceManager::GetSoundSettings(uint32_t, SnSoundSettings*) { return -3008; }
-
 int32_t RsResourceManager::LoadLevel(uint16_t, void (*)(int32_t)) { return 0; }
 
 int32_t RsResourceManager::ActivateLevel(uint16_t) { return -3009; }

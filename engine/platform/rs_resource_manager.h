@@ -62,6 +62,11 @@ public:
     int32_t AddFormRecord(uint32_t memoryClass, RsFormRecord* node) override;
 };
 
+class MpPhysicsEntity;
+class UtTable;
+struct R0Camera;
+// hook(screen camera, active level number, fraction)
+using RsLoadProgressHook = void (*)(R0Camera* camera, uint16_t level, float fraction);
 using RsLoaderHook = void (*)(int32_t result, uint16_t levelNumber);
 
 // What the engine manager holds of the global archives.
@@ -176,11 +181,40 @@ public:
     static void ShutDown();
 
     // ---- Services of the script natives (stand-ins: nothing found) ----
-    static int32_t LoadDictCleared(uint32_t resourceId, UtDict* dict); // -3008
     static ObBase* GetObject(int32_t instanceId);
     static ObBase* CreateObject(uint32_t resourceId);
-    static R0Texture* CreateTexture(uint32_t resourceId);
     static UiInterface* CreateUiInterface(uint32_t resourceId, int32_t channel);
+
+    // ---- Typed services (rs_services*.cpp) ----
+    // Each locks its record, uses it and unlocks it unless the result keeps
+    // it; a missing record gives the lookup's error (-3008).
+    // A texture from the "TrFm" element, or null.
+    static R0Texture* CreateTexture(uint32_t id);
+    static int32_t DeleteTexture(R0Texture* texture); // 0
+    // The "TbFm" / "DtFm" element read into the table or dictionary.
+    static int32_t LoadTable(uint32_t id, UtTable* table);
+    static int32_t LoadDict(uint32_t id, UtDict* dict);
+    static int32_t LoadDictCleared(uint32_t id, UtDict* dict); // emptied first
+    // Hands the "PhFm" settings to the entity's setters; 0 or the first
+    // negative result, which stops the sequence.
+    static int32_t ApplyPhysicsRecord(uint32_t id, MpPhysicsEntity* entity);
+    // Level settings of a level number: the graphics count (8 when neither
+    // the level nor the global level gives one), the 64-bit value (the
+    // level's, else the global level's, else 0) and the four floats (0, or
+    // -5 when neither record has them).
+    static uint32_t GetLevelGraphicsCount(uint16_t level);
+    static uint64_t GetLevelGraphicsValue(uint16_t level);
+    static int32_t GetLevelFloats(uint16_t level, float out[4]);
+
+    // ---- Load progress ----
+    static int32_t SetShowLoadProgress(bool show); // 0
+    static int32_t SetLoadProgressHook(RsLoadProgressHook hook); // 0; null: drawn by the engine
+    // "Loading resources <whole percent>% complete." while shown.
+    static void SetLoadProgressText(float fraction);
+    static const UtString& GetLoadProgressText();
+    // Clears the current camera and draws the text and a 25-cell bar, or
+    // leaves the drawing to the hook; nothing without a camera or when hidden.
+    static void DrawLoadProgress(const UtString& text, float fraction);
 
     // ---- Sounds (records of sounds and their settings) ----
     static int32_t CreateSound(uint32_t soundId, SnSound** out);

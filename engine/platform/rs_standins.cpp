@@ -3,10 +3,8 @@
 // instances of an "InFm" record.
 #include "engine/platform/rs_resource_manager.h"
 
-int32_t RsResourceManager::LoadDictCleared(uint32_t, UtDict*) { return -3008; }
 ObBase* RsResourceManager::GetObject(int32_t) { return nullptr; }
 ObBase* RsResourceManager::CreateObject(uint32_t) { return nullptr; }
-R0Texture* RsResourceManager::CreateTexture(uint32_t) { return nullptr; }
 UiInterface* RsResourceManager::CreateUiInterface(uint32_t, int32_t) { return nullptr; }
 
 int32_t RsResourceManager::ProcessInstanceData(RsFormRecord*, RsLevelSlot&, uint32_t*) { return 0; }

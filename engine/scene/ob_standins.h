@@ -7,6 +7,8 @@
 #include "engine/util/ut_string.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 int32_t ClCollisionManagerInit(uint32_t applicationValue);
 void ClCollisionManagerShutDown();
@@ -217,4 +219,38 @@ public:
 enum : int32_t {
     CL_RAY_HIT = 6002,
     CL_RAY_MISS = 6001,
+};
+
+// The rigid-body entity as the resource manager's physics settings reach
+// it; each setter returns 0. The stand-in records the calls in order.
+class MpPhysicsEntity {
+public:
+    virtual ~MpPhysicsEntity() = default;
+    virtual int32_t SetConstantForce(const MpVector3D& force) { return Note("force", force.x); }
+    virtual int32_t SetGravity(int32_t on) { return Note("gravity", float(on)); }
+    virtual int32_t SetMass(float value) { return Note("mass", value); }
+    virtual int32_t SetDensity(float value) { return Note("density", value); }
+    virtual int32_t SetExtraParameter1(float value) { return Note("extra1", value); }
+    virtual int32_t SetExtraParameter2(float value) { return Note("extra2", value); }
+    virtual int32_t SetExtraParameter3(float value) { return Note("extra3", value); }
+    virtual int32_t SetExtraParameter4(float value) { return Note("extra4", value); }
+    virtual int32_t ResetFriction() { return Note("resetfriction", 0); }
+    virtual int32_t SetFriction(float value) { return Note("friction", value); }
+    virtual int32_t SetRestitution(float value) { return Note("restitution", value); }
+    virtual int32_t SetLinearDamping(float value) { return Note("lineardamping", value); }
+    virtual int32_t SetAngularDamping(float value) { return Note("angulardamping", value); }
+    virtual int32_t SetVelocity(const MpVector3D& v) { return Note("velocity", v.x); }
+    virtual int32_t SetAngularVelocity(const MpVector3D& v) { return Note("angularvelocity", v.x); }
+
+    struct Call {
+        std::string what;
+        float value;
+    };
+    std::vector<Call> calls;
+
+protected:
+    int32_t Note(const char* what, float value) {
+        calls.push_back(Call{what, value});
+        return 0;
+    }
 };
