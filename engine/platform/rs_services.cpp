@@ -47,6 +47,19 @@ int32_t Lock(RsResourceRequest* request, const char* formType, uint32_t id) {
     return RsResourceManager::LockResource(request, nullptr);
 }
 
+// Reads the flat record {form type, id} into the target and unlocks it.
+template <typename T>
+int32_t LoadFlat(const char* formType, uint32_t id, T* target,
+                 int32_t (*load)(const void*, uint32_t, T*)) {
+    RsResourceRequest request;
+    int32_t result = Lock(&request, formType, id);
+    if (result < 0)
+        return result;
+    result = load(request.data, request.size, target);
+    RsResourceManager::UnlockResource(&request);
+    return result;
+}
+
 } // namespace
 
 // ---- Sounds ----
@@ -156,23 +169,11 @@ int32_t RsResourceManager::ApplyPhysicsRecord(uint32_t id, MpPhysicsEntity* enti
 // ---- Tables, dictionaries, textures ----
 
 int32_t RsResourceManager::LoadTable(uint32_t id, UtTable* table) {
-    RsResourceRequest request;
-    int32_t result = Lock(&request, "TbFm", id);
-    if (result < 0)
-        return result;
-    result = RsTableResLoad(request.data, request.size, table);
-    UnlockResource(&request);
-    return result;
+    return LoadFlat("TbFm", id, table, RsTableResLoad);
 }
 
 int32_t RsResourceManager::LoadDict(uint32_t id, UtDict* dict) {
-    RsResourceRequest request;
-    int32_t result = Lock(&request, "DtFm", id);
-    if (result < 0)
-        return result;
-    result = RsDictResLoad(request.data, request.size, dict);
-    UnlockResource(&request);
-    return result;
+    return LoadFlat("DtFm", id, dict, RsDictResLoad);
 }
 
 int32_t RsResourceManager::LoadDictCleared(uint32_t id, UtDict* dict) {
