@@ -1,5 +1,6 @@
 // Stand-ins for graphics-runtime services that are not built yet.
 #include "engine/graphics/gr_standins.h"
+#include "engine/platform/r0_memory.h"
 
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_print.h"
@@ -288,14 +289,19 @@ int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* convert
 namespace {
 R0Camera* g_currentCamera = nullptr;
 
-void Log(const char* what, const float* first = nullptr, const float* second = nullptr) {
+void Log(const char* what, const float* first = nullptr, const float* second = nullptr,
+         const char* text = "") {
+    const R0HeapIndex heap = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(0); // the log outlives the level heaps
     GrStandinCall call;
     call.what = what;
+    call.text = text;
     for (int i = 0; i < 4; ++i) {
         call.first[i] = first != nullptr ? first[i] : 0;
         call.second[i] = second != nullptr ? second[i] : 0;
     }
     GrStandinLog().push_back(call);
+    R0MemSetCurrentHeap(heap);
 }
 } // namespace
 
@@ -326,10 +332,9 @@ void R0TextSetBitmapFont(int32_t font) {
 }
 
 void R0TextDraw(const char* text, int32_t x, int32_t y) {
-    Log("text");
+    Log("text", nullptr, nullptr, text != nullptr ? text : "");
     GrStandinLog().back().x = x;
     GrStandinLog().back().y = y;
-    GrStandinLog().back().text = text != nullptr ? text : "";
 }
 
 R0Texture* R0TextureCreateFromRecord(const void* element, uint32_t, void*, uint32_t, uint32_t,
@@ -345,3 +350,8 @@ void R0TextureRelease(R0Texture* texture) {
     if (texture != nullptr && --texture->references <= 0)
         delete texture;
 }
+
+int32_t GrGraphicsManagerCreateContext(const GrLevelSettings*) { return 0; }
+int32_t GrGraphicsManagerInit(const GrLevelSettings*) { return 0; }
+int32_t GrGraphicsManagerSetAmbientColor(float, float, float, float) { return 0; }
+void GrGraphicsManagerDiscardPending() {}

@@ -255,3 +255,17 @@ struct GrStandinCall {
     std::string text;
 };
 std::vector<GrStandinCall>& GrStandinLog();
+
+// A level's render settings as level loading hands them over.
+struct GrLevelSettings {
+    uint32_t count = 8;
+    uint64_t value = 0;
+    bool hasFloats = false;
+    float floats[4] = {};
+};
+// The pending graphics context of the level being loaded (loader thread): 0.
+int32_t GrGraphicsManagerCreateContext(const GrLevelSettings* settings);
+// Level set-up at activation: 0.
+int32_t GrGraphicsManagerInit(const GrLevelSettings* settings);
+int32_t GrGraphicsManagerSetAmbientColor(float red, float green, float blue, float alpha);
+void GrGraphicsManagerDiscardPending();

@@ -4,6 +4,8 @@
 #include "engine/graphics/gr_standins.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_device.h"
+#include "engine/platform/r0_error.h"
+#include "engine/platform/r0_memory.h"
 #include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_window.h"
@@ -85,15 +87,21 @@ int32_t EngineFrame(uint32_t applicationValue) {
         return OB_RESULT_QUIT;
 
     if (frame->levelSwitchPending && !frame->loaderBusy) {
-        EngineReinitForLevel(frame->pendingLevel);
+        const int32_t activated = EngineReinitForLevel(frame->pendingLevel);
         frame->pendingLevel = 0xFFFF;
         frame->levelSwitchPending = 0;
         EvEventManager::Tick(EV_CLOCK_RESTART_MS);
+        // A failed activation leaves no level to run: the program ends.
+        if (activated < 0 && activated != RS_ERR_OTHER_LEVEL)
+            return -2;
     }
     return 0;
 }
 
 int32_t EngineReinitForLevel(uint16_t levelId) {
+    // The running level stays when the requested one is not the loaded one.
+    if (!RsResourceManager::IsLevelLoaded(levelId))
+        return RS_ERR_OTHER_LEVEL;
     UtDebugPrint("Progress -- Reinitializing engine managers...\n");
     MpPhysicsManagerResetLevel();
     ScScriptingManager::ResetLevel();
@@ -103,5 +111,10 @@ int32_t EngineReinitForLevel(uint16_t levelId) {
     FlResetWorkingDir();
     GrGraphicsManagerResetLevel();
     RsResourceManager::ShutDown();
-    return RsResourceManager::ActivateLevel(levelId);
+    const int32_t result = RsResourceManager::ActivateLevel(levelId);
+    if (result < 0) {
+        R0MemSetCurrentHeap(0); // the half-set-up level's heap is left alone
+        R0ErrorShow(-2);        // "Resource I/O error."
+    }
+    return result;
 }

@@ -10,6 +10,3 @@ void R0GraphicsSystemShutDown() { R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_SYSTE
 
 int32_t RsResourceManager::SortLookupTables() { return 0; }
 
-int32_t RsResourceManager::LoadLevel(uint16_t, void (*)(int32_t)) { return 0; }
-
-int32_t RsResourceManager::ActivateLevel(uint16_t) { return -3009; }

@@ -10,6 +10,7 @@
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/rs_string_table.h"
 #include "engine/platform/sc_scripting_manager.h"
+#include "engine/scene/ob_standins.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/rs_dict_res.h"
 #include "engine/util/ut_key.h"
@@ -322,9 +323,10 @@ int32_t RsResourceManager::PollLoader() {
     if (state.completion != nullptr)
         state.completion(result, LoadingSlot().levelNumber);
     if (result < 0) {
-        // The half-made level goes: its pending event manager, its slot and
-        // its heap.
+        // The half-made level goes: its pending managers, its slot and its heap.
+        MpPhysicsManagerDiscardPending();
         EvEventManager::ForgetPending();
+        GrGraphicsManagerDiscardPending();
         ResetLevelSlot(state.loading, RS_NO_LEVEL);
         RsRecordForgetHeap(state.loadingHeap);
         R0MemHeapReset(state.loadingHeap);

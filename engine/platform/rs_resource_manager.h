@@ -112,8 +112,25 @@ public:
     static uint16_t GetCurrentLevelID(); // of the caller's slot
     static int32_t FindWorldObject(ObBase** outWorld); // 0 or -3007
     static ObBase* GetWorldObject();
-    static int32_t LoadLevel(uint16_t levelId, void (*completion)(int32_t));
+    // Loads the level's archives into the loading slot and heap: in the
+    // foreground without a completion (then the level switch is requested),
+    // else on the loader thread. 0; -3011 while a load or a switch is
+    // pending; -3008 without a level record; or the first failure, after
+    // which the loading slot and heap are empty.
+    static int32_t LoadLevel(uint16_t levelId, RsLoaderHook completion);
+    // True when the loading slot holds the level, loaded and waiting.
+    static bool IsLevelLoaded(uint16_t levelId);
+    // Swaps slots and heaps and sets the managers up for the loaded level:
+    // the status of the script step, -3009 when the loading slot holds
+    // another level (nothing changed), or the first failing step's result.
     static int32_t ActivateLevel(uint16_t levelId);
+    // Instantiates the global and the caller slot's instance lists; the
+    // slot's list is released. 0 or the instancing result.
+    static int32_t CreateLevelInstances();
+    static int32_t CreateSlotInstances(uint32_t slot, float globalBase, float globalSpan, float base,
+                                       float span);
+    // Turns an "InFm" instance list into objects of the slot.
+    static int32_t ProcessInstanceData(RsFormRecord* node, uint32_t slot, uint32_t* outHighest);
     // Called by the level-record handler for each level record converted:
     // the next number, which becomes the start or global level by the flags.
     static uint16_t NumberLevelRecord(uint32_t flags);
@@ -212,6 +229,9 @@ public:
     // "Loading resources <whole percent>% complete." while shown.
     static void SetLoadProgressText(float fraction);
     static const UtString& GetLoadProgressText();
+    // Range of the progress shown while an instance list is walked (span 0:
+    // none).
+    static void SetLoadProgressRange(float base, float span);
     // Clears the current camera and draws the text and a 25-cell bar, or
     // leaves the drawing to the hook; nothing without a camera or when hidden.
     static void DrawLoadProgress(const UtString& text, float fraction);
@@ -227,5 +247,7 @@ public:
     static void Reset();
 };
 
+constexpr int32_t RS_ERR_OTHER_LEVEL = -3009; // the loading slot holds another level
+constexpr int32_t RS_ERR_BUSY = -3011;        // a load or a level switch is pending
 constexpr int32_t RS_LOADING = 3003;
 constexpr int32_t RS_LOADED = 3004;

@@ -17,6 +17,8 @@ struct Progress {
     bool show = true;
     RsLoadProgressHook hook = nullptr;
     UtStrFixed<256> text;
+    float base = 0;
+    float span = 0;
 };
 
 Progress& State() {
@@ -42,6 +44,11 @@ int32_t RsResourceManager::SetLoadProgressHook(RsLoadProgressHook hook) {
 }
 
 const UtString& RsResourceManager::GetLoadProgressText() { return State().text; }
+
+void RsResourceManager::SetLoadProgressRange(float base, float span) {
+    State().base = base;
+    State().span = span;
+}
 
 void RsResourceManager::SetLoadProgressText(float fraction) {
     Progress& state = State();

@@ -8,3 +8,10 @@ ObBase* RsResourceManager::CreateObject(uint32_t) { return nullptr; }
 UiInterface* RsResourceManager::CreateUiInterface(uint32_t, int32_t) { return nullptr; }
 
 int32_t RsResourceManager::ProcessInstanceData(RsFormRecord*, RsLevelSlot&, uint32_t*) { return 0; }
+
+// Instance lists: turned into objects once the instancing is built.
+int32_t RsResourceManager::ProcessInstanceData(RsFormRecord*, uint32_t, uint32_t* outHighest) {
+    if (outHighest != nullptr)
+        *outHighest = 0;
+    return 0;
+}

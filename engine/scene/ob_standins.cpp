@@ -6,6 +6,10 @@ int32_t MpPhysicsManagerReset(uint32_t) { return 0; }
 void MpPhysicsManagerResetLevel() {}
 void ClCollisionManagerUpdate(uint32_t) {}
 void MpPhysicsManagerUpdate(int32_t) {}
+int32_t ClCollisionManagerSetupLevel() { return 0; }
+int32_t MpPhysicsManagerSetupNextLevel() { return 0; }
+int32_t MpPhysicsManagerSetupLevel() { return 0; }
+void MpPhysicsManagerDiscardPending() {}
 
 // Scene-object classes.
 

@@ -19,6 +19,13 @@ void ClCollisionManagerUpdate(uint32_t unused);
 // Physics pass 1 or 2: that update operation of every module of the active
 // module list, in list order; nothing without a list.
 void MpPhysicsManagerUpdate(int32_t pass);
+// Level set-up: collision at activation; physics builds the pending module
+// list on the loader thread, makes it the active one at activation, or
+// forgets it after a failed background load.
+int32_t ClCollisionManagerSetupLevel();
+int32_t MpPhysicsManagerSetupNextLevel();
+int32_t MpPhysicsManagerSetupLevel();
+void MpPhysicsManagerDiscardPending();
 
 // Scene-object classes and collision queries the script natives call. Each
 // stand-in keeps the state its operations touch, so callers can be checked

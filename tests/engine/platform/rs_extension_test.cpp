@@ -268,7 +268,7 @@ TEST_F(RsExtensionTest, TheLevelSwitchDeletesTheExtensions) {
     });
     ASSERT_EQ(RsResourceManager::LoadExtension("a.qvr", &rowA), 0);
     ASSERT_NE(RsResourceManager::ExtensionManager(), nullptr);
-    EngineReinitForLevel(101);
+    RsResourceManager::ShutDown(); // the level switch's resource reset
     EXPECT_EQ(RsResourceManager::ExtensionManager(), nullptr);
     EXPECT_EQ(RsStringTableGetEntry(0x00090000u), nullptr);
 }

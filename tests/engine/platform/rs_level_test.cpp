@@ -1,0 +1,221 @@
+#include "engine/platform/ev_event_manager.h"
+#include "engine/platform/mg_message_manager.h"
+#include "engine/platform/r0_engine.h"
+#include "engine/platform/r0_error.h"
+#include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_thread.h"
+#include "engine/platform/rs_resource_manager.h"
+#include "engine/platform/sc_scripting_manager.h"
+#include "engine/util/ut_debug.h"
+#include "tests/engine/platform/rs_archive_test_util.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Level records are numbered in load order: 0 global, 1 and 2 playable.
+ArchiveBytes Level(uint32_t flags, const std::vector<std::string>& files) {
+    ArchiveBytes level;
+    level.U32(flags).U32(0).U32(0).U32(0).F32(0).F32(0).F32(0).F32(0).U32(uint32_t(files.size()));
+    for (const std::string& file : files)
+        level.StoredString(file);
+    return level;
+}
+
+int g_inits = 0;
+uint16_t g_lastBackground = 9;
+int32_t LevelInit(LevelInitInfo* info) {
+    ++g_inits;
+    g_lastBackground = info->background;
+    return 0;
+}
+
+std::vector<std::string> g_trace;
+void Sink(const char* text, void*) {
+    const R0HeapIndex heap = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(0); // the trace outlives the level heaps
+    g_trace.push_back(text);
+    R0MemSetCurrentHeap(heap);
+}
+
+int32_t g_callbackResult = 1;
+int g_callbacks = 0;
+void Completion(int32_t result, uint16_t) {
+    ++g_callbacks;
+    g_callbackResult = result;
+}
+
+class RsLevelTest : public ArchiveTest {
+protected:
+    void SetUp() override {
+        ArchiveTest::SetUp();
+        RsResourceManager::Reset();
+        levels[0] = LevelTableEntry{1, LevelInit, nullptr, 0, nullptr, 0, nullptr, 0};
+        levels[1] = LevelTableEntry{2, nullptr, nullptr, 0, nullptr, 0, nullptr, 0};
+        ASSERT_EQ(RsResourceManager::Init(levels, 2, 0), 0);
+        heap = R0MemGetCurrentHeap();
+        g_inits = 0;
+        g_callbacks = 0;
+        g_trace.clear();
+        EvEventManager::Frame()->levelSwitchPending = 0;
+        EvEventManager::Frame()->pendingLevel = 0xFFFF;
+
+        ArchiveWriter global;
+        global.BeginCat();
+        global.FormRecord("LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0,
+                          {Level(0x2, {}), Level(0x1, {"one.qvr"}), Level(0, {"two.qvr"}),
+                           Level(0, {"one.qvr", "missing.qvr"}), Level(0, {"bad.qvr"})});
+        global.EndChunk();
+        Save(global, "QVResource.qvr");
+        for (const char* name : {"one.qvr", "two.qvr"}) {
+            ArchiveWriter level;
+            level.FormRecord("PhFm", ArchiveVersion(1, 0), 0, 0, {ArchiveBytes().U32(7).Zeros(104)});
+            Save(level, name);
+        }
+        ArchiveWriter bad; // a level whose script cannot be set up
+        bad.RawRecord("ScFm", ArchiveVersion(1, 0), 0, std::vector<uint8_t>(64, 0xEE));
+        Save(bad, "bad.qvr");
+        ASSERT_EQ(RsResourceManager::LoadGlobalResources("QVResource.qvr"), 0);
+    }
+    void TearDown() override {
+        UtDebugSetSink(nullptr, nullptr);
+        // What the activations left in the level heaps goes before the heaps.
+        ScScriptingManager::ResetLevel();
+        MgMessageManager::DestroyLevel();
+        EvEventManager::Forget();
+        EvEventManager::Frame()->levelSwitchPending = 0;
+        EvEventManager::Frame()->pendingLevel = 0xFFFF;
+        R0MemSetCurrentHeap(heap);
+        RsResourceManager::Reset();
+        R0MemHeapReset(1);
+        R0MemHeapReset(2);
+    }
+    // Loads in the foreground and activates as the frame's switch would.
+    int32_t LoadAndActivate(uint16_t level) {
+        int32_t r = RsResourceManager::LoadLevel(level, nullptr);
+        if (r < 0)
+            return r;
+        EvEventManager::Frame()->levelSwitchPending = 0;
+        return EngineReinitForLevel(level);
+    }
+    bool HasTrace(const std::string& text) {
+        for (const std::string& line : g_trace)
+            if (line == text)
+                return true;
+        return false;
+    }
+
+    LevelTableEntry levels[2];
+    R0HeapIndex heap = 0;
+};
+
+TEST_F(RsLevelTest, ForegroundLoadRequestsTheSwitchAndActivationRunsTheInit) {
+    UtDebugSetSink(Sink, nullptr);
+    EXPECT_EQ(RsResourceManager::LoadLevel(1, nullptr), 0);
+    EXPECT_EQ(EvEventManager::Frame()->levelSwitchPending, 1);
+    EXPECT_EQ(EvEventManager::Frame()->pendingLevel, 1);
+    EXPECT_EQ(RsResourceManager::LoadingSlot().levelNumber, 1);
+    // A second request before the switch is refused.
+    EXPECT_EQ(RsResourceManager::LoadLevel(2, nullptr), -3011);
+    EXPECT_EQ(RsResourceManager::LoadingSlot().levelNumber, 1);
+
+    EvEventManager::Frame()->levelSwitchPending = 0;
+    EXPECT_EQ(EngineReinitForLevel(1), 0);
+    EXPECT_EQ(RsResourceManager::ActiveSlot().levelNumber, 1);
+    EXPECT_EQ(RsResourceManager::ActiveHeap(), 1);
+    EXPECT_EQ(RsResourceManager::LoadingHeap(), 2);
+    EXPECT_EQ(R0MemGetCurrentHeap(), 1);
+    EXPECT_NE(MgMessageManager::GetDestinationMap(), nullptr);
+    EXPECT_EQ(g_inits, 1);
+    EXPECT_EQ(g_lastBackground, 0);
+    EXPECT_TRUE(HasTrace("Progress -- Loading level resource files...\n"));
+    EXPECT_TRUE(HasTrace("Progress -- >> Message manager setup...\n"));
+    EXPECT_TRUE(HasTrace("Progress -- Level activation complete!\n"));
+    // The level's own record is found through its slot.
+    RsResourceRequest request{RsFourCC("PhFm"), 0x00000000u, nullptr, 0};
+    EXPECT_EQ(RsResourceManager::LockResource(&request, nullptr), 0);
+}
+
+TEST_F(RsLevelTest, ALevelChangeSwapsTheHeapsAndResetsTheOldOne) {
+    ASSERT_EQ(LoadAndActivate(1), 0);
+    void* oldBlock = R0MemAlloc(64); // in the running level's heap 1
+    ASSERT_NE(oldBlock, nullptr);
+    const R0HeapStats before = R0MemGetHeapStats(1);
+    EXPECT_GT(before.blocks, 0u);
+
+    ASSERT_EQ(RsResourceManager::LoadLevel(2, nullptr), 0);
+    EXPECT_EQ(RsResourceManager::LoadingSlotIndex() != RsResourceManager::ActiveSlotIndex(), true);
+    EvEventManager::Frame()->levelSwitchPending = 0;
+    ASSERT_EQ(EngineReinitForLevel(2), 0);
+    EXPECT_EQ(RsResourceManager::ActiveHeap(), 2);
+    EXPECT_EQ(RsResourceManager::LoadingHeap(), 1);
+    EXPECT_EQ(R0MemGetHeapStats(1).blocks, 0u); // the old level's memory is gone
+    EXPECT_EQ(RsResourceManager::ActiveSlot().levelNumber, 2);
+    EXPECT_EQ(g_inits, 1); // level 2 has no init function
+}
+
+TEST_F(RsLevelTest, AFailingArchiveEmptiesTheLoadingSlotAndHeap) {
+    ASSERT_EQ(LoadAndActivate(1), 0);
+    EXPECT_EQ(RsResourceManager::LoadLevel(3, nullptr), -3001);
+    EXPECT_EQ(RsResourceManager::LoadingSlot().levelNumber, RS_NO_LEVEL);
+    EXPECT_EQ(R0MemGetHeapStats(RsResourceManager::LoadingHeap()).blocks, 0u);
+    EXPECT_EQ(EvEventManager::Frame()->levelSwitchPending, 0);
+    EXPECT_EQ(RsResourceManager::ActiveSlot().levelNumber, 1); // still running
+}
+
+TEST_F(RsLevelTest, ActivatingAnotherLevelLeavesTheRunningOne) {
+    ASSERT_EQ(LoadAndActivate(1), 0);
+    MgMessageDestinationMap* map = MgMessageManager::GetDestinationMap();
+    EXPECT_EQ(RsResourceManager::ActivateLevel(2), -3009);
+    EXPECT_EQ(EngineReinitForLevel(2), -3009); // checked before any manager is reset
+    EXPECT_EQ(MgMessageManager::GetDestinationMap(), map);
+    EXPECT_EQ(RsResourceManager::ActiveSlot().levelNumber, 1);
+    EXPECT_EQ(R0ErrorShownCount(), 0u);
+}
+
+TEST_F(RsLevelTest, AMissingLevelRecordIsRefused) {
+    EXPECT_EQ(RsResourceManager::LoadLevel(40, nullptr), -3008);
+    EXPECT_EQ(EvEventManager::Frame()->levelSwitchPending, 0);
+}
+
+TEST_F(RsLevelTest, BackgroundLoadReportsLoadingThenLoadedOnce) {
+    ASSERT_EQ(RsResourceManager::LoadLevel(1, Completion), 0);
+    EXPECT_EQ(RsResourceManager::LoadLevel(2, Completion), -3011);
+    int32_t poll = 0;
+    for (int i = 0; i < 5000 && (poll = RsResourceManager::PollLoader()) == 3003; ++i) {
+    }
+    EXPECT_EQ(poll, 3004);
+    EXPECT_EQ(g_callbacks, 1);
+    EXPECT_EQ(g_callbackResult, 3004);
+    EXPECT_EQ(g_inits, 1);
+    EXPECT_EQ(g_lastBackground, 1);
+    EXPECT_EQ(RsResourceManager::PollLoader(), 0); // reported once
+    EXPECT_EQ(g_callbacks, 1);
+
+    ASSERT_EQ(EngineReinitForLevel(1), 0);
+    EXPECT_EQ(g_inits, 2);
+    EXPECT_EQ(g_lastBackground, 0);
+}
+
+TEST_F(RsLevelTest, AFailedBackgroundLoadDiscardsThePendingLevel) {
+    ASSERT_EQ(RsResourceManager::LoadLevel(3, Completion), 0);
+    int32_t poll = 0;
+    for (int i = 0; i < 5000 && (poll = RsResourceManager::PollLoader()) == 3003; ++i) {
+    }
+    EXPECT_EQ(poll, 3004);
+    EXPECT_EQ(g_callbackResult, -3001);
+    EXPECT_EQ(RsResourceManager::LoadingSlot().levelNumber, RS_NO_LEVEL);
+    EXPECT_EQ(RsResourceManager::PollLoader(), 0); // the worker is gone
+    EXPECT_EQ(RsResourceManager::LoadLevel(2, nullptr), 0); // a new load may start
+}
+
+TEST_F(RsLevelTest, AFailedActivationIsFatal) {
+    ASSERT_EQ(LoadAndActivate(1), 0);
+    ASSERT_EQ(RsResourceManager::LoadLevel(4, nullptr), 0);
+    const uint32_t boxes = R0ErrorShownCount();
+    EXPECT_LT(EngineReinitForLevel(4), 0);
+    EXPECT_EQ(R0ErrorShownCount(), boxes + 1); // "Resource I/O error."
+}
+
+} // namespace
