@@ -166,14 +166,14 @@ TEST_F(EngineClockTest, QuitFromAnObjectEndsTheFrameWithoutRendering) {
     EvEventManager::DeactivateObject(&object);
 }
 
-TEST_F(EngineClockTest, ALevelSwitchForgetsTheManagerAndRestartsTheClock) {
+TEST_F(EngineClockTest, ASwitchToALevelNotLoadedKeepsTheManagerAndRestartsTheClock) {
     EvEventManager::Activate();
     EXPECT_EQ(EngineFrame(0), 0);
     EXPECT_EQ(EvEventManager::Frame()->framesRendered, 1u);
     EXPECT_EQ(EvEventManager::RequestLevelSwitch(3), 0);
     AdvanceMs(500);
     EXPECT_EQ(EngineFrame(0), 0);
-    EXPECT_EQ(EvEventManager::GetActive(), nullptr);
+    EXPECT_NE(EvEventManager::GetActive(), nullptr); // level 3 was never loaded
     EXPECT_EQ(EvEventManager::Frame()->levelSwitchPending, 0);
     EXPECT_EQ(EvEventManager::Frame()->pendingLevel, 0xFFFF);
     EXPECT_EQ(EvEventManager::GetMillisecondsDiff(), 0u); // restarted
