@@ -485,3 +485,28 @@ TEST_F(BufferTest, FacesWithForeignCornersAreLeftOut) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BufferTest, ListWireframeHasThreeLinesATriangle) {
+    HandNode hand({0, 1, 2, 3, 4, 5}, false, 1);
+    R0MaterialAt(1)->kind = R0_MATERIAL_LINES;
+    PR_BeginScene();
+    PR_DrawSegmentBuffer(&hand.record);
+    ASSERT_NE(hand.node->lines, nullptr);
+    EXPECT_EQ(hand.node->lineCount, 6);
+    auto* lines = static_cast<const uint32_t*>(PR_LockIndexBuffer(hand.node->lines, 0));
+    EXPECT_EQ(std::vector<uint32_t>(lines, lines + 6), (std::vector<uint32_t>{0, 1, 0, 2, 2, 1}));
+    PR_UnlockIndexBuffer(hand.node->lines);
+    hand.Free();
+}
+
+TEST_F(BufferTest, SetViewportMakesItTheTransformsViewport) {
+    PR_Viewport v{};
+    PR_OpenViewport(&v, 10, 20, 329, 259, 8);
+    ASSERT_EQ(PR_SetViewport(&v), HOST_OK);
+    EXPECT_EQ(PR_State.segments.viewport.centreX, 170);
+    EXPECT_EQ(PR_State.segments.viewport.bottom, 259);
+}
+
+} // namespace
