@@ -155,11 +155,13 @@ TEST_F(EngineClockTest, ANestedFrameRunsNoUpdates) {
     EvEventManager::DeactivateObject(&object);
 }
 
-TEST_F(EngineClockTest, QuitFromAnObjectEndsTheFrameWithoutRendering) {
+TEST_F(EngineClockTest, QuitFromAChildEndsTheFrameWithoutRendering) {
     EvEventManager::Activate();
-    FrameObject object(OB_RESULT_QUIT);
+    FrameObject object, child(OB_RESULT_QUIT);
     EvEventManager::ActivateObject(&object);
-    EXPECT_EQ(EngineFrame(0), 0 + OB_RESULT_QUIT);
+    object.AddChild(&child);
+    EXPECT_EQ(EngineFrame(0), OB_RESULT_QUIT);
+    EXPECT_EQ(child.updates, 1);
     EXPECT_EQ(EvEventManager::Frame()->framesRendered, 0u);
     EXPECT_EQ(EvEventManager::Frame()->running, 0);
     EXPECT_EQ(EngineMainLoop(), 0); // the quit flag stays: the loop ends at once
