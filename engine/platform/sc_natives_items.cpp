@@ -23,6 +23,17 @@ UiTextState* TextState(UiItem* item) {
     return nullptr;
 }
 
+// Runs the operation of the item's text class: onText for a text item,
+// onEdit for an edit control; -3 for an item of neither class.
+template <class OnText, class OnEdit>
+int32_t ForTextItem(UiItem* item, OnText onText, OnEdit onEdit) {
+    if (UiText* text = dynamic_cast<UiText*>(item))
+        return onText(text);
+    if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
+        return onEdit(edit);
+    return MISSING;
+}
+
 int32_t NatR0_CAMERA_TEXT_TRANS_FG(const ScArgs&) { return 1; }
 int32_t NatR0_CAMERA_TEXT_TRANS_BG(const ScArgs&) { return 0; }
 int32_t NatR0_CAMERA_TEXT_TRANS_NONE(const ScArgs&) { return 2; }
@@ -169,46 +180,28 @@ int32_t NatUiItemSetState(const ScArgs& a) {
 int32_t NatUiItemGetText(const ScArgs& a) {
     // The native has no size argument: the item's text is read, and nothing
     // is written into the script's string.
-    UiItem* item = Item(a);
     UtString text;
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        t->GetText(&text);
-    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
-        edit->GetText(&text);
-    else
-        return MISSING;
-    return 0;
+    return ForTextItem(
+        Item(a), [&](UiText* t) { t->GetText(&text); return 0; },
+        [&](UiEditControl* e) { e->GetText(&text); return 0; });
 }
 
 int32_t NatUiItemSetText(const ScArgs& a) {
-    UiItem* item = Item(a);
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        t->SetText(a.Text(2));
-    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
-        edit->SetText(a.Text(2));
-    else
-        return MISSING;
-    return 0;
+    return ForTextItem(
+        Item(a), [&](UiText* t) { t->SetText(a.Text(2)); return 0; },
+        [&](UiEditControl* e) { e->SetText(a.Text(2)); return 0; });
 }
 
 int32_t NatUiItemGetTransparency(const ScArgs& a) {
-    UiItem* item = Item(a);
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        return static_cast<int32_t>(t->GetTransparency() & 0xFFFF);
-    if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
-        return static_cast<int32_t>(edit->transparency & 0xFFFF);
-    return MISSING;
+    return ForTextItem(
+        Item(a), [](UiText* t) { return static_cast<int32_t>(t->GetTransparency() & 0xFFFF); },
+        [](UiEditControl* e) { return static_cast<int32_t>(e->transparency & 0xFFFF); });
 }
 
 int32_t NatUiItemSetTransparency(const ScArgs& a) {
-    UiItem* item = Item(a);
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        t->SetTransparency(a.U32(2));
-    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
-        edit->transparency = a.U32(2);
-    else
-        return MISSING;
-    return 0;
+    return ForTextItem(
+        Item(a), [&](UiText* t) { t->SetTransparency(a.U32(2)); return 0; },
+        [&](UiEditControl* e) { e->transparency = a.U32(2); return 0; });
 }
 
 int32_t NatUiItemGetFontStyle(const ScArgs& a) {
@@ -217,17 +210,12 @@ int32_t NatUiItemGetFontStyle(const ScArgs& a) {
 }
 
 int32_t NatUiItemSetFontStyle(const ScArgs& a) {
-    UiItem* item = Item(a);
     R0Font* font = ScResolveAs<R0Font>(a.U32(2), R0_HANDLE_CLASS_FONT);
     if (font == nullptr && a.U32(2) != 0)
         return MISSING;
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        t->SetFontStyle(font);
-    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
-        edit->s.font = font;
-    else
-        return MISSING;
-    return 0;
+    return ForTextItem(
+        Item(a), [&](UiText* t) { t->SetFontStyle(font); return 0; },
+        [&](UiEditControl* e) { e->s.font = font; return 0; });
 }
 
 int32_t NatUiItemGetAlignmentFlags(const ScArgs& a) {
@@ -236,14 +224,9 @@ int32_t NatUiItemGetAlignmentFlags(const ScArgs& a) {
 }
 
 int32_t NatUiItemSetAlignmentFlags(const ScArgs& a) {
-    UiItem* item = Item(a);
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        t->SetAlignmentFlags(a.U32(2));
-    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
-        edit->s.alignment = a.U32(2) & 0xF;
-    else
-        return MISSING;
-    return 0;
+    return ForTextItem(
+        Item(a), [&](UiText* t) { t->SetAlignmentFlags(a.U32(2)); return 0; },
+        [&](UiEditControl* e) { e->s.alignment = a.U32(2) & 0xF; return 0; });
 }
 
 // Writes a rectangle into the cells of arguments 2 to 5.
@@ -267,46 +250,28 @@ int32_t NatUiItemGetRenderRect(const ScArgs& a) {
 }
 
 int32_t NatUiItemSetRect(const ScArgs& a) {
-    UiItem* item = Item(a);
     UiRect r = {a.Int(2), a.Int(3), a.Int(4), a.Int(5)};
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        t->SetRect(r);
-    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
-        edit->s.rect = r;
-    else
-        return MISSING;
-    return 0;
+    return ForTextItem(
+        Item(a), [&](UiText* t) { t->SetRect(r); return 0; },
+        [&](UiEditControl* e) { e->s.rect = r; return 0; });
 }
 
 int32_t NatUiItemFitRect(const ScArgs& a) {
-    UiItem* item = Item(a);
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        t->FitRect();
-    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
-        edit->FitRect();
-    else
-        return MISSING;
-    return 0;
+    return ForTextItem(
+        Item(a), [](UiText* t) { t->FitRect(); return 0; },
+        [](UiEditControl* e) { e->FitRect(); return 0; });
 }
 
 int32_t NatUiItemGetClipping(const ScArgs& a) {
-    UiItem* item = Item(a);
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        return t->GetClipping();
-    if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
-        return edit->GetClipping();
-    return MISSING;
+    return ForTextItem(
+        Item(a), [](UiText* t) { return static_cast<int32_t>(t->GetClipping()); },
+        [](UiEditControl* e) { return static_cast<int32_t>(e->GetClipping()); });
 }
 
 int32_t NatUiItemSetClipping(const ScArgs& a) {
-    UiItem* item = Item(a);
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        t->SetClipping(a.Bool(2));
-    else if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
-        edit->SetClipping(a.Bool(2));
-    else
-        return MISSING;
-    return 0;
+    return ForTextItem(
+        Item(a), [&](UiText* t) { t->SetClipping(a.Bool(2)); return 0; },
+        [&](UiEditControl* e) { e->SetClipping(a.Bool(2)); return 0; });
 }
 
 // Colours: four floats in the cells at argument 2.
@@ -327,32 +292,32 @@ int32_t NatUiItemGetBackgroundColor(const ScArgs& a) {
     return GetColor(a, [](UiTextState* s) -> const float* { return s->backgroundColor; });
 }
 
-int32_t NatUiItemSetTextColor(const ScArgs& a) {
-    UiItem* item = Item(a);
+// A colour argument copied in; false when the reference is missing.
+bool GetColorArg(const ScArgs& a, float color[4]) {
     const float* cells = a.FloatRef(2, 4);
-    if (TextState(item) == nullptr || cells == nullptr)
-        return MISSING;
+    if (cells == nullptr)
+        return false;
+    std::memcpy(color, cells, 4 * sizeof(float));
+    return true;
+}
+
+int32_t NatUiItemSetTextColor(const ScArgs& a) {
     float color[4];
-    std::memcpy(color, cells, sizeof color);
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        t->SetTextColor(color);
-    else
-        dynamic_cast<UiEditControl*>(item)->SetTextColor(color);
-    return 0;
+    if (!GetColorArg(a, color))
+        return MISSING;
+    return ForTextItem(
+        Item(a), [&](UiText* t) { t->SetTextColor(color); return 0; },
+        [&](UiEditControl* e) { e->SetTextColor(color); return 0; });
 }
 
 int32_t NatUiItemSetBackgroundColor(const ScArgs& a) {
-    UiItem* item = Item(a);
-    const float* cells = a.FloatRef(2, 4);
-    if (TextState(item) == nullptr || cells == nullptr)
-        return MISSING;
     float color[4];
-    std::memcpy(color, cells, sizeof color);
-    if (UiText* t = dynamic_cast<UiText*>(item))
-        std::memcpy(t->s.backgroundColor, color, sizeof color);
-    else
-        dynamic_cast<UiEditControl*>(item)->SetBackgroundColor(color);
-    return 0;
+    if (!GetColorArg(a, color))
+        return MISSING;
+    return ForTextItem(
+        Item(a),
+        [&](UiText* t) { std::memcpy(t->s.backgroundColor, color, sizeof color); return 0; },
+        [&](UiEditControl* e) { e->SetBackgroundColor(color); return 0; });
 }
 
 // Interfaces.
