@@ -58,6 +58,14 @@ void HandleTopLevel(uint16_t id, uint64_t end) {
     case CHUNK_BOX:
         PR_ReadBytes(&l.object->box, sizeof l.object->box);
         break;
+    case 0x3100:
+    case 0x3101:
+    case 0x3102:
+    case 0x3200:
+    case 0x3202:
+    case 0x3203:
+        PR_ReadShaderChunk(id);
+        break;
     default:
         break;
     }
@@ -243,6 +251,7 @@ PR_Object* PR_LoadObjectFromStream(R0MemFile* file, uint32_t flags) {
     if (l.failed || PR_CheckSegmentLinks(object) < 0)
         return Fail(object);
 
+    PR_BindMaterialShaders();
     object->animationLength = l.largestKeyTime;
     if (l.softwareMeshes)
         SetSegmentFlags(object, PR_SEGMENT_FILE_BUFFERS);

@@ -66,3 +66,7 @@ void PR_ReadObjectChunk(uint64_t end);
 void PR_ReadMaterialChunk(uint64_t end);
 // Buffer chunks of a segment (0x1050 to 0x1052); other ids are skipped.
 void PR_ReadSegmentBufferChunk(uint16_t id);
+// Shader chunks (0x3100 to 0x3102, 0x3200, 0x3202, 0x3203).
+void PR_ReadShaderChunk(uint16_t id);
+// Points every mapped material at the shader records its names name.
+void PR_BindMaterialShaders();
