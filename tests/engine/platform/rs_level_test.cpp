@@ -14,15 +14,6 @@
 
 namespace {
 
-// Level records are numbered in load order: 0 global, 1 and 2 playable.
-ArchiveBytes Level(uint32_t flags, const std::vector<std::string>& files) {
-    ArchiveBytes level;
-    level.U32(flags).U32(0).U32(0).U32(0).F32(0).F32(0).F32(0).F32(0).U32(uint32_t(files.size()));
-    for (const std::string& file : files)
-        level.StoredString(file);
-    return level;
-}
-
 int g_inits = 0;
 uint16_t g_lastBackground = 9;
 int32_t LevelInit(LevelInitInfo* info) {
@@ -64,8 +55,8 @@ protected:
         ArchiveWriter global;
         global.BeginCat();
         global.FormRecord("LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0,
-                          {Level(0x2, {}), Level(0x1, {"one.qvr"}), Level(0, {"two.qvr"}),
-                           Level(0, {"one.qvr", "missing.qvr"}), Level(0, {"bad.qvr"})});
+                          {LevelRecord(0x2), LevelRecord(0x1, {"one.qvr"}), LevelRecord(0, {"two.qvr"}),
+                           LevelRecord(0, {"one.qvr", "missing.qvr"}), LevelRecord(0, {"bad.qvr"})});
         global.EndChunk();
         Save(global, "QVResource.qvr");
         for (const char* name : {"one.qvr", "two.qvr"}) {
@@ -208,6 +199,17 @@ TEST_F(RsLevelTest, AFailedBackgroundLoadDiscardsThePendingLevel) {
     EXPECT_EQ(RsResourceManager::LoadingSlot().levelNumber, RS_NO_LEVEL);
     EXPECT_EQ(RsResourceManager::PollLoader(), 0); // the worker is gone
     EXPECT_EQ(RsResourceManager::LoadLevel(2, nullptr), 0); // a new load may start
+}
+
+TEST_F(RsLevelTest, TheFrameActivatesTheLoadedStartLevel) {
+    // Level records are numbered in load order: 0 global, 1 the start level.
+    ASSERT_EQ(RsResourceManager::GetStartLevel(), 1);
+    ASSERT_EQ(RsResourceManager::LoadLevel(RsResourceManager::GetStartLevel(), nullptr), 0);
+    EXPECT_EQ(EngineFrame(0), 0);
+    EXPECT_EQ(RsResourceManager::ActiveSlot().levelNumber, 1);
+    EXPECT_NE(EvEventManager::GetActive(), nullptr);
+    EXPECT_EQ(EvEventManager::Frame()->levelSwitchPending, 0);
+    EXPECT_EQ(g_inits, 1);
 }
 
 TEST_F(RsLevelTest, AFailedActivationIsFatal) {
