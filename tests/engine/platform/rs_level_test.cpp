@@ -9,7 +9,9 @@
 #include "engine/util/ut_debug.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,6 +37,17 @@ int g_callbacks = 0;
 void Completion(int32_t result, uint16_t) {
     ++g_callbacks;
     g_callbackResult = result;
+}
+
+// Polls until the loader has ended (bounded by wall-clock time).
+int32_t WaitForLoader() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int32_t poll = RsResourceManager::PollLoader();
+    while (poll == 3003 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        poll = RsResourceManager::PollLoader();
+    }
+    return poll;
 }
 
 class RsLevelTest : public ArchiveTest {
@@ -173,9 +186,7 @@ TEST_F(RsLevelTest, AMissingLevelRecordIsRefused) {
 TEST_F(RsLevelTest, BackgroundLoadReportsLoadingThenLoadedOnce) {
     ASSERT_EQ(RsResourceManager::LoadLevel(1, Completion), 0);
     EXPECT_EQ(RsResourceManager::LoadLevel(2, Completion), -3011);
-    int32_t poll = 0;
-    for (int i = 0; i < 5000 && (poll = RsResourceManager::PollLoader()) == 3003; ++i) {
-    }
+    const int32_t poll = WaitForLoader();
     EXPECT_EQ(poll, 3004);
     EXPECT_EQ(g_callbacks, 1);
     EXPECT_EQ(g_callbackResult, 3004);
@@ -191,9 +202,7 @@ TEST_F(RsLevelTest, BackgroundLoadReportsLoadingThenLoadedOnce) {
 
 TEST_F(RsLevelTest, AFailedBackgroundLoadDiscardsThePendingLevel) {
     ASSERT_EQ(RsResourceManager::LoadLevel(3, Completion), 0);
-    int32_t poll = 0;
-    for (int i = 0; i < 5000 && (poll = RsResourceManager::PollLoader()) == 3003; ++i) {
-    }
+    const int32_t poll = WaitForLoader();
     EXPECT_EQ(poll, 3004);
     EXPECT_EQ(g_callbackResult, -3001);
     EXPECT_EQ(RsResourceManager::LoadingSlot().levelNumber, RS_NO_LEVEL);
