@@ -326,3 +326,33 @@ TEST_F(CHRTypeTest, MotionWeightAndMatrixFilesAreChecked) {
         CHR_ReleaseCharacterType(index);
     }
 }
+
+TEST_F(CHRTypeTest, ASharingTypeTakesTheSourceAnimations) {
+    LibraryWriter hero = Hero();
+    int32_t source = Load(hero);
+    ASSERT_GE(source, 0);
+    LibraryWriter twin;
+    twin.Member("TWIN.SCR",
+                "SHARE_ANIMATIONS hero\nNUM_LAYERS 1\nMESH_LAYER 0\nANIMATION_TYPE ANB\n"
+                "MESH_FILE body.pro\nend\n")
+        .Member("BODY.PRO", ObjectFile(3));
+    int32_t index = Load(twin, "twin.chr");
+    ASSERT_GE(index, 0);
+    const CHR_Layer& shared = CHR_Registry.types[index].layers[0];
+    const CHR_Layer& original = CHR_Registry.types[source].layers[0];
+    EXPECT_EQ(shared.motions, original.motions);
+    EXPECT_EQ(shared.boneMotions, original.boneMotions);
+    // Each library's mesh is its own object, though the member names match.
+    EXPECT_NE(shared.mesh, original.mesh);
+    EXPECT_EQ(CHR_ReleaseCharacterType(index), 0);
+    EXPECT_NE(original.motions, nullptr);
+
+    LibraryWriter wrong;
+    wrong.Member("BAD.SCR", "SHARE_ANIMATIONS hero\nNUM_LAYERS 1\nend\n");
+    HostMessageBoxClearLog();
+    EXPECT_EQ(CatchHostExit([&] { Load(wrong, "bad.chr"); }), 1);
+    ASSERT_FALSE(HostMessageBoxLog().empty());
+    EXPECT_EQ(HostMessageBoxLog()[0].text, "Error: Only skinned animations may be shared!");
+    CHR_SetLibraryStream(nullptr);
+    PR_FileDone();
+}

@@ -274,3 +274,21 @@ TEST_F(PRObjectFileTest, LoadObjectReadsAFileThroughTheFileLayer) {
     EXPECT_EQ(PR_LoadObject("/nonexistent/model.pro", 0), nullptr);
     EXPECT_TRUE(g_errors.empty());
 }
+
+TEST_F(PRObjectFileTest, ExtraTextureChannelsHoldSixFloatsAFace) {
+    ChunkWriter w = File(1, [](ChunkWriter& w) {
+        objfile::TriangleSegment(w, "s");
+        w.Begin(0x4000).U32(2);
+        for (int i = 0; i < 12; ++i)
+            w.F32(float(i));
+        w.End();
+    });
+    PR_Object* o = Load(w.Bytes());
+    ASSERT_NE(o, nullptr);
+    const PR_Segment& s = o->segments[0];
+    EXPECT_EQ(s.channelCount, 2);
+    ASSERT_NE(s.channels[1], nullptr);
+    EXPECT_FLOAT_EQ(s.channels[1][5], 11.0f);
+    EXPECT_EQ(s.channels[2], nullptr);
+    PR_DeleteObject(o);
+}
