@@ -1,14 +1,19 @@
 #include "engine/host/host_child.h"
 #include "engine/host/host_clock.h"
+#include "engine/host/host_desktop.h"
+#include "engine/host/host_linkage.h"
 #include "engine/host/host_process.h"
 #include "engine/host/host_settings.h"
 #include "engine/host/host_window.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_clock.h"
 #include "engine/host/host_cursor.h"
+#include "engine/platform/r0_child.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_cursor.h"
 #include "engine/platform/r0_engine.h"
+#include "engine/platform/r0_input.h"
+#include "engine/platform/r0_linkage.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/r0_system.h"
@@ -425,4 +430,91 @@ TEST_F(WindowTest, SizeMenuAndSizeMoveLoopsFollowTheRenderingLayer) {
     // A resize of the window in front reaches the graphics runtime.
     HostWindowSetForeground(Main());
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_SIZE, 0, 640 | 480 << 16), 0);
+}
+
+TEST_F(WindowTest, TheMouseFollowsTheMainWindowOnlyWhenWindowed) {
+    struct Case {
+        const char* config;
+        int32_t x;
+        uint32_t buttons;
+    } cases[] = {{"ResolutionSwitch=0\r\n", 30, 1u}, {"FullScreen=1\r\n", 0, 0u}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(Start(c.config), 0) << c.config;
+        ASSERT_EQ(R0MouseInit(0), 0);
+        HostWindowPostMessage(Main(), HOST_WM_MOUSEMOVE, 0, 30 | 40 << 16);
+        HostWindowPostMessage(Main(), R0_MSG_LBUTTONDOWN, 0, 30 | 40 << 16);
+        EXPECT_EQ(EngineFrame(0), 0) << c.config;
+        R0MousePoll(0);
+        EXPECT_EQ(R0MouseGetX(), c.x) << c.config;
+        EXPECT_EQ(R0MouseGetButtons(), c.buttons) << c.config;
+        R0MouseShutdown();
+        R0SystemShutDown();
+        started = false;
+    }
+}
+
+TEST_F(WindowTest, ABoundChildTakesTheActivationUntilThePumpFindsItEnded) {
+    ASSERT_EQ(Start("ResolutionSwitch=0\r\n"), 0);
+    R0SystemAddMessageHook(HookA);
+    tree.WriteFile("Lessonlaunch.exe", "fake");
+    HostProcessRegisterProgram(tree.At("Lessonlaunch.exe"));
+    const uint32_t id =
+        R0LaunchProgram("Lessonlaunch.exe", R0_LOC_APPDIR_ID, nullptr, R0_LAUNCH_BIND_NOW);
+    ASSERT_NE(id, 0u);
+    EXPECT_FALSE(HostDesktopIsVisible(Main()));
+    const HostWindow child = HostProcessFakeShowWindow(id, {0, 0, 800, 600});
+
+    HostWindowPostMessage(Main(), HOST_WM_ACTIVATE, HOST_WA_CLICKACTIVE, 0);
+    EXPECT_EQ(EngineFrame(0), 0);
+    EXPECT_EQ(HostDesktopGetForeground(), child);
+    EXPECT_FALSE(HostDesktopIsVisible(Main()));
+    EXPECT_EQ(Flags() & R0_STATE_CHILD_ACTIVE, uint32_t(R0_STATE_CHILD_ACTIVE));
+
+    HostProcessFakeExit(id);
+    EXPECT_EQ(EngineFrame(0), 0);
+    EXPECT_EQ(Flags() & R0_STATE_CHILD_ACTIVE, 0u);
+    EXPECT_EQ(R0SystemGetState()->boundChild, nullptr);
+    EXPECT_TRUE(HostDesktopIsVisible(Main()));
+    EXPECT_EQ(g_hookCalls, (std::vector<int32_t>{100003, 100004}));
+    R0ChildReset();
+}
+
+namespace {
+struct SeenMessage {
+    uint64_t window;
+    uint32_t message;
+    uint64_t wParam;
+    int64_t lParam;
+};
+std::vector<SeenMessage> g_seen;
+int32_t RecordProcess(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam) {
+    g_seen.push_back({window, message, wParam, lParam});
+    return 0;
+}
+} // namespace
+
+TEST_F(WindowTest, TheInterconnectSeesTheMessagesThePlatformLeaves) {
+    ASSERT_EQ(Start("ResolutionSwitch=0\r\n"), 0);
+    static const HostLibraryEntry entries[] = {
+        {HOST_LINKAGE_REGISTER, reinterpret_cast<HostSymbol>(+[] {})},
+        {HOST_LINKAGE_POST, reinterpret_cast<HostSymbol>(+[] {})},
+        {HOST_LINKAGE_PROCESS, reinterpret_cast<HostSymbol>(&RecordProcess)},
+    };
+    HostLibraryRegister(tree.At("R0Linkage.dll"), entries, 3);
+    g_seen.clear();
+    ASSERT_EQ(R0LinkageLoad(), 0);
+    HostWindowPostMessage(Main(), HOST_WM_USER, 7, 2000);     // no hook range
+    HostWindowPostMessage(Main(), HOST_WM_USER, 0, 1500);     // the hooks' own
+    HostWindowPostMessage(Main(), HOST_WM_CLOSE, 0, 0);       // handled
+    EXPECT_EQ(EngineFrame(0), -2);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].window, Main());
+    EXPECT_EQ(g_seen[0].message, uint32_t(HOST_WM_USER));
+    EXPECT_EQ(g_seen[0].wParam, 7u);
+    EXPECT_EQ(g_seen[0].lParam, 2000);
+
+    EXPECT_EQ(R0LinkageUnload(), 0);
+    EXPECT_EQ(HostWindowSend(Main(), HOST_WM_USER, 7, 2000), 0);
+    EXPECT_EQ(g_seen.size(), 1u); // no longer asked
+    HostLibraryReset();
 }
