@@ -81,6 +81,7 @@ void LoadLayer(CHR_Type& type, int32_t l, const char* library, const CHR_Type* s
     const CHR_Layer* sourceLayer =
         source != nullptr && l < source->layerCount ? &source->layers[l] : nullptr;
     // a. motions
+    layer.ownsAnimations = source == nullptr ? 1 : 0;
     if (source != nullptr) {
         layer.motions = sourceLayer != nullptr ? sourceLayer->motions : nullptr;
     } else {
@@ -136,12 +137,33 @@ void LoadLayer(CHR_Type& type, int32_t l, const char* library, const CHR_Type* s
     }
 }
 
+// Another live type's layer that uses the same animations, to take them
+// over when their owner goes; null when none.
+CHR_Layer* Sharer(const CHR_Type& owner, const CHR_Layer& layer) {
+    if (layer.motions == nullptr && layer.boneMotions == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < CHR_Registry.capacity; ++i) {
+        CHR_Type& t = CHR_Registry.types[i];
+        if (&t == &owner || t.name[0] == '\0')
+            continue;
+        for (int32_t l = 0; l < t.layerCount; ++l)
+            if (t.layers[l].motions == layer.motions && t.layers[l].boneMotions == layer.boneMotions)
+                return &t.layers[l];
+    }
+    return nullptr;
+}
+
 void FreeType(CHR_Type& type) {
     for (int32_t l = 0; l < type.layerCount && type.layers != nullptr; ++l) {
         CHR_Layer& layer = type.layers[l];
-        if (!(type.flags & CHR_SHARE_ANIMATIONS)) {
-            CHR_FreeBoneMotions(layer.boneMotions);
-            CHR_FreeMotionTable(layer.motions);
+        if (layer.ownsAnimations) {
+            // Shared animations outlive their source while a sharer remains.
+            if (CHR_Layer* heir = Sharer(type, layer)) {
+                heir->ownsAnimations = 1;
+            } else {
+                CHR_FreeBoneMotions(layer.boneMotions);
+                CHR_FreeMotionTable(layer.motions);
+            }
         }
         layer.boneMotions = nullptr;
         layer.motions = nullptr;

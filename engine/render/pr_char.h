@@ -137,6 +137,7 @@ struct CHR_Layer {
     PR_Object* bones;
     PR_Skin* skin;
     CHR_MotionTable* motions; // shared likewise
+    int32_t ownsAnimations;   // frees the motion table and bone motions
     PR_Vector3 meshOffset;
     CHR_BoxOverride boxes[CHR_MAX_BOXES];
 };

@@ -344,8 +344,15 @@ TEST_F(CHRTypeTest, ASharingTypeTakesTheSourceAnimations) {
     EXPECT_EQ(shared.boneMotions, original.boneMotions);
     // Each library's mesh is its own object, though the member names match.
     EXPECT_NE(shared.mesh, original.mesh);
+    // The source goes first: the sharer keeps the animations.
+    CHR_MotionTable* motions = shared.motions;
+    EXPECT_EQ(CHR_ReleaseCharacterType(source), 0);
+    EXPECT_EQ(shared.motions, motions);
+    EXPECT_STREQ(shared.motions->motions[1].name, "jump");
+    EXPECT_EQ(shared.ownsAnimations, 1);
     EXPECT_EQ(CHR_ReleaseCharacterType(index), 0);
-    EXPECT_NE(original.motions, nullptr);
+    source = Load(hero);
+    ASSERT_GE(source, 0);
 
     LibraryWriter wrong;
     wrong.Member("BAD.SCR", "SHARE_ANIMATIONS hero\nNUM_LAYERS 1\nend\n");
