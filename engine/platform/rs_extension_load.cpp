@@ -80,8 +80,9 @@ int32_t ProcessInstances(RsExtensionManager& manager, RsFormLists& lists, bool g
     if (node == nullptr)
         return RS_OK;
     uint32_t highest = 0;
+    RsResourceManager::SetLoadProgressRange(0.0f, 0.0f);
     const int32_t result = RsResourceManager::ProcessInstanceData(
-        node, RsResourceManager::CallerSlot(), global ? nullptr : &highest);
+        node, RsResourceManager::CallerSlotIndex(), global ? nullptr : &highest);
     if (!global)
         manager.RaiseHead(false, kInFm, highest + 1);
     lists.Remove(node, true);

@@ -68,9 +68,11 @@ RsLevelSlot& RsResourceManager::ActiveSlot() { return Slot(RsState().active); }
 RsLevelSlot& RsResourceManager::LoadingSlot() { return Slot(RsState().loading); }
 RsEngineManager& RsResourceManager::EngineManager() { return RsState().engine; }
 
-RsLevelSlot& RsResourceManager::CallerSlot() {
-    return R0MemGetCurrentHeap() == ActiveHeap() ? ActiveSlot() : LoadingSlot();
+uint32_t RsResourceManager::CallerSlotIndex() {
+    return R0MemGetCurrentHeap() == ActiveHeap() ? ActiveSlotIndex() : LoadingSlotIndex();
 }
+
+RsLevelSlot& RsResourceManager::CallerSlot() { return Slot(CallerSlotIndex()); }
 
 void RsResourceManager::SwapLevels() {
     RsResourceState& state = RsState();

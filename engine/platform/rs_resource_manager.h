@@ -148,11 +148,6 @@ public:
     // Unregisters the extensions' string tables and deletes the manager.
     static void DeleteExtensionManager();
 
-    // ---- Instances ----
-    // Creates the objects of an "InFm" node into the slot; the highest
-    // instance number (low 16 bits) goes to outHighest when given.
-    static int32_t ProcessInstanceData(RsFormRecord* node, RsLevelSlot& slot, uint32_t* outHighest);
-
     // ---- Names ----
     // Extensions first (newest first), then the global names, then the
     // active level's.
@@ -177,6 +172,7 @@ public:
     static void ForgetGlobalElements();
     static RsLevelSlot& Slot(uint32_t index); // 0 or 1
     static RsLevelSlot& CallerSlot();
+    static uint32_t CallerSlotIndex();
     static RsLevelSlot& ActiveSlot();
     static RsLevelSlot& LoadingSlot();
     static uint32_t ActiveSlotIndex();

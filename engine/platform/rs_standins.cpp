@@ -7,8 +7,6 @@ ObBase* RsResourceManager::GetObject(int32_t) { return nullptr; }
 ObBase* RsResourceManager::CreateObject(uint32_t) { return nullptr; }
 UiInterface* RsResourceManager::CreateUiInterface(uint32_t, int32_t) { return nullptr; }
 
-int32_t RsResourceManager::ProcessInstanceData(RsFormRecord*, RsLevelSlot&, uint32_t*) { return 0; }
-
 // Instance lists: turned into objects once the instancing is built.
 int32_t RsResourceManager::ProcessInstanceData(RsFormRecord*, uint32_t, uint32_t* outHighest) {
     if (outHighest != nullptr)
