@@ -60,6 +60,13 @@ TEST_F(CHRMeshTest, VerticesFollowTheirBones) {
     EXPECT_FLOAT_EQ(v[1].position[1], 0.25f * 20);
     EXPECT_FLOAT_EQ(v[2].position[0], 0.0f);
     EXPECT_EQ(v[0].normal[2], 1024); // kept
+
+    // Weights summing to 0.5 on an unmoved bone halve the position.
+    Influences(2, {{0, {4, 6, 8}, 0.25f}, {0, {4, 6, 8}, 0.25f}});
+    CHR_DeformMesh(&mesh.object, &entity, &skin, 1);
+    EXPECT_FLOAT_EQ(v[2].position[0], 2.0f);
+    EXPECT_FLOAT_EQ(v[2].position[1], 3.0f);
+    EXPECT_FLOAT_EQ(v[2].position[2], 4.0f);
 }
 
 TEST_F(CHRMeshTest, NormalsAreRecomputedUnlessKept) {
