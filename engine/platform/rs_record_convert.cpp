@@ -48,7 +48,7 @@ int32_t RsLevelListResConvert(void* record, uint32_t length, const UtEndian* con
 }
 
 // The sound's description (from offset 20) is converted with it, and so is
-// the size word of its event track.
+// the size word of its event track; the description is then prepared.
 int32_t RsSoundResConvert(void* element, uint32_t length, const UtEndian* converter) {
     uint8_t* bytes = Bytes(element);
     constexpr uint32_t kDescription = 20;
@@ -68,6 +68,9 @@ int32_t RsSoundResConvert(void* element, uint32_t length, const UtEndian* conver
     if (trackSize >= sizeof(RsRecord) && trackOffset <= available &&
         trackSize <= available - trackOffset)
         RsSwapU32(description + trackOffset + 4, converter);
+    // Checks the data and track against the element and prepares the track once.
+    if (!R0SoundDescriptionPrepare(reinterpret_cast<R0SoundDescription*>(description), available))
+        return RS_ERR_CONVERT;
     return 0;
 }
 

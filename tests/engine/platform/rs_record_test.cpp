@@ -411,6 +411,11 @@ TEST(RsRecord, SoundDescriptionIsConverted) {
     EXPECT_TRUE(R0SoundDescriptionPrepare(
         reinterpret_cast<R0SoundDescription*>(bytes.data() + 20), uint32_t(bytes.size() - 20)));
     EXPECT_EQ(RsSoundResConvert(bytes.data(), 30, Big()), -3010);
+
+    // Sound bytes that run past the element are refused when the record is converted.
+    std::vector<uint8_t> past = sound.Bytes();
+    past[20 + 27] = 37; // data offset 37 + length 4 > the 40 bytes after the head
+    EXPECT_EQ(RsSoundResConvert(past.data(), uint32_t(past.size()), Big()), -3010);
 }
 
 TEST(RsRecord, SettingsAndPhysics) {
