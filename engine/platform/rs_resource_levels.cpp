@@ -294,6 +294,7 @@ void RsResourceManager::ResetLevelSlot(uint32_t index, uint16_t levelNumber) {
     slot.instanceCounter = 0;
     slot.levelEntry = nullptr;
     slot.world = nullptr;
+    slot.objects.clear();
     const RsFormRecord* strings = slot.lists.FindRaw(RsFourCC("StFm"));
     if (strings != nullptr && (strings->processed & RS_PROCESSED))
         RsStringTableUnregister(strings->data);

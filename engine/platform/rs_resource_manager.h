@@ -18,9 +18,12 @@
 #pragma once
 
 #include "engine/platform/r0_application.h"
+#include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_manager.h"
 
 #include <cstdint>
+#include <map>
+#include <new>
 
 class ObBase;
 class UiInterface;
@@ -42,6 +45,27 @@ enum : uint32_t {
 };
 constexpr uint32_t RsIdClass(uint32_t id) { return id >> 28; }
 
+// Blocks of heap 0: the slot's id map outlives the resets of the level heaps
+// (the objects it names go with their heap; the slot forgets them).
+template <typename T>
+struct RsHeap0Allocator {
+    using value_type = T;
+    RsHeap0Allocator() = default;
+    template <typename U>
+    RsHeap0Allocator(const RsHeap0Allocator<U>&) {}
+    T* allocate(std::size_t count) {
+        void* block = R0MemAllocFromHeap(uint32_t(count * sizeof(T)), 0);
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) { R0MemFreeFromHeap(block, 0); }
+    template <typename U>
+    bool operator==(const RsHeap0Allocator<U>&) const { return true; }
+};
+using RsObjectMap = std::map<int32_t, ObBase*, std::less<int32_t>,
+                             RsHeap0Allocator<std::pair<const int32_t, ObBase*>>>;
+
 struct RsLevelSlot {
     RsFormLists lists;
     RsDyManagerData diskData; // memory class 4 and its files
@@ -49,7 +73,12 @@ struct RsLevelSlot {
     const LevelTableEntry* levelEntry = nullptr;
     uint32_t instanceCounter = 0;
     ObBase* world = nullptr; // the level's world object
+    RsObjectMap objects; // instance id to object
 };
+
+// Instance ids given by CreateObject: the slot's counter with this bit.
+constexpr int32_t RS_INSTANCE_MADE = 0x08000000;
+constexpr int32_t RS_ERR_NO_CLASS = -3005; // object class above 10
 
 // The global and level archives' reader: classes 1 and 2 as RsManager, every
 // other class to the loading slot and the loading level's heap.
@@ -193,9 +222,32 @@ public:
     static int32_t PollLoader(); // 0 none, 3003 loading, 3004 loaded
     static void ShutDown();
 
-    // ---- Services of the script natives (stand-ins: nothing found) ----
-    static ObBase* GetObject(int32_t instanceId);
+    // ---- Objects ----
+    // The object of the "ObFm" record with the class data given (null: the
+    // element's own). 0, -3008, -3005 for a class above 10, or -4.
+    static int32_t CreateObjectFromRecord(uint32_t resourceId, const void* classData,
+                                          ObBase** out);
+    // A new object with its binding applied, a new instance id and
+    // registered in the caller's slot; null (or the code) on failure, after
+    // which a half-made object is killed.
     static ObBase* CreateObject(uint32_t resourceId);
+    static int32_t CreateObject(uint32_t resourceId, ObBase** out);
+    // The caller's slot's object with that instance id: null, or -3.
+    static ObBase* GetObject(int32_t instanceId);
+    static int32_t GetObject(int32_t instanceId, ObBase** out);
+    // Enters the object under its instance id in the caller's slot: 0 or -3.
+    static int32_t RegisterObject(ObBase* object);
+    // A dead object leaves the caller's slot and is deleted, its cache
+    // entries released: 0, or -3 when it is null or not dead.
+    static int32_t UnregisterObject(ObBase* object);
+    // The next instance id of the caller's slot.
+    static int32_t NewInstanceId();
+    // The binding row of the id in the caller's level-table row (table 0:
+    // by object record id, 1: by instance id); a global id (bits 29-31)
+    // found nowhere there is looked up in level 0's row. 0 or -5.
+    static int32_t FindBinding(uint32_t id, uint32_t key, const ObjectBinding** outRow,
+                               uint32_t table);
+    static int32_t ApplyBinding(ObBase* object, const ObjectBinding* row); // 0 or -3
     static UiInterface* CreateUiInterface(uint32_t resourceId, int32_t channel);
 
     // ---- Typed services (rs_services*.cpp) ----

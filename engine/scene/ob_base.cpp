@@ -3,7 +3,37 @@
 #include "engine/platform/ev_event_queue.h"
 #include "engine/platform/r0_handle.h"
 
+#include "engine/platform/rs_record.h"
+#include "engine/platform/rs_resource_manager.h"
+
 #include <new>
+
+ObBase::ObBase(uint32_t type, void* recordElement, const void* data, void* subList,
+               RsElementCache** entries) {
+    SetFromRecord(type, recordElement, data, subList, entries);
+}
+
+void ObBase::SetFromRecord(uint32_t type, void* recordElement, const void* data, void* subList,
+                           RsElementCache** entries) {
+    typeId = type;
+    element = recordElement;
+    classData = data;
+    subRecords = subList;
+    cacheEntries = entries;
+    if (data == nullptr)
+        return;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    priority = RsReadU16(bytes + 2);
+    if (priority >= OB_PRIORITY_COUNT)
+        priority = OB_PRIORITY_COUNT - 1;
+    categoryMask = RsReadU32(bytes + 4);
+    initScript = RsReadU32(bytes + 8);
+    killScript = RsReadU32(bytes + 12);
+    updateScript = RsReadU32(bytes + 16);
+    const uint32_t dictionary = RsReadU32(bytes + 20);
+    if (dictionary != 0xFFFFFFFF)
+        RsResourceManager::LoadDictCleared(dictionary, this);
+}
 
 ObBase::~ObBase() {
     if (flags & OB_FLAG_UPDATING)

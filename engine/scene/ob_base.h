@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class EvEventQueue;
+struct RsElementCache;
 
 // Object flags.
 enum : uint32_t {
@@ -47,6 +48,12 @@ enum : uint16_t {
 class ObBase : public UtDict {
 public:
     ObBase() = default;
+    // From an object record: its type id (the record's resource id), the
+    // element, the class data, the sub-record list (or null) and the cache
+    // entries it keeps locked (null-terminated, or null; released when it
+    // is unregistered).
+    ObBase(uint32_t typeId, void* element, const void* classData, void* subRecords,
+           RsElementCache** cacheEntries);
     // Leaves the queue that holds it and lets its children go (their parent
     // link and queued flag are cleared); the children queue goes with it.
     // Its script handle dies with it.
@@ -82,6 +89,13 @@ public:
     virtual uint32_t GetClass() const { return OB_BASE; }
     EvEventQueue* GetChildren() const { return children; }
 
+    // Takes the base fields from the class data: the update priority (u16
+    // at 2), the category mask (u32 at 4), the init, kill and update
+    // scripts (ids at 8, 12, 16) and, when the id at 20 names one, the
+    // "DtFm" record that fills its dictionary.
+    void SetFromRecord(uint32_t type, void* recordElement, const void* data, void* subList,
+                       RsElementCache** entries);
+
     // Queue fields.
     ObBase* prev = nullptr;
     ObBase* next = nullptr;
@@ -98,4 +112,22 @@ public:
     uint32_t userValue = 0;
     uint32_t typeId = 0xFFFFFFFF;      // given at creation
     uint32_t typeKey = 0xFFFFFFFF;
+
+    // From its object record and binding.
+    void* element = nullptr;
+    const void* classData = nullptr;
+    void* subRecords = nullptr;
+    RsElementCache** cacheEntries = nullptr;
+    uint32_t categoryMask = 0;
+    uint32_t initScript = 0xFFFFFFFF;
+    uint32_t killScript = 0xFFFFFFFF;
+    uint32_t updateScript = 0xFFFFFFFF;
+    ObjectBindingCallback initCallback = nullptr;
+    ObjectBindingCallback killCallback = nullptr;
 };
+
+// A new object of the class (0 to 10) built from its record as the
+// ObBase constructor takes it, or null for another class or without memory.
+ObBase* ObConstructFromRecord(uint16_t objectClass, uint32_t typeId, void* element,
+                              const void* classData, void* subRecords,
+                              RsElementCache** cacheEntries);

@@ -295,3 +295,43 @@ int32_t ClCollisionManager::GetRayContactInfo(const MpVector3D&, const MpVector3
     }
     return CL_RAY_HIT;
 }
+
+// Until every class has its own constructor, each takes the base fields
+// from its record; classes without a class of their own yet are built as
+// the nearest class that exists.
+ObBase* ObConstructFromRecord(uint16_t objectClass, uint32_t typeId, void* element,
+                              const void* classData, void* subRecords,
+                              RsElementCache** cacheEntries) {
+    if (objectClass == OB_BASE)
+        return new (std::nothrow) ObBase(typeId, element, classData, subRecords, cacheEntries);
+    ObBase* object = nullptr;
+    switch (objectClass) {
+    case OB_POSITION:
+    case OB_LIGHT:
+    case OB_WORLD:
+    case OB_GROUP:
+        object = new (std::nothrow) ObPosition();
+        break;
+    case OB_DRAW:
+    case OB_SPHERE:
+        object = new (std::nothrow) ObDraw();
+        break;
+    case OB_ANIM:
+        object = new (std::nothrow) ObAnim();
+        break;
+    case OB_CAMERA:
+        object = new (std::nothrow) ObCamera();
+        break;
+    case OB_EMITTER:
+        object = new (std::nothrow) ObEmitter();
+        break;
+    case OB_SPLINE:
+        object = new (std::nothrow) ObSpline();
+        break;
+    default:
+        return nullptr;
+    }
+    if (object != nullptr)
+        object->SetFromRecord(typeId, element, classData, subRecords, cacheEntries);
+    return object;
+}
