@@ -198,8 +198,9 @@ TEST_F(RsServicesTest, PhysicsSettersRunInOrderForEachFlag) {
             EXPECT_EQ(entity.calls[4].value, 18.0f);
             EXPECT_EQ(entity.calls[5].value, 24.0f);
         }
-        if (cases[i].flags == 0x80)
+        if (cases[i].flags == 0x80) {
             EXPECT_EQ(entity.calls[0].value, 1.0f); // gravity on
+        }
     }
     MpPhysicsEntity entity;
     EXPECT_EQ(RsResourceManager::ApplyPhysicsRecord(0x80000010u, &entity), -3008);
