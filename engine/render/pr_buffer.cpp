@@ -9,7 +9,7 @@
 namespace {
 
 uint32_t Usage(int32_t software) {
-    return !PR_State.devices.caps.hardwareTnL || software ? HOST_USAGE_SOFTWAREPROCESSING : 0;
+    return !PR_State.devices.caps.hardwareTnL || software ? uint32_t(HOST_USAGE_SOFTWAREPROCESSING) : 0u;
 }
 
 template <class T> void FreeBlock(T*& block) {

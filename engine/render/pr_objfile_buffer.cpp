@@ -141,7 +141,7 @@ PR_BufferNode* ReadDeviceNode(BlockState& b, const NodeHeader& h, int32_t run) {
     node->indexCount = int32_t(h.indexCount);
     node->format = h.format;
     node->stride = h.stride;
-    node->flags = (h.strip ? PR_NODE_STRIP : 0) | (b.software ? PR_NODE_SOFTWARE : 0);
+    node->flags = (h.strip ? uint32_t(PR_NODE_STRIP) : 0u) | (b.software ? uint32_t(PR_NODE_SOFTWARE) : 0u);
     const bool third = b.form == FORM_3;
     const bool borrows = third && b.shared && run > 0;
     const int32_t savedIndex32 = PR_Settings.index32;

@@ -186,7 +186,7 @@ void PR_TransformBoundingBox(const PR_Vector3* points, PR_Vector3* out, uint32_t
         out[i] = {x, y, z};
         uint32_t code;
         if (orthographic) {
-            code = x > camera->right ? PR_CLIP_RIGHT : (x < camera->left ? PR_CLIP_LEFT : 0);
+            code = x > camera->right ? uint32_t(PR_CLIP_RIGHT) : (x < camera->left ? uint32_t(PR_CLIP_LEFT) : 0u);
             if (y < camera->bottom)
                 code |= PR_CLIP_BOTTOM;
             if (y > camera->top)

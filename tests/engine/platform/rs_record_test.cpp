@@ -128,8 +128,9 @@ TEST(RsRecord, ClassDataOfEveryClassReadsBackAfterConversion) {
                 EXPECT_EQ(std::memcmp(at, stored.data() + 16 + f.offset, f.count), 0) << objectClass;
         }
         for (uint32_t b = 16; b < sub; ++b)
-            if (!seen[b])
+            if (!seen[b]) {
                 EXPECT_EQ(element[b], 0xEE) << objectClass << " gap at " << b - 16;
+            }
         EXPECT_EQ(RsReadU16(element.data()), objectClass);
         EXPECT_EQ(RsReadU16(element.data() + 4), 1);
         EXPECT_EQ(RsReadU32(element.data() + 8), 0x05060708u);

@@ -203,7 +203,7 @@ struct HandNode {
         node->indexCount = int32_t(indices.size());
         node->format = 0x152;
         node->stride = 36;
-        node->flags = strip ? PR_NODE_STRIP : 0;
+        node->flags = strip ? uint32_t(PR_NODE_STRIP) : 0u;
         node->stream0 = MakeVertexBuffer(0x152, 36, 16, 0);
         node->stream1 = MakeVertexBuffer(0x152, 36, 16, 0);
         node->indices = MakeIndexBuffer(uint32_t(indices.size()), 0);
@@ -237,8 +237,9 @@ TEST_F(BufferTest, StripsAndTheirWireframe) {
     PR_DrawSegmentBuffer(&hand.record);
     EXPECT_EQ(HostRenderCountCalls("DrawIndexedPrimitive", HOST_PT_TRIANGLESTRIP), 1u);
     for (const HostRenderCall& c : HostRenderCallLog())
-        if (c.op == "DrawIndexedPrimitive")
+        if (c.op == "DrawIndexedPrimitive") {
             EXPECT_EQ(c.args, (std::vector<uint32_t>{HOST_PT_TRIANGLESTRIP, 0, 2, 10, 0, 8}));
+        }
 
     R0MaterialAt(1)->kind = R0_MATERIAL_LINES;
     HostRenderClearCallLog();

@@ -20,8 +20,6 @@ namespace {
 std::vector<int32_t> g_errors;
 void RecordError(int32_t code) { g_errors.push_back(code); }
 
-std::vector<uint8_t> Bytes(const ChunkWriter& w) { return const_cast<ChunkWriter&>(w).Bytes(); }
-
 // An object file of count triangle segments, the first with a rotation key.
 std::vector<uint8_t> ObjectFile(int32_t count) {
     ChunkWriter w;

@@ -39,8 +39,9 @@ TEST(UtTableCell, ReadersCheckColumnThenTypeThenRow) {
         uint32_t out = 77;
         int32_t result = UtTableGetU32(&t, c.row, c.column, &out);
         EXPECT_EQ(result, c.result) << c.row << "," << c.column;
-        if (result != 0)
+        if (result != 0) {
             EXPECT_EQ(out, 77u);
+        }
     }
     int32_t s = 0;
     EXPECT_EQ(UtTable::GetS32(&t, 0, 1, &s), 0);
