@@ -41,6 +41,30 @@ int64_t StartSeconds() {
     }
     return g_startSeconds;
 }
+
+// The date of seconds since 1970 (any sign).
+HostDateTime DateOf(int64_t seconds, int32_t* dayOfYear) {
+    int64_t days = seconds / 86400;
+    int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    int64_t y;
+    unsigned m, d;
+    CivilFromDays(days, &y, &m, &d);
+    HostDateTime t{};
+    t.year = static_cast<uint16_t>(y);
+    t.month = static_cast<uint16_t>(m);
+    t.day = static_cast<uint16_t>(d);
+    t.dayOfWeek = static_cast<uint16_t>(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday
+    t.hour = static_cast<uint16_t>(rest / 3600);
+    t.minute = static_cast<uint16_t>(rest / 60 % 60);
+    t.second = static_cast<uint16_t>(rest % 60);
+    if (dayOfYear != nullptr)
+        *dayOfYear = static_cast<int32_t>(days - DaysFromCivil(y, 1, 1));
+    return t;
+}
 } // namespace
 
 uint64_t HostClockCounter() {
@@ -68,26 +92,32 @@ void HostSleep(uint32_t milliseconds) {
     std::this_thread::yield();
 }
 
+
+int64_t HostClockCalendarSeconds() {
+    return StartSeconds() + static_cast<int64_t>(g_micros.load() / 1000000);
+}
+
+bool HostCalendarDate(int64_t seconds, HostDateTime* out, int32_t* dayOfYear) {
+    constexpr int64_t kEnd = 2932897LL * 86400; // 1 January 10000
+    if (seconds < 0 || seconds >= kEnd)
+        return false;
+    *out = DateOf(seconds, dayOfYear);
+    return true;
+}
+
+int64_t HostCalendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour,
+                            int64_t minute, int64_t second) {
+    // Months carry into years first; the rest is a count of seconds.
+    const int64_t monthIndex = month - 1;
+    const int64_t carry = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
+    const auto m = static_cast<unsigned>(monthIndex - carry * 12 + 1);
+    const int64_t days = DaysFromCivil(year + carry, m, 1) + day - 1;
+    return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
 HostDateTime HostClockLocalTime() {
     const uint64_t micros = g_micros.load();
-    const int64_t total = StartSeconds() + static_cast<int64_t>(micros / 1000000);
-    int64_t days = total / 86400;
-    int64_t rest = total % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    int64_t y;
-    unsigned m, d;
-    CivilFromDays(days, &y, &m, &d);
-    HostDateTime t{};
-    t.year = static_cast<uint16_t>(y);
-    t.month = static_cast<uint16_t>(m);
-    t.day = static_cast<uint16_t>(d);
-    t.dayOfWeek = static_cast<uint16_t>(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday
-    t.hour = static_cast<uint16_t>(rest / 3600);
-    t.minute = static_cast<uint16_t>(rest / 60 % 60);
-    t.second = static_cast<uint16_t>(rest % 60);
+    HostDateTime t = DateOf(StartSeconds() + static_cast<int64_t>(micros / 1000000), nullptr);
     t.milliseconds = static_cast<uint16_t>(micros / 1000 % 1000);
     return t;
 }

@@ -4,7 +4,8 @@
 // a test or the headless run steps it by hand, or sets an amount by which
 // every read advances it (so a loop that waits for time to pass ends). Sleep
 // advances the clock by the time asked for and yields the processor. The
-// calendar is a settable start date plus the time the clock has run.
+// calendar is a settable start date plus the time the clock has run; it is
+// the local calendar, without time zone or daylight saving.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,18 @@ struct HostDateTime {
 
 // The calendar at the clock's current time.
 HostDateTime HostClockLocalTime();
+
+// Calendar seconds: seconds since 1 January 1970, 00:00:00 of the calendar.
+int64_t HostClockCalendarSeconds(); // at the clock's current time
+// The date of calendar seconds (milliseconds 0), with the day of the year
+// (0 to 365) when asked. Years outside 1970 to 9999 give false (out
+// untouched).
+bool HostCalendarDate(int64_t seconds, HostDateTime* out, int32_t* dayOfYear);
+// The calendar seconds of a date whose fields may lie outside their ranges:
+// they carry over (month 13 is January of the next year, day 0 the last day
+// of the month before, and so on).
+int64_t HostCalendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour,
+                            int64_t minute, int64_t second);
 
 // The date and time at clock 0 (default: 1 January 2007, 09:00:00). The day
 // of the week is computed; invalid dates are refused with -1.

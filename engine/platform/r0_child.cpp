@@ -5,7 +5,6 @@
 
 #include "engine/host/host_child.h"
 #include "engine/host/host_desktop.h"
-#include "engine/host/host_file.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_system.h"
 #include "engine/util/r0_location.h"
@@ -48,18 +47,11 @@ bool StaysInside(const char* path) {
     }
 }
 
-// The program's full path when the file exists (names matched without case
-// when the exact one is missing).
+// The program's full path: the first folder of the location holding the
+// file (names matched without case when the exact one is missing).
 bool ResolveProgram(uint32_t location, const char* relativePath, std::string* out) {
-    std::string full;
-    if (!StaysInside(relativePath) || !FlResolvePath(&full, location, relativePath))
-        return false;
-    if (HostPathGetKind(full.c_str()) != HOST_PATH_FILE &&
-        !(HostPathFindCaseless(full.c_str(), &full) &&
-          HostPathGetKind(full.c_str()) == HOST_PATH_FILE))
-        return false;
-    *out = full;
-    return true;
+    return StaysInside(relativePath) &&
+           R0LocResolveNative(location, R0LocNativeFromAnsi(relativePath), R0_LOC_CHECK_FILE, out);
 }
 } // namespace
 

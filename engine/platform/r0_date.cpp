@@ -1,42 +1,34 @@
 #include "engine/platform/r0_date.h"
 
-#include <ctime>
-
+#include "engine/host/host_clock.h"
 #include "engine/host/host_process.h"
 
-int64_t R0GetTime() { return int64_t(std::time(nullptr)); }
+int64_t R0GetTime() { return HostClockCalendarSeconds(); }
 
 R0LocalDate* R0TimeToLocalDate(int64_t time, R0LocalDate* date) {
-    if (date == nullptr)
+    HostDateTime local{};
+    int32_t dayOfYear = 0;
+    if (date == nullptr || !HostCalendarDate(time, &local, &dayOfYear))
         return nullptr;
-    std::time_t t = std::time_t(time);
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr)
-        return nullptr;
-    date->seconds = local.tm_sec;
-    date->minutes = local.tm_min;
-    date->hours = local.tm_hour;
-    date->day = local.tm_mday;
-    date->month = local.tm_mon + 1;
-    date->year = local.tm_year + 1900;
-    date->daylightSaving = local.tm_isdst;
-    date->weekday = local.tm_wday;
-    date->dayOfYear = local.tm_yday;
+    date->seconds = local.second;
+    date->minutes = local.minute;
+    date->hours = local.hour;
+    date->day = local.day;
+    date->month = local.month;
+    date->year = local.year;
+    date->daylightSaving = 0;
+    date->weekday = local.dayOfWeek;
+    date->dayOfYear = dayOfYear;
     return date;
 }
 
 int64_t R0DateToTime(const R0LocalDate* date) {
     if (date == nullptr)
         return -1;
-    std::tm local{};
-    local.tm_sec = date->seconds;
-    local.tm_min = date->minutes;
-    local.tm_hour = date->hours;
-    local.tm_mday = date->day;
-    local.tm_mon = date->month - 1;
-    local.tm_year = date->year - 1900;
-    local.tm_isdst = date->daylightSaving;
-    return int64_t(std::mktime(&local));
+    const int64_t time = HostCalendarSeconds(date->year, date->month, date->day, date->hours,
+                                             date->minutes, date->seconds);
+    HostDateTime check{};
+    return HostCalendarDate(time, &check, nullptr) ? time : -1;
 }
 
 void R0Beep() { HostBeep(750, 300); }

@@ -3,7 +3,12 @@
 
 #include <cstdint>
 
-// A local date; all fields as the C library's local time gives them.
+// Calendar time and local dates come from the host's calendar, which keeps
+// no time zone and no daylight saving: calendar time counts seconds from
+// 1 January 1970, 00:00:00 local time, and dates run from then to the end
+// of the year 9999.
+
+// A local date.
 struct R0LocalDate {
     int32_t seconds;
     int32_t minutes;
@@ -16,16 +21,17 @@ struct R0LocalDate {
     int32_t dayOfYear;  // 0 to 365
 };
 
-// Seconds of calendar time (the C library's time).
+// Seconds of calendar time now.
 int64_t R0GetTime();
 
-// Fills the record with the local date of the time; returns the record, or
-// null when none is given or the time has no local date.
+// Fills the record with the local date of the time (daylight saving 0);
+// returns the record, or null when none is given or the time has no local
+// date (the record untouched).
 R0LocalDate* R0TimeToLocalDate(int64_t time, R0LocalDate* date);
 
-// The calendar time of a local date (weekday and day of year are not used;
-// out-of-range fields carry over as the C library does). -1 for a missing
-// record or a date the C library cannot represent.
+// The calendar time of a local date (weekday, day of year and daylight
+// saving are not used; out-of-range fields carry over into the next larger
+// ones). -1 for a missing record or a date outside the calendar.
 int64_t R0DateToTime(const R0LocalDate* date);
 
 // A 750 Hz tone of 300 ms.

@@ -26,6 +26,9 @@
 #include <new>
 
 class ObBase;
+class ObCamera;
+class ObLight;
+class ObPosition;
 class UiInterface;
 class UtDict;
 struct R0Texture;
@@ -37,6 +40,13 @@ class UtString;
 constexpr uint32_t RS_NO_RESOURCE = 0xFFFFFFFFu;
 constexpr uint16_t RS_NO_LEVEL = 0xFFFF;
 constexpr uint32_t RS_BUILTIN_OBJECTS = 7;
+// Ids of the built-in object records the shortcuts create.
+enum : uint32_t {
+    RS_BUILTIN_BASE_ID = 0x40100000u,
+    RS_BUILTIN_POSITION_ID = 0x40200001u,
+    RS_BUILTIN_CAMERA_ID = 0x40500002u,
+    RS_BUILTIN_LIGHT_ID = 0x40600004u,
+};
 
 enum : uint32_t {
     RS_ID_NUMBER_MASK = 0xFFFF,
@@ -232,6 +242,13 @@ public:
     // which a half-made object is killed.
     static ObBase* CreateObject(uint32_t resourceId);
     static int32_t CreateObject(uint32_t resourceId, ObBase** out);
+    // Objects of the built-in records made with CreateObject: a plain
+    // object, a positioned object, a camera and a light. An object of
+    // another class than asked is killed and unregistered: null.
+    static ObBase* CreateBaseObject();
+    static ObPosition* CreatePositionObject();
+    static ObCamera* CreateCameraObject();
+    static ObLight* CreateLightObject();
     // The caller's slot's object with that instance id: null, or -3.
     static ObBase* GetObject(int32_t instanceId);
     static int32_t GetObject(int32_t instanceId, ObBase** out);

@@ -13,6 +13,7 @@ void MpPhysicsManagerDiscardPending() {}
 
 // Scene-object classes.
 
+#include "engine/platform/r0_config.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/sn_sound_manager.h"
 
@@ -263,6 +264,11 @@ int32_t ObCamera::DrawText(const UtString& text, int32_t x, int32_t y) {
     return 0;
 }
 
+int32_t ObLight::SetOn(bool value) {
+    lit = value && !R0ConfigHas(R0_CONFIG_DISABLE_LIGHTS);
+    return 0;
+}
+
 // Collision queries.
 
 ClContactInfo::ClContactInfo(uint32_t room) {
@@ -307,7 +313,6 @@ ObBase* ObConstructFromRecord(uint16_t objectClass, uint32_t typeId, void* eleme
     ObBase* object = nullptr;
     switch (objectClass) {
     case OB_POSITION:
-    case OB_LIGHT:
     case OB_WORLD:
     case OB_GROUP:
         object = new (std::nothrow) ObPosition();
@@ -321,6 +326,9 @@ ObBase* ObConstructFromRecord(uint16_t objectClass, uint32_t typeId, void* eleme
         break;
     case OB_CAMERA:
         object = new (std::nothrow) ObCamera();
+        break;
+    case OB_LIGHT:
+        object = new (std::nothrow) ObLight();
         break;
     case OB_EMITTER:
         object = new (std::nothrow) ObEmitter();

@@ -191,6 +191,14 @@ public:
     int32_t textX = 0, textY = 0;
 };
 
+class ObLight : public ObPosition {
+public:
+    uint32_t GetClass() const override { return OB_LIGHT; }
+    // Switches the light; never on while "DisableLights" is set.
+    virtual int32_t SetOn(bool on);
+    bool lit = false;
+};
+
 struct ClContact {
     MpVector3D point;
     MpVector3D normal;

@@ -105,6 +105,27 @@ TEST_F(ChildTest, RefusesMissingProgramsPathsOutsideAndLongArguments) {
     EXPECT_EQ(Flags() & R0_STATE_CHILD_STARTING, 0u);
 }
 
+TEST_F(ChildTest, ProgramIsTheFirstFoundInTheLocationsFolders) {
+    tree.WriteFile("game/Meadowplay.ini", "[R0Loc]\nResourcePath=" + tree.At("first") + ";" +
+                                              tree.At("second") + "\n");
+    tree.WriteFile("second/Tools/Helper.exe", "fake");
+    tree.WriteFile("first/Tools/Other.exe", "fake");
+    R0LocationsReset();
+    ASSERT_TRUE(R0LocationsStaticInit());
+    for (const char* program : {"second/Tools/Helper.exe", "first/Tools/Other.exe"})
+        HostProcessRegisterProgram(tree.At(program));
+    ASSERT_NE(R0LaunchProgram("Tools/Helper.exe", R0_LOC_RESOURCEPATH_ID, nullptr, 0), 0u);
+    ASSERT_NE(R0LaunchProgram("Tools\\Other.exe", R0_LOC_RESOURCEPATH_ID, nullptr, 0), 0u);
+    // The program folder comes last in the list.
+    ASSERT_NE(R0LaunchProgram("Lessonlaunch.exe", R0_LOC_RESOURCEPATH_ID, nullptr, 0), 0u);
+    ASSERT_EQ(HostProcessStartLog().size(), 3u);
+    EXPECT_EQ(HostProcessStartLog()[0].program, tree.At("second/Tools/Helper.exe"));
+    EXPECT_EQ(HostProcessStartLog()[1].program, tree.At("first/Tools/Other.exe"));
+    EXPECT_EQ(HostProcessStartLog()[2].program, launcher);
+    EXPECT_EQ(R0LaunchProgram("Tools/../Lessonlaunch.exe", R0_LOC_RESOURCEPATH_ID, nullptr, 0), 0u);
+    EXPECT_EQ(R0LaunchProgram("Tools", R0_LOC_RESOURCEPATH_ID, nullptr, 0), 0u); // a folder
+}
+
 TEST_F(ChildTest, BindLaterThenBindHidesTheGameUntilTheChildEnds) {
     TraceCapture trace;
     uint32_t id = R0LaunchProgram("Lessonlaunch.exe", R0_LOC_APPDIR_ID, nullptr,

@@ -146,3 +146,48 @@ TEST_F(RsObjectsTest, GlobalLevelBindingsServeOnlyGlobalIds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RsObjectsTest, ShortcutsMakeTheBuiltInObjects) {
+    // Sorted still: the built-in id lies below the kept records' ids.
+    globalBindings[0] = ObjectBinding{RS_BUILTIN_BASE_ID, Init, nullptr, 9, nullptr};
+    ObBase* base = RsResourceManager::CreateBaseObject();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->GetClass(), OB_BASE);
+    EXPECT_EQ(base->GetType(), RS_BUILTIN_BASE_ID);
+    EXPECT_EQ(base->priority, 4);
+    EXPECT_EQ(base->userValue, 9u); // the global level's binding
+    EXPECT_EQ(RsResourceManager::GetObject(base->GetID()), base);
+
+    ObPosition* position = RsResourceManager::CreatePositionObject();
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->GetClass(), OB_POSITION);
+    EXPECT_EQ(position->priority, 4);
+    ObCamera* camera = RsResourceManager::CreateCameraObject();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetType(), RS_BUILTIN_CAMERA_ID);
+    EXPECT_EQ(camera->priority, 0);
+    ObLight* light = RsResourceManager::CreateLightObject();
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetClass(), OB_LIGHT);
+    EXPECT_EQ(light->priority, 1);
+    EXPECT_EQ(light->GetID(), RS_INSTANCE_MADE | 4);
+    EXPECT_EQ(RsResourceManager::GetObject(light->GetID()), light);
+}
+
+TEST_F(RsObjectsTest, ShortcutOfAnotherClassGivesNullAndLeavesNothingRegistered) {
+    // The light's built-in record is made to claim a plain object.
+    RsResourceRequest request{RsFourCC("ObFm"), RS_BUILTIN_LIGHT_ID, nullptr, 0};
+    ASSERT_EQ(RsResourceManager::LockResource(&request, nullptr), 0);
+    uint8_t* element = static_cast<uint8_t*>(request.data);
+    const uint16_t lightClass = OB_LIGHT, baseClass = OB_BASE;
+    std::memcpy(element, &baseClass, 2);
+    ObLight* light = RsResourceManager::CreateLightObject();
+    std::memcpy(element, &lightClass, 2);
+    EXPECT_EQ(light, nullptr);
+    EXPECT_EQ(RsResourceManager::GetObject(RS_INSTANCE_MADE | 1), nullptr);
+    EXPECT_NE(RsResourceManager::CreateLightObject(), nullptr);
+}
+
+} // namespace
