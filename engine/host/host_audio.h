@@ -7,7 +7,8 @@
 // The headless kit is deterministic: it mixes nothing, but it decodes the
 // WAVE data for real (PCM format, length, "cue " points named by
 // "LIST"/"adtl"/"labl"), so durations and sync points come from the data.
-// Time is virtual: HostAudioAdvanceTime moves it, and HostAudioSystemUpdate
+// Time is virtual: HostAudioAdvanceTime moves it (the sound system's frame
+// update does, by the frame's milliseconds), and HostAudioSystemUpdate
 // plays the elapsed time on every running channel and raises the channel
 // callbacks (sync points passed, then the end). Callbacks are raised only
 // inside HostAudioSystemUpdate. Every create is recorded, and tests can make

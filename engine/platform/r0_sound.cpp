@@ -138,8 +138,11 @@ void R0SoundSystemResume() {
     state.pausedCount = 0;
 }
 
-void R0SoundSystemUpdate() {
-    if (HostAudioSystem* system = R0SoundState().system) HostAudioSystemUpdate(system);
+void R0SoundSystemUpdate(uint32_t frameMilliseconds) {
+    HostAudioSystem* system = R0SoundState().system;
+    if (!system) return;
+    HostAudioAdvanceTime(frameMilliseconds);
+    HostAudioSystemUpdate(system);
 }
 
 void R0SoundSystemSetListener(const MpVector3D* position, const MpVector3D* velocity,

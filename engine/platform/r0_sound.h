@@ -74,8 +74,11 @@ int32_t R0SoundSystemUninit();
 void R0SoundSystemPause();
 // Unpauses every remembered channel and forgets them.
 void R0SoundSystemResume();
-// Plays the elapsed time; the channels' notices are called from here.
-void R0SoundSystemUpdate();
+// Once a frame: moves the kit on by the frame's milliseconds and lets it
+// play them; the channels' notices are called from here. (The headless
+// kit's time is virtual and moves only here, so sounds last as long as the
+// engine clock says; a kit that plays in real time has no use for it.)
+void R0SoundSystemUpdate(uint32_t frameMilliseconds);
 // The kit listener 0; velocity may be null.
 void R0SoundSystemSetListener(const MpVector3D* position, const MpVector3D* velocity,
                               const MpVector3D* forward, const MpVector3D* up);

@@ -55,7 +55,7 @@ void SnSoundManager::Update() {
     uint32_t milliseconds = SnServices().getFrameMilliseconds();
     UpdateListener(milliseconds);
     for (SnChannel* channel : SnChannelList()) UpdateChannel(channel, milliseconds);
-    R0SoundSystemUpdate();
+    R0SoundSystemUpdate(milliseconds);
 
     SnSoundManagerState& state = SnState();
     uint16_t playing = 0;

@@ -72,10 +72,7 @@ protected:
         HostMixerReset();
     }
 
-    void Run(uint32_t ms) {
-        HostAudioAdvanceTime(ms);
-        R0SoundSystemUpdate();
-    }
+    void Run(uint32_t ms) { R0SoundSystemUpdate(ms); }
 
     float KitVolume(R0SoundChannel* channel) {
         float volume = -2;

@@ -140,10 +140,9 @@ protected:
         HostMixerReset();
     }
 
-    // One frame of ms milliseconds.
+    // One frame of ms milliseconds: the update moves the kit on by them.
     void Frame(uint32_t ms) {
         g_frameMs = ms;
-        HostAudioAdvanceTime(ms);
         SnSoundManager::Update();
     }
 
@@ -263,6 +262,24 @@ TEST_F(SnSoundManagerTest, NaturalEndRaisesFinishedThenDetachedAtTheNextUpdate) 
     EXPECT_EQ(SnSoundManager::GetSoundID(3), 0xFFFFFFFF);
     EXPECT_EQ(g_sounds[1].locks, 0);
     EXPECT_EQ(SnSoundManager::GetMaxChannelsPlaying(), 1);
+}
+
+TEST_F(SnSoundManagerTest, TheFrameTimeMovesTheKitOn) {
+    AddSound(1, Wave(500));
+    uint16_t channel = 0;
+    ASSERT_EQ(Play(1, &channel), 0);
+    g_events.clear();
+    for (int i = 0; i < 10; ++i)
+        Frame(0); // frames that take no time play nothing
+    EXPECT_EQ(R0SoundChannelGetPosition(SnSoundManager::GetChannel(0)->systemChannel), 0u);
+    for (int i = 0; i < 31; ++i)
+        Frame(16); // 496 ms
+    EXPECT_EQ(R0SoundChannelGetPosition(SnSoundManager::GetChannel(0)->systemChannel), 496u);
+    Frame(16); // the kit reaches the end in this frame's update
+    EXPECT_TRUE(g_events.empty());
+    Frame(16);
+    EXPECT_EQ(EventsOf(0), (std::vector<uint32_t>{SN_EVENT_FINISHED, SN_EVENT_DETACHED}));
+    EXPECT_EQ(SnSoundManager::IsPlaying(0), 0);
 }
 
 TEST_F(SnSoundManagerTest, ReplayingTheSameSoundDoesNotReload) {
