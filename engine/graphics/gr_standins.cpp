@@ -169,6 +169,16 @@ void UiEditControl::SetBackgroundColor(const float color[4]) {
         s.backgroundColor[i] = color[i];
 }
 
+void UiEditControl::GetTextColor(float out[4]) const {
+    for (int i = 0; i < 4; ++i)
+        out[i] = s.textColor[i];
+}
+
+void UiEditControl::GetBackgroundColor(float out[4]) const {
+    for (int i = 0; i < 4; ++i)
+        out[i] = s.backgroundColor[i];
+}
+
 void UiEditControl::FitRect() {
     UtString copy(s.text);
     s.rect.width = static_cast<int32_t>(UtStrGetLength(copy.Buffer())) * 8 + 8;
@@ -263,7 +273,6 @@ void UiInterface::SortItems() {
 int32_t R0TextureSetLoad(void*, uint32_t) { return 0; }
 int32_t R0MaterialSetLoad(void*, uint32_t) { return 0; }
 int32_t R0GraphicsResize(int32_t, int32_t) { return 0; }
-void GrGraphicsManagerRepaint() {}
 
 int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* converter) {
     uint8_t* bytes = static_cast<uint8_t*>(element);
@@ -320,6 +329,11 @@ void R0CameraEndFrame() { Log("endframe"); }
 void R0CameraGetViewportRect(R0Camera* camera, int32_t edges[4]) {
     for (int i = 0; i < 4; ++i)
         edges[i] = camera != nullptr ? camera->viewport[i] : 0;
+}
+
+void R0CameraCopyBackBuffer(R0Camera*, const int32_t rect[4]) {
+    const float edges[4] = {float(rect[0]), float(rect[1]), float(rect[2]), float(rect[3])};
+    Log("copy", edges);
 }
 
 void R0TextSetColors(const float foreground[4], const float background[4]) {

@@ -133,8 +133,32 @@ public:
     UiTextState s;
 };
 
+// An item's event callback: (item, event, value, the item's user data).
+using UiEventCallback = int32_t (*)(UiItem* item, int32_t event, int32_t value, void* userData);
+constexpr int32_t UI_EVENT_TEXT_CHANGED = 10; // an edit control's text was edited
+
 class UiEditControl : public UiItem {
 public:
+    // Window glue: the native edit window reports a text change (the mark
+    // stays until the interface takes it) and asks for its two colours.
+    void SetTextChanged() { textChanged = true; }
+    bool TakeTextChanged() {
+        const bool was = textChanged;
+        textChanged = false;
+        return was;
+    }
+    void SetEventCallback(UiEventCallback callback, void* data) {
+        eventCallback = callback;
+        userData = data;
+    }
+    UiEventCallback GetEventCallback() const { return eventCallback; }
+    void* GetUserData() const { return userData; }
+    void GetTextColor(float out[4]) const;       // RGBA floats
+    void GetBackgroundColor(float out[4]) const; // RGBA floats
+    bool textChanged = false;
+    UiEventCallback eventCallback = nullptr;
+    void* userData = nullptr;
+
     void GetText(UtString* out) { *out = s.text; }
     void SetText(const UtString& value) { s.text = value; }
     void SetTextColor(const float color[4]);
@@ -210,9 +234,6 @@ int32_t R0MaterialSetLoad(void* record, uint32_t mode);
 // The window's size or the display changed: marks the current render camera
 // for a resize; the result goes back to the window procedure.
 int32_t R0GraphicsResize(int32_t clientWidth, int32_t clientHeight);
-// Presents the last frame again when a render camera exists (the window's
-// paint while the repaint state bit is set).
-void GrGraphicsManagerRepaint();
 
 // Byte-order handler of the material-list form type: {u32, u32, u32 count,
 // count entries of a u32 and twelve floats}. 0, or -3 when the entries do not
@@ -238,6 +259,9 @@ void R0CameraBeginFrame();
 void R0CameraEndScene();
 void R0CameraEndFrame();
 void R0CameraGetViewportRect(R0Camera* camera, int32_t edges[4]);
+// Copies the kept back-buffer image of the last frame into the rectangle
+// (left, top, right, bottom).
+void R0CameraCopyBackBuffer(R0Camera* camera, const int32_t rect[4]);
 void R0TextSetColors(const float foreground[4], const float background[4]);
 void R0TextSetBitmapFont(int32_t font);
 void R0TextDraw(const char* text, int32_t x, int32_t y);
@@ -248,7 +272,7 @@ R0Texture* R0TextureCreateFromRecord(const void* element, uint32_t a, void* b, u
 void R0TextureRelease(R0Texture* texture);
 
 struct GrStandinCall {
-    std::string what; // "clear", "begin", "colors", "font", "text", "endscene", "endframe"
+    std::string what; // "clear", "begin", "copy", "colors", "font", "text", "endscene", "endframe"
     int32_t x = 0, y = 0;
     float first[4] = {};
     float second[4] = {};

@@ -20,6 +20,8 @@ struct Window {
     int32_t paints;
     int32_t validated;
     uint64_t userData;
+    uint32_t textColor = 0x000000;
+    uint32_t backgroundColor = 0xFFFFFF;
 };
 
 struct Queued {
@@ -347,6 +349,47 @@ uint64_t HostWindowGetUserData(HostWindow window) {
     const Window* w = Lookup(window);
     return w != nullptr ? w->userData : 0;
 }
+
+namespace {
+// A window's context is its handle with a tag above every window handle.
+constexpr HostDc kDcTag = HostDc(1) << 48;
+
+Window* LookupDc(HostDc dc) {
+    return (dc & ~(kDcTag - 1)) == kDcTag ? Lookup(HostWindow(dc & (kDcTag - 1))) : nullptr;
+}
+
+uint32_t Exchange(uint32_t* slot, uint32_t color) {
+    const uint32_t previous = *slot;
+    *slot = color & 0xFFFFFF;
+    return previous;
+}
+} // namespace
+
+HostDc HostWindowGetDc(HostWindow window) {
+    return Lookup(window) != nullptr ? kDcTag | window : 0;
+}
+
+uint32_t HostDcSetTextColor(HostDc dc, uint32_t color) {
+    Window* w = LookupDc(dc);
+    return w != nullptr ? Exchange(&w->textColor, color) : HOST_CLR_INVALID;
+}
+
+uint32_t HostDcSetBackgroundColor(HostDc dc, uint32_t color) {
+    Window* w = LookupDc(dc);
+    return w != nullptr ? Exchange(&w->backgroundColor, color) : HOST_CLR_INVALID;
+}
+
+uint32_t HostDcGetTextColor(HostDc dc) {
+    const Window* w = LookupDc(dc);
+    return w != nullptr ? w->textColor : HOST_CLR_INVALID;
+}
+
+uint32_t HostDcGetBackgroundColor(HostDc dc) {
+    const Window* w = LookupDc(dc);
+    return w != nullptr ? w->backgroundColor : HOST_CLR_INVALID;
+}
+
+uint64_t HostWindowDefaultBrush() { return 0x1900000; }
 
 bool HostWindowPostMessage(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam) {
     return HostWindowPostDelayed(window, message, wParam, lParam, 0);

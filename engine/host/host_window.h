@@ -169,6 +169,25 @@ bool HostWindowSetFocus(HostWindow window);
 bool HostWindowUpdate(HostWindow window);   // queues a paint message
 bool HostWindowValidate(HostWindow window); // the paint is done
 
+// Notification codes of a control (high word of the command message's word
+// parameter; the long parameter is the control's window).
+enum : uint32_t { HOST_EN_CHANGE = 0x0300 }; // an edit window's text changed
+
+// Device contexts: what a window is drawn with. Headless: one per window,
+// keeping a text and a background colour (0x00BBGGRR; black on white at
+// creation). A control asking its parent for its colours hands over its own
+// context.
+using HostDc = uint64_t;
+HostDc HostWindowGetDc(HostWindow window); // 0 for an unknown window
+constexpr uint32_t HOST_CLR_INVALID = 0xFFFFFFFF;
+// The previous colour, or HOST_CLR_INVALID for an unknown context.
+uint32_t HostDcSetTextColor(HostDc dc, uint32_t color);
+uint32_t HostDcSetBackgroundColor(HostDc dc, uint32_t color);
+uint32_t HostDcGetTextColor(HostDc dc);       // HOST_CLR_INVALID when unknown
+uint32_t HostDcGetBackgroundColor(HostDc dc); // HOST_CLR_INVALID when unknown
+// The system's brush for a control's background (never 0).
+uint64_t HostWindowDefaultBrush();
+
 // Per-window value for the program's own use (0 at creation).
 bool HostWindowSetUserData(HostWindow window, uint64_t value);
 uint64_t HostWindowGetUserData(HostWindow window);

@@ -16,14 +16,14 @@ void Free(void* block) { R0MemFree(block); }
 uint8_t GetHeap() { return R0MemGetCurrentHeap(); }
 void SetHeap(uint32_t heap) { R0MemSetCurrentHeap(heap); }
 uint32_t Hash(uint32_t length, const void* bytes) { return UtCrc32(bytes, length); }
+} // namespace
 
-uint8_t ToByte(float channel) {
+uint8_t R0ColorChannelToByte(float channel) {
     const float scaled = channel * 255.0f;
     if (!(scaled > 0.0f)) // also not a number
         return 0;
     return scaled >= 255.0f ? 255 : uint8_t(scaled);
 }
-} // namespace
 
 void R0GraphicsInstallRendererHooks() {
     PR_Settings.allocate = Allocate;
@@ -53,7 +53,7 @@ void R0GraphicsSetClearColor(uint32_t flags, const float* color) {
         return;
     for (int i = 0; i < 4; ++i) {
         g_clear.color[i] = color[i];
-        g_clear.bytes[i] = ToByte(color[i]);
+        g_clear.bytes[i] = R0ColorChannelToByte(color[i]);
     }
 }
 

@@ -26,4 +26,7 @@ struct R0ClearColor {
     uint8_t bytes[4];
 };
 void R0GraphicsSetClearColor(uint32_t flags, const float* color);
+// A colour channel (0 to 1) as a byte: x 255, truncated, kept within 0 to
+// 255 (not a number gives 0).
+uint8_t R0ColorChannelToByte(float channel);
 const R0ClearColor* R0GraphicsGetClearColor();

@@ -51,6 +51,14 @@ int32_t R0SystemAddMessageHook(R0MessageHook hook); // 0, or -1 when 32 are regi
 int32_t R0SystemCallMessageHooks(int32_t code);
 void R0SystemClearMessageHooks(); // tests
 
+// A native edit window of the interface (a child of the program's window)
+// names its edit control by the control's item handle in its user data; the
+// window's procedure then reports the edit window's text changes to the
+// control and colours it with the control's colours. False for an unknown
+// window or a control without a handle.
+class UiEditControl;
+bool R0WindowAttachEditControl(uint64_t editWindow, UiEditControl* control);
+
 // The pump's frame threshold in ticks of the rendering layer's timer (120 a
 // second): milliseconds / 8.333333, never below one tick; Reset gives one
 // tick.

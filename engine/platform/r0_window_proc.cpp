@@ -6,6 +6,8 @@
 #include "engine/platform/r0_child.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_cursor.h"
+#include "engine/platform/r0_graphics_glue.h"
+#include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_input.h"
 #include "engine/platform/r0_linkage.h"
 #include "engine/platform/r0_system.h"
@@ -21,6 +23,41 @@ int64_t DefaultPath(uint64_t window, uint32_t message, uint64_t wParam, int64_t 
         if (callback(window, message, wParam, lParam) == 0)
             return 0;
     return HostWindowDefaultProc(window, message, wParam, lParam);
+}
+
+// The edit control of a native edit window that is a child of `window`,
+// or null: the window's user data must be the live handle of an edit control.
+UiEditControl* EditControlOf(uint64_t window, uint64_t editWindow) {
+    HostWindowInfo info;
+    if (!HostWindowGetInfo(editWindow, &info) || info.parent != window)
+        return nullptr;
+    const uint64_t handle = HostWindowGetUserData(editWindow);
+    if (handle == 0 || handle > 0xFFFFFFFFu)
+        return nullptr;
+    return dynamic_cast<UiEditControl*>(
+        static_cast<UiItem*>(R0HandleResolve(uint32_t(handle), R0_HANDLE_CLASS_UI_ITEM)));
+}
+
+// RGBA floats as a system colour (0x00BBGGRR).
+uint32_t ColorRef(const float color[4]) {
+    return uint32_t(R0ColorChannelToByte(color[0])) |
+           uint32_t(R0ColorChannelToByte(color[1])) << 8 |
+           uint32_t(R0ColorChannelToByte(color[2])) << 16;
+}
+
+// Presents the last frame again: the kept back-buffer image into the
+// current camera's viewport.
+void RepaintLastFrame() {
+    R0Camera* camera = R0CameraGetCurrent();
+    if (camera == nullptr)
+        return;
+    R0CameraBeginFrame();
+    R0CameraClear(3, nullptr);
+    int32_t rect[4] = {0, 0, 0, 0};
+    R0CameraGetViewportRect(camera, rect);
+    R0CameraCopyBackBuffer(camera, rect);
+    R0CameraEndScene();
+    R0CameraEndFrame();
 }
 
 int64_t CommonProc(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -106,10 +143,30 @@ int64_t R0MainWindowProc(uint64_t window, uint32_t message, uint64_t wParam, int
     case HOST_WM_PAINT:
         HostWindowValidate(window);
         if (state->flags & R0_STATE_REPAINT)
-            GrGraphicsManagerRepaint();
+            RepaintLastFrame();
         return 1;
     case HOST_WM_SETCURSOR:
         return PR_HandleSetCursor(window, message, wParam, lParam);
+    case HOST_WM_COMMAND:
+        if (((wParam >> 16) & 0xFFFF) == HOST_EN_CHANGE) {
+            if (UiEditControl* edit = EditControlOf(window, uint64_t(lParam))) {
+                edit->SetTextChanged();
+                if (UiEventCallback callback = edit->GetEventCallback())
+                    callback(edit, UI_EVENT_TEXT_CHANGED, 0, edit->GetUserData());
+                return 0;
+            }
+        }
+        break;
+    case HOST_WM_CTLCOLOREDIT:
+        if (UiEditControl* edit = EditControlOf(window, uint64_t(lParam))) {
+            float color[4];
+            edit->GetTextColor(color);
+            HostDcSetTextColor(wParam, ColorRef(color));
+            edit->GetBackgroundColor(color);
+            HostDcSetBackgroundColor(wParam, ColorRef(color));
+            return int64_t(HostWindowDefaultBrush());
+        }
+        break;
     case HOST_WM_ENTERSIZEMOVE:
     case HOST_WM_ENTERMENULOOP:
         return PR_SuspendFocus(window, message, wParam, lParam);
@@ -128,4 +185,10 @@ int64_t R0MainWindowProc(uint64_t window, uint32_t message, uint64_t wParam, int
     if (!R0ConfigHas(R0_CONFIG_FULL_SCREEN))
         R0MouseOnMessage(message, wParam, lParam);
     return CommonProc(window, message, wParam, lParam);
+}
+
+bool R0WindowAttachEditControl(uint64_t editWindow, UiEditControl* control) {
+    const uint32_t handle =
+        control != nullptr ? R0HandleCreate(static_cast<UiItem*>(control), R0_HANDLE_CLASS_UI_ITEM) : 0;
+    return handle != 0 && HostWindowSetUserData(editWindow, handle);
 }

@@ -2,6 +2,7 @@
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_clock.h"
 #include "engine/platform/r0_engine.h"
+#include "engine/platform/r0_system.h"
 #include "engine/platform/r0_graphics_glue.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/ut_key.h"
@@ -33,6 +34,7 @@ public:
 class EngineClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        *R0SystemGetState() = R0SystemState{}; // the pump's view: a running program
         HostClockReset();
         R0ClockReset();
         R0SystemResetFrameThreshold();

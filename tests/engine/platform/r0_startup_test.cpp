@@ -65,6 +65,7 @@ protected:
         R0LocationsReset();
         HostSettingsReset();
         HostMessageBoxClearLog();
+        *R0SystemGetState() = R0SystemState{}; // not the ended program's quit request
         R0MemSetCurrentHeap(0);
     }
     std::vector<std::string> Boxes() {

@@ -1,3 +1,4 @@
+#include "engine/graphics/gr_standins.h"
 #include "engine/host/host_child.h"
 #include "engine/host/host_clock.h"
 #include "engine/host/host_desktop.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,7 @@ protected:
         HostMessageBoxClearLog();
         HostWindowReset();
         HostDesktopReset();
+        *R0SystemGetState() = R0SystemState{}; // not the ended program's quit request
         R0MemSetCurrentHeap(0);
     }
     // Starts the platform with these configuration lines and the event
@@ -430,6 +433,108 @@ TEST_F(WindowTest, SizeMenuAndSizeMoveLoopsFollowTheRenderingLayer) {
     // A resize of the window in front reaches the graphics runtime.
     HostWindowSetForeground(Main());
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_SIZE, 0, 640 | 480 << 16), 0);
+}
+
+namespace {
+struct EditEvent {
+    UiItem* item;
+    int32_t event;
+    int32_t value;
+    void* userData;
+};
+std::vector<EditEvent> g_editEvents;
+int32_t RecordEditEvent(UiItem* item, int32_t event, int32_t value, void* userData) {
+    g_editEvents.push_back({item, event, value, userData});
+    return 0;
+}
+} // namespace
+
+TEST_F(WindowTest, EditWindowsReportTextChangesAndTakeTheirControlsColours) {
+    ASSERT_EQ(Start("ResolutionSwitch=0\r\n"), 0);
+    ASSERT_EQ(HostWindowRegisterClass({"Edit", nullptr, 0, 0, 0, 0}), 0);
+    const HostWindow editWindow =
+        HostWindowCreate("Edit", "", HOST_WS_CHILD | HOST_WS_VISIBLE, 0, 10, 10, 200, 20, Main());
+    const HostWindow stray =
+        HostWindowCreate("Edit", "", HOST_WS_CHILD | HOST_WS_VISIBLE, 0, 10, 40, 200, 20, Main());
+    const HostWindow elsewhere = HostWindowCreate("Edit", "", HOST_WS_POPUP, 0, 0, 0, 200, 20, 0);
+    ASSERT_NE(editWindow, 0u);
+    int userValue = 0;
+    auto edit = std::make_unique<UiEditControl>();
+    edit->SetEventCallback(RecordEditEvent, &userValue);
+    const float text[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    const float background[4] = {0.2f, 0.4f, 2.0f, 1.0f}; // out of range: kept within a byte
+    edit->SetTextColor(text);
+    edit->SetBackgroundColor(background);
+    ASSERT_TRUE(R0WindowAttachEditControl(editWindow, edit.get()));
+    ASSERT_TRUE(R0WindowAttachEditControl(elsewhere, edit.get())); // not our child
+    g_editEvents.clear();
+
+    const uint64_t changed = uint64_t(HOST_EN_CHANGE) << 16 | 7;
+    EXPECT_EQ(HostWindowSend(Main(), HOST_WM_COMMAND, changed, int64_t(editWindow)), 0);
+    ASSERT_EQ(g_editEvents.size(), 1u);
+    EXPECT_EQ(g_editEvents[0].item, edit.get());
+    EXPECT_EQ(g_editEvents[0].event, UI_EVENT_TEXT_CHANGED);
+    EXPECT_EQ(g_editEvents[0].value, 0);
+    EXPECT_EQ(g_editEvents[0].userData, &userValue);
+    EXPECT_TRUE(edit->TakeTextChanged());
+    // Other notifications, windows without a control and windows that are
+    // not the program's children are left to the default handling.
+    HostWindowSend(Main(), HOST_WM_COMMAND, uint64_t(0x0100) << 16 | 7, int64_t(editWindow));
+    HostWindowSend(Main(), HOST_WM_COMMAND, changed, int64_t(stray));
+    HostWindowSend(Main(), HOST_WM_COMMAND, changed, int64_t(elsewhere));
+    HostWindowSend(Main(), HOST_WM_COMMAND, changed, 0x7FFFFFFF);
+    EXPECT_EQ(g_editEvents.size(), 1u);
+    EXPECT_FALSE(edit->TakeTextChanged());
+
+    const HostDc dc = HostWindowGetDc(editWindow);
+    EXPECT_EQ(HostWindowSend(Main(), HOST_WM_CTLCOLOREDIT, dc, int64_t(editWindow)),
+              int64_t(HostWindowDefaultBrush()));
+    EXPECT_EQ(HostDcGetTextColor(dc), 0x007FFFu);       // red 255, green 127
+    EXPECT_EQ(HostDcGetBackgroundColor(dc), 0xFF6633u); // 51, 102, 255
+    const HostDc strayDc = HostWindowGetDc(stray);
+    EXPECT_EQ(HostWindowSend(Main(), HOST_WM_CTLCOLOREDIT, strayDc, int64_t(stray)), 0);
+    EXPECT_EQ(HostDcGetTextColor(strayDc), 0x000000u);
+
+    // A control that is gone is no longer reached through its window.
+    edit.reset();
+    HostWindowSend(Main(), HOST_WM_COMMAND, changed, int64_t(editWindow));
+    EXPECT_EQ(g_editEvents.size(), 1u);
+}
+
+TEST_F(WindowTest, PaintPresentsTheLastFrameAgainWhileTheRepaintBitIsSet) {
+    ASSERT_EQ(Start("ResolutionSwitch=0\r\n"), 0);
+    auto whats = [] {
+        std::vector<std::string> out;
+        for (const GrStandinCall& call : GrStandinLog())
+            out.push_back(call.what);
+        return out;
+    };
+    R0Camera camera;
+    camera.viewport[0] = 10;
+    camera.viewport[1] = 20;
+    camera.viewport[2] = 330;
+    camera.viewport[3] = 260;
+    R0CameraSetCurrent(&camera);
+    GrStandinLog().clear();
+    HostWindowInfo info;
+    ASSERT_TRUE(HostWindowGetInfo(Main(), &info));
+    const int32_t validated = info.validated;
+
+    EXPECT_EQ(HostWindowSend(Main(), HOST_WM_PAINT, 0, 0), 1); // bit clear: nothing drawn
+    EXPECT_TRUE(GrStandinLog().empty());
+    R0SystemGetState()->flags |= R0_STATE_REPAINT;
+    EXPECT_EQ(HostWindowSend(Main(), HOST_WM_PAINT, 0, 0), 1);
+    EXPECT_EQ(whats(), (std::vector<std::string>{"begin", "clear", "copy", "endscene", "endframe"}));
+    ASSERT_EQ(GrStandinLog().size(), 5u);
+    EXPECT_EQ(GrStandinLog()[2].first[0], 10.0f);
+    EXPECT_EQ(GrStandinLog()[2].first[3], 260.0f);
+    // Without a render camera the paint is only validated.
+    R0CameraSetCurrent(nullptr);
+    GrStandinLog().clear();
+    EXPECT_EQ(HostWindowSend(Main(), HOST_WM_PAINT, 0, 0), 1);
+    EXPECT_TRUE(GrStandinLog().empty());
+    ASSERT_TRUE(HostWindowGetInfo(Main(), &info));
+    EXPECT_EQ(info.validated, validated + 3);
 }
 
 TEST_F(WindowTest, TheMouseFollowsTheMainWindowOnlyWhenWindowed) {

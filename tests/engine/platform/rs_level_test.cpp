@@ -3,6 +3,7 @@
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_system.h"
 #include "engine/platform/r0_thread.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_scripting_manager.h"
@@ -54,6 +55,8 @@ class RsLevelTest : public ArchiveTest {
 protected:
     void SetUp() override {
         ArchiveTest::SetUp();
+        // The frame's pump reads the system state: a fresh, running program.
+        *R0SystemGetState() = R0SystemState{};
         RsResourceManager::Reset();
         levels[0] = LevelTableEntry{1, LevelInit, nullptr, 0, nullptr, 0, nullptr, 0};
         levels[1] = LevelTableEntry{2, nullptr, nullptr, 0, nullptr, 0, nullptr, 0};
@@ -170,12 +173,13 @@ TEST_F(RsLevelTest, AFailingArchiveEmptiesTheLoadingSlotAndHeap) {
 
 TEST_F(RsLevelTest, ActivatingAnotherLevelLeavesTheRunningOne) {
     ASSERT_EQ(LoadAndActivate(1), 0);
+    const uint32_t boxes = R0ErrorShownCount(); // earlier tests may have shown some
     MgMessageDestinationMap* map = MgMessageManager::GetDestinationMap();
     EXPECT_EQ(RsResourceManager::ActivateLevel(2), -3009);
     EXPECT_EQ(EngineReinitForLevel(2), -3009); // checked before any manager is reset
     EXPECT_EQ(MgMessageManager::GetDestinationMap(), map);
     EXPECT_EQ(RsResourceManager::ActiveSlot().levelNumber, 1);
-    EXPECT_EQ(R0ErrorShownCount(), 0u);
+    EXPECT_EQ(R0ErrorShownCount(), boxes);
 }
 
 TEST_F(RsLevelTest, AMissingLevelRecordIsRefused) {

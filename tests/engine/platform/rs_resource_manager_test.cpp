@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -291,9 +293,13 @@ TEST_F(RsResourceManagerTest, PollLoaderReportsTheEndOnce) {
         EXPECT_EQ(RsResourceManager::PollLoader(), 3003);
         EXPECT_EQ(RsResourceManager::PollLoader(), 3003);
         g_release = true;
-        int32_t result = 3003;
-        for (int i = 0; i < 5000 && result == 3003; ++i)
+        // The loader ends when the system runs it: wait by wall-clock time.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int32_t result = RsResourceManager::PollLoader();
+        while (result == 3003 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             result = RsResourceManager::PollLoader();
+        }
         EXPECT_EQ(result, 3004);
         EXPECT_EQ(RsResourceManager::PollLoader(), 0);
         EXPECT_EQ(g_completions, 1);
