@@ -13,6 +13,17 @@
 constexpr int32_t R0_CURSOR_CACHE_SIZE = 64;
 constexpr int32_t R0_CURSOR_NAME_SIZE = 64; // names must be shorter
 
+// The program's own animated cursors, "IDC_CURSOR_ARROW", "IDC_CURSOR_BUILD",
+// "IDC_CURSOR_DOOR", "IDC_CURSOR_DOWN", "IDC_CURSOR_INVALID",
+// "IDC_CURSOR_LEFT", "IDC_CURSOR_NET", "IDC_CURSOR_RIGHT", "IDC_CURSOR_STAR",
+// "IDC_CURSOR_TALK" and "IDC_CURSOR_WALK": resources of type "ANICURSORS"
+// of the program file, put into the program's resource table before
+// start-up.
+constexpr int32_t R0_PROGRAM_CURSOR_COUNT = 11;
+void R0CursorResourcesInstall();
+// Their names in that order; null outside 0 to 10.
+const char* R0ProgramCursorName(int32_t index);
+
 // Device-table init: loads the arrow, wait, I-beam and cross cursors.
 int32_t R0CursorsInit();
 

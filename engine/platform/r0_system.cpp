@@ -7,6 +7,7 @@
 #include "engine/host/host_settings.h"
 #include "engine/platform/r0_child.h"
 #include "engine/platform/r0_config.h"
+#include "engine/platform/r0_cursor.h"
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_memory.h"
@@ -256,6 +257,8 @@ int32_t R0SystemShutDown() {
 int32_t WinMain(uint64_t instance, uint64_t previousInstance, const char* commandLine,
                 int32_t showCommand) {
     const uint32_t boxesBefore = R0ErrorShownCount();
+    // The program file's own resources.
+    R0CursorResourcesInstall();
     if (R0SystemInit(instance, previousInstance, commandLine, showCommand) != 0) {
         // Whatever start-up switched off is switched on again.
         R0SystemRestoreSettings();

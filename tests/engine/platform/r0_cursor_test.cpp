@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -76,4 +77,73 @@ TEST_F(R0CursorTest, SetShowAndHide) {
     R0CursorShow();
     EXPECT_EQ(HostCursorDisplayCount(), 0);
     EXPECT_FALSE(R0CursorIsHidden());
+}
+
+namespace {
+uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// The cursor file of the first "icon" chunk of an "ACON" image.
+const uint8_t* FirstFrame(const std::vector<uint8_t>& acon, uint32_t* size) {
+    for (size_t at = 12; at + 8 <= acon.size();) {
+        const uint32_t length = ReadU32(&acon[at + 4]);
+        if (std::memcmp(&acon[at], "LIST", 4) == 0) {
+            at += 12; // into the "fram" list
+            continue;
+        }
+        if (std::memcmp(&acon[at], "icon", 4) == 0) {
+            *size = length;
+            return &acon[at + 8];
+        }
+        at += 8 + length + (length & 1);
+    }
+    return nullptr;
+}
+
+// 0 transparent, 1 black, 2 white.
+int PixelAt(const uint8_t* frame, int x, int y) {
+    const uint8_t* colour = frame + 22 + 40 + 8;
+    const uint8_t* mask = colour + 128;
+    const int row = (31 - y) * 4 + x / 8;
+    const uint8_t bit = uint8_t(0x80 >> (x % 8));
+    if (mask[row] & bit)
+        return 0;
+    return colour[row] & bit ? 2 : 1;
+}
+} // namespace
+
+TEST_F(R0CursorTest, TheProgramsElevenCursorsLoadThroughTheCursorHost) {
+    R0CursorResourcesInstall();
+    for (int32_t i = 0; i < R0_PROGRAM_CURSOR_COUNT; ++i) {
+        const char* name = R0ProgramCursorName(i);
+        ASSERT_NE(name, nullptr);
+        HostCursor cursor = R0CursorLoad(name);
+        ASSERT_NE(cursor, 0u) << name;
+        const int32_t frames = HostCursorFrameCount(cursor);
+        EXPECT_TRUE(frames == 1 || frames == 2) << name;
+    }
+    EXPECT_EQ(R0ProgramCursorName(R0_PROGRAM_CURSOR_COUNT), nullptr);
+    EXPECT_EQ(R0CursorCacheCount(), R0_PROGRAM_CURSOR_COUNT);
+    EXPECT_EQ(HostCursorFrameCount(R0CursorLoad("IDC_CURSOR_WALK")), 2);
+    EXPECT_EQ(HostCursorFrameCount(R0CursorLoad("IDC_CURSOR_ARROW")), 1);
+
+    // The arrow's frame: a 32 x 32 one-bit cursor with its hot spot at the
+    // tip, outlined black, white inside, clear around.
+    std::vector<uint8_t> acon;
+    ASSERT_TRUE(HostResourceFind("ANICURSORS", "IDC_CURSOR_ARROW", &acon));
+    uint32_t size = 0;
+    const uint8_t* frame = FirstFrame(acon, &size);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(size, 22u + 40 + 8 + 2 * 128);
+    EXPECT_EQ(ReadU16(frame + 2), 2);  // a cursor file
+    EXPECT_EQ(frame[6], 32);
+    EXPECT_EQ(ReadU16(frame + 10), 1); // hot spot
+    EXPECT_EQ(ReadU16(frame + 12), 1);
+    EXPECT_EQ(ReadU32(frame + 22 + 8), 64u); // both masks
+    EXPECT_EQ(ReadU16(frame + 22 + 14), 1);  // one bit
+    EXPECT_EQ(PixelAt(frame, 1, 1), 1);
+    EXPECT_EQ(PixelAt(frame, 3, 12), 2);
+    EXPECT_EQ(PixelAt(frame, 0, 0), 0);
+    EXPECT_EQ(PixelAt(frame, 31, 0), 0);
+    EXPECT_EQ(PixelAt(frame, 20, 30), 0);
 }

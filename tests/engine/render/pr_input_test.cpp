@@ -1,4 +1,6 @@
+#include "engine/host/host_desktop.h"
 #include "engine/render/pr_core.h"
+#include "engine/render/pr_device.h"
 #include "engine/render/pr_input.h"
 #include "engine/render/pr_state.h"
 
@@ -180,4 +182,40 @@ TEST_F(PrInputTest, MouseReadingAccumulatesClampsAndRecovers) {
         HostInputQueueResult(mouse, HOST_INPUT_PENDING);
     EXPECT_EQ(ReadMouseDevice(m, &s), HOST_INPUT_PENDING);
     EXPECT_EQ(ReadMouseDevice(nullptr, &s), HOST_INPUT_BAD_DEVICE);
+}
+
+TEST_F(PrInputTest, ActivationOfTheWindowAcquiresAndReleasesTheDevices) {
+    HostDesktopReset();
+    HostDesktopAddWindow({0x44, 1, 0, 0, {0, 0, 800, 600}, true, false});
+    HostDesktopAddWindow({0x55, 2, 0, 0, {0, 0, 100, 100}, true, false});
+    uint32_t pad = HostInputAddDevice(Pad("Pad"));
+    uint32_t mouse = HostInputAddDevice(Mouse());
+    PR_Input_InitializeDevices();
+    ASSERT_EQ(PR_Input_DeviceCount(), 2);
+    auto acquired = [&] {
+        return HostInputDeviceLog(pad)->acquired && HostInputDeviceLog(mouse)->acquired;
+    };
+    auto released = [&] {
+        return !HostInputDeviceLog(pad)->acquired && !HostInputDeviceLog(mouse)->acquired;
+    };
+    ASSERT_TRUE(acquired());
+
+    PR_HandleActivate(0x44, 6, 0, 0); // deactivated
+    EXPECT_TRUE(released());
+    PR_HandleActivate(0x44, 6, 1, 0);
+    EXPECT_TRUE(acquired());
+    PR_HandleActivate(0x44, 6, 2 | (1u << 16), 0); // activated but minimised
+    EXPECT_TRUE(released());
+    PR_HandleActivate(0x44, 6, 2, 0);
+    EXPECT_TRUE(acquired());
+
+    PR_SuspendFocus(0x44, 0x231, 0, 0); // a size-move or menu loop
+    EXPECT_TRUE(released());
+    PR_ResumeFocus(0x44, 0x232, 0, 0);
+    EXPECT_TRUE(acquired());
+    PR_SuspendFocus(0x44, 0x231, 0, 0);
+    HostDesktopSetForeground(0x55); // the loop ends with another window in front
+    PR_ResumeFocus(0x44, 0x232, 0, 0);
+    EXPECT_TRUE(released());
+    HostDesktopReset();
 }
