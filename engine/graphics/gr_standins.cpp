@@ -1,5 +1,6 @@
 // Stand-ins for graphics-runtime services that are not built yet.
 #include "engine/graphics/gr_standins.h"
+#include "engine/host/host_font.h"
 #include "engine/platform/r0_memory.h"
 
 #include "engine/platform/r0_config.h"
@@ -9,6 +10,10 @@
 #include "engine/platform/rs_record.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/ut_endian.h"
+
+#include <initializer_list>
+#include <iterator>
+#include <new>
 
 // Two-byte pixels as red 5, green 6, blue 5 bits, widened to 8 bits each.
 void R0PixelRowConvert(const uint8_t* sourceRow, int32_t format, uint8_t* destinationRow,
@@ -299,7 +304,8 @@ namespace {
 R0Camera* g_currentCamera = nullptr;
 
 void Log(const char* what, const float* first = nullptr, const float* second = nullptr,
-         const char* text = "") {
+         const char* text = "", const void* subject = nullptr,
+         std::initializer_list<uint32_t> args = {}) {
     const R0HeapIndex heap = R0MemGetCurrentHeap();
     R0MemSetCurrentHeap(0); // the log outlives the level heaps
     GrStandinCall call;
@@ -309,6 +315,11 @@ void Log(const char* what, const float* first = nullptr, const float* second = n
         call.first[i] = first != nullptr ? first[i] : 0;
         call.second[i] = second != nullptr ? second[i] : 0;
     }
+    call.subject = subject;
+    uint32_t* arg = call.args;
+    for (uint32_t value : args)
+        if (arg != std::end(call.args))
+            *arg++ = value;
     GrStandinLog().push_back(call);
     R0MemSetCurrentHeap(heap);
 }
@@ -369,3 +380,58 @@ int32_t GrGraphicsManagerCreateContext(const GrLevelSettings*) { return 0; }
 int32_t GrGraphicsManagerInit(const GrLevelSettings*) { return 0; }
 int32_t GrGraphicsManagerSetAmbientColor(float, float, float, float) { return 0; }
 void GrGraphicsManagerDiscardPending() {}
+
+// ---- Textures by name, masks, fonts and native controls ----
+
+R0Texture* R0TextureLoad(uint32_t location, const char* path, uint32_t kind, uint32_t last) {
+    Log("textureload", nullptr, nullptr, path != nullptr ? path : "", nullptr, {location, kind, last});
+    if (path == nullptr || path[0] == '\0')
+        return nullptr;
+    return new (std::nothrow) R0Texture();
+}
+
+R0Texture* R0TextureCreate(const char* name, uint32_t width, uint32_t height, uint32_t format,
+                           uint32_t flags, uint32_t last) {
+    Log("texturecreate", nullptr, nullptr, name != nullptr ? name : "", nullptr,
+        {width, height, format, flags, last});
+    if (width == 0 || height == 0)
+        return nullptr;
+    return new (std::nothrow) R0Texture();
+}
+
+R0Bitmap* R0MaskCopy(const void* record, uint32_t a, uint32_t b, uint32_t c) {
+    Log("maskcopy", nullptr, nullptr, "", record, {a, b, c});
+    return record != nullptr ? R0BitmapCreate(8, 8, 8) : nullptr;
+}
+
+R0Font* R0FontCreate(const void* record, int32_t width, int32_t height, uint32_t style) {
+    Log("fontcreate", nullptr, nullptr, "", record, {uint32_t(width), uint32_t(height), style});
+    if (record == nullptr)
+        return nullptr;
+    R0Font* font = new (std::nothrow) R0Font();
+    if (font == nullptr)
+        return nullptr;
+    font->native = HostFontCreate(width, height, style);
+    if (font->native == 0) {
+        delete font;
+        return nullptr;
+    }
+    font->record = record;
+    font->width = width;
+    font->height = height;
+    font->style = style;
+    return font;
+}
+
+void R0FontDestroy(R0Font* font) {
+    if (font == nullptr)
+        return;
+    Log("fontdestroy", nullptr, nullptr, "", font);
+    R0HandleReleaseObject(font);
+    HostFontDelete(font->native);
+    delete font;
+}
+
+void R0EditItemDestroy(R0NativeControl* control) { Log("editdestroy", nullptr, nullptr, "", control); }
+void R0MediaItemDestroy(R0NativeControl* control) { Log("mediadestroy", nullptr, nullptr, "", control); }
+void R0FlashItemDestroy(R0NativeControl* control) { Log("flashdestroy", nullptr, nullptr, "", control); }

@@ -277,6 +277,8 @@ struct GrStandinCall {
     float first[4] = {};
     float second[4] = {};
     std::string text;
+    const void* subject = nullptr; // the record, texture or control a call is given
+    uint32_t args[5] = {};         // its further arguments in order
 };
 std::vector<GrStandinCall>& GrStandinLog();
 
@@ -293,3 +295,47 @@ int32_t GrGraphicsManagerCreateContext(const GrLevelSettings* settings);
 int32_t GrGraphicsManagerInit(const GrLevelSettings* settings);
 int32_t GrGraphicsManagerSetAmbientColor(float red, float green, float blue, float alpha);
 void GrGraphicsManagerDiscardPending();
+
+// ---- Textures by name, masks, fonts and native controls ----
+// The stand-ins log their calls in GrStandinLog ("textureload",
+// "texturecreate", "maskcopy", "fontcreate", "fontdestroy", "editdestroy",
+// "mediadestroy", "flashdestroy") with their arguments.
+
+// A texture file by name: a new texture, or null for an empty path.
+R0Texture* R0TextureLoad(uint32_t location, const char* path, uint32_t kind, uint32_t last);
+// A named texture: a new texture, or null for a size of 0.
+R0Texture* R0TextureCreate(const char* name, uint32_t width, uint32_t height, uint32_t format,
+                           uint32_t flags, uint32_t last);
+
+// A private copy of a "MkFm" mask's pixels (from the current heap), or null
+// for a null record or without memory. The stand-in reads no mask format:
+// every copy is 8 x 8 pixels of 8 bits.
+struct R0Bitmap;
+R0Bitmap* R0MaskCopy(const void* record, uint32_t a, uint32_t b, uint32_t c);
+
+// A font handle record with the native font made from a font record (the
+// record from the current heap): null for a null record, when the host
+// makes no font or without memory.
+struct R0Font {
+    uint64_t native = 0; // the host's font
+    const void* record = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t style = 0;
+};
+R0Font* R0FontCreate(const void* record, int32_t width, int32_t height, uint32_t style);
+// Deletes the native font, its script handle and the record; null is ignored.
+void R0FontDestroy(R0Font* font);
+
+// A control of the interface layer that owns a native window, by kind.
+enum : uint32_t {
+    R0_NATIVE_EDIT = 4,
+    R0_NATIVE_MEDIA = 16,
+    R0_NATIVE_FLASH = 32,
+};
+struct R0NativeControl {
+    uint32_t kind = 0;
+};
+void R0EditItemDestroy(R0NativeControl* control);
+void R0MediaItemDestroy(R0NativeControl* control);
+void R0FlashItemDestroy(R0NativeControl* control);

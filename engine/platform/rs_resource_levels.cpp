@@ -3,6 +3,7 @@
 #include "engine/graphics/gr_standins.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_text.h"
 #include "engine/platform/r0_thread.h"
 #include "engine/platform/rs_extension_manager.h"
 #include "engine/platform/rs_record.h"
@@ -66,12 +67,31 @@ bool RsLevelArchiveName(const uint8_t* record, uint32_t index, char* name, uint3
     const uint8_t* stored = record + RS_LEVEL_FILES + index * RS_LEVEL_FILE_SIZE;
     RsStringRecordHeader header;
     std::memcpy(&header, stored, sizeof header);
-    if (header.encoding == RS_STRING_ENCODING_UTF16 || header.length >= size ||
-        header.length > header.capacity)
+    const uint8_t* characters = stored + sizeof header;
+    if (header.length == 0 || header.length > header.capacity ||
+        header.length > RS_LEVEL_FILE_SIZE - sizeof header || size == 0)
         return false;
-    std::memcpy(name, stored + sizeof header, header.length);
-    name[header.length] = '\0';
-    return std::strlen(name) == header.length && header.length != 0;
+    uint32_t written = header.length;
+    if (header.encoding != RS_STRING_ENCODING_UTF16) {
+        if (header.length >= size)
+            return false;
+        std::memcpy(name, characters, header.length);
+    } else {
+        // File names are 8-bit text; a character without an 8-bit form
+        // would name another file, so the name must convert back unchanged.
+        written = size - 1;
+        if (header.length % 2 != 0 ||
+            R0ConvertText(characters, header.length, R0_TEXT_UTF16, name, &written, R0_TEXT_ANSI) == 0)
+            return false;
+        uint8_t back[RS_LEVEL_FILE_SIZE];
+        uint32_t backBytes = sizeof back;
+        if (R0ConvertText(name, written, R0_TEXT_ANSI, back, &backBytes, R0_TEXT_UTF16) !=
+                header.length ||
+            std::memcmp(back, characters, header.length) != 0)
+            return false;
+    }
+    name[written] = '\0';
+    return std::strlen(name) == written;
 }
 
 int32_t RsResourceManager::Init(LevelTableEntry* levels, uint32_t count, uint32_t) {
@@ -295,6 +315,8 @@ void RsResourceManager::ResetLevelSlot(uint32_t index, uint16_t levelNumber) {
     slot.levelEntry = nullptr;
     slot.world = nullptr;
     slot.objects.clear();
+    RsSlotForgetControls(slot, false); // their records may be gone with the level heap
+    RsSlotDeleteFonts(slot);
     const RsFormRecord* strings = slot.lists.FindRaw(RsFourCC("StFm"));
     if (strings != nullptr && (strings->processed & RS_PROCESSED))
         RsStringTableUnregister(strings->data);
@@ -339,7 +361,12 @@ int32_t RsResourceManager::PollLoader() {
 void RsResourceManager::ShutDown() {
     if (R0MemGetCurrentHeap() == 0)
         return;
+    RsSlotForgetControls(ActiveSlot(), true);
     ResetLevelSlot(RsState().active, RS_NO_LEVEL);
+    // The level left last keeps its fonts until the next load would reset
+    // its slot; none comes now.
+    if (RsState().loader == nullptr)
+        RsSlotDeleteFonts(LoadingSlot());
     DeleteExtensionManager(); // its records live in the heap the level change resets
 }
 

@@ -33,9 +33,15 @@ int32_t RsExtensionUnlock(RsResourceRequest* request); // 0, or -3008 without ex
 // Prepares an "StFm" node's string table once: 0 or -3010.
 int32_t RsPrepareStringRecord(RsFormRecord* node);
 
-// A level record's archive name `index` (an 8-bit stored string), copied out
-// terminated. False for UTF-16 names and names that do not fit.
+// A level record's archive name `index` (a stored string, 8-bit or UTF-16),
+// copied out as terminated 8-bit text. False for an empty name, one that
+// does not fit, or a UTF-16 name with a character 8-bit text lacks.
 bool RsLevelArchiveName(const uint8_t* record, uint32_t index, char* name, uint32_t size);
 
 // Built-in object record `number` (0 to 6), or null.
 const void* RsBuiltinObject(uint32_t number, uint32_t* outLength);
+
+// The slot's fonts are deleted and its native controls forgotten, or
+// destroyed by their kind; the map and the set are emptied.
+void RsSlotDeleteFonts(RsLevelSlot& slot);
+void RsSlotForgetControls(RsLevelSlot& slot, bool destroy);

@@ -76,6 +76,21 @@ struct RsHeap0Allocator {
 using RsObjectMap = std::map<int32_t, ObBase*, std::less<int32_t>,
                              RsHeap0Allocator<std::pair<const int32_t, ObBase*>>>;
 
+// A level's font map (font handle record -> font record) and native-control
+// set, in nodes of heap 0: the slot frees its fonts when it is reset, which
+// may come after its level heap was reset.
+struct R0Font;
+struct R0NativeControl;
+struct RsFontNode {
+    R0Font* font;
+    const void* record;
+    RsFontNode* next;
+};
+struct RsControlNode {
+    R0NativeControl* control;
+    RsControlNode* next;
+};
+
 struct RsLevelSlot {
     RsFormLists lists;
     RsDyManagerData diskData; // memory class 4 and its files
@@ -84,6 +99,8 @@ struct RsLevelSlot {
     uint32_t instanceCounter = 0;
     ObBase* world = nullptr; // the level's world object
     RsObjectMap objects; // instance id to object
+    RsFontNode* fonts = nullptr;
+    RsControlNode* nativeControls = nullptr; // destroyed at shutdown
 };
 
 // Instance ids given by CreateObject: the slot's counter with this bit.
@@ -288,6 +305,30 @@ public:
     static uint64_t GetLevelGraphicsValue(uint16_t level);
     static int32_t GetLevelFloats(uint16_t level, float out[4]);
 
+    // ---- Fonts, masks, bitmaps, native controls (rs_services_graphics.cpp) ----
+    // The "FtFm" element, kept locked until ReleaseFont: 0 or the lookup
+    // error. The second form gives the element or null.
+    static int32_t GetFont(uint32_t id, void** outElement);
+    static void* GetFont(uint32_t id);
+    static int32_t ReleaseFont(uint32_t id); // the unlock's result
+    // A native font made from a font record and entered in the caller's
+    // slot font map: 0, -3 (null record, width or height 0), -1 (no native
+    // font) or -4. The second form gives the font or null.
+    static int32_t CreateFont(const void* record, int32_t width, int32_t height, uint32_t style,
+                              R0Font** out);
+    static R0Font* CreateFont(const void* record, int32_t width, int32_t height, uint32_t style);
+    // Removes the font from the caller's slot font map and deletes it: 0, or
+    // -3 when the map does not hold it.
+    static int32_t DeleteFont(R0Font* font);
+    // A private copy of the "MkFm" mask, or null.
+    static R0Bitmap* CreateMask(uint32_t id);
+    static R0Bitmap* CreateBitmap(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
+    static R0Bitmap* DeleteBitmap(R0Bitmap* bitmap); // null
+    // The caller's slot native-control set, destroyed by kind at shutdown:
+    // 0, -3 for null, -4. Registering a control twice keeps one entry.
+    static int32_t RegisterNativeControl(R0NativeControl* control);
+    static int32_t UnregisterNativeControl(R0NativeControl* control); // 0
+
     // ---- Load progress ----
     static int32_t SetShowLoadProgress(bool show); // 0
     static int32_t SetLoadProgressHook(RsLoadProgressHook hook); // 0; null: drawn by the engine
@@ -311,6 +352,12 @@ public:
     // Back to the state before Init (tests).
     static void Reset();
 };
+
+// The texture layer's load by name and named creation, with the final
+// argument 0: the texture or null.
+R0Texture* R0TextureLoadFromFile(uint32_t location, const char* path, uint32_t kind);
+R0Texture* R0TextureCreateNamed(const char* name, uint32_t width, uint32_t height,
+                                uint32_t format, uint32_t flags);
 
 constexpr int32_t RS_ERR_OTHER_LEVEL = -3009; // the loading slot holds another level
 constexpr int32_t RS_ERR_BUSY = -3011;        // a load or a level switch is pending

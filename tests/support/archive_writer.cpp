@@ -65,6 +65,19 @@ ArchiveBytes& ArchiveBytes::StoredString(const std::string& text, uint32_t capac
     return *this;
 }
 
+ArchiveBytes& ArchiveBytes::StoredWideString(const std::u16string& text, uint32_t capacity) {
+    const uint32_t bytes = uint32_t(2 * text.size());
+    U32(0).U32(3).U32(0).U32(bytes).U32(capacity).U32(0);
+    uint32_t written = 0;
+    for (char16_t unit : text) {
+        if (written + 2 > capacity)
+            break;
+        U16(uint16_t(unit));
+        written += 2;
+    }
+    return Zeros(capacity - written);
+}
+
 void ArchiveBytes::PatchU32(uint32_t offset, uint32_t value) {
     std::vector<uint8_t> word;
     PutWord(word, value, 4, m_big);

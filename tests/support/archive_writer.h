@@ -27,6 +27,9 @@ public:
     // capacity, 0} then capacity bytes holding the text (8-bit) and zeros.
     ArchiveBytes& StoredString(const std::string& text, uint32_t capacity = 256,
                                uint32_t encoding = 0, uint32_t flags = 0);
+    // The same with UTF-16 text (encoding 3, the length in bytes), its
+    // characters in this byte order.
+    ArchiveBytes& StoredWideString(const std::u16string& text, uint32_t capacity = 256);
     void PatchU32(uint32_t offset, uint32_t value);
 
     bool BigEndian() const { return m_big; }

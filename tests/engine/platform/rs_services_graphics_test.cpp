@@ -1,0 +1,334 @@
+#include "engine/graphics/gr_standins.h"
+#include "engine/host/host_font.h"
+#include "engine/platform/r0_handle.h"
+#include "engine/platform/r0_memory.h"
+#include "engine/platform/rs_record.h"
+#include "engine/platform/rs_resource_manager.h"
+#include "tests/engine/platform/rs_archive_test_util.h"
+#include "tests/support/heap_exhaustion.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RsServicesGraphicsTest : public ArchiveTest {
+protected:
+    void SetUp() override {
+        ArchiveTest::SetUp();
+        RsResourceManager::Reset();
+        ASSERT_EQ(RsResourceManager::Init(nullptr, 0, 0), 0);
+        HostFontReset();
+        GrStandinLog().clear();
+    }
+    void TearDown() override {
+        R0MemSetCurrentHeap(0);
+        RsResourceManager::Reset();
+        EXPECT_EQ(HostFontLiveCount(), 0u); // nothing outlives the slots
+        HostFontReset();
+    }
+    // Global records: font records kept (class 8) and masks on disk (class 2).
+    void LoadRecords() {
+        ArchiveWriter archive;
+        archive.BeginCat();
+        archive.FormRecord("FtFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_KEPT, 0,
+                           {ArchiveBytes().U32(1).U32(2), ArchiveBytes().U32(3).U32(4)});
+        archive.FormRecord("MkFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_DISK, 0,
+                           {ArchiveBytes().U32(8).U32(8).Zeros(64)});
+        archive.EndChunk();
+        Save(archive);
+        ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), 3002);
+    }
+    // The calls of one kind the graphics stand-ins were given.
+    std::vector<GrStandinCall> Calls(const char* what) {
+        std::vector<GrStandinCall> calls;
+        for (const GrStandinCall& call : GrStandinLog())
+            if (call.what == what)
+                calls.push_back(call);
+        return calls;
+    }
+    const RsElementCache& MaskCache() {
+        return RsResourceManager::EngineManager().DiskData().list->cache[0];
+    }
+    // The level heaps as a level switch leaves them: 1 active, 2 loading.
+    void UseLevelHeaps() { RsResourceManager::SetLevelHeaps(1, 2); }
+};
+
+// The first arguments of a stand-in call.
+void ExpectArgs(const GrStandinCall& call, std::initializer_list<uint32_t> expected) {
+    const uint32_t* arg = call.args;
+    for (uint32_t value : expected)
+        EXPECT_EQ(*arg++, value);
+}
+
+constexpr uint32_t kFont0 = 0x80000000u;
+constexpr uint32_t kFont1 = 0x80000001u;
+constexpr uint32_t kMask = 0x20000000u;
+
+TEST_F(RsServicesGraphicsTest, FontRecordsAreLookedUpAndReleased) {
+    LoadRecords();
+    void* element = nullptr;
+    EXPECT_EQ(RsResourceManager::GetFont(kFont1, &element), 0);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(static_cast<const uint8_t*>(element)[3], 3); // font records stay as stored
+    EXPECT_EQ(RsResourceManager::GetFont(kFont0), RsResourceManager::GetFont(kFont0));
+    EXPECT_EQ(RsResourceManager::ReleaseFont(kFont1), 0);
+
+    EXPECT_EQ(RsResourceManager::GetFont(0x80000007u, &element), -3008);
+    EXPECT_EQ(element, nullptr);
+    EXPECT_EQ(RsResourceManager::GetFont(0x80000007u), nullptr);
+    EXPECT_EQ(RsResourceManager::GetFont(0x20000000u), nullptr); // fonts are not on disk
+}
+
+TEST_F(RsServicesGraphicsTest, AFontIsMadeFromItsRecordAndKeptInTheCallersSlot) {
+    LoadRecords();
+    void* record = RsResourceManager::GetFont(kFont0);
+    R0Font* font = nullptr;
+    ASSERT_EQ(RsResourceManager::CreateFont(record, 8, 16, 0x5, &font), 0);
+    ASSERT_NE(font, nullptr);
+    HostFontInfo info{};
+    ASSERT_TRUE(HostFontGetInfo(font->native, &info));
+    EXPECT_EQ(info.width, 8);
+    EXPECT_EQ(info.height, 16);
+    EXPECT_EQ(info.style, 0x5u);
+    const std::vector<GrStandinCall> made = Calls("fontcreate");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].subject, record);
+    ExpectArgs(made[0], {8, 16, 0x5});
+    // The handle record does not live in a level heap.
+    EXPECT_EQ(R0MemGetBlockHeap(font), 0u);
+    const RsLevelSlot& slot = RsResourceManager::CallerSlot();
+    ASSERT_NE(slot.fonts, nullptr);
+    EXPECT_EQ(slot.fonts->font, font);
+    EXPECT_EQ(slot.fonts->record, record);
+
+    R0Font* second = RsResourceManager::CreateFont(record, -12, 20, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(HostFontLiveCount(), 2u);
+    EXPECT_EQ(RsResourceManager::DeleteFont(font), 0);
+    EXPECT_EQ(RsResourceManager::DeleteFont(font), -3);
+    EXPECT_EQ(HostFontLiveCount(), 1u);
+    EXPECT_EQ(RsResourceManager::CallerSlot().fonts->font, second);
+    EXPECT_EQ(Calls("fontdestroy").size(), 1u);
+}
+
+TEST_F(RsServicesGraphicsTest, BadFontArgumentsAndARefusingHostMakeNoFont) {
+    LoadRecords();
+    void* record = RsResourceManager::GetFont(kFont0);
+    struct Case {
+        const void* record;
+        int32_t width, height;
+    };
+    for (const Case& c : {Case{nullptr, 8, 16}, Case{record, 0, 16}, Case{record, 8, 0}}) {
+        R0Font* font = reinterpret_cast<R0Font*>(&record);
+        EXPECT_EQ(RsResourceManager::CreateFont(c.record, c.width, c.height, 0, &font), -3);
+        EXPECT_EQ(font, nullptr);
+    }
+    EXPECT_TRUE(Calls("fontcreate").empty());
+
+    HostFontSetRefuse(true);
+    R0Font* font = nullptr;
+    EXPECT_EQ(RsResourceManager::CreateFont(record, 8, 16, 0, &font), -1);
+    EXPECT_EQ(font, nullptr);
+    EXPECT_EQ(RsResourceManager::CreateFont(record, 8, 16, 0), nullptr);
+    HostFontSetRefuse(false);
+    EXPECT_EQ(RsResourceManager::CallerSlot().fonts, nullptr);
+    EXPECT_EQ(RsResourceManager::DeleteFont(nullptr), -3);
+}
+
+TEST_F(RsServicesGraphicsTest, WithoutMemoryNothingIsMadeOrKept) {
+    LoadRecords();
+    void* record = RsResourceManager::GetFont(kFont0);
+    R0NativeControl control;
+    int32_t fontResult = 0, controlResult = 0;
+    R0Font* font = reinterpret_cast<R0Font*>(&record);
+    WithoutHeap0Memory([&] {
+        fontResult = RsResourceManager::CreateFont(record, 8, 16, 0, &font);
+        controlResult = RsResourceManager::RegisterNativeControl(&control);
+    });
+    EXPECT_EQ(fontResult, -4);
+    EXPECT_EQ(font, nullptr);
+    EXPECT_EQ(controlResult, -4);
+    EXPECT_EQ(HostFontLiveCount(), 0u);
+    EXPECT_TRUE(Calls("fontcreate").empty());
+    EXPECT_EQ(RsResourceManager::CallerSlot().fonts, nullptr);
+    EXPECT_EQ(RsResourceManager::CallerSlot().nativeControls, nullptr);
+}
+
+TEST_F(RsServicesGraphicsTest, EachSlotDeletesOnlyItsOwnFonts) {
+    LoadRecords();
+    UseLevelHeaps();
+    void* record = RsResourceManager::GetFont(kFont0);
+    R0MemSetCurrentHeap(1); // the active level
+    R0Font* active = RsResourceManager::CreateFont(record, 8, 16, 0);
+    R0MemSetCurrentHeap(2); // the level being loaded
+    R0Font* loading = RsResourceManager::CreateFont(record, 8, 16, 0);
+    ASSERT_NE(active, nullptr);
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(RsResourceManager::DeleteFont(active), -3);
+    R0MemSetCurrentHeap(1);
+    EXPECT_EQ(RsResourceManager::DeleteFont(loading), -3);
+    EXPECT_EQ(HostFontLiveCount(), 2u);
+    EXPECT_EQ(RsResourceManager::DeleteFont(active), 0);
+    R0MemSetCurrentHeap(0);
+    EXPECT_EQ(HostFontLiveCount(), 1u);
+}
+
+TEST_F(RsServicesGraphicsTest, ALevelResetFreesTheFontsLeftInItsMap) {
+    LoadRecords();
+    UseLevelHeaps();
+    void* record = RsResourceManager::GetFont(kFont0);
+    R0MemSetCurrentHeap(2);
+    R0Font* first = RsResourceManager::CreateFont(record, 8, 16, 0);
+    ASSERT_NE(RsResourceManager::CreateFont(record, 10, 20, 1), nullptr);
+    ASSERT_NE(first, nullptr);
+    const uint32_t handle = R0HandleCreate(first, R0_HANDLE_CLASS_FONT);
+    ASSERT_NE(handle, 0u);
+    // The level heap goes first, as at a level switch; the slot follows.
+    R0MemSetCurrentHeap(0);
+    R0MemHeapReset(2);
+    RsResourceManager::ResetLevelSlot(RsResourceManager::LoadingSlotIndex(), RS_NO_LEVEL);
+    EXPECT_EQ(HostFontLiveCount(), 0u);
+    EXPECT_EQ(Calls("fontdestroy").size(), 2u);
+    EXPECT_EQ(RsResourceManager::LoadingSlot().fonts, nullptr);
+    EXPECT_EQ(R0HandleResolve(handle, R0_HANDLE_CLASS_FONT), nullptr);
+}
+
+TEST_F(RsServicesGraphicsTest, MasksAreCopiedFromTheirRecord) {
+    LoadRecords();
+    R0Bitmap* first = RsResourceManager::CreateMask(kMask);
+    R0Bitmap* second = RsResourceManager::CreateMask(kMask);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second); // a private copy each time
+    EXPECT_EQ(MaskCache().lockCount, 0u);
+    const std::vector<GrStandinCall> copies = Calls("maskcopy");
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_NE(copies[0].subject, nullptr);
+    ExpectArgs(copies[0], {0, 2, 1});
+    EXPECT_EQ(RsResourceManager::DeleteBitmap(first), nullptr);
+    EXPECT_EQ(RsResourceManager::DeleteBitmap(second), nullptr);
+
+    EXPECT_EQ(RsResourceManager::CreateMask(kMask + 1), nullptr);
+    EXPECT_EQ(RsResourceManager::CreateMask(0x80000000u), nullptr);
+    EXPECT_EQ(Calls("maskcopy").size(), 2u);
+}
+
+TEST_F(RsServicesGraphicsTest, BitmapsComeFromThePixelBufferLayer) {
+    R0Bitmap* bitmap = RsResourceManager::CreateBitmap(10, 3, 4);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->bitsPerPixel, 8u);
+    EXPECT_EQ(bitmap->rowBytes, 11u);
+    EXPECT_EQ(RsResourceManager::DeleteBitmap(bitmap), nullptr);
+    EXPECT_EQ(RsResourceManager::DeleteBitmap(nullptr), nullptr);
+    EXPECT_EQ(RsResourceManager::CreateBitmap(0xFFFFFFFFu, 0xFFFFFFFFu, 32), nullptr);
+}
+
+TEST_F(RsServicesGraphicsTest, TexturesByNameTakeAFinalZero) {
+    R0Texture* loaded = R0TextureLoadFromFile(0x40000005u, "grass.png", 3);
+    R0Texture* made = R0TextureCreateNamed("canvas", 64, 32, 5, 1);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(made, nullptr);
+    const std::vector<GrStandinCall> loads = Calls("textureload");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].text, "grass.png");
+    ExpectArgs(loads[0], {0x40000005u, 3, 0});
+    const std::vector<GrStandinCall> creations = Calls("texturecreate");
+    ASSERT_EQ(creations.size(), 1u);
+    EXPECT_EQ(creations[0].text, "canvas");
+    ExpectArgs(creations[0], {64, 32, 5, 1, 0});
+    R0TextureRelease(loaded);
+    R0TextureRelease(made);
+    EXPECT_EQ(R0TextureLoadFromFile(0x40000005u, "", 3), nullptr);
+}
+
+TEST_F(RsServicesGraphicsTest, ShutDownDestroysTheActiveLevelsControlsByKind) {
+    UseLevelHeaps();
+    R0NativeControl edit{R0_NATIVE_EDIT}, media{R0_NATIVE_MEDIA}, flash{R0_NATIVE_FLASH};
+    R0NativeControl odd{8}, gone{R0_NATIVE_EDIT}, elsewhere{R0_NATIVE_MEDIA};
+    R0MemSetCurrentHeap(2);
+    EXPECT_EQ(RsResourceManager::RegisterNativeControl(&elsewhere), 0); // the loading slot
+    R0MemSetCurrentHeap(1);
+    for (R0NativeControl* control : {&edit, &media, &flash, &odd, &gone, &edit})
+        EXPECT_EQ(RsResourceManager::RegisterNativeControl(control), 0);
+    EXPECT_EQ(RsResourceManager::RegisterNativeControl(nullptr), -3);
+    EXPECT_EQ(RsResourceManager::UnregisterNativeControl(&gone), 0);
+    EXPECT_EQ(RsResourceManager::UnregisterNativeControl(&gone), 0);
+
+    RsResourceManager::ShutDown();
+    R0MemSetCurrentHeap(0);
+    const std::vector<GrStandinCall> edits = Calls("editdestroy");
+    ASSERT_EQ(edits.size(), 1u); // registered twice, destroyed once
+    EXPECT_EQ(edits[0].subject, &edit);
+    const std::vector<GrStandinCall> medias = Calls("mediadestroy");
+    ASSERT_EQ(medias.size(), 1u);
+    EXPECT_EQ(medias[0].subject, &media);
+    const std::vector<GrStandinCall> flashes = Calls("flashdestroy");
+    ASSERT_EQ(flashes.size(), 1u);
+    EXPECT_EQ(flashes[0].subject, &flash);
+    EXPECT_EQ(RsResourceManager::ActiveSlot().nativeControls, nullptr);
+    EXPECT_NE(RsResourceManager::LoadingSlot().nativeControls, nullptr);
+}
+
+TEST_F(RsServicesGraphicsTest, ALevelResetForgetsItsControlsWithoutDestroyingThem) {
+    R0NativeControl edit{R0_NATIVE_EDIT};
+    ASSERT_EQ(RsResourceManager::RegisterNativeControl(&edit), 0);
+    RsResourceManager::ResetLevelSlot(RsResourceManager::CallerSlotIndex(), RS_NO_LEVEL);
+    EXPECT_EQ(RsResourceManager::CallerSlot().nativeControls, nullptr);
+    EXPECT_TRUE(Calls("editdestroy").empty());
+}
+
+TEST_F(RsServicesGraphicsTest, ShutDownFreesTheFontsOfTheLevelLeftLast) {
+    LoadRecords();
+    UseLevelHeaps();
+    void* record = RsResourceManager::GetFont(kFont0);
+    R0MemSetCurrentHeap(2);
+    ASSERT_NE(RsResourceManager::CreateFont(record, 8, 16, 0), nullptr);
+    R0MemSetCurrentHeap(1);
+    ASSERT_NE(RsResourceManager::CreateFont(record, 8, 16, 0), nullptr);
+    RsResourceManager::ShutDown();
+    R0MemSetCurrentHeap(0);
+    EXPECT_EQ(HostFontLiveCount(), 0u);
+}
+
+TEST_F(RsServicesGraphicsTest, GlobalArchivesMayBeNamedInUtf16) {
+    ArchiveWriter extra;
+    extra.FormRecord("PhFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_KEPT, 3,
+                     {ArchiveBytes().U32(5).Zeros(104)});
+    Save(extra, "extra.qvr");
+    for (bool riff : {false, true}) {
+        RsResourceManager::Reset();
+        ASSERT_EQ(RsResourceManager::Init(nullptr, 0, 0), 0);
+        ArchiveBytes level(!riff);
+        level.U32(RS_LEVEL_GLOBAL).Zeros(28).U32(1).StoredWideString(u"extra.qvr");
+        ArchiveWriter archive;
+        archive.FormRecord("LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0, {level}, riff);
+        Save(archive, "QVResource.qvr");
+        EXPECT_EQ(RsResourceManager::LoadGlobalResources("QVResource.qvr"), 0);
+        RsResourceRequest request{RsFourCC("PhFm"), 0x80000003u, nullptr, 0};
+        EXPECT_EQ(RsResourceManager::LockResource(&request, nullptr), 0) << "riff " << riff;
+    }
+}
+
+TEST_F(RsServicesGraphicsTest, Utf16ArchiveNamesWithoutAnEightBitFormAreRefused) {
+    ArchiveWriter extra;
+    extra.FormRecord("PhFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_KEPT, 3,
+                     {ArchiveBytes().U32(5).Zeros(104)});
+    Save(extra, "extra?.qvr");
+    Save(extra, "extra.qvr");
+    for (const std::u16string& name : {std::u16string(u"extra\u4E2D.qvr"), std::u16string(u"ex\0tra.qvr", 10)}) {
+        RsResourceManager::Reset();
+        ASSERT_EQ(RsResourceManager::Init(nullptr, 0, 0), 0);
+        ArchiveBytes level;
+        level.U32(RS_LEVEL_GLOBAL).Zeros(28).U32(1).StoredWideString(name);
+        ArchiveWriter archive;
+        archive.FormRecord("LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0, {level});
+        Save(archive, "QVResource.qvr");
+        EXPECT_EQ(RsResourceManager::LoadGlobalResources("QVResource.qvr"), -3001);
+        RsResourceRequest request{RsFourCC("PhFm"), 0x80000003u, nullptr, 0};
+        EXPECT_EQ(RsResourceManager::LockResource(&request, nullptr), -3008);
+    }
+}
+
+} // namespace
