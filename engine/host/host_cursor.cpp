@@ -65,6 +65,18 @@ int32_t ParseAnimatedCursor(const uint8_t* p, size_t size) {
     return header && frames > 0 ? frames : -1;
 }
 
+void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+void SetU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = uint8_t(v >> (8 * i));
+}
+
 HostCursor MakeCursor(int32_t frames) {
     HostCursor cursor = ++g_nextCursor;
     g_frames[cursor] = frames;
@@ -129,4 +141,36 @@ void HostCursorReset() {
     g_frames.clear();
     g_current = 0;
     g_displayCount = 0;
+}
+
+std::vector<uint8_t> HostCursorWriteAnimated(const std::vector<std::vector<uint8_t>>& frames,
+                                             uint32_t displayRate) {
+    const uint32_t count = uint32_t(frames.size());
+    std::vector<uint8_t> out;
+    PutTag(out, "RIFF");
+    PutU32(out, 0);
+    PutTag(out, "ACON");
+    PutTag(out, "anih");
+    PutU32(out, 36);
+    PutU32(out, 36); // header size
+    PutU32(out, count);
+    PutU32(out, count); // steps
+    for (int i = 0; i < 4; ++i)
+        PutU32(out, 0); // width, height, bit count, planes: given by the frames
+    PutU32(out, displayRate);
+    PutU32(out, 1); // the frames are icon or cursor files
+    PutTag(out, "LIST");
+    const size_t listSize = out.size();
+    PutU32(out, 0);
+    PutTag(out, "fram");
+    for (const std::vector<uint8_t>& frame : frames) {
+        PutTag(out, "icon");
+        PutU32(out, uint32_t(frame.size()));
+        out.insert(out.end(), frame.begin(), frame.end());
+        if (frame.size() & 1)
+            out.push_back(0);
+    }
+    SetU32(out, listSize, uint32_t(out.size() - listSize - 4));
+    SetU32(out, 4, uint32_t(out.size() - 8));
+    return out;
 }

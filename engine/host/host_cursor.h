@@ -41,6 +41,10 @@ HostCursor HostCursorLoadResource(const std::string& name);
 // An animated cursor from "ACON" bytes (version 0x30000 expected); 0 when
 // the bytes are not a sound animated cursor.
 HostCursor HostCursorCreateAnimated(const void* bytes, size_t size, uint32_t version);
+// The bytes of an "ACON" image of those frames (each a cursor or icon
+// file), shown in turn for the display rate (in 1/60 s) each.
+std::vector<uint8_t> HostCursorWriteAnimated(const std::vector<std::vector<uint8_t>>& frames,
+                                             uint32_t displayRate);
 // The number of frames of an animated cursor (0 for other cursors).
 int32_t HostCursorFrameCount(HostCursor cursor);
 

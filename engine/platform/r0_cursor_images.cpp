@@ -146,13 +146,6 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     PutU16(out, v >> 16);
 }
 
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
-
-void SetU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = uint8_t(v >> (8 * i));
-}
-
 // One frame as a cursor file: the shape moved by (dx, dy).
 void PutFrame(std::vector<uint8_t>& out, const CursorShape& shape, int dx, int dy) {
     Paint grid[kSize][kSize];
@@ -207,34 +200,13 @@ void PutFrame(std::vector<uint8_t>& out, const CursorShape& shape, int dx, int d
 }
 
 std::vector<uint8_t> WriteCursor(const CursorShape& shape) {
-    const uint32_t frames = shape.nudgeX != 0 || shape.nudgeY != 0 ? 2 : 1;
-    std::vector<uint8_t> out;
-    PutTag(out, "RIFF");
-    PutU32(out, 0);
-    PutTag(out, "ACON");
-    PutTag(out, "anih");
-    PutU32(out, 36);
-    PutU32(out, 36);
-    PutU32(out, frames);
-    PutU32(out, frames); // steps
-    PutU32(out, 0);      // width, height, bits, planes: given by the frames
-    PutU32(out, 0);
-    PutU32(out, 0);
-    PutU32(out, 0);
-    PutU32(out, kDisplayRate);
-    PutU32(out, 1); // the frames are cursor files
-    PutTag(out, "LIST");
-    const size_t listSize = out.size();
-    PutU32(out, 0);
-    PutTag(out, "fram");
-    for (uint32_t i = 0; i < frames; ++i) {
-        PutTag(out, "icon");
-        PutU32(out, kFrameBytes);
-        PutFrame(out, shape, i == 0 ? 0 : shape.nudgeX, i == 0 ? 0 : shape.nudgeY);
+    std::vector<std::vector<uint8_t>> frames(1);
+    PutFrame(frames[0], shape, 0, 0);
+    if (shape.nudgeX != 0 || shape.nudgeY != 0) {
+        frames.emplace_back();
+        PutFrame(frames[1], shape, shape.nudgeX, shape.nudgeY);
     }
-    SetU32(out, listSize, uint32_t(out.size() - listSize - 4));
-    SetU32(out, 4, uint32_t(out.size() - 8));
-    return out;
+    return HostCursorWriteAnimated(frames, kDisplayRate);
 }
 
 } // namespace
