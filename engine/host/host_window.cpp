@@ -159,6 +159,17 @@ const HostWindowClass* HostWindowFindClass(const char* name) {
     return it != g.classes.end() ? &it->second : nullptr;
 }
 
+bool HostWindowSetClassCursor(HostWindow window, uint64_t cursor) {
+    const Window* w = Lookup(window);
+    if (!Ours(w))
+        return false;
+    auto it = g.classes.find(w->className);
+    if (it == g.classes.end())
+        return false;
+    it->second.cursor = cursor;
+    return true;
+}
+
 bool HostWindowUnregisterClass(const char* name) {
     if (HostWindowFindClass(name) == nullptr)
         return false;

@@ -111,6 +111,9 @@ struct HostWindowClass {
 // injected failure.
 int32_t HostWindowRegisterClass(const HostWindowClass& windowClass);
 const HostWindowClass* HostWindowFindClass(const char* name);
+// The cursor of the class of one of the program's windows (the cursor its
+// windows show). False for an unknown window or another process's.
+bool HostWindowSetClassCursor(HostWindow window, uint64_t cursor);
 // False when no such class is registered or a window of it exists.
 bool HostWindowUnregisterClass(const char* name);
 

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/host/host_window.h"
+#include "engine/platform/r0_system.h"
+
 namespace {
 struct CacheEntry {
     char name[R0_CURSOR_NAME_SIZE];
@@ -54,6 +57,7 @@ HostCursor R0CursorLoad(const char* name) {
 int32_t R0CursorSet(HostCursor cursor) {
     if (cursor == 0)
         return -1;
+    HostWindowSetClassCursor(R0SystemGetState()->mainWindow, cursor);
     HostCursorSetCurrent(cursor);
     return 0;
 }

@@ -32,7 +32,8 @@ int32_t R0CursorsInit();
 // load leaves the cache unchanged.
 HostCursor R0CursorLoad(const char* name);
 
-// Makes the cursor the window's cursor and shows it at once. 0, or -1 for 0.
+// Makes the cursor the one of the main window's class and shows it at
+// once. 0, or -1 for 0.
 int32_t R0CursorSet(HostCursor cursor);
 
 // Show the cursor when it is hidden, or hide it when it is shown. 0.

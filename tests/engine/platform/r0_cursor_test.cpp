@@ -1,4 +1,6 @@
+#include "engine/host/host_window.h"
 #include "engine/platform/r0_cursor.h"
+#include "engine/platform/r0_system.h"
 #include "tests/support/acon_writer.h"
 
 #include <gtest/gtest.h>
@@ -65,10 +67,19 @@ TEST_F(R0CursorTest, LongNamesAndAFullCacheGiveNull) {
 }
 
 TEST_F(R0CursorTest, SetShowAndHide) {
+    HostWindowReset();
+    ASSERT_EQ(HostWindowRegisterClass({"QV Engine", nullptr, 0, 0, 7, 0}), 0);
+    const HostWindow main = HostWindowCreate("QV Engine", "", 0, 0, 0, 0, 640, 480, 0);
+    ASSERT_NE(main, 0u);
+    R0SystemGetState()->mainWindow = main;
     R0CursorsInit();
     EXPECT_EQ(R0CursorSet(0), -1);
+    EXPECT_EQ(HostWindowFindClass("QV Engine")->cursor, 7u);
     EXPECT_EQ(R0CursorSet(55), 0);
     EXPECT_EQ(HostCursorGetCurrent(), 55u);
+    EXPECT_EQ(HostWindowFindClass("QV Engine")->cursor, 55u);
+    R0SystemGetState()->mainWindow = 0;
+    HostWindowReset();
     R0CursorHide();
     R0CursorHide(); // already hidden: the counter does not sink further
     EXPECT_EQ(HostCursorDisplayCount(), -1);
