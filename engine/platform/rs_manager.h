@@ -38,6 +38,7 @@ enum : int32_t {
     RS_ERR_REFUSED = -3003,           // version not accepted; also a malformed record
     RS_ERR_FORM_TYPE = -3004,         // form type unknown or of unknown flags
     RS_ERR_NO_WORLD = -3007,          // the caller's level has no world object
+    RS_ERR_NO_PARENT = -3007,         // an instance's parent is not in its level
     RS_ERR_NO_RESOURCE = -3008,       // no element for a request
     RS_ERR_CONVERT = -3010,           // a record cannot be prepared or converted
     RS_ERR_CLASS = -3012,             // memory class not handled by this manager
@@ -79,6 +80,7 @@ struct RsFormRecord {
     RsFormHandler handler;
     RsElementCache* cache; // on disk: one entry per element
     void* owner;           // extension maps in force when read
+    uint32_t converted;    // raw records: bytes of the data its consumer has converted
 };
 constexpr uint32_t RS_PROCESSED = 1;
 

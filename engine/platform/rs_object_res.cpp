@@ -155,14 +155,7 @@ uint32_t WalkMember(uint8_t* member, uint32_t available, const UtEndian* convert
         size += classData->GetDataSize();
     }
     if (apply) {
-        RsIdFieldConvert(member, converter);
-        RsSwapU16(member + 4, converter);
-        RsSwapU16(member + 6, converter);
-        RsIdFieldConvert(member + 8, converter);
-        RsSwapU32(member + 12, converter);
-        RsIdFieldConvert(member + 16, converter);
-        RsSwapU32(member + 20, converter);
-        RsSwapF32(member + 24, converter);
+        RsMemberRecordConvert(member, converter);
         if (classData != nullptr)
             classData->Convert(member + RS_MEMBER_SIZE, converter);
     }
@@ -259,6 +252,18 @@ uint32_t RsUiItemInt::GetRecordSize(const void* item, uint32_t available) const 
 
 const RsUiItemInt* RsUiItemIntGet(uint32_t type) {
     return type < COUNT(g_items) ? g_items[type] : nullptr;
+}
+
+void RsMemberRecordConvert(void* record, const UtEndian* converter) {
+    uint8_t* member = static_cast<uint8_t*>(record);
+    RsIdFieldConvert(member, converter);
+    RsSwapU16(member + 4, converter);
+    RsSwapU16(member + 6, converter);
+    RsIdFieldConvert(member + 8, converter);
+    RsSwapU32(member + 12, converter);
+    RsIdFieldConvert(member + 16, converter);
+    RsSwapU32(member + 20, converter);
+    RsSwapF32(member + 24, converter);
 }
 
 uint32_t RsMemberRecordSize(const void* member, uint32_t available) {

@@ -115,6 +115,10 @@ private:
 // The interface of an item type, or null for a type above 4.
 const RsUiItemInt* RsUiItemIntGet(uint32_t type);
 
+// Converts the 28 bytes of a member record (not its class data): object
+// record id, class, flags, instance id, instance-name key, parent instance
+// id, parent node, position on the parent spline.
+void RsMemberRecordConvert(void* member, const UtEndian* converter);
 // Bytes of a member record in native order with its class data; 0 when it
 // does not fit or names a class above 10 with class data.
 uint32_t RsMemberRecordSize(const void* member, uint32_t available);

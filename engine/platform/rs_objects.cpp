@@ -1,6 +1,7 @@
 // Scene objects made from "ObFm" records, their instance ids in the level
 // slot's map and the application's object bindings.
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/rs_extension_manager.h"
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_record.h"
@@ -67,6 +68,11 @@ const LevelTableEntry* CallerRow() {
 
 int32_t RsResourceManager::CreateObjectFromRecord(uint32_t id, const void* classData,
                                                   ObBase** out) {
+    return CreateObjectFromRecord(id, classData, UINT32_MAX, out);
+}
+
+int32_t RsResourceManager::CreateObjectFromRecord(uint32_t id, const void* classData,
+                                                  uint32_t classDataSize, ObBase** out) {
     *out = nullptr;
     if (id == RS_NO_RESOURCE)
         return RS_ERR_NO_RESOURCE;
@@ -85,6 +91,10 @@ int32_t RsResourceManager::CreateObjectFromRecord(uint32_t id, const void* class
     if (classInt == nullptr) {
         UnlockResource(&request);
         return RS_ERR_NO_CLASS;
+    }
+    if (classData != nullptr && classDataSize < classInt->GetDataSize()) {
+        UnlockResource(&request);
+        return RS_ERR_CONVERT;
     }
     const uint16_t count = RsReadU16(element + 4);
     if (request.size != 0 && request.size < classInt->GetElementSize() +
@@ -122,8 +132,20 @@ int32_t RsResourceManager::CreateObjectFromRecord(uint32_t id, const void* class
         return RS_ERR_NO_MEMORY;
     }
     *out = object;
+    if (ObCamera* camera = dynamic_cast<ObCamera*>(object))
+        return CallerSlot().cameras.Add(camera);
     return 0;
 }
+
+namespace {
+
+// A half-made object nobody holds yet: killed and destroyed at once.
+void Discard(ObBase* object) {
+    object->Kill();
+    RsResourceManager::UnregisterObject(object);
+}
+
+} // namespace
 
 int32_t RsResourceManager::CreateObject(uint32_t id, ObBase** out) {
     *out = nullptr;
@@ -131,7 +153,7 @@ int32_t RsResourceManager::CreateObject(uint32_t id, ObBase** out) {
     int32_t result = CreateObjectFromRecord(id, nullptr, &object);
     if (result < 0) {
         if (object != nullptr)
-            object->Kill();
+            Discard(object);
         return result;
     }
     const ObjectBinding* row = nullptr;
@@ -140,7 +162,7 @@ int32_t RsResourceManager::CreateObject(uint32_t id, ObBase** out) {
     object->instanceId = NewInstanceId();
     result = RegisterObject(object);
     if (result < 0) {
-        object->Kill();
+        Discard(object);
         return result;
     }
     *out = object;
@@ -211,29 +233,49 @@ int32_t RsResourceManager::RegisterObject(ObBase* object) {
 int32_t RsResourceManager::UnregisterObject(ObBase* object) {
     if (object == nullptr || (object->flags & OB_FLAG_DEAD) == 0)
         return RS_ERR_NULL;
-    RsObjectMap& objects = CallerSlot().objects;
-    auto found = objects.find(object->GetID());
-    if (found != objects.end() && found->second == object)
-        objects.erase(found);
+    RsLevelSlot& slot = CallerSlot();
+    auto found = slot.objects.find(object->GetID());
+    if (found != slot.objects.end() && found->second == object)
+        slot.objects.erase(found);
+    for (uint32_t i = 0; i < slot.cameras.GetCount(); ++i) {
+        if (slot.cameras.GetData()[i] == object) {
+            slot.cameras.RemoveAt(i);
+            break;
+        }
+    }
+    if (slot.world == object)
+        slot.world = nullptr;
     RsElementCache** entries = object->cacheEntries;
     delete object;
     ReleaseCacheEntries(entries);
     return 0;
 }
 
-int32_t RsResourceManager::FindBinding(uint32_t id, uint32_t, const ObjectBinding** outRow,
+int32_t RsResourceManager::FindBinding(uint32_t id, uint32_t key, const ObjectBinding** outRow,
                                        uint32_t table) {
     *outRow = nullptr;
-    // Bindings of extension archives are not kept yet: nothing found.
-    if (id != RS_NO_RESOURCE && (id & RS_ID_EXTENSION))
-        return RS_ERR_NOT_FOUND;
-    *outRow = SearchBindings(CallerRow(), table, id);
+    if (id != RS_NO_RESOURCE && (id & RS_ID_EXTENSION)) {
+        // Extension ids move with the extensions loaded before: their own
+        // rows bind by key.
+        const RsExtensionManager* extensions = ExtensionManager();
+        if (extensions != nullptr)
+            *outRow = SearchBindings(extensions->FindBindingRow(id), table, key);
+    } else {
+        *outRow = SearchBindings(CallerRow(), table, id);
+    }
     if (*outRow == nullptr && (id & GLOBAL_BITS) != 0) {
         const LevelTableEntry* global = nullptr;
         if (FindLevelEntry(0, &global) == 0)
             *outRow = SearchBindings(global, table, id);
     }
     return *outRow != nullptr ? 0 : RS_ERR_NOT_FOUND;
+}
+
+int32_t RsResourceManager::GetCameraList(ObCamera*** outItems, uint32_t* outCount) {
+    RsCameraList& cameras = CallerSlot().cameras;
+    *outCount = cameras.GetCount();
+    *outItems = *outCount != 0 ? cameras.GetData() : nullptr;
+    return *outCount != 0 ? 0 : RS_ERR_NOT_FOUND;
 }
 
 int32_t RsResourceManager::ApplyBinding(ObBase* object, const ObjectBinding* row) {

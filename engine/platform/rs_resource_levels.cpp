@@ -317,6 +317,7 @@ void RsResourceManager::ResetLevelSlot(uint32_t index, uint16_t levelNumber) {
     slot.objects.clear();
     RsSlotForgetControls(slot, false); // their records may be gone with the level heap
     RsSlotDeleteFonts(slot);
+    slot.cameras.Clear();
     const RsFormRecord* strings = slot.lists.FindRaw(RsFourCC("StFm"));
     if (strings != nullptr && (strings->processed & RS_PROCESSED))
         RsStringTableUnregister(strings->data);

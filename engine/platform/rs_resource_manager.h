@@ -20,6 +20,7 @@
 #include "engine/platform/r0_application.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_manager.h"
+#include "engine/util/ut_array.h"
 
 #include <cstdint>
 #include <map>
@@ -90,6 +91,8 @@ struct RsControlNode {
     R0NativeControl* control;
     RsControlNode* next;
 };
+// A level's cameras in creation order.
+using RsCameraList = UtArray<ObCamera*, 32, 0>;
 
 struct RsLevelSlot {
     RsFormLists lists;
@@ -101,6 +104,7 @@ struct RsLevelSlot {
     RsObjectMap objects; // instance id to object
     RsFontNode* fonts = nullptr;
     RsControlNode* nativeControls = nullptr; // destroyed at shutdown
+    RsCameraList cameras;
 };
 
 // Instance ids given by CreateObject: the slot's counter with this bit.
@@ -185,8 +189,28 @@ public:
     static int32_t CreateLevelInstances();
     static int32_t CreateSlotInstances(uint32_t slot, float globalBase, float globalSpan, float base,
                                        float span);
-    // Turns an "InFm" instance list into objects of the slot.
+    // Turns an "InFm" instance list into objects of the slot, entry by
+    // entry: each object takes the entry's instance id and name key, its
+    // binding, and its parent (or the update queue when it has none); an
+    // "ObWorld" becomes the slot's world object, killing the one before.
+    // An entry converted once is never converted again, even when a walk
+    // stopped early. The highest instance number (low 16 bits) comes back
+    // when asked. The result of the last entry: an entry whose object
+    // cannot be made is reported and skipped, a missing parent gives -3007
+    // (the object stays, unattached and inactive); an entry that does not
+    // fit the record or a class without record interface ends the walk with
+    // -3010.
     static int32_t ProcessInstanceData(RsFormRecord* node, uint32_t slot, uint32_t* outHighest);
+    // The members of a converted "GrFm" element of `length` bytes become
+    // children of the group, each with a new instance id, registered and
+    // bound. The result of the last add (0 when none); -3 for a null
+    // element or group, -3010 for an element that is not converted or
+    // whose members do not fit it.
+    static int32_t ProcessGroupInstanceData(void* groupElement, ObBase* group, uint32_t length);
+    // Converts class data of an object class in place: 0, or -3010 when the
+    // class has no record interface.
+    static int32_t ConvertClassData(uint32_t objectClass, void* classData,
+                                    const UtEndian* converter);
     // Called by the level-record handler for each level record converted:
     // the next number, which becomes the start or global level by the flags.
     static uint16_t NumberLevelRecord(uint32_t flags);
@@ -252,8 +276,14 @@ public:
     // ---- Objects ----
     // The object of the "ObFm" record with the class data given (null: the
     // element's own). 0, -3008, -3005 for a class above 10, or -4.
+    // A camera joins the caller's slot camera list: -6 (the camera made,
+    // not listed) when it holds 32 already.
     static int32_t CreateObjectFromRecord(uint32_t resourceId, const void* classData,
                                           ObBase** out);
+    // The same with class data of `classDataSize` bytes: -3010 when they are
+    // fewer than the object's class needs.
+    static int32_t CreateObjectFromRecord(uint32_t resourceId, const void* classData,
+                                          uint32_t classDataSize, ObBase** out);
     // A new object with its binding applied, a new instance id and
     // registered in the caller's slot; null (or the code) on failure, after
     // which a half-made object is killed.
@@ -271,17 +301,25 @@ public:
     static int32_t GetObject(int32_t instanceId, ObBase** out);
     // Enters the object under its instance id in the caller's slot: 0 or -3.
     static int32_t RegisterObject(ObBase* object);
-    // A dead object leaves the caller's slot and is deleted, its cache
-    // entries released: 0, or -3 when it is null or not dead.
+    // A dead object leaves the caller's slot (its map, its camera list, its
+    // world object) and is deleted, its cache entries released: 0, or -3
+    // when it is null or not dead.
     static int32_t UnregisterObject(ObBase* object);
     // The next instance id of the caller's slot.
     static int32_t NewInstanceId();
-    // The binding row of the id in the caller's level-table row (table 0:
-    // by object record id, 1: by instance id); a global id (bits 29-31)
-    // found nowhere there is looked up in level 0's row. 0 or -5.
+    // The binding row of an id (table 0: the first table, by object record
+    // id; 1: the second, by instance id). A level-table row is searched by
+    // the id: the caller's slot's row, then, for a global id (bits 29-31)
+    // not found there, level 0's row. An extension id (bit 17) is searched
+    // by the key (the type key or the instance-name key) in the row of the
+    // extension that holds it, then in level 0's row by the id when it is a
+    // global id. 0 or -5.
     static int32_t FindBinding(uint32_t id, uint32_t key, const ObjectBinding** outRow,
                                uint32_t table);
     static int32_t ApplyBinding(ObBase* object, const ObjectBinding* row); // 0 or -3
+    // The caller's slot's cameras in creation order: 0, or -5 when it has
+    // none (then *outItems is null and *outCount 0).
+    static int32_t GetCameraList(ObCamera*** outItems, uint32_t* outCount);
     static UiInterface* CreateUiInterface(uint32_t resourceId, int32_t channel);
 
     // ---- Typed services (rs_services*.cpp) ----
@@ -338,6 +376,10 @@ public:
     // Range of the progress shown while an instance list is walked (span 0:
     // none).
     static void SetLoadProgressRange(float base, float span);
+    // Before an instance entry: with a span, the entry is counted and the
+    // progress base + span x walked / total is shown.
+    static void StepLoadProgress(uint32_t walked, uint32_t total);
+    static uint32_t GetLoadProgressEntries(); // counted since the range was set
     // Clears the current camera and draws the text and a 25-cell bar, or
     // leaves the drawing to the hook; nothing without a camera or when hidden.
     static void DrawLoadProgress(const UtString& text, float fraction);
@@ -351,6 +393,12 @@ public:
 
     // Back to the state before Init (tests).
     static void Reset();
+
+private:
+    // The binding of an object given an instance: by its instance id and
+    // instance-name key in the second table, else by its object record id
+    // and type key in the first; applied when found. 0, or -5 when none.
+    static int32_t BindInstance(ObBase* object, int32_t instanceId, uint32_t key);
 };
 
 // The texture layer's load by name and named creation, with the final

@@ -19,6 +19,7 @@ struct Progress {
     UtStrFixed<256> text;
     float base = 0;
     float span = 0;
+    uint32_t entries = 0; // instance entries counted while shown
 };
 
 Progress& State() {
@@ -48,7 +49,20 @@ const UtString& RsResourceManager::GetLoadProgressText() { return State().text; 
 void RsResourceManager::SetLoadProgressRange(float base, float span) {
     State().base = base;
     State().span = span;
+    State().entries = 0;
 }
+
+void RsResourceManager::StepLoadProgress(uint32_t walked, uint32_t total) {
+    Progress& state = State();
+    if (state.span == 0.0f || total == 0)
+        return;
+    ++state.entries;
+    const float fraction = state.base + state.span * (float(walked) / float(total));
+    SetLoadProgressText(fraction);
+    DrawLoadProgress(state.text, fraction);
+}
+
+uint32_t RsResourceManager::GetLoadProgressEntries() { return State().entries; }
 
 void RsResourceManager::SetLoadProgressText(float fraction) {
     Progress& state = State();

@@ -15,6 +15,8 @@ void MpPhysicsManagerDiscardPending() {}
 
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_handle.h"
+#include "engine/platform/rs_object_res.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound_manager.h"
 
 #include <cstring>
@@ -225,6 +227,14 @@ int32_t ObAnim::FindAnimID(const UtString& name, int32_t* id) {
     return OB_ERROR_NOT_FOUND;
 }
 
+int32_t ObDraw::AttachChildToNode(ObPosition* child, uint32_t node) {
+    const int32_t result = ObBase::AddChild(child);
+    child->attachNode = node;
+    child->inheritsTransform = true;
+    child->position = MpVector3D(0, 0, 0);
+    return result;
+}
+
 int32_t ObSpline::GetPositionAt(float parameter, MpVector3D* out) {
     *out = MpVector3D(position.x + parameter, position.y, position.z);
     return 0;
@@ -233,6 +243,12 @@ int32_t ObSpline::AddChild(ObPosition* child, float offset) {
     int32_t result = ObBase::AddChild(child);
     child->splinePlace = offset;
     child->position = MpVector3D(0, 0, 0);
+    return result;
+}
+
+int32_t ObSpline::AttachChildAtPosition(ObPosition* child, float place) {
+    const int32_t result = AddChild(child, 0.0f);
+    child->splinePlace = place;
     return result;
 }
 
@@ -302,6 +318,29 @@ int32_t ClCollisionManager::GetRayContactInfo(const MpVector3D&, const MpVector3
     return CL_RAY_HIT;
 }
 
+namespace {
+
+// The group's members, from the first "GrFm" request of its sub-record list
+// (locked with the object for its lifetime).
+void AddGroupMembers(ObBase* group, const void* element, const void* subRecords) {
+    if (subRecords == nullptr)
+        return;
+    const uint32_t count = RsReadU16(static_cast<const uint8_t*>(element) + 4);
+    const uint8_t* list = static_cast<const uint8_t*>(subRecords);
+    for (uint32_t i = 0; i < count; ++i, list += RS_SUBRECORD_SIZE) {
+        RsResourceRequest request{RsReadU32(list), RsReadU32(list + 4), nullptr, 0};
+        if (request.formType != RsFourCC("GrFm"))
+            continue;
+        if (RsResourceManager::GetResource(&request) == 0) {
+            RsResourceManager::ProcessGroupInstanceData(request.data, group, request.size);
+            RsResourceManager::ReleaseResource(&request);
+        }
+        return;
+    }
+}
+
+} // namespace
+
 // Until every class has its own constructor, each takes the base fields
 // from its record; classes without a class of their own yet are built as
 // the nearest class that exists.
@@ -313,9 +352,13 @@ ObBase* ObConstructFromRecord(uint16_t objectClass, uint32_t typeId, void* eleme
     ObBase* object = nullptr;
     switch (objectClass) {
     case OB_POSITION:
-    case OB_WORLD:
-    case OB_GROUP:
         object = new (std::nothrow) ObPosition();
+        break;
+    case OB_WORLD:
+        object = new (std::nothrow) ObWorld();
+        break;
+    case OB_GROUP:
+        object = new (std::nothrow) ObGroup();
         break;
     case OB_DRAW:
     case OB_SPHERE:
@@ -341,5 +384,7 @@ ObBase* ObConstructFromRecord(uint16_t objectClass, uint32_t typeId, void* eleme
     }
     if (object != nullptr)
         object->SetFromRecord(typeId, element, classData, subRecords, cacheEntries);
+    if (object != nullptr && objectClass == OB_GROUP)
+        AddGroupMembers(object, element, subRecords);
     return object;
 }

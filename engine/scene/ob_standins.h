@@ -90,6 +90,8 @@ public:
     bool collisionModel = false;
     int32_t attachBone = -1;      // parent bone it hangs from
     int32_t attachChildBone = -1; // its own bone at the attachment
+    uint32_t attachNode = 0xFFFFFFFF; // parent node it hangs from
+    bool inheritsTransform = false;   // follows its parent's node transform
 };
 
 class ObDraw : public ObPosition {
@@ -106,6 +108,9 @@ public:
     virtual int32_t SetTexture(int32_t material, uint8_t flag, R0Texture* texture);
     virtual int32_t AttachToBone(ObPosition* child, int32_t bone);
     virtual int32_t AttachToBoneAt(ObDraw* child, int32_t bone, int32_t childBone);
+    // Adds the child at the node: it keeps the node, inherits this object's
+    // transform and sits at (0, 0, 0) in parent space. AddChild's result.
+    virtual int32_t AttachChildToNode(ObPosition* child, uint32_t node);
 
     bool visible = true;
     uint32_t faceCamera = 0;
@@ -164,6 +169,22 @@ public:
     // Adds the child at that offset along the spline.
     virtual int32_t AddChild(ObPosition* child, float offset);
     using ObBase::AddChild;
+    // Adds the child at a position along the spline with a zero offset.
+    virtual int32_t AttachChildAtPosition(ObPosition* child, float place);
+};
+
+// A level's world: a drawn object whose record also holds the world's
+// own fields.
+class ObWorld : public ObDraw {
+public:
+    uint32_t GetClass() const override { return OB_WORLD; }
+};
+
+// A group: its members, listed in the "GrFm" record named by its
+// sub-record list, become its children when it is made.
+class ObGroup : public ObPosition {
+public:
+    uint32_t GetClass() const override { return OB_GROUP; }
 };
 
 class ObEmitter : public ObPosition {
