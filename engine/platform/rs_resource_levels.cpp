@@ -364,10 +364,6 @@ void RsResourceManager::ShutDown() {
         return;
     RsSlotForgetControls(ActiveSlot(), true);
     ResetLevelSlot(RsState().active, RS_NO_LEVEL);
-    // The level left last keeps its fonts until the next load would reset
-    // its slot; none comes now.
-    if (RsState().loader == nullptr)
-        RsSlotDeleteFonts(LoadingSlot());
     DeleteExtensionManager(); // its records live in the heap the level change resets
 }
 

@@ -1,3 +1,5 @@
+#include "engine/graphics/gr_standins.h"
+#include "engine/host/host_font.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_engine.h"
@@ -72,7 +74,8 @@ protected:
         global.BeginCat();
         global.FormRecord("LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0,
                           {LevelRecord(0x2), LevelRecord(0x1, {"one.qvr"}), LevelRecord(0, {"two.qvr"}),
-                           LevelRecord(0, {"one.qvr", "missing.qvr"}), LevelRecord(0, {"bad.qvr"})});
+                           LevelRecord(0, {"one.qvr", "missing.qvr"}), LevelRecord(0, {"bad.qvr"}),
+                           ArchiveBytes().U32(0).Zeros(28).U32(1).StoredWideString(u"two.qvr")});
         global.EndChunk();
         Save(global, "QVResource.qvr");
         for (const char* name : {"one.qvr", "two.qvr"}) {
@@ -160,6 +163,28 @@ TEST_F(RsLevelTest, ALevelChangeSwapsTheHeapsAndResetsTheOldOne) {
     EXPECT_EQ(R0MemGetHeapStats(1).blocks, 0u); // the old level's memory is gone
     EXPECT_EQ(RsResourceManager::ActiveSlot().levelNumber, 2);
     EXPECT_EQ(g_inits, 1); // level 2 has no init function
+}
+
+TEST_F(RsLevelTest, TheLevelLeftTakesItsFontsAndNativeControls) {
+    ASSERT_EQ(LoadAndActivate(1), 0);
+    static const uint32_t record[2] = {};
+    ASSERT_NE(RsResourceManager::CreateFont(record, 8, 16, 0), nullptr);
+    R0NativeControl edit{R0_NATIVE_EDIT};
+    ASSERT_EQ(RsResourceManager::RegisterNativeControl(&edit), 0);
+    GrStandinLog().clear();
+    ASSERT_EQ(LoadAndActivate(2), 0);
+    EXPECT_EQ(HostFontLiveCount(), 0u);
+    bool destroyed = false;
+    for (const GrStandinCall& call : GrStandinLog())
+        destroyed = destroyed || (call.what == "editdestroy" && call.subject == &edit);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(RsResourceManager::LoadingSlot().nativeControls, nullptr);
+}
+
+TEST_F(RsLevelTest, ALevelsArchivesMayBeNamedInUtf16) {
+    ASSERT_EQ(LoadAndActivate(5), 0);
+    RsResourceRequest request{RsFourCC("PhFm"), 0, nullptr, 0};
+    EXPECT_EQ(RsResourceManager::LockResource(&request, nullptr), 0);
 }
 
 TEST_F(RsLevelTest, AFailingArchiveEmptiesTheLoadingSlotAndHeap) {

@@ -28,17 +28,27 @@ protected:
         EXPECT_EQ(HostFontLiveCount(), 0u); // nothing outlives the slots
         HostFontReset();
     }
-    // Global records: font records kept (class 8) and masks on disk (class 2).
+    // Global records: font records kept (class 8) and on disk (class 2),
+    // masks on disk.
     void LoadRecords() {
         ArchiveWriter archive;
         archive.BeginCat();
         archive.FormRecord("FtFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_KEPT, 0,
                            {ArchiveBytes().U32(1).U32(2), ArchiveBytes().U32(3).U32(4)});
+        archive.FormRecord("FtFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_DISK, 0,
+                           {ArchiveBytes().U32(5).U32(6)});
         archive.FormRecord("MkFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_DISK, 0,
                            {ArchiveBytes().U32(8).U32(8).Zeros(64)});
         archive.EndChunk();
         Save(archive);
         ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), 3002);
+    }
+    // The cache entry of element 0 of the on-disk record of a form type.
+    const RsElementCache& DiskCache(const char* formType) {
+        const RsFormRecord* node = RsResourceManager::EngineManager().DiskData().list;
+        while (node->formType != RsFourCC(formType))
+            node = node->next;
+        return node->cache[0];
     }
     // The calls of one kind the graphics stand-ins were given.
     std::vector<GrStandinCall> Calls(const char* what) {
@@ -47,9 +57,6 @@ protected:
             if (call.what == what)
                 calls.push_back(call);
         return calls;
-    }
-    const RsElementCache& MaskCache() {
-        return RsResourceManager::EngineManager().DiskData().list->cache[0];
     }
     // The level heaps as a level switch leaves them: 1 active, 2 loading.
     void UseLevelHeaps() { RsResourceManager::SetLevelHeaps(1, 2); }
@@ -78,7 +85,14 @@ TEST_F(RsServicesGraphicsTest, FontRecordsAreLookedUpAndReleased) {
     EXPECT_EQ(RsResourceManager::GetFont(0x80000007u, &element), -3008);
     EXPECT_EQ(element, nullptr);
     EXPECT_EQ(RsResourceManager::GetFont(0x80000007u), nullptr);
-    EXPECT_EQ(RsResourceManager::GetFont(0x20000000u), nullptr); // fonts are not on disk
+
+    // An element on disk stays locked until the font record is released.
+    EXPECT_EQ(RsResourceManager::GetFont(0x20000000u, &element), 0);
+    EXPECT_EQ(static_cast<const uint8_t*>(element)[3], 5);
+    EXPECT_EQ(DiskCache("FtFm").lockCount, 1u);
+    EXPECT_EQ(RsResourceManager::ReleaseFont(0x20000000u), 0);
+    EXPECT_EQ(DiskCache("FtFm").lockCount, 0u);
+    EXPECT_EQ(RsResourceManager::GetFont(0x20000001u), nullptr);
 }
 
 TEST_F(RsServicesGraphicsTest, AFontIsMadeFromItsRecordAndKeptInTheCallersSlot) {
@@ -202,7 +216,7 @@ TEST_F(RsServicesGraphicsTest, MasksAreCopiedFromTheirRecord) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second); // a private copy each time
-    EXPECT_EQ(MaskCache().lockCount, 0u);
+    EXPECT_EQ(DiskCache("MkFm").lockCount, 0u);
     const std::vector<GrStandinCall> copies = Calls("maskcopy");
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_NE(copies[0].subject, nullptr);
@@ -277,19 +291,6 @@ TEST_F(RsServicesGraphicsTest, ALevelResetForgetsItsControlsWithoutDestroyingThe
     RsResourceManager::ResetLevelSlot(RsResourceManager::CallerSlotIndex(), RS_NO_LEVEL);
     EXPECT_EQ(RsResourceManager::CallerSlot().nativeControls, nullptr);
     EXPECT_TRUE(Calls("editdestroy").empty());
-}
-
-TEST_F(RsServicesGraphicsTest, ShutDownFreesTheFontsOfTheLevelLeftLast) {
-    LoadRecords();
-    UseLevelHeaps();
-    void* record = RsResourceManager::GetFont(kFont0);
-    R0MemSetCurrentHeap(2);
-    ASSERT_NE(RsResourceManager::CreateFont(record, 8, 16, 0), nullptr);
-    R0MemSetCurrentHeap(1);
-    ASSERT_NE(RsResourceManager::CreateFont(record, 8, 16, 0), nullptr);
-    RsResourceManager::ShutDown();
-    R0MemSetCurrentHeap(0);
-    EXPECT_EQ(HostFontLiveCount(), 0u);
 }
 
 TEST_F(RsServicesGraphicsTest, GlobalArchivesMayBeNamedInUtf16) {
