@@ -93,12 +93,16 @@ bool OnDevice(const HostInputDeviceInfo& info, void*) {
     int32_t kind = KindOf(info.type);
     if (kind < 0)
         return true;
+    for (int32_t i = 0; i < g_count; ++i)
+        if (g_devices[i].instance == info.instance)
+            return true;
     HostInputDevice device = HostInputCreateDevice(info.instance);
     if (device == 0)
         return true;
     PR_InputDevice& d = g_devices[g_count];
     d = PR_InputDevice{};
     d.device = device;
+    d.instance = info.instance;
     d.type = info.type;
     d.kind = kind;
     std::snprintf(d.name, sizeof d.name, "%s", info.name.c_str());
@@ -176,7 +180,7 @@ void PR_Input_InitializeDevices() {
 }
 
 int32_t PR_Input_CreateDevices(uint32_t classes) {
-    if (!g_open)
+    if (!g_open || !g_defer)
         return 0;
     return Enumerate(classes & (HOST_INPUT_CLASS_POINTER | HOST_INPUT_CLASS_GAME));
 }

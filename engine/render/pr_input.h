@@ -39,6 +39,7 @@ using PR_InputMouseState = HostMouseState;
 
 struct PR_InputDevice {
     HostInputDevice device;
+    uint32_t instance; // the attached device it was made for
     uint32_t type; // HostInputDeviceType
     int32_t kind;
     char name[260];
@@ -62,8 +63,9 @@ void PR_Input_SetFilterHook(PR_InputFilterHook hook);
 // Loads the kit and opens it once; without the deferral enumerates every
 // attached device (none at all is PR_Error -15).
 void PR_Input_InitializeDevices();
-// Deferred creation: enumerates the attached devices of the classes. The
-// number of devices created.
+// Deferred creation: enumerates the attached devices of the classes (none
+// without the deferral, when every device was made at once); a device made
+// before is not made again. The number of devices created.
 int32_t PR_Input_CreateDevices(uint32_t classes);
 // The first device of that kind, or null.
 PR_InputDevice* PR_Input_FindDevice(int32_t kind);

@@ -138,6 +138,19 @@ TEST_F(PrInputTest, DeferredCreationEnumeratesOneClassAtATime) {
     PR_Input_SetFilterHook(nullptr);
     EXPECT_EQ(PR_Input_CreateDevices(HOST_INPUT_CLASS_ALL), 1); // keyboards never
     EXPECT_EQ(PR_Input_DeviceCount(), 2);
+    // A device class asked for again makes no second device.
+    EXPECT_EQ(PR_Input_CreateDevices(HOST_INPUT_CLASS_POINTER), 0);
+    EXPECT_EQ(PR_Input_DeviceCount(), 2);
+}
+
+TEST_F(PrInputTest, WithoutTheDeferralEveryDeviceIsMadeOnce) {
+    HostInputAddDevice(Mouse());
+    HostInputAddDevice(Pad("Pad"));
+    PR_Input_InitializeDevices();
+    EXPECT_EQ(PR_Input_DeviceCount(), 2);
+    EXPECT_EQ(PR_Input_CreateDevices(HOST_INPUT_CLASS_POINTER), 0);
+    EXPECT_EQ(PR_Input_CreateDevices(HOST_INPUT_CLASS_GAME), 0);
+    EXPECT_EQ(PR_Input_DeviceCount(), 2);
 }
 
 TEST_F(PrInputTest, AtMostSixteenDevicesAndFailedCreationsAreSkipped) {
