@@ -48,6 +48,8 @@ void GrGraphicsManagerResetLevel() {}
 
 #include "engine/platform/r0_handle.h"
 #include "engine/scene/ob_standins.h"
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -129,6 +131,43 @@ UiInterface* GrStandinChannelHead(int32_t channel) {
     return GoodChannel(channel) ? g_channelHeads[channel] : nullptr;
 }
 
+namespace {
+
+int32_t ReadS32(const void* data, uint32_t offset) {
+    int32_t value;
+    std::memcpy(&value, static_cast<const uint8_t*>(data) + offset, 4);
+    return value;
+}
+
+// The text of a stored string record {flags, encoding, reserved, length,
+// capacity, character word} whose characters follow its header.
+void TakeStoredText(UtString* text, const void* storedText) {
+    if (storedText == nullptr)
+        return;
+    const uint32_t encoding = uint32_t(ReadS32(storedText, 4));
+    const uint32_t length = uint32_t(ReadS32(storedText, 12));
+    UtStrSetBytes(text->Buffer(), static_cast<const uint8_t*>(storedText) + 24, length, encoding);
+}
+
+} // namespace
+
+UiItem::UiItem(const void* itemData) {
+    flags = uint32_t(ReadS32(itemData, 0)) &
+            (UI_ITEM_CURSOR_INTERACTIVE | UI_ITEM_VISIBLE | UI_ITEM_PIXEL_ALPHA);
+    typeId = ReadS32(itemData, 4);
+    priority = ReadS32(itemData, 8);
+    x = ReadS32(itemData, 12);
+    y = ReadS32(itemData, 16);
+}
+
+UiText::UiText(const void* itemData, const void* storedText) : UiItem(itemData) {
+    TakeStoredText(&s.text, storedText);
+}
+
+UiEditControl::UiEditControl(const void* itemData, const void* storedText) : UiItem(itemData) {
+    TakeStoredText(&s.text, storedText);
+}
+
 UiItem::~UiItem() { R0HandleReleaseObject(this); }
 
 ObPosition* UiItem::GetObject() const {
@@ -190,15 +229,27 @@ void UiEditControl::FitRect() {
     s.rect.height = 20;
 }
 
+UiInterface::UiInterface(const void* header, int32_t room) {
+    if (header != nullptr) {
+        flags = uint32_t(ReadS32(header, 0)) & 3;
+        typeId = ReadS32(header, 4);
+        for (uint32_t i = 0; i < 4; ++i)
+            rect[i] = ReadS32(header, 8 + 4 * i);
+    }
+    items = room > 0 ? new (std::nothrow) UiItem*[size_t(room)]() : nullptr;
+    capacity = items != nullptr ? room : 0;
+}
+
 UiInterface::~UiInterface() {
     R0HandleReleaseObject(this);
     GrGraphicsManagerRemoveInterface(this);
     for (int32_t i = 0; i < count; ++i)
         delete items[i];
+    delete[] items;
 }
 
 bool UiInterface::Add(UiItem* item) {
-    if (item == nullptr || item->ui != nullptr || count >= CAPACITY)
+    if (item == nullptr || item->ui != nullptr || count >= capacity)
         return false;
     items[count++] = item;
     item->ui = this;

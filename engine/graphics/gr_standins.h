@@ -60,6 +60,10 @@ struct UiRect {
 class UiItem {
 public:
     UiItem() = default;
+    // From the item data of an interface record (native order): the stand-in
+    // keeps flag bits 0-2, the type id (u32 at 4), the priority (8) and the
+    // position (s32 at 12 and 16).
+    explicit UiItem(const void* itemData);
     virtual ~UiItem(); // its script handle dies with it
     UiItem(const UiItem&) = delete;
     UiItem& operator=(const UiItem&) = delete;
@@ -116,6 +120,10 @@ struct UiTextState {
 
 class UiText : public UiItem {
 public:
+    UiText() = default;
+    // The item data and the stored string record that follows the item in
+    // its interface record (null: none).
+    UiText(const void* itemData, const void* storedText);
     void GetText(UtString* out) { *out = s.text; }
     void SetText(const UtString& value) { s.text = value; }
     void SetTextColor(const float color[4]); // alpha forced to 1
@@ -139,6 +147,8 @@ constexpr int32_t UI_EVENT_TEXT_CHANGED = 10; // an edit control's text was edit
 
 class UiEditControl : public UiItem {
 public:
+    UiEditControl() = default;
+    UiEditControl(const void* itemData, const void* storedText);
     // Window glue: the native edit window reports a text change (the mark
     // stays until the interface takes it) and asks for its two colours.
     void SetTextChanged() { textChanged = true; }
@@ -175,7 +185,12 @@ public:
 class UiInterface {
 public:
     static constexpr int32_t CAPACITY = 32;
-    UiInterface() = default;
+    UiInterface() : UiInterface(nullptr, CAPACITY) {}
+    // From the 24-byte interface header of an interface record {u32 flags
+    // (bits 0 and 1 kept), interface id (the type id), four s32 screen
+    // rectangle} (null: none) with room for `capacity` items; Capacity() is
+    // 0 when that room could not be allocated.
+    UiInterface(const void* header, int32_t capacity);
     virtual ~UiInterface(); // deletes its items; its script handle dies with it
     UiInterface(const UiInterface&) = delete;
     UiInterface& operator=(const UiInterface&) = delete;
@@ -202,6 +217,7 @@ public:
     // Leaves its channel and is deleted.
     void RemoveAndDelete();
     int32_t SizeOf() const { return count; }
+    int32_t Capacity() const { return capacity; }
     UiItem* GetItemAt(int32_t position) const;
     UiItem* GetItem(int32_t typeId) const;
     UiInterface* Next() const { return next; }
@@ -222,7 +238,9 @@ public:
     bool visible = true;
     int32_t nativeWidth = 640, nativeHeight = 480;
     int32_t offsetX = 0, offsetY = 0;
-    UiItem* items[CAPACITY] = {};
+    int32_t rect[4] = {};
+    UiItem** items = nullptr;
+    int32_t capacity = 0;
     int32_t count = 0;
     UiInterface* next = nullptr;     // towards the back of its channel list
     UiInterface* previous = nullptr; // towards the front

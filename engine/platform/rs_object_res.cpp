@@ -2,7 +2,9 @@
 
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_manager.h"
+#include "engine/platform/r0_memory.h"
 #include "engine/util/ut_endian.h"
+#include "engine/util/ut_string.h"
 
 #include <cstring>
 
@@ -244,10 +246,88 @@ uint32_t RsUiItemInt::GetRecordSize(const void* item, uint32_t available) const 
     const uint32_t size = RS_UI_ITEM_HEADER + m_dataSize + (m_hasText ? 4 : 0);
     if (available < size)
         return 0;
-    if (!m_hasText || !(RsReadU32(bytes + RS_UI_ITEM_HEADER) & RS_UI_HAS_TEXT))
+    // The text word, not the flag, says whether a stored string follows:
+    // the flag follows the texts given later.
+    const uint32_t word = m_hasText ? RsReadU32(bytes + size - 4) : 0;
+    if (word == 0)
         return size;
+    if (word != size)
+        return 0;
     const uint32_t text = RsStringRecordCheck(bytes + size, available - size, nullptr);
     return text == 0 ? 0 : size + text;
+}
+
+namespace {
+
+// Texts given with SetText, in the record side table under the item.
+const RsRecord* TextKey(const void* item) { return static_cast<const RsRecord*>(item); }
+
+void SetItemFlag(void* item, bool on) {
+    uint8_t* flags = static_cast<uint8_t*>(item) + RS_UI_ITEM_HEADER;
+    const uint32_t value = RsReadU32(flags);
+    RsWriteU32(flags, on ? (value | RS_UI_HAS_TEXT) : (value & ~RS_UI_HAS_TEXT));
+}
+
+// Frees a text given before and clears the item's text flag.
+void DropGivenText(void* item) {
+    if (void* old = RsRecordGetNative(TextKey(item))) {
+        RsRecordSetNative(TextKey(item), nullptr);
+        R0MemFree(old);
+    }
+    SetItemFlag(item, false);
+}
+
+} // namespace
+
+const void* RsUiItemInt::GetText(const void* item) const {
+    const uint8_t* bytes = static_cast<const uint8_t*>(item);
+    if (!m_hasText || !(RsReadU32(bytes + RS_UI_ITEM_HEADER) & RS_UI_HAS_TEXT))
+        return nullptr;
+    if (const void* given = RsRecordGetNative(TextKey(item)))
+        return given;
+    const uint32_t size = RS_UI_ITEM_HEADER + m_dataSize + 4;
+    return RsReadU32(bytes + size - 4) == size ? bytes + size : nullptr;
+}
+
+int32_t RsUiItemInt::SetText(void* item, const UtString& text) const {
+    if (!m_hasText)
+        return RS_ERR_NULL;
+    DropGivenText(item);
+    uint32_t encoding = R0_TEXT_ANSI;
+    const char* characters = UtStrGetRawChars(text.Buffer(), &encoding);
+    const uint32_t length = UtStrGetLength(text.Buffer());
+    // Room for the characters and a terminator, in whole words.
+    const uint32_t capacity = (length + 2 + 3) & ~3u;
+    uint8_t* block = static_cast<uint8_t*>(R0MemAlloc(uint32_t(sizeof(RsStringRecordHeader)) + capacity));
+    if (block == nullptr)
+        return RS_ERR_NO_MEMORY;
+    const RsStringRecordHeader header{0, encoding, 1, length, capacity, 0};
+    std::memcpy(block, &header, sizeof header);
+    std::memset(block + sizeof header, 0, capacity);
+    if (length != 0)
+        std::memcpy(block + sizeof header, characters, length);
+    RsRecordSetNative(TextKey(item), block);
+    SetItemFlag(item, true);
+    return 0;
+}
+
+int32_t RsUiItemInt::SetText(void* item, const void* characters, uint32_t length,
+                             uint32_t encoding) const {
+    if (!m_hasText)
+        return RS_ERR_NULL;
+    if (characters == nullptr) {
+        DropGivenText(item);
+        return 0;
+    }
+    if (encoding != R0_TEXT_ANSI && encoding != R0_TEXT_UTF8 && encoding != R0_TEXT_UTF16)
+        return RS_ERR_NULL;
+    UtString text;
+    UtStrSetBytes(text.Buffer(), characters, length, encoding);
+    if (length != 0 && UtStrGetLength(text.Buffer()) == 0) {
+        DropGivenText(item);
+        return RS_ERR_NO_MEMORY; // the copy could not be made
+    }
+    return SetText(item, text);
 }
 
 const RsUiItemInt* RsUiItemIntGet(uint32_t type) {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class UtString;
+
 constexpr uint32_t RS_OBJECT_HEADER = 16;
 constexpr uint32_t RS_SUBRECORD_SIZE = 12;
 constexpr uint32_t RS_MEMBER_SIZE = 28;
@@ -80,6 +82,15 @@ const RsObjResInt* RsObjResIntGet(uint32_t objectClass);
 // type's data, for text and edit items a text word (the offset of the
 // item's stored string from the item, 0 for none) and, with item flag 0x10,
 // the stored string.
+//
+// The text word describes the record's layout and never changes after
+// conversion. A text given later with SetText lives outside the record, in
+// a block of the heap current when it was set, kept in the record side
+// table (RsRecordSetNative) under the item's address: the record is never
+// written a pointer, and its walk (GetRecordSize) still counts the stored
+// string it holds. Such a text goes when it is replaced, when SetText is
+// given no text, or when its heap is reset (RsRecordForgetHeap); the item
+// must stay where it is while it has one.
 enum : uint16_t {
     RS_UI_ITEM = 0,
     RS_UI_TEXT = 1,
@@ -100,10 +111,22 @@ public:
     virtual void Convert(void* data, const UtEndian* converter) const;
     // The item's text word, or null for items without text.
     virtual void* GetTextSlot(void* item) const;
+    // Replaces the item's text (flag 0x10 cleared, a text set before freed)
+    // with a copy of the characters (`length` bytes in the encoding), or
+    // with none when `characters` is null; flag 0x10 is then set. 0, -3 for
+    // an item without text or an unknown encoding (nothing changed), -4
+    // without memory (the item is left without text).
+    virtual int32_t SetText(void* item, const void* characters, uint32_t length,
+                            uint32_t encoding) const;
+    virtual int32_t SetText(void* item, const UtString& text) const;
     virtual uint32_t GetDataSize() const { return m_dataSize; }
     // Bytes of the item, its stored string included (native order); 0 when
     // the item does not fit `available` bytes.
     virtual uint32_t GetRecordSize(const void* item, uint32_t available) const;
+    // The item's text as a stored string record in native order: the one
+    // SetText gave, else the one in the record; null when flag 0x10 is
+    // clear or there is no text.
+    const void* GetText(const void* item) const;
 
 private:
     uint32_t m_dataSize;

@@ -31,6 +31,7 @@ class ObCamera;
 class ObLight;
 class ObPosition;
 class UiInterface;
+class UiItem;
 class UtDict;
 struct R0Texture;
 class SnSound;
@@ -317,10 +318,36 @@ public:
     static int32_t FindBinding(uint32_t id, uint32_t key, const ObjectBinding** outRow,
                                uint32_t table);
     static int32_t ApplyBinding(ObBase* object, const ObjectBinding* row); // 0 or -3
+    // The binding of an object given an instance: by its instance id and
+    // instance-name key in the second table, else by its object record id
+    // and type key in the first; applied when found. 0, or -5 when none.
+    static int32_t BindInstance(ObBase* object, int32_t instanceId, uint32_t key);
     // The caller's slot's cameras in creation order: 0, or -5 when it has
     // none (then *outItems is null and *outCount 0).
     static int32_t GetCameraList(ObCamera*** outItems, uint32_t* outCount);
-    static UiInterface* CreateUiInterface(uint32_t resourceId, int32_t channel);
+
+    // ---- Interfaces (rs_interfaces.cpp) ----
+    // A new interface from the "IfFm" element with all its items and room
+    // for `extraItems` more, made on the caller's heap; the element is
+    // unlocked on every path. 0; the lock's error (-3008); -3010 for an
+    // element too short for its header or item count; -4; or the item
+    // list's error, after which nothing of the interface is left (its items'
+    // objects killed and unregistered). The pointer form gives null then.
+    static int32_t CreateUiInterface(uint32_t interfaceId, uint32_t extraItems, UiInterface** out);
+    static UiInterface* CreateUiInterface(uint32_t interfaceId, uint32_t extraItems);
+    // Creates `count` items from the item records at `cursor` (native order,
+    // `available` bytes) and adds them to the interface; a plain item's
+    // member record gives its object (a new instance of the caller's slot,
+    // bound and registered), which a warning reports when it cannot be made.
+    // 0, or the first failure: -3010 when an item or its member does not
+    // fit, -3005, -4, -6 when the interface is full; the item that failed
+    // is deleted with its object, the items added before stay.
+    static int32_t ProcessUiItemList(void* cursor, uint32_t count, UiInterface* ui,
+                                     uint32_t available);
+    // The item of an item record of `available` bytes (its stored string
+    // included): 0; -3005 for a type other than 0, 1 or 2; -3010 when the
+    // record does not fit or flag 0x10 has no text; -4.
+    static int32_t CreateUiItem(void* item, uint32_t available, UiItem** out);
 
     // ---- Typed services (rs_services*.cpp) ----
     // Each locks its record, uses it and unlocks it unless the result keeps
@@ -393,12 +420,6 @@ public:
 
     // Back to the state before Init (tests).
     static void Reset();
-
-private:
-    // The binding of an object given an instance: by its instance id and
-    // instance-name key in the second table, else by its object record id
-    // and type key in the first; applied when found. 0, or -5 when none.
-    static int32_t BindInstance(ObBase* object, int32_t instanceId, uint32_t key);
 };
 
 // The texture layer's load by name and named creation, with the final

@@ -322,8 +322,15 @@ int32_t NatUiItemSetBackgroundColor(const ScArgs& a) {
 
 // Interfaces.
 
+// The screen with all its items and no room for more. The channel argument
+// is part of the calling form only: scripts put a screen into a channel with
+// GrGraphicsManagerAddIntr.
 int32_t NatUiInterfaceCreate(const ScArgs& a) {
-    return ScHandleResult(RsResourceManager::CreateUiInterface(a.U32(1), a.Int(2)), UI);
+    UiInterface* ui = RsResourceManager::CreateUiInterface(a.U32(1), 0);
+    const int32_t handle = ScHandleResult(ui, UI);
+    if (handle == 0)
+        delete ui; // no handle to reach it by
+    return handle;
 }
 
 int32_t NatUiInterfaceGetType(const ScArgs& a) {
