@@ -272,6 +272,9 @@ public:
     static void SetLoader(R0Thread* thread, RsLoaderHook completion);
     static void SetLoaderResult(int32_t result); // the loader's result, set before it ends
     static int32_t PollLoader(); // 0 none, 3003 loading, 3004 loaded
+    // The active level's native controls are destroyed by kind and its slot
+    // reset (the engine's shutdown, and every level switch before the old
+    // level's heap goes); nothing when the caller is on heap 0.
     static void ShutDown();
 
     // ---- Objects ----
