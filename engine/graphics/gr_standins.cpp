@@ -4,6 +4,7 @@
 #include "engine/platform/r0_memory.h"
 
 #include "engine/platform/r0_config.h"
+#include "engine/platform/r0_graphics_glue.h"
 #include "engine/platform/r0_print.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/r0_window.h"
@@ -30,6 +31,7 @@ void R0PixelRowConvert(const uint8_t* sourceRow, int32_t format, uint8_t* destin
 // The device's display mode becomes the program's display mode.
 int32_t R0GrSystemInitializeDevice(uint32_t, void*, void*, uint32_t width, uint32_t height,
                                    uint32_t) {
+    R0GraphicsSubsystemsClearStarted();
     static R0DisplayMode mode;
     const R0SystemConfig* config = R0GetSystemConfig();
     mode = {width, height, PR_Settings.color32 ? 32u : 16u,
@@ -37,12 +39,13 @@ int32_t R0GrSystemInitializeDevice(uint32_t, void*, void*, uint32_t width, uint3
     R0SystemGetState()->programDisplayMode = &mode;
     return 0;
 }
-int32_t GrGraphicsManagerStartUp(uint8_t*) { return 0; }
-void GrGraphicsManagerShutDown() {}
+// Start-up and the level reset start and stop the graphics services.
+int32_t GrGraphicsManagerStartUp(uint8_t*) { return R0GraphicsSubsystemsInit(); }
+void GrGraphicsManagerShutDown() { GrGraphicsManagerResetLevel(); }
 void GrGraphicsManagerUpdate() {}
 void GrModelManagerUpdate() {}
 void GrGraphicsManagerRender() {}
-void GrGraphicsManagerResetLevel() {}
+void GrGraphicsManagerResetLevel() { R0GraphicsSubsystemsShutDown(); }
 
 // Render channels and interface screens.
 
@@ -486,3 +489,84 @@ void R0FontDestroy(R0Font* font) {
 void R0EditItemDestroy(R0NativeControl* control) { Log("editdestroy", nullptr, nullptr, "", control); }
 void R0MediaItemDestroy(R0NativeControl* control) { Log("mediadestroy", nullptr, nullptr, "", control); }
 void R0FlashItemDestroy(R0NativeControl* control) { Log("flashdestroy", nullptr, nullptr, "", control); }
+
+// ---- Run-long graphics services ----
+
+PR_LightList R0Lights;
+
+GrStandinServices& GrStandinServiceState() {
+    static GrStandinServices state;
+    return state;
+}
+
+namespace {
+bool OnHeapZero() { return R0MemGetCurrentHeap() == 0; }
+} // namespace
+
+int32_t R0TextureTableStart(int32_t capacity) {
+    GrStandinServiceState().textureCapacity = capacity;
+    return 0;
+}
+
+void R0TextureTableStop() {
+    if (OnHeapZero())
+        GrStandinServiceState().textureCapacity = 0;
+}
+
+int32_t R0ParticlesStart(int32_t particles, int32_t emitters) {
+    GrStandinServiceState().particles = particles;
+    GrStandinServiceState().emitters = emitters;
+    return 0;
+}
+
+void R0ParticlesStop() {
+    if (OnHeapZero()) {
+        GrStandinServiceState().particles = 0;
+        GrStandinServiceState().emitters = 0;
+    }
+}
+
+int32_t R0NodePoolsStart() {
+    GrStandinServiceState().nodePools = true;
+    return 0;
+}
+
+void R0NodePoolsStop() { GrStandinServiceState().nodePools = false; }
+
+int32_t R0TextureSetDefaultFormat(int32_t imageType) {
+    int32_t request = 0;
+    switch (imageType) {
+    case 1:
+        request = 11;
+        break;
+    case 3:
+    case 4:
+    case 5:
+        request = 1;
+        break;
+    case 6:
+        request = 4;
+        break;
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+        request = 16;
+        break;
+    case 9:
+        request = 8;
+        break;
+    default:
+        break;
+    }
+    PR_State.textures.formatRequest = request;
+    return 0;
+}
+
+uint32_t R0GrGetVideoMemory(int32_t query, int32_t kind) {
+    if (query < 0 || query > 2 || kind < 0 || kind > 3)
+        return 0;
+    return GrStandinServiceState().videoMemory[query][kind];
+}
+
+void R0GrResetRenderStates() { ++GrStandinServiceState().renderStateResets; }

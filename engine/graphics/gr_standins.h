@@ -357,3 +357,37 @@ struct R0NativeControl {
 void R0EditItemDestroy(R0NativeControl* control);
 void R0MediaItemDestroy(R0NativeControl* control);
 void R0FlashItemDestroy(R0NativeControl* control);
+
+// ---- Run-long graphics services, started and stopped by the platform's
+// graphics glue (r0_graphics_glue.h) ----
+// A stop runs on the calling thread's heap: heap 0 releases the service, a
+// level heap forgets only that heap's share. The stand-ins keep the sizes
+// they were started with (0 once released).
+struct PR_LightList;
+struct GrStandinServices {
+    int32_t textureCapacity = 0;
+    int32_t particles = 0;
+    int32_t emitters = 0;
+    bool nodePools = false;
+    int32_t renderStateResets = 0;
+    uint32_t videoMemory[3][4] = {}; // [query][kind] answers
+};
+GrStandinServices& GrStandinServiceState();
+int32_t R0TextureTableStart(int32_t capacity);
+void R0TextureTableStop();
+int32_t R0ParticlesStart(int32_t particles, int32_t emitters);
+void R0ParticlesStop();
+// The two node pools of the runtime's render nodes.
+int32_t R0NodePoolsStart();
+void R0NodePoolsStop();
+// The runtime's own light list, transformed into the scene lights each frame.
+extern PR_LightList R0Lights;
+// Sets the rendering layer's texture-format request from an image type:
+// 1 -> 11; 3, 4, 5 -> 1; 6 -> 4; 7, 8, 10, 11 -> 16; 9 -> 8; others -> 0. 0.
+int32_t R0TextureSetDefaultFormat(int32_t imageType);
+// Video-memory figures in bytes: query total, available or free, of kind 2
+// (video memory) or 3 (texture memory); 0 for anything else.
+enum : int32_t { R0_GR_MEMORY_TOTAL = 0, R0_GR_MEMORY_AVAILABLE = 1, R0_GR_MEMORY_FREE = 2 };
+uint32_t R0GrGetVideoMemory(int32_t query, int32_t kind);
+// Sends the baseline render, texture-stage and sampler states again.
+void R0GrResetRenderStates();

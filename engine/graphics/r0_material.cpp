@@ -12,8 +12,16 @@ R0MaterialTable R0Materials;
 PR_Skin*& R0CurrentSkin = PR_State.segments.currentSkin;
 PR_Segment*& R0CurrentBoneSegments = PR_State.segments.currentBones;
 
+namespace {
+void ReleaseTable() {
+    if (R0Materials.entries != nullptr)
+        PR_MemFree(R0Materials.entries);
+    R0Materials = {};
+}
+} // namespace
+
 int32_t R0MaterialTableStart(int32_t capacity) {
-    R0MaterialTableStop();
+    ReleaseTable();
     if (capacity <= 0)
         return 0;
     auto* entries = static_cast<PR_Material*>(
@@ -26,9 +34,22 @@ int32_t R0MaterialTableStart(int32_t capacity) {
 }
 
 void R0MaterialTableStop() {
-    if (R0Materials.entries != nullptr)
-        PR_MemFree(R0Materials.entries);
-    R0Materials = {};
+    R0MaterialTable& t = R0Materials;
+    const uint8_t heap = R0MemGetCurrentHeap();
+    if (heap == 0 || t.entries == nullptr) {
+        ReleaseTable();
+        return;
+    }
+    for (int32_t i = 0; i < t.count; ++i) {
+        PR_Material& m = t.entries[i];
+        if (m.context != heap)
+            continue;
+        std::memset(&m, 0, sizeof m);
+        m.context = R0_MATERIAL_NO_CONTEXT;
+        m.nextPassIndex = -1;
+    }
+    while (t.count > 0 && t.entries[t.count - 1].context == R0_MATERIAL_NO_CONTEXT)
+        --t.count;
 }
 
 int32_t R0MaterialAdd(const char* name, uint8_t context) {

@@ -53,7 +53,12 @@ extern R0MaterialTable R0Materials;
 // An empty table of capacity entries (one held before is released). 0, or
 // -4 without memory (the table is then empty).
 int32_t R0MaterialTableStart(int32_t capacity);
+// On heap 0 releases the table. On a level heap drops only the materials of
+// that heap's context: the others keep their indexes, the dropped entries
+// match no search (context R0_MATERIAL_NO_CONTEXT) and those at the end are
+// given back.
 void R0MaterialTableStop();
+constexpr uint8_t R0_MATERIAL_NO_CONTEXT = 0xFF;
 // Appends a zeroed entry named name (cut to 31 characters) in a context;
 // its index, or -4 when the table is full or missing.
 int32_t R0MaterialAdd(const char* name, uint8_t context);

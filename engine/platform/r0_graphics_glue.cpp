@@ -1,6 +1,13 @@
 #include "engine/platform/r0_graphics_glue.h"
 
+#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_material.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_window.h"
+#include "engine/render/pr_char.h"
+#include "engine/render/pr_core.h"
+#include "engine/render/pr_light.h"
+#include "engine/render/pr_objcache.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/ut_key.h"
 
@@ -10,6 +17,19 @@ uint32_t R0DrawCount = 0;
 
 namespace {
 R0ClearColor g_clear{};
+bool g_started = false; // the graphics services are up
+
+// The calling thread's heap for a scope.
+class HeapScope {
+public:
+    explicit HeapScope(R0HeapIndex heap) : saved_(R0MemGetCurrentHeap()) { R0MemSetCurrentHeap(heap); }
+    ~HeapScope() { R0MemSetCurrentHeap(saved_); }
+    HeapScope(const HeapScope&) = delete;
+    HeapScope& operator=(const HeapScope&) = delete;
+
+private:
+    R0HeapIndex saved_;
+};
 
 void* Allocate(uint32_t size) { return R0MemAlloc(size); }
 void Free(void* block) { R0MemFree(block); }
@@ -58,3 +78,59 @@ void R0GraphicsSetClearColor(uint32_t flags, const float* color) {
 }
 
 const R0ClearColor* R0GraphicsGetClearColor() { return &g_clear; }
+
+int32_t R0GraphicsSubsystemsInit() {
+    R0TextureSetDefaultFormat(8);
+    if (g_started)
+        return 0;
+    g_started = true;
+    HeapScope heap(0); // they last the whole run
+    R0MaterialTableStart(100);
+    R0TextureTableStart(100);
+    PR_AllocLights(&PR_State.lights.scene, 16);
+    PR_AllocLights(&R0Lights, 16);
+    R0ParticlesStart(4096, 64);
+    PR_InitObjectCache(128);
+    CHR_InitRegistry(256);
+    R0NodePoolsStart();
+    return 0;
+}
+
+void R0GraphicsSubsystemsShutDown() {
+    if (!g_started)
+        return;
+    R0NodePoolsStop();
+    CHR_ShutdownRegistry();
+    PR_FreeObjectCache();
+    R0ParticlesStop();
+    PR_FreeLights(&R0Lights);
+    PR_FreeLights(&PR_State.lights.scene);
+    R0TextureTableStop();
+    R0MaterialTableStop();
+    if (R0MemGetCurrentHeap() == 0)
+        g_started = false;
+}
+
+void R0GraphicsSubsystemsClearStarted() { g_started = false; }
+bool R0GraphicsSubsystemsStarted() { return g_started; }
+
+void R0GraphicsReset() {
+    R0CameraSetCurrent(nullptr);
+    {
+        HeapScope heap(0);
+        R0GraphicsSubsystemsShutDown();
+    }
+    R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_SYSTEM);
+}
+
+void R0GraphicsSystemShutDown() {
+    R0GraphicsReset();
+    PR_Shutdown();
+}
+
+uint32_t R0GraphicsGetMemoryTotal(int32_t kind) { return R0GrGetVideoMemory(R0_GR_MEMORY_TOTAL, kind); }
+uint32_t R0GraphicsGetMemoryAvailable(int32_t kind) {
+    return R0GrGetVideoMemory(R0_GR_MEMORY_AVAILABLE, kind);
+}
+uint32_t R0GraphicsGetMemoryFree(int32_t kind) { return R0GrGetVideoMemory(R0_GR_MEMORY_FREE, kind); }
+void R0GraphicsResetRenderStates() { R0GrResetRenderStates(); }

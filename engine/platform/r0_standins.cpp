@@ -6,7 +6,5 @@
 #include "engine/platform/sn_sound.h"
 #include "engine/render/pr_state.h"
 
-void R0GraphicsSystemShutDown() { R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_SYSTEM); }
-
 int32_t RsResourceManager::SortLookupTables() { return 0; }
 

@@ -11,5 +11,3 @@
 
 #include "engine/platform/r0_window.h"
 
-// Graphics system shutdown: render state released, system display mode back.
-void R0GraphicsSystemShutDown();

@@ -10,6 +10,7 @@
 #include "engine/platform/r0_cursor.h"
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_error.h"
+#include "engine/platform/r0_graphics_glue.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_window.h"

@@ -29,6 +29,35 @@ TEST_F(MaterialTableTest, FindsByKeyInContextZeroOrTheCurrentHeap) {
     EXPECT_EQ(R0MaterialAt(-1), nullptr);
 }
 
+TEST_F(MaterialTableTest, StoppingOnALevelHeapDropsOnlyThatHeapsMaterials) {
+    const R0HeapIndex heap = R0MemGetCurrentHeap();
+    ASSERT_EQ(R0MaterialAdd("Sky", 0), 0);
+    ASSERT_EQ(R0MaterialAdd("Tree", 1), 1);
+    ASSERT_EQ(R0MaterialAdd("Rock", 2), 2);
+    auto stopOn = [&](R0HeapIndex level) {
+        R0MemSetCurrentHeap(level);
+        R0MaterialTableStop();
+        R0MemSetCurrentHeap(heap);
+    };
+    auto findOn = [&](R0HeapIndex level, const char* name) {
+        R0MemSetCurrentHeap(level);
+        const int32_t found = R0MaterialFind(UtDictKeyFromName(name));
+        R0MemSetCurrentHeap(heap);
+        return found;
+    };
+    stopOn(1);
+    EXPECT_EQ(R0Materials.count, 3); // the hole stays: Rock keeps its index
+    EXPECT_EQ(findOn(1, "Tree"), -14);
+    EXPECT_EQ(findOn(1, "Sky"), 0);
+    EXPECT_EQ(findOn(2, "Rock"), 2);
+    EXPECT_EQ(findOn(1, ""), -14); // a dropped entry matches nothing
+    stopOn(2);
+    EXPECT_EQ(R0Materials.count, 1); // dropped entries at the end are given back
+    EXPECT_EQ(R0MaterialAdd("Leaf", 1), 1);
+    stopOn(0);
+    EXPECT_EQ(R0Materials.entries, nullptr);
+}
+
 TEST_F(MaterialTableTest, PassCallbackSkipsKindTenOnly) {
     PR_Material* m = R0MaterialAt(R0MaterialAdd("Water", 0));
     EXPECT_EQ(R0MaterialPassCallback(m), 0);

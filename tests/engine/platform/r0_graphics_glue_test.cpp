@@ -1,0 +1,153 @@
+// The graphics services' start and stop, the graphics reset and shutdown,
+// and the forwarders to the graphics runtime.
+#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_material.h"
+#include "engine/host/host_window.h"
+#include "engine/platform/r0_config.h"
+#include "engine/platform/r0_graphics_glue.h"
+#include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_system.h"
+#include "engine/platform/r0_window.h"
+#include "engine/render/pr_char.h"
+#include "engine/render/pr_light.h"
+#include "engine/render/pr_state.h"
+#include "engine/util/ut_key.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GraphicsServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        R0GraphicsInstallRendererHooks();
+        R0MemSetCurrentHeap(0);
+        R0GraphicsSubsystemsShutDown(); // whatever an earlier test left
+        R0ConfigResetDefaults();
+        HostWindowReset();
+        *R0SystemGetState() = R0SystemState{};
+    }
+    void TearDown() override {
+        R0MemSetCurrentHeap(0);
+        R0GraphicsSubsystemsShutDown();
+        R0CameraSetCurrent(nullptr);
+        *R0SystemGetState() = R0SystemState{};
+        HostWindowReset();
+    }
+    static bool AllLightsOff(const PR_LightList& list) {
+        for (int32_t i = 0; i < list.capacity; ++i)
+            if (list.lights[i].on != 0)
+                return false;
+        return true;
+    }
+    // Runs body with heap as the calling thread's heap.
+    template <class Body>
+    static void OnHeap(R0HeapIndex heap, Body body) {
+        R0MemSetCurrentHeap(heap);
+        body();
+        R0MemSetCurrentHeap(0);
+    }
+};
+
+TEST_F(GraphicsServicesTest, StartOncePerRunOnHeapZeroWhateverTheCallersHeap) {
+    PR_State.textures.formatRequest = 0;
+    OnHeap(1, [] { EXPECT_EQ(R0GraphicsSubsystemsInit(), 0); });
+    EXPECT_TRUE(R0GraphicsSubsystemsStarted());
+    EXPECT_EQ(PR_State.textures.formatRequest, 16); // image type 8
+    ASSERT_NE(R0Materials.entries, nullptr);
+    EXPECT_EQ(R0Materials.capacity, 100);
+    EXPECT_EQ(R0MemGetBlockHeap(R0Materials.entries), 0u);
+    EXPECT_EQ(GrStandinServiceState().textureCapacity, 100);
+    EXPECT_EQ(PR_State.lights.scene.capacity, 16);
+    EXPECT_EQ(R0Lights.capacity, 16);
+    EXPECT_TRUE(AllLightsOff(PR_State.lights.scene));
+    EXPECT_TRUE(AllLightsOff(R0Lights));
+    EXPECT_EQ(GrStandinServiceState().particles, 4096);
+    EXPECT_EQ(GrStandinServiceState().emitters, 64);
+    ASSERT_NE(PR_State.objects.cache, nullptr);
+    EXPECT_EQ(PR_State.objects.cache->count, 128);
+    EXPECT_EQ(CHR_Registry.capacity, 256);
+    EXPECT_TRUE(GrStandinServiceState().nodePools);
+
+    // A second start only sets the texture format again.
+    const PR_Material* table = R0Materials.entries;
+    ASSERT_GE(R0MaterialAdd("Kept", 0), 0);
+    PR_State.textures.formatRequest = 0;
+    EXPECT_EQ(R0GraphicsSubsystemsInit(), 0);
+    EXPECT_EQ(PR_State.textures.formatRequest, 16);
+    EXPECT_EQ(R0Materials.entries, table);
+    EXPECT_EQ(R0MaterialFind(UtDictKeyFromName("Kept")), 0);
+}
+
+TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll) {
+    ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
+    ASSERT_EQ(R0MaterialAdd("Everywhere", 0), 0);
+    ASSERT_EQ(R0MaterialAdd("LevelOne", 1), 1);
+
+    OnHeap(1, [] { R0GraphicsSubsystemsShutDown(); });
+    EXPECT_TRUE(R0GraphicsSubsystemsStarted());
+    EXPECT_EQ(R0MaterialFind(UtDictKeyFromName("Everywhere")), 0);
+    OnHeap(1, [] { EXPECT_EQ(R0MaterialFind(UtDictKeyFromName("LevelOne")), -14); });
+    EXPECT_EQ(R0Materials.capacity, 100);
+    EXPECT_EQ(CHR_Registry.capacity, 256);
+    EXPECT_NE(PR_State.objects.cache, nullptr);
+    EXPECT_EQ(PR_State.lights.scene.capacity, 16);
+    EXPECT_EQ(GrStandinServiceState().textureCapacity, 100);
+
+    R0GraphicsSubsystemsShutDown();
+    EXPECT_FALSE(R0GraphicsSubsystemsStarted());
+    EXPECT_EQ(R0Materials.entries, nullptr);
+    EXPECT_EQ(CHR_Registry.types, nullptr);
+    EXPECT_EQ(PR_State.objects.cache, nullptr);
+    EXPECT_EQ(PR_State.lights.scene.lights, nullptr);
+    EXPECT_EQ(R0Lights.lights, nullptr);
+    EXPECT_EQ(GrStandinServiceState().textureCapacity, 0);
+    EXPECT_EQ(GrStandinServiceState().particles, 0);
+    EXPECT_FALSE(GrStandinServiceState().nodePools);
+    // Stopped, they start again.
+    ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
+    EXPECT_EQ(R0Materials.capacity, 100);
+    EXPECT_EQ(R0MaterialFind(UtDictKeyFromName("Everywhere")), -14);
+}
+
+TEST_F(GraphicsServicesTest, ResetDropsTheCameraStopsOnHeapZeroAndRestoresTheSystemMode) {
+    R0DisplayMode system{1024, 768, 32, 60};
+    R0SystemGetState()->systemDisplayMode = &system;
+    HostDisplaySetCurrent({800, 600, 32, 60});
+    ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
+    R0Camera camera;
+    R0CameraSetCurrent(&camera);
+
+    OnHeap(2, [] {
+        R0GraphicsReset();
+        EXPECT_EQ(R0MemGetCurrentHeap(), 2); // the caller's heap is kept
+    });
+    EXPECT_EQ(R0CameraGetCurrent(), nullptr);
+    EXPECT_FALSE(R0GraphicsSubsystemsStarted()); // stopped as on heap 0
+    EXPECT_EQ(R0Materials.entries, nullptr);
+    ASSERT_EQ(HostDisplayChangeLog().size(), 1u);
+    EXPECT_EQ(HostDisplayChangeLog()[0].width, 1024u);
+
+    // The shutdown also closes the rendering layer.
+    PR_Settings.started = 1;
+    ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
+    R0GraphicsSystemShutDown();
+    EXPECT_FALSE(R0GraphicsSubsystemsStarted());
+    EXPECT_EQ(PR_Settings.started, 0);
+}
+
+TEST(R0GraphicsGlue, MemoryFiguresAndTheRenderStateResetComeFromTheGraphicsRuntime) {
+    GrStandinServices& runtime = GrStandinServiceState();
+    runtime.videoMemory[R0_GR_MEMORY_TOTAL][R0_GRAPHICS_MEMORY_VIDEO] = 64u << 20;
+    runtime.videoMemory[R0_GR_MEMORY_AVAILABLE][R0_GRAPHICS_MEMORY_TEXTURE] = 48u << 20;
+    runtime.videoMemory[R0_GR_MEMORY_FREE][R0_GRAPHICS_MEMORY_VIDEO] = 20u << 20;
+    EXPECT_EQ(R0GraphicsGetMemoryTotal(R0_GRAPHICS_MEMORY_VIDEO), 64u << 20);
+    EXPECT_EQ(R0GraphicsGetMemoryAvailable(R0_GRAPHICS_MEMORY_TEXTURE), 48u << 20);
+    EXPECT_EQ(R0GraphicsGetMemoryFree(R0_GRAPHICS_MEMORY_VIDEO), 20u << 20);
+    const int32_t resets = runtime.renderStateResets;
+    R0GraphicsResetRenderStates();
+    EXPECT_EQ(runtime.renderStateResets, resets + 1);
+    runtime = GrStandinServices{};
+}
+
+} // namespace
