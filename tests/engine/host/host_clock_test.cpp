@@ -37,6 +37,14 @@ TEST(HostClock, CalendarFollowsTheClock) {
     EXPECT_EQ(t.second, 0);
     EXPECT_EQ(t.milliseconds, 250);
     EXPECT_EQ(t.dayOfWeek, 5); // a Friday
+    // Calendar seconds give the same date.
+    EXPECT_EQ(HostClockCalendarSeconds(), HostCalendarSeconds(2008, 2, 29, 0, 0, 0));
+    HostDateTime again{};
+    int32_t dayOfYear = -1;
+    ASSERT_TRUE(HostCalendarDate(HostClockCalendarSeconds(), &again, &dayOfYear));
+    EXPECT_EQ(again.day, 29);
+    EXPECT_EQ(again.dayOfWeek, 5);
+    EXPECT_EQ(dayOfYear, 59);
 
     HostDateTime bad{2007, 2, 0, 29, 0, 0, 0, 0};
     EXPECT_EQ(HostClockSetStartDate(bad), -1);
