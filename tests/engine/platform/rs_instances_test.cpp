@@ -1,16 +1,22 @@
 #include "engine/platform/ev_event_manager.h"
+#include "engine/platform/mg_message_manager.h"
+#include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_system.h"
 #include "engine/platform/rs_extension_manager.h"
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_resource_manager.h"
+#include "engine/platform/sc_scripting_manager.h"
 #include "engine/scene/ob_standins.h"
 #include "engine/util/ut_endian.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/support/trace_capture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -451,6 +457,122 @@ TEST_F(RsInstancesTest, ExtensionIdsBindThroughTheirExtensionsRow) {
     globalRecords[0].key = 0x80120000u;
     EXPECT_EQ(RsResourceManager::FindBinding(0x80120000u, 0x5151, &row, 0), 0);
     EXPECT_EQ(row, &globalRecords[0]);
+}
+
+// Instances of level-class extensions move with the extensions loaded
+// before, as do the object ids inside them, and bind through their own
+// extension's row by name key.
+TEST_F(RsInstancesTest, ExtensionInstancesAreRenumberedAndBoundByKey) {
+    ObjectBinding firstBindings[] = {Binding(0x5151, 1)};
+    ObjectBinding secondBindings[] = {Binding(0x5151, 2)};
+    LevelTableEntry firstRow{100, nullptr, nullptr, 0, firstBindings, 1, nullptr, 0};
+    LevelTableEntry secondRow{101, nullptr, nullptr, 0, secondBindings, 1, nullptr, 0};
+    for (const char* name : {"a.qvr", "b.qvr"}) {
+        ArchiveWriter archive;
+        archive.BeginCat();
+        archive.FormRecord("ObFm", RsFormTypeGetVersion(RsFourCC("ObFm")), 0, 0,
+                           {ObjectRecord(RS_OBJ_BASE, name[0] == 'a' ? 5 : 6)});
+        archive.RawRecord("InFm", RsFormTypeGetVersion(RsFourCC("InFm")), 0,
+                          InstanceList({Member{0x00120000u, 0, 0x00D20001u, 0x5151}}));
+        archive.EndChunk();
+        Save(archive, name);
+    }
+    EXPECT_GE(RsResourceManager::LoadExtension("a.qvr", &firstRow), 0);
+    EXPECT_GE(RsResourceManager::LoadExtension("b.qvr", &secondRow), 0);
+    ObBase* first = Object(0x00D20001u);
+    ObBase* second = Object(0x00D20003u); // past the first extension's highest + 1
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetType(), 0x00120000u);
+    EXPECT_EQ(second->GetType(), 0x00120001u);
+    EXPECT_EQ(first->priority, 5);
+    EXPECT_EQ(second->priority, 6);
+    EXPECT_EQ(first->userValue, 1u);
+    EXPECT_EQ(second->userValue, 2u);
+    EXPECT_TRUE(Active(first) && Active(second));
+
+    uint8_t data[24] = {};
+    EXPECT_EQ(RsResourceManager::ConvertClassData(11, data, &g_UtEndianBToN), RS_ERR_CONVERT);
+}
+
+// Levels loaded and activated as the frame does: the global list is
+// instantiated into every level, the level's own list into its level only.
+class RsInstancesLevelTest : public ArchiveTest {
+protected:
+    void SetUp() override {
+        ArchiveTest::SetUp();
+        *R0SystemGetState() = R0SystemState{};
+        ASSERT_EQ(R0SystemMemoryInit(), 0); // the loader thread gets a heap of its own
+        RsResourceManager::Reset();
+        levels[0] = LevelTableEntry{1, nullptr, nullptr, 0, nullptr, 0, nullptr, 0};
+        levels[1] = LevelTableEntry{2, nullptr, nullptr, 0, nullptr, 0, nullptr, 0};
+        ASSERT_EQ(RsResourceManager::Init(levels, 2, 0), 0);
+        heap = R0MemGetCurrentHeap();
+        EvEventManager::Frame()->levelSwitchPending = 0;
+        EvEventManager::Frame()->pendingLevel = 0xFFFF;
+
+        ArchiveWriter global;
+        global.BeginCat();
+        global.FormRecord("LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0,
+                          {LevelRecord(0x2), LevelRecord(0x1, {"one.qvr"}), LevelRecord(0, {"two.qvr"})});
+        global.FormRecord("ObFm", RsFormTypeGetVersion(RsFourCC("ObFm")), RS_CLASS_GLOBAL_KEPT, 0,
+                          {ObjectRecord(RS_OBJ_BASE, 10)});
+        global.RawRecord("InFm", RsFormTypeGetVersion(RsFourCC("InFm")), RS_CLASS_GLOBAL_KEPT,
+                         InstanceList({Own(Member{kObjects, 0, 0x80D00001u}, RS_OBJ_BASE, 3)}));
+        global.EndChunk();
+        Save(global, "QVResource.qvr");
+        for (uint32_t level = 1; level <= 2; ++level) {
+            ArchiveWriter archive;
+            archive.RawRecord("InFm", RsFormTypeGetVersion(RsFourCC("InFm")), 0,
+                              InstanceList({Member{kObjects, 0, 0x00D00010u + level}}));
+            Save(archive, level == 1 ? "one.qvr" : "two.qvr");
+        }
+        ASSERT_EQ(RsResourceManager::LoadGlobalResources("QVResource.qvr"), 0);
+    }
+    void TearDown() override {
+        ScScriptingManager::ResetLevel();
+        MgMessageManager::DestroyLevel();
+        EvEventManager::Forget();
+        EvEventManager::Frame()->levelSwitchPending = 0;
+        EvEventManager::Frame()->pendingLevel = 0xFFFF;
+        R0MemSetCurrentHeap(heap);
+        RsResourceManager::Reset();
+        R0MemHeapReset(1);
+        R0MemHeapReset(2);
+    }
+
+    // The level's objects: the global instance and the level's own.
+    void ExpectObjects(uint16_t level) {
+        ObBase* global = RsResourceManager::GetObject(int32_t(0x80D00001u));
+        ASSERT_NE(global, nullptr);
+        EXPECT_EQ(global->priority, 3);
+        EXPECT_TRUE(EvEventManager::GetActive()->queue.Holds(global));
+        EXPECT_NE(RsResourceManager::GetObject(int32_t(0x00D00010u + level)), nullptr);
+        EXPECT_EQ(RsResourceManager::GetObject(int32_t(0x00D00010u + 3 - level)), nullptr);
+    }
+
+    LevelTableEntry levels[2];
+    R0HeapIndex heap = 0;
+};
+
+TEST_F(RsInstancesLevelTest, TheGlobalListIsInstantiatedIntoEveryLevel) {
+    ASSERT_EQ(RsResourceManager::LoadLevel(1, nullptr), 0);
+    EvEventManager::Frame()->levelSwitchPending = 0;
+    ASSERT_EQ(EngineReinitForLevel(1), 0);
+    ExpectObjects(1);
+
+    // In the background: made on the loader thread into the loading slot.
+    ASSERT_EQ(RsResourceManager::LoadLevel(2, [](int32_t, uint16_t) {}), 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int32_t poll = RsResourceManager::PollLoader();
+    while (poll == RS_LOADING && std::chrono::steady_clock::now() < end)
+        poll = RsResourceManager::PollLoader();
+    ASSERT_EQ(poll, RS_LOADED);
+    ExpectObjects(1); // the running level keeps its own
+    ASSERT_EQ(EngineReinitForLevel(2), 0);
+    ExpectObjects(2);
+    RsFormRecord* global = RsResourceManager::EngineManager().Lists().FindRaw(RsFourCC("InFm"));
+    ASSERT_NE(global, nullptr);
+    EXPECT_TRUE(global->processed & RS_PROCESSED);
 }
 
 } // namespace
