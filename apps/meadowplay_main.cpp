@@ -1,8 +1,4 @@
 // The game program.
-#include "engine/platform/r0_headless.h"
+#include "apps/meadowplay_demo.h"
 
-int main(int argc, char** argv) {
-    // The game's hooks and level table join here with the game shell.
-    R0Application game{};
-    return R0RunHeadless(argc, argv, "meadowplay", &game);
-}
+int main(int argc, char** argv) { return MeadowplayRun(argc, argv); }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 template <typename T>
 struct HostAllocator {
@@ -40,13 +42,23 @@ struct HostAllocator {
 };
 
 using HostString = std::basic_string<char, std::char_traits<char>, HostAllocator<char>>;
-
-// An object in C-library memory; null when there is none.
 template <typename T>
-T* HostNewObject()
+using HostVector = std::vector<T, HostAllocator<T>>;
+
+// An object in C-library memory, value-initialised or (for an aggregate)
+// initialised from the arguments; null when there is no memory.
+template <typename T, typename... Args>
+T* HostNewObject(Args&&... args)
 {
     void* block = std::malloc(sizeof(T));
-    return block != nullptr ? new (block) T() : nullptr;
+    if (block == nullptr) {
+        return nullptr;
+    }
+    if constexpr (sizeof...(Args) == 0) {
+        return new (block) T();
+    } else {
+        return new (block) T{std::forward<Args>(args)...};
+    }
 }
 
 template <typename T>

@@ -50,14 +50,14 @@ struct HostAudioSound {
 
 struct HostAudioChannelGroup {
     HostAudioSystem* system;
-    std::string name;
+    HostString name;
     bool master;
     float volume = 1.0f;
 };
 
 struct HostAudioSystem {
     bool initialised = false;
-    std::vector<Voice> voices;
+    HostVector<Voice> voices;
     float dopplerScale = 1.0f;
     float distanceFactor = 1.0f;
     float rolloffScale = 1.0f;
@@ -66,8 +66,8 @@ struct HostAudioSystem {
     HostAudioVector listenerForward{0, 0, 1};
     HostAudioVector listenerUp{0, 1, 0};
     HostAudioChannelGroup* master = nullptr;
-    std::vector<HostAudioChannelGroup*> groups;
-    std::vector<HostAudioSound*> sounds;
+    HostVector<HostAudioChannelGroup*> groups;
+    HostVector<HostAudioSound*> sounds;
     uint64_t pendingMs = 0;
     uint32_t cost = 0;
 };
@@ -79,8 +79,8 @@ struct KitState {
     uint32_t poolSize = 0;
     uint32_t current = 0;
     uint32_t peak = 0;
-    std::vector<HostAudioSystem*> systems;
-    std::vector<HostAudioCreateRecord> createLog;
+    HostVector<HostAudioSystem*> systems;
+    HostVector<HostAudioCreateRecord> createLog;
     int32_t failNext[HOST_AUDIO_OP_COUNT] = {};
 };
 
@@ -156,7 +156,7 @@ void ReleaseGroup(HostAudioChannelGroup* group) {
     auto& groups = system->groups;
     groups.erase(std::remove(groups.begin(), groups.end(), group), groups.end());
     Uncharge(kGroupCost);
-    delete group;
+    HostDeleteObject(group);
 }
 
 // Plays elapsed milliseconds on a voice: the sync points passed (indexes, in
@@ -234,8 +234,8 @@ int32_t HostAudioSystemCreate(HostAudioSystem** out) {
     if (!out) return HOST_AUDIO_ERR_BADPARAM;
     *out = nullptr;
     if (int32_t error = TakeFailure(HOST_AUDIO_OP_SYSTEM_CREATE)) return error;
-    if (!Charge(kSystemCost)) return HOST_AUDIO_ERR_MEMORY;
-    HostAudioSystem* system = new HostAudioSystem();
+    HostAudioSystem* system = Charge(kSystemCost) ? HostNewObject<HostAudioSystem>() : nullptr;
+    if (!system) return HOST_AUDIO_ERR_MEMORY;
     system->cost = kSystemCost;
     Kit().systems.push_back(system);
     *out = system;
@@ -251,7 +251,8 @@ int32_t HostAudioSystemInit(HostAudioSystem* system, int32_t maxChannels, uint32
     if (!Charge(cost)) return HOST_AUDIO_ERR_MEMORY;
     system->cost += cost;
     system->voices.assign(size_t(maxChannels), Voice());
-    system->master = new HostAudioChannelGroup{system, "master", true};
+    system->master = HostNewObject<HostAudioChannelGroup>(system, HostString("master"), true);
+    if (!system->master) return HOST_AUDIO_ERR_MEMORY;
     system->initialised = true;
     return HOST_AUDIO_OK;
 }
@@ -262,10 +263,10 @@ int32_t HostAudioSystemRelease(HostAudioSystem* system) {
     if (!system || found == kit.systems.end()) return HOST_AUDIO_ERR_BADPARAM;
     while (!system->sounds.empty()) HostAudioSoundRelease(system->sounds.back());
     while (!system->groups.empty()) ReleaseGroup(system->groups.back());
-    delete system->master;
+    HostDeleteObject(system->master);
     Uncharge(system->cost);
     kit.systems.erase(found);
-    delete system;
+    HostDeleteObject(system);
     return HOST_AUDIO_OK;
 }
 
@@ -358,10 +359,13 @@ int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrDa
         record.length = info->length;
         record.fileOffset = info->fileOffset;
     }
-    if (!memory)
-        record.name = (mode & HOST_AUDIO_UNICODE)
-                          ? HostTextUtf8FromWide(static_cast<const char16_t*>(nameOrData))
-                          : HostTextUtf8FromAnsi(static_cast<const char*>(nameOrData));
+    std::string path;
+    if (!memory) {
+        path = (mode & HOST_AUDIO_UNICODE)
+                   ? HostTextUtf8FromWide(static_cast<const char16_t*>(nameOrData))
+                   : HostTextUtf8FromAnsi(static_cast<const char*>(nameOrData));
+        record.name.assign(path.data(), path.size());
+    }
 
     auto create = [&]() -> int32_t {
         if (!system->initialised) return HOST_AUDIO_ERR_UNINITIALIZED;
@@ -376,7 +380,7 @@ int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrDa
                                          &wave);
         } else {
             std::vector<uint8_t> bytes;
-            result = ReadFile(record.name, info ? info->fileOffset : 0, info ? info->length : 0,
+            result = ReadFile(path, info ? info->fileOffset : 0, info ? info->length : 0,
                               &bytes);
             if (result == HOST_AUDIO_OK) result = HostAudioDecodeWave(bytes.data(), bytes.size(), &wave);
         }
@@ -384,7 +388,12 @@ int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrDa
         uint32_t cost = kSoundCost + ((mode & HOST_AUDIO_CREATESTREAM) ? kStreamBufferCost
                                                                         : wave.pcmBytes);
         if (!Charge(cost)) return HOST_AUDIO_ERR_MEMORY;
-        HostAudioSound* sound = new HostAudioSound{system, mode, std::move(wave), 1.0f, 10000.0f, cost};
+        HostAudioSound* sound =
+            HostNewObject<HostAudioSound>(system, mode, std::move(wave), 1.0f, 10000.0f, cost);
+        if (!sound) {
+            Uncharge(cost);
+            return HOST_AUDIO_ERR_MEMORY;
+        }
         system->sounds.push_back(sound);
         *out = sound;
         return HOST_AUDIO_OK;
@@ -433,7 +442,12 @@ int32_t HostAudioSystemCreateChannelGroup(HostAudioSystem* system, const char* n
     if (!system->initialised) return HOST_AUDIO_ERR_UNINITIALIZED;
     if (int32_t error = TakeFailure(HOST_AUDIO_OP_CREATE_CHANNEL_GROUP)) return error;
     if (!Charge(kGroupCost)) return HOST_AUDIO_ERR_MEMORY;
-    HostAudioChannelGroup* group = new HostAudioChannelGroup{system, name, false};
+    HostAudioChannelGroup* group =
+        HostNewObject<HostAudioChannelGroup>(system, HostString(name), false);
+    if (!group) {
+        Uncharge(kGroupCost);
+        return HOST_AUDIO_ERR_MEMORY;
+    }
     system->groups.push_back(group);
     *out = group;
     return HOST_AUDIO_OK;
@@ -449,7 +463,7 @@ int32_t HostAudioSoundRelease(HostAudioSound* sound) {
     auto& sounds = system->sounds;
     sounds.erase(std::remove(sounds.begin(), sounds.end(), sound), sounds.end());
     Uncharge(sound->cost);
-    delete sound;
+    HostDeleteObject(sound);
     return HOST_AUDIO_OK;
 }
 
@@ -733,7 +747,7 @@ void HostAudioFailNext(HostAudioOperation operation, int32_t error) {
     if (operation < HOST_AUDIO_OP_COUNT) Kit().failNext[operation] = error;
 }
 
-const std::vector<HostAudioCreateRecord>& HostAudioCreateLog() { return Kit().createLog; }
+const HostVector<HostAudioCreateRecord>& HostAudioCreateLog() { return Kit().createLog; }
 
 void HostAudioGetPool(void** pool, uint32_t* size) {
     if (pool) *pool = Kit().pool;

@@ -12,14 +12,15 @@
 // plays the elapsed time on every running channel and raises the channel
 // callbacks (sync points passed, then the end). Callbacks are raised only
 // inside HostAudioSystemUpdate. Every create is recorded, and tests can make
-// the next call of an operation fail with a chosen kit error.
+// the next call of an operation fail with a chosen kit error. The kit's
+// records take C-library memory, never the engine heap current at a call.
 //
 // Results are kit error codes: 0 success, positive errors (HOST_AUDIO_ERR_*).
 #pragma once
 
+#include "engine/host/host_allocator.h"
+
 #include <cstdint>
-#include <string>
-#include <vector>
 
 // Kit error codes.
 enum : int32_t {
@@ -216,14 +217,14 @@ void HostAudioFailNext(HostAudioOperation operation, int32_t error);
 
 // One recorded create.
 struct HostAudioCreateRecord {
-    std::string name;      // UTF-8 file name; empty for memory data
+    HostString name;       // UTF-8 file name; empty for memory data
     uint32_t mode;
     bool hadInfo;
     uint32_t length;       // from the info, else 0
     uint32_t fileOffset;   // from the info, else 0
     int32_t result;
 };
-const std::vector<HostAudioCreateRecord>& HostAudioCreateLog();
+const HostVector<HostAudioCreateRecord>& HostAudioCreateLog();
 
 // The pool the kit was last given (null, 0 for its own allocator), and the
 // number of live systems.

@@ -1,13 +1,17 @@
 // Internals of the headless audio kit shared by its source files.
+//
+// The kit keeps its records in C-library memory (HostAllocator): they live
+// as long as the kit's objects, across the resets of the engine's heaps that
+// are current when the engine calls it.
 #pragma once
+
+#include "engine/host/host_allocator.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 struct HostAudioWaveSyncPoint {
-    std::string name;     // the "labl" text of the cue, empty without one
+    HostString name;      // the "labl" text of the cue, empty without one
     uint32_t offsetMs;
 };
 
@@ -19,7 +23,7 @@ struct HostAudioWave {
     uint32_t frames;
     uint32_t pcmBytes;
     uint32_t lengthMs;
-    std::vector<HostAudioWaveSyncPoint> syncPoints; // in offset order
+    HostVector<HostAudioWaveSyncPoint> syncPoints; // in offset order
 };
 
 // Decodes a RIFF WAVE image of PCM samples: HOST_AUDIO_OK, or

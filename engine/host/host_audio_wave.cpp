@@ -107,7 +107,9 @@ int32_t HostAudioDecodeWave(const uint8_t* data, size_t size, HostAudioWave* out
     out->syncPoints.clear();
     for (const Cue& cue : cues) {
         auto label = labels.find(cue.id);
-        out->syncPoints.push_back({label != labels.end() ? label->second : std::string(),
+        out->syncPoints.push_back({label != labels.end()
+                                       ? HostString(label->second.data(), label->second.size())
+                                       : HostString(),
                                    uint32_t(std::min<uint64_t>(
                                        uint64_t(cue.sampleOffset) * 1000 / rate, UINT32_MAX))});
     }

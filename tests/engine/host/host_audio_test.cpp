@@ -210,7 +210,7 @@ TEST_F(HostAudioTest, OpensFilesFileRegionsAndWideNames) {
     std::u16string wide(soundPath.begin(), soundPath.end());
     EXPECT_EQ(HostAudioSystemCreateSound(system, wide.c_str(), HOST_AUDIO_UNICODE, nullptr, &sound),
               HOST_AUDIO_OK);
-    EXPECT_EQ(HostAudioCreateLog().back().name, soundPath);
+    EXPECT_EQ(HostAudioCreateLog().back().name.c_str(), soundPath);
 
     std::string missing = tree.At("missing.wav");
     EXPECT_EQ(HostAudioSystemCreateSound(system, missing.c_str(), 0, nullptr, &sound),

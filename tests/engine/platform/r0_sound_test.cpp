@@ -1,5 +1,6 @@
 #include "engine/host/host_audio.h"
 #include "engine/host/host_mixer.h"
+#include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/rs_string_table.h"
 #include "engine/util/ut_debug.h"
@@ -257,7 +258,7 @@ TEST_F(R0SoundTest, BankSoundsAreStreamedFromTheirRegionOfTheNamedBank) {
     EXPECT_EQ(created.mode, 0x8000050u | HOST_AUDIO_CREATESTREAM);
     EXPECT_EQ(created.fileOffset, 100u);
     EXPECT_EQ(created.length, wave.size());
-    EXPECT_EQ(created.name, sandbox.Tree().At("app/voices.bnk"));
+    EXPECT_EQ(created.name.c_str(), sandbox.Tree().At("app/voices.bnk"));
     ASSERT_TRUE(R0SoundSystemPlay(channel, nullptr, nullptr, nullptr));
     Run(1000);
     EXPECT_EQ(g_notices.size(), 3u); // both sync points and the end
@@ -320,6 +321,50 @@ TEST_F(R0SoundTest, PlaysForTheRealLengthAndReportsBothSyncPoints) {
     EXPECT_EQ(g_notices[2].channel, channel);
     EXPECT_FALSE(R0SoundChannelIsPlaying(channel));
     R0SoundChannelRelease(channel);
+}
+
+// A level's sounds are made with the level's heap current, and that heap is
+// reset at the next level change while the kit goes on.
+TEST_F(R0SoundTest, KitRecordsOutliveTheHeapCurrentWhenMade) {
+    const std::string longName = "a sync point whose name is not short";
+    DescriptionRecord first(TestWaveBuild(8000, 1, 8000, {{1, 2000, longName}}));
+    DescriptionRecord second(TwoCueWave());
+    ASSERT_TRUE(first.Prepare());
+    ASSERT_TRUE(second.Prepare());
+    HostAudioSystem* kit = R0SoundSystemGetKit();
+    auto create = [&](DescriptionRecord& record) {
+        HostAudioCreateInfo info{};
+        info.size = sizeof info;
+        info.length = record.Get()->length;
+        HostAudioSound* sound = nullptr;
+        EXPECT_EQ(HostAudioSystemCreateSound(kit, R0SoundDescriptionGetData(record.Get()),
+                                             HOST_AUDIO_OPENMEMORY, &info, &sound),
+                  HOST_AUDIO_OK);
+        return sound;
+    };
+
+    R0MemSetCurrentHeap(1);
+    const uint32_t blocks = R0MemGetHeapStats(1).blocks;
+    HostAudioSound* sound = create(first);
+    HostAudioChannelGroup* group = nullptr;
+    ASSERT_EQ(HostAudioSystemCreateChannelGroup(kit, "a group whose name is not short", &group),
+              HOST_AUDIO_OK);
+    HostAudioChannel channel = 0;
+    ASSERT_EQ(HostAudioSystemPlaySound(kit, -1, sound, false, &channel), HOST_AUDIO_OK);
+    EXPECT_EQ(R0MemGetHeapStats(1).blocks, blocks);
+    R0MemSetCurrentHeap(0);
+    R0MemHeapReset(1);
+
+    HostAudioSound* again = create(second);
+    char name[64];
+    ASSERT_EQ(HostAudioSoundGetSyncPoint(sound, 0, name, sizeof name, nullptr), HOST_AUDIO_OK);
+    EXPECT_EQ(name, longName);
+    ASSERT_EQ(HostAudioChannelGroupGetName(group, name, sizeof name), HOST_AUDIO_OK);
+    EXPECT_STREQ(name, "a group whose name is not short");
+    EXPECT_EQ(HostAudioCreateLog().size(), 2u);
+    Run(2000);
+    EXPECT_EQ(HostAudioSoundRelease(again), HOST_AUDIO_OK);
+    EXPECT_EQ(HostAudioSoundRelease(sound), HOST_AUDIO_OK);
 }
 
 TEST_F(R0SoundTest, EndPlayOffsetSilencesAndEnds) {

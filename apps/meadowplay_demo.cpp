@@ -1,0 +1,188 @@
+#include "apps/meadowplay_demo.h"
+
+#include "engine/host/host_allocator.h"
+#include "engine/platform/ev_event_manager.h"
+#include "engine/platform/r0_application.h"
+#include "engine/platform/r0_headless.h"
+#include "engine/platform/r0_memory.h"
+#include "engine/platform/rs_resource_manager.h"
+#include "engine/platform/sn_sound_manager.h"
+#include "engine/util/ut_key.h"
+#include "tools/demo_content.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+struct Line {
+    uint32_t milliseconds;
+    HostString text;
+};
+
+// Kept in C-library memory: the hooks run with a level heap current, and
+// every level change resets one.
+struct DemoState {
+    std::vector<Line, HostAllocator<Line>> log;
+    HostString nextLevel;        // from the command line; empty: none
+    bool changeRequested = false; // asked for once
+    bool changing = false;        // loaded, the activation follows
+    uint16_t oldLevel = RS_NO_LEVEL;
+    uint8_t oldHeap = 0;
+    uint64_t oldHeapBytes = 0;
+};
+
+DemoState& State() {
+    static DemoState state;
+    return state;
+}
+
+void Print(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const uint32_t milliseconds = EvEventManager::GetMilliseconds();
+    std::printf("demo  clock %8u ms  %s\n", milliseconds, text);
+    State().log.push_back(Line{milliseconds, HostString(text)});
+}
+
+const char* LevelName(uint16_t level) {
+    switch (level) {
+    case DEMO_LEVEL_MEADOW: return DEMO_MEADOW_NAME;
+    case DEMO_LEVEL_POND: return DEMO_POND_NAME;
+    default: return "?";
+    }
+}
+
+unsigned long long HeapBytes(uint8_t heap) { return R0MemGetHeapStats(heap).usedBytes; }
+
+const char* EventName(uint32_t event) {
+    switch (event) {
+    case SN_EVENT_STARTED: return "started";
+    case SN_EVENT_PAUSED: return "paused";
+    case SN_EVENT_RESUMED: return "resumed";
+    case SN_EVENT_STOPPED: return "stopped";
+    case SN_EVENT_FINISHED: return "finished";
+    case SN_EVENT_ATTACHED: return "attached";
+    case SN_EVENT_DETACHED: return "detached";
+    default: return "event";
+    }
+}
+
+// The level named on the command line, loaded in the foreground like the
+// game's ChangeLevel: the running level goes on to the end of the frame,
+// which then activates the loaded one.
+void RequestNextLevel() {
+    DemoState& state = State();
+    if (state.nextLevel.empty() || state.changeRequested)
+        return;
+    state.changeRequested = true;
+    const char* name = state.nextLevel.c_str();
+    const uint32_t id = RsResourceManager::GetResourceIDByName(name);
+    void* record = nullptr;
+    if (id == RS_NO_RESOURCE || RsIdClass(id) != 0x8 ||
+        RsResourceManager::GetLevelRecord(uint16_t(id & RS_ID_NUMBER_MASK), &record) < 0) {
+        Print("level \"%s\": no level has that name", name);
+        return;
+    }
+    const uint16_t level = uint16_t(id & RS_ID_NUMBER_MASK);
+    state.oldLevel = RsResourceManager::GetCurrentLevelID();
+    state.oldHeap = RsResourceManager::ActiveHeap();
+    state.oldHeapBytes = HeapBytes(state.oldHeap);
+    const uint8_t heap = RsResourceManager::LoadingHeap();
+    Print("level %u \"%s\": loading its archives into heap %u", level, name, heap);
+    const int32_t result = RsResourceManager::LoadLevel(level, nullptr);
+    if (result < 0) {
+        Print("level %u \"%s\": not loaded (%d)", level, name, result);
+        return;
+    }
+    state.changing = true;
+    Print("level %u \"%s\": loaded, %llu bytes in heap %u; the switch follows at the frame's end",
+          level, name, HeapBytes(heap), heap);
+}
+
+int32_t ChannelEvent(uint32_t event, uint32_t soundId, uint16_t channelId, void*, uint32_t value) {
+    if (event == SN_EVENT_SYNC) {
+        if (value == UtDictKeyFromName(DEMO_SYNC_NAME))
+            Print("channel %u  sound 0x%08X  sync point \"%s\" (%u)", channelId, soundId,
+                  DEMO_SYNC_NAME, event);
+        else
+            Print("channel %u  sound 0x%08X  sync point 0x%08X (%u)", channelId, soundId, value,
+                  event);
+    } else {
+        Print("channel %u  sound 0x%08X  %s (%u)", channelId, soundId, EventName(event), event);
+    }
+    // The tune is over and its channel released: on to the level asked for.
+    if (event == SN_EVENT_DETACHED)
+        RequestNextLevel();
+    return 0;
+}
+
+// Plays the active level's tune on the sound's own channel, with its own
+// settings and priority.
+void PlayTune() {
+    const uint32_t tune = RsResourceManager::GetResourceIDByName(DEMO_TUNE_NAME);
+    if (tune == RS_NO_RESOURCE) {
+        Print("no \"%s\" in this level", DEMO_TUNE_NAME);
+        return;
+    }
+    for (uint16_t id = 0; id < SnSoundManager::GetChannelCount(); ++id)
+        SnSoundManager::SetChannelCallback(id, ChannelEvent);
+    if (SnSoundManager::PlayDefault(tune, nullptr) == SN_CHANNEL_ANY)
+        Print("sound 0x%08X could not be played", tune);
+}
+
+// Called by the activation once the level is set up.
+int32_t LevelInit(LevelInitInfo* info) {
+    if (info->background != 0)
+        return 0;
+    DemoState& state = State();
+    Print("level %u \"%s\": activated in heap %u", info->levelId, LevelName(info->levelId),
+          RsResourceManager::ActiveHeap());
+    if (state.changing) {
+        state.changing = false;
+        Print("heap %u of level %u \"%s\" reset: %llu bytes in use before, %llu now",
+              state.oldHeap, state.oldLevel, LevelName(state.oldLevel),
+              static_cast<unsigned long long>(state.oldHeapBytes), HeapBytes(state.oldHeap));
+    }
+    PlayTune();
+    return 0;
+}
+
+LevelTableEntry g_levels[] = {
+    {DEMO_LEVEL_MEADOW, LevelInit, nullptr, 0, nullptr, 0, nullptr, 0},
+    {DEMO_LEVEL_POND, LevelInit, nullptr, 0, nullptr, 0, nullptr, 0},
+};
+
+} // namespace
+
+int32_t MeadowplayRun(int argc, char** argv) {
+    DemoState& state = State();
+    state = DemoState();
+    std::vector<char*, HostAllocator<char*>> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (i == 0 || std::strcmp(argv[i], "--level") != 0) {
+            rest.push_back(argv[i]);
+            continue;
+        }
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+            std::fprintf(stderr, "usage: meadowplay --headless [--frames N] [--content DIR] "
+                                 "[--trace] [--level NAME]\n");
+            return 2;
+        }
+        state.nextLevel = argv[++i];
+    }
+    const R0Application game{nullptr, nullptr, g_levels, uint32_t(std::size(g_levels))};
+    return R0RunHeadless(int(rest.size()), rest.data(), "meadowplay", &game);
+}
+
+std::vector<MeadowplayDemoLine> MeadowplayDemoLog() {
+    std::vector<MeadowplayDemoLine> lines;
+    for (const Line& line : State().log)
+        lines.push_back(MeadowplayDemoLine{line.milliseconds, std::string(line.text)});
+    return lines;
+}

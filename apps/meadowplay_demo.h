@@ -1,0 +1,30 @@
+// The game program on the demo content, run headless.
+//
+// Its level table has a row for each playable demo level. When a level is
+// activated, the row's init hook plays the level's tune (the sound named
+// "Tune" in the level's names) through the sound manager and prints the
+// tune's channel events as the frames raise them. With
+//
+//   --level NAME      the level of that name (the names of the global
+//                     archive, "Meadow" or "Pond")
+//
+// on the command line, the program asks for that level once the start
+// level's tune is over, as the game's ChangeLevel does, and prints each step
+// of the change: loading, loaded, activated, and the old level's heap reset.
+// Every other argument is the headless run's (r0_headless.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Runs the program: the exit code, 2 for a bad command line.
+int32_t MeadowplayRun(int argc, char** argv);
+
+// One line the demo printed, with the engine clock when it was printed.
+struct MeadowplayDemoLine {
+    uint32_t milliseconds;
+    std::string text;
+};
+// The lines of the last run (for tests).
+std::vector<MeadowplayDemoLine> MeadowplayDemoLog();

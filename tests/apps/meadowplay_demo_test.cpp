@@ -1,0 +1,120 @@
+#include "apps/meadowplay_demo.h"
+#include "engine/host/host_process.h"
+#include "engine/platform/r0_config.h"
+#include "engine/platform/r0_engine.h"
+#include "engine/platform/r0_memory.h"
+#include "engine/platform/rs_resource_manager.h"
+#include "engine/util/r0_location.h"
+#include "tests/support/temp_tree.h"
+#include "tools/demo_content.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The game program run in this process on freshly written demo content.
+class MeadowplayDemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string failed;
+        ASSERT_TRUE(DemoContentWrite(tree.Path(), &failed)) << failed;
+    }
+    void TearDown() override {
+        EngineSetApplication(nullptr);
+        HostProcessSetProgramPath(nullptr);
+        HostProcessSetFrameLimit(0);
+        HostMessageBoxClearLog();
+        R0ConfigResetDefaults();
+        R0LocationsReset();
+        R0MemSetCurrentHeap(0);
+        RsResourceManager::Reset(); // the level records are numbered again
+    }
+
+    int32_t Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"meadowplay", "--headless", "--content", tree.Path()});
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        return MeadowplayRun(int(argv.size()), argv.data());
+    }
+
+    // The index of the first line from `from` on that begins with prefix, or -1.
+    static int Find(const std::vector<MeadowplayDemoLine>& log, const std::string& prefix,
+                    int from = 0) {
+        for (int i = from; i < int(log.size()); ++i)
+            if (log[i].text.rfind(prefix, 0) == 0)
+                return i;
+        return -1;
+    }
+
+    TempTree tree;
+};
+
+const std::string kTune = "channel 0  sound 0x01A00000  ";
+
+TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedFor) {
+    ASSERT_EQ(Run({"--frames", "150", "--level", "Pond"}), 0);
+    const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
+    // Each step in order, each after the one before.
+    const std::vector<std::string> steps = {
+        "level 1 \"Meadow\": activated in heap ",
+        kTune + "attached (32)",
+        kTune + "started (1)",
+        kTune + "sync point \"Chorus\" (128)",
+        kTune + "finished (16)",
+        kTune + "detached (64)",
+        "level 2 \"Pond\": loading its archives into heap ",
+        "level 2 \"Pond\": loaded, ",
+        "level 2 \"Pond\": activated in heap ",
+        "heap ",
+        kTune + "attached (32)",
+        kTune + "started (1)",
+        kTune + "finished (16)",
+        kTune + "detached (64)",
+    };
+    ASSERT_EQ(log.size(), steps.size());
+    std::vector<int> at;
+    for (const std::string& step : steps) {
+        at.push_back(Find(log, step, at.empty() ? 0 : at.back() + 1));
+        ASSERT_GE(at.back(), 0) << step;
+    }
+    // The old level's heap is empty once the new level is active.
+    const std::string& reset = log[at[9]].text;
+    EXPECT_NE(reset.find("of level 1 \"Meadow\" reset"), std::string::npos) << reset;
+    EXPECT_EQ(reset.substr(reset.size() - 13), "before, 0 now") << reset;
+
+    // The tunes last as long as their data says, on the engine clock; each
+    // event comes at the first update after the kit passed it.
+    auto after = [&](int step, int from) { return log[at[step]].milliseconds - log[at[from]].milliseconds; };
+    EXPECT_GE(after(3, 2), DEMO_MEADOW_SYNC_MS);
+    EXPECT_LT(after(3, 2), DEMO_MEADOW_SYNC_MS + 20);
+    EXPECT_GE(after(4, 2), DEMO_MEADOW_TUNE_MS);
+    EXPECT_LT(after(4, 2), DEMO_MEADOW_TUNE_MS + 20);
+    EXPECT_GE(after(12, 11), DEMO_POND_TUNE_MS);
+    EXPECT_LT(after(12, 11), DEMO_POND_TUNE_MS + 20);
+}
+
+TEST_F(MeadowplayDemoTest, WithoutARequestTheStartLevelStays) {
+    ASSERT_EQ(Run({"--frames", "100"}), 0);
+    const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
+    EXPECT_GE(Find(log, kTune + "detached (64)"), 0);
+    EXPECT_EQ(Find(log, "level 2"), -1);
+}
+
+TEST_F(MeadowplayDemoTest, AnUnknownLevelIsReportedAndTheStartLevelStays) {
+    ASSERT_EQ(Run({"--frames", "100", "--level", "Nowhere"}), 0);
+    const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
+    EXPECT_GE(Find(log, "level \"Nowhere\": no level has that name"), 0);
+    EXPECT_EQ(Find(log, "level 2"), -1);
+    EXPECT_EQ(Find(log, "level \"Nowhere\": loading"), -1);
+}
+
+TEST_F(MeadowplayDemoTest, ALevelSwitchWithoutANameIsABadCommandLine) {
+    EXPECT_EQ(Run({"--frames", "10", "--level"}), 2);
+    EXPECT_EQ(Run({"--frames", "10", "--level", ""}), 2);
+}
+
+} // namespace

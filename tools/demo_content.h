@@ -1,0 +1,27 @@
+// The project's demo content, written at build time: the global archive
+// "QVResource.qvr" (the level records and their names), the global level's
+// archive, and one archive for each of the two playable levels. Each
+// playable level holds a short generated tune, named "Tune" in the level's
+// own names; the start level's tune has a settings record and a sync point.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Level ids: the numbers of the level records in the global archive.
+constexpr uint16_t DEMO_LEVEL_GLOBAL = 0;
+constexpr uint16_t DEMO_LEVEL_MEADOW = 1; // the start level
+constexpr uint16_t DEMO_LEVEL_POND = 2;
+// Their names in the global archive's names.
+constexpr const char* DEMO_MEADOW_NAME = "Meadow";
+constexpr const char* DEMO_POND_NAME = "Pond";
+
+constexpr const char* DEMO_TUNE_NAME = "Tune";
+constexpr const char* DEMO_SYNC_NAME = "Chorus"; // halfway through the meadow tune
+constexpr uint32_t DEMO_MEADOW_TUNE_MS = 500;
+constexpr uint32_t DEMO_MEADOW_SYNC_MS = 250;
+constexpr uint32_t DEMO_POND_TUNE_MS = 300;
+
+// Writes the archives into the folder. False when a file cannot be written;
+// failedFile (may be null) then names it.
+bool DemoContentWrite(const std::string& folder, std::string* failedFile);

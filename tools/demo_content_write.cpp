@@ -1,0 +1,151 @@
+#include "tools/demo_content.h"
+
+#include "tests/support/archive_writer.h"
+#include "tests/support/wave_writer.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kLevelFlagStart = 0x1;
+constexpr uint32_t kLevelFlagGlobal = 0x2;
+constexpr uint32_t kLevelClass = 0;       // records kept in the level's slot
+constexpr uint32_t kGlobalKeptClass = 1;  // records kept by the engine manager
+constexpr uint32_t kSampleRate = 8000;
+// Ids of the first "SnFm" and "SsFm" records kept in a level slot.
+constexpr uint32_t kLevelSoundId = 0x01A00000u;
+constexpr uint32_t kLevelSettingsId = 0x01B00000u;
+constexpr uint32_t kNoSettings = 0xFFFFFFFFu;
+constexpr uint32_t kSoundDescriptionSize = 28;
+
+// CRC-32 (reflected 0xEDB88320) of a name's 8-bit characters: its key id.
+uint32_t KeyId(const std::string& name) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : name) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+ArchiveBytes LevelRecord(uint32_t flags, const std::vector<std::string>& files) {
+    ArchiveBytes level;
+    level.U32(flags).U32(0).U32(0).U32(0).F32(0.4f).F32(0.6f).F32(0.9f).F32(1.0f);
+    level.U32(uint32_t(files.size()));
+    for (const std::string& file : files)
+        level.StoredString(file);
+    return level;
+}
+
+// Physics settings: flags and 26 floats.
+ArchiveBytes Physics(float mass) {
+    ArchiveBytes physics;
+    physics.U32(1).F32(mass);
+    for (int i = 1; i < 26; ++i)
+        physics.F32(0.0f);
+    return physics;
+}
+
+// A sphere object record with defaults and a radius, little-endian for a
+// "RIFF" chunk.
+ArchiveBytes Sphere(float radius) {
+    ArchiveBytes object(false);
+    object.U16(7).U16(0).U16(0).U16(0).U32(0).U32(0);
+    object.U16(32).U16(4).U32(0).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu)
+        .U32(0xFFFFFFFFu);
+    object.F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0).F32(1).F32(1).F32(1);
+    object.U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).U16(0).U16(0);
+    object.U32(1).U32(0xFFFFFFFFu).F32(radius).U32(0);
+    return object;
+}
+
+// A sound record: its head (settings id, default channel 0, priority 1), the
+// sound description (the bytes lie in the record) and the WAVE bytes.
+ArchiveBytes Sound(uint32_t settingsId, const std::vector<uint8_t>& wave) {
+    ArchiveBytes sound;
+    sound.U32(settingsId).U16(0).U16(1).U32(0).U32(20).U32(0);
+    sound.U32(0).U32(0xFFFFFFFFu).U32(0).U32(0).U32(0).U32(uint32_t(wave.size()))
+        .U32(kSoundDescriptionSize);
+    sound.Raw(wave);
+    return sound;
+}
+
+// Settings of a play: loop count, volume 0-255, mode bits, then the 3D
+// distances and position.
+ArchiveBytes Settings(uint16_t loops, uint16_t volume) {
+    ArchiveBytes settings;
+    settings.U16(loops).U16(volume).U16(0).U16(0).F32(1.0f).F32(100.0f).F32(0).F32(0).F32(0);
+    return settings;
+}
+
+std::vector<uint8_t> Tone(uint32_t ms, uint32_t hz, const std::vector<TestWaveCue>& cues = {}) {
+    return TestWaveBuild(kSampleRate, 1, ms * kSampleRate / 1000, cues, 16, hz);
+}
+
+std::vector<uint8_t> Names(const std::vector<std::pair<std::string, uint32_t>>& names) {
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (const auto& name : names)
+        pairs.emplace_back(KeyId(name.first), name.second);
+    return ArchiveNameTable(pairs);
+}
+
+uint32_t LevelRecordId(uint16_t level) { return 0x80000000u + level; }
+
+} // namespace
+
+bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
+    ArchiveWriter global;
+    global.BeginCat();
+    global.FormRecord("LvFm", ArchiveVersion(2, 0), kGlobalKeptClass, 0,
+                      {LevelRecord(kLevelFlagGlobal, {"QVMeadowGlobal.qvr"}),
+                       LevelRecord(kLevelFlagStart, {"QVMeadow.qvr"}),
+                       LevelRecord(0, {"QVPond.qvr"})});
+    global.RawRecord("IdFm", ArchiveVersion(0, 0), kGlobalKeptClass,
+                     Names({{DEMO_MEADOW_NAME, LevelRecordId(DEMO_LEVEL_MEADOW)},
+                            {DEMO_POND_NAME, LevelRecordId(DEMO_LEVEL_POND)}}));
+    global.FormRecord("PhFm", ArchiveVersion(1, 0), kGlobalKeptClass, 0,
+                      {Physics(1.0f), Physics(4.0f)});
+    global.EndChunk();
+
+    ArchiveWriter shared;
+    shared.BeginCat();
+    shared.FormRecord("ObFm", ArchiveVersion(2, 0), kGlobalKeptClass, 0,
+                      {Sphere(1.0f), Sphere(2.5f)}, true);
+    shared.EndChunk();
+
+    const uint32_t syncSample = DEMO_MEADOW_SYNC_MS * kSampleRate / 1000;
+    ArchiveWriter meadow;
+    meadow.BeginCat();
+    meadow.FormRecord("SnFm", ArchiveVersion(2, 0), kLevelClass, 0,
+                      {Sound(kLevelSettingsId,
+                             Tone(DEMO_MEADOW_TUNE_MS, 440, {{1, syncSample, DEMO_SYNC_NAME}}))});
+    meadow.FormRecord("SsFm", ArchiveVersion(2, 0), kLevelClass, 0, {Settings(0, 204)});
+    meadow.RawRecord("IdFm", ArchiveVersion(0, 0), kLevelClass,
+                     Names({{DEMO_TUNE_NAME, kLevelSoundId}}));
+    meadow.EndChunk();
+
+    ArchiveWriter pond;
+    pond.BeginCat();
+    pond.FormRecord("SnFm", ArchiveVersion(2, 0), kLevelClass, 0,
+                    {Sound(kNoSettings, Tone(DEMO_POND_TUNE_MS, 660))});
+    pond.RawRecord("IdFm", ArchiveVersion(0, 0), kLevelClass,
+                   Names({{DEMO_TUNE_NAME, kLevelSoundId}}));
+    pond.EndChunk();
+
+    const std::pair<const ArchiveWriter*, const char*> files[] = {
+        {&global, "QVResource.qvr"},
+        {&shared, "QVMeadowGlobal.qvr"},
+        {&meadow, "QVMeadow.qvr"},
+        {&pond, "QVPond.qvr"},
+    };
+    for (const auto& [archive, name] : files) {
+        if (!archive->Save(folder + "/" + name)) {
+            if (failedFile != nullptr)
+                *failedFile = name;
+            return false;
+        }
+    }
+    return true;
+}
