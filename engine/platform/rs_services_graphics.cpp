@@ -42,6 +42,8 @@ void DestroyControl(R0NativeControl* control) {
 // ---- Fonts ----
 
 int32_t RsResourceManager::GetFont(uint32_t id, void** outElement) {
+    if (outElement == nullptr)
+        return RS_ERR_NULL;
     RsResourceRequest request{RsFourCC("FtFm"), id, nullptr, 0};
     const int32_t result = LockResource(&request, nullptr);
     *outElement = request.data; // stays locked until ReleaseFont
@@ -61,6 +63,8 @@ int32_t RsResourceManager::ReleaseFont(uint32_t id) {
 
 int32_t RsResourceManager::CreateFont(const void* record, int32_t width, int32_t height,
                                       uint32_t style, R0Font** out) {
+    if (out == nullptr)
+        return RS_ERR_NULL;
     *out = nullptr;
     if (record == nullptr || width == 0 || height == 0)
         return RS_ERR_NULL;

@@ -149,6 +149,9 @@ TEST_F(RsServicesGraphicsTest, BadFontArgumentsAndARefusingHostMakeNoFont) {
     HostFontSetRefuse(false);
     EXPECT_EQ(RsResourceManager::CallerSlot().fonts, nullptr);
     EXPECT_EQ(RsResourceManager::DeleteFont(nullptr), -3);
+    EXPECT_EQ(RsResourceManager::CreateFont(record, 8, 16, 0, nullptr), -3);
+    EXPECT_EQ(RsResourceManager::GetFont(kFont0, nullptr), -3);
+    EXPECT_EQ(HostFontLiveCount(), 0u);
 }
 
 TEST_F(RsServicesGraphicsTest, WithoutMemoryNothingIsMadeOrKept) {
