@@ -4,6 +4,7 @@
 
 #include "engine/platform/rs_manager.h"
 #include "engine/util/r0_location.h"
+#include "tests/engine/platform/level_heap_failures.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/location_sandbox.h"
 
@@ -15,6 +16,9 @@
 
 class ArchiveTest : public ::testing::Test {
 protected:
+    // First member, so the last to go: after the fixture's TearDown.
+    LevelHeapFailureGuard failures;
+
     void SetUp() override { ASSERT_TRUE(sandbox.Ready()); }
 
     // Saves the archive in the program folder (a resource folder).
