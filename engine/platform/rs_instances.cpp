@@ -23,6 +23,10 @@ namespace {
 
 constexpr uint32_t kEntryHeader = 8; // tag, size
 constexpr uint32_t kClassDataAt = kEntryHeader + RS_MEMBER_SIZE;
+// Groups made inside groups, at most: a group record that lists its own
+// group (directly or round a loop) stops here instead of recursing on.
+constexpr uint32_t kMaxGroupDepth = 16;
+thread_local uint32_t t_groupDepth = 0;
 
 // Member flags.
 enum : uint16_t {
@@ -218,6 +222,12 @@ int32_t RsResourceManager::ProcessGroupInstanceData(void* groupElement, ObBase* 
     constexpr uint32_t kMembers = 12; // count, runtime flags, a word
     if (length < kMembers || !(RsReadU32(bytes + 4) & RS_RUNTIME_MEMBERS))
         return RS_ERR_CONVERT;
+    if (t_groupDepth >= kMaxGroupDepth)
+        return RS_ERR_CONVERT;
+    struct Depth {
+        Depth() { ++t_groupDepth; }
+        ~Depth() { --t_groupDepth; }
+    } depth;
     const uint32_t count = RsReadU32(bytes);
     int32_t result = 0;
     uint32_t at = kMembers;

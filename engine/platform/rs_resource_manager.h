@@ -205,8 +205,9 @@ public:
     // The members of a converted "GrFm" element of `length` bytes become
     // children of the group, each with a new instance id, registered and
     // bound. The result of the last add (0 when none); -3 for a null
-    // element or group, -3010 for an element that is not converted or
-    // whose members do not fit it.
+    // element or group, -3010 for an element that is not converted, whose
+    // members do not fit it, or that is nested in 16 groups already (a
+    // group listing itself ends there).
     static int32_t ProcessGroupInstanceData(void* groupElement, ObBase* group, uint32_t length);
     // Converts class data of an object class in place: 0, or -3010 when the
     // class has no record interface.

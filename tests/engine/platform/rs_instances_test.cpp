@@ -11,6 +11,7 @@
 #include "engine/scene/ob_standins.h"
 #include "engine/util/ut_endian.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
+#include "tests/engine/platform/rs_level_test_util.h"
 #include "tests/support/trace_capture.h"
 
 #include <algorithm>
@@ -127,14 +128,17 @@ protected:
 
     // The global archive: the object records, group record 0 and an
     // instance list of the members.
-    void LoadGlobal(const std::vector<Member>& members) {
+    void LoadGlobal(const std::vector<Member>& members,
+                    const std::vector<Member>& groupMembers = {
+                        Member{kObjects + kBase, 0, 0, 0x51},
+                        Own(Member{kObjects + kPosition, 0, 0, 0x52}, RS_OBJ_POSITION, 9)}) {
         std::vector<ArchiveElement> objects;
         for (uint32_t n = 0; n <= kGroup; ++n)
             objects.push_back(ObjectRecord(kClasses[n], uint16_t(10 + n)));
         ArchiveBytes group;
-        group.U32(2).U32(0).U32(0);
-        PutMember(group, Member{kObjects + kBase, 0, 0, 0x51});
-        PutMember(group, Own(Member{kObjects + kPosition, 0, 0, 0x52}, RS_OBJ_POSITION, 9));
+        group.U32(uint32_t(groupMembers.size())).U32(0).U32(0);
+        for (const Member& member : groupMembers)
+            PutMember(group, member);
         ArchiveWriter archive;
         archive.BeginCat();
         archive.FormRecord("ObFm", RsFormTypeGetVersion(RsFourCC("ObFm")), RS_CLASS_GLOBAL_KEPT, 0,
@@ -343,6 +347,15 @@ TEST_F(RsInstancesTest, GroupMembersBecomeChildren) {
     EXPECT_EQ(RsResourceManager::ProcessGroupInstanceData(nullptr, group, 0), RS_ERR_NULL);
 }
 
+TEST_F(RsInstancesTest, GroupListingItselfStopsNesting) {
+    LoadGlobal({Member{kObjects + kGroup, 0, 0x00D00001u}}, {Member{kObjects + kGroup, 0, 0, 0x53}});
+    EXPECT_EQ(Process(), 1000);
+    EXPECT_EQ(RsResourceManager::ActiveSlot().objects.size(), 17u); // the group and 16 inside
+    ObBase* innermost = Object(RS_INSTANCE_MADE | 1);
+    ASSERT_NE(innermost, nullptr);
+    EXPECT_EQ(innermost->GetChildren(), nullptr);
+}
+
 TEST_F(RsInstancesTest, ProgressIsShownBeforeEachEntry) {
     LoadGlobal({Member{kObjects + kBase, 0, 0x00D00001u}, Member{kObjects + kBase, 0, 0x00D00002u}});
     RsResourceManager::SetLoadProgressRange(0.6f, 0.1f);
@@ -529,15 +542,7 @@ protected:
         ASSERT_EQ(RsResourceManager::LoadGlobalResources("QVResource.qvr"), 0);
     }
     void TearDown() override {
-        ScScriptingManager::ResetLevel();
-        MgMessageManager::DestroyLevel();
-        EvEventManager::Forget();
-        EvEventManager::Frame()->levelSwitchPending = 0;
-        EvEventManager::Frame()->pendingLevel = 0xFFFF;
-        R0MemSetCurrentHeap(heap);
-        RsResourceManager::Reset();
-        R0MemHeapReset(1);
-        R0MemHeapReset(2);
+        RsEndLevelTest(heap);
     }
 
     // The level's objects: the global instance and the level's own.

@@ -11,6 +11,7 @@
 #include "engine/platform/sc_scripting_manager.h"
 #include "engine/util/ut_debug.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
+#include "tests/engine/platform/rs_level_test_util.h"
 
 #include <chrono>
 #include <string>
@@ -90,16 +91,7 @@ protected:
     }
     void TearDown() override {
         UtDebugSetSink(nullptr, nullptr);
-        // What the activations left in the level heaps goes before the heaps.
-        ScScriptingManager::ResetLevel();
-        MgMessageManager::DestroyLevel();
-        EvEventManager::Forget();
-        EvEventManager::Frame()->levelSwitchPending = 0;
-        EvEventManager::Frame()->pendingLevel = 0xFFFF;
-        R0MemSetCurrentHeap(heap);
-        RsResourceManager::Reset();
-        R0MemHeapReset(1);
-        R0MemHeapReset(2);
+        RsEndLevelTest(heap);
     }
     // Loads in the foreground and activates as the frame's switch would.
     int32_t LoadAndActivate(uint16_t level) {
