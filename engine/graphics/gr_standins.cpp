@@ -31,6 +31,8 @@ void R0PixelRowConvert(const uint8_t* sourceRow, int32_t format, uint8_t* destin
 // The device's display mode becomes the program's display mode.
 int32_t R0GrSystemInitializeDevice(uint32_t, void*, void*, uint32_t width, uint32_t height,
                                    uint32_t) {
+    R0GraphicsSetClearColor(0, nullptr);
+    R0GraphicsInstallRendererHooks();
     R0GraphicsSubsystemsClearStarted();
     static R0DisplayMode mode;
     const R0SystemConfig* config = R0GetSystemConfig();

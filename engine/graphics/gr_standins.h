@@ -264,6 +264,7 @@ int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* convert
 // GrStandinLog so that callers can be checked.
 struct R0Camera {
     int32_t viewport[4] = {0, 0, 640, 480}; // left, top, right, bottom
+    bool resizePending = false; // the window's size changed since its last frame
 };
 struct R0Texture {
     int32_t references = 1;

@@ -135,6 +135,8 @@ int64_t R0MainWindowProc(uint64_t window, uint32_t message, uint64_t wParam, int
     case HOST_WM_SIZE:
     case HOST_WM_DISPLAYCHANGE:
         if (HostWindowGetForeground() == window) {
+            if (R0Camera* camera = R0CameraGetCurrent())
+                camera->resizePending = true;
             HostRect client{0, 0, 0, 0};
             HostWindowGetClientRect(window, &client);
             return R0GraphicsResize(client.right, client.bottom);

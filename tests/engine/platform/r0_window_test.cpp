@@ -430,9 +430,16 @@ TEST_F(WindowTest, SizeMenuAndSizeMoveLoopsFollowTheRenderingLayer) {
     HostWindowSetForeground(Other());
     HostWindowSend(Main(), HOST_WM_EXITMENULOOP, 0, 0);
     EXPECT_EQ(PR_State.window.active, 0);
-    // A resize of the window in front reaches the graphics runtime.
+    // A resize of the window in front reaches the graphics runtime, which
+    // finds the current camera marked for it; one behind leaves it alone.
+    R0Camera camera;
+    R0CameraSetCurrent(&camera);
+    HostWindowSend(Main(), HOST_WM_SIZE, 0, 640 | 480 << 16);
+    EXPECT_FALSE(camera.resizePending);
     HostWindowSetForeground(Main());
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_SIZE, 0, 640 | 480 << 16), 0);
+    EXPECT_TRUE(camera.resizePending);
+    R0CameraSetCurrent(nullptr);
 }
 
 namespace {
