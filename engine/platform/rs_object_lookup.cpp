@@ -6,26 +6,15 @@
 namespace {
 
 template <typename T>
-T* CreateAs(uint32_t objectId) {
-    ObBase* object = RsResourceManager::CreateObject(objectId);
-    if (object == nullptr)
-        return nullptr;
-    T* typed = dynamic_cast<T*>(object);
-    if (typed == nullptr)
-        object->Kill(); // as a half-made object: nothing keeps it
-    return typed;
-}
-
-template <typename T>
 T* GetAs(int32_t instanceId) {
     return dynamic_cast<T*>(RsResourceManager::GetObject(instanceId));
 }
 
 } // namespace
 
-ObDraw* RsCreateObjectAsObDraw(uint32_t objectId) { return CreateAs<ObDraw>(objectId); }
-ObAnim* RsCreateObjectAsObAnim(uint32_t objectId) { return CreateAs<ObAnim>(objectId); }
-ObEmitter* RsCreateObjectAsObEmitter(uint32_t objectId) { return CreateAs<ObEmitter>(objectId); }
+ObDraw* RsCreateObjectAsObDraw(uint32_t objectId) { return RsCreateObjectAs<ObDraw>(objectId); }
+ObAnim* RsCreateObjectAsObAnim(uint32_t objectId) { return RsCreateObjectAs<ObAnim>(objectId); }
+ObEmitter* RsCreateObjectAsObEmitter(uint32_t objectId) { return RsCreateObjectAs<ObEmitter>(objectId); }
 ObDraw* ObGetObjectAsObDraw(int32_t instanceId) { return GetAs<ObDraw>(instanceId); }
 ObAnim* ObGetObjectAsObAnim(int32_t instanceId) { return GetAs<ObAnim>(instanceId); }
 ObPosition* ObGetObjectAsObPosition(int32_t instanceId) { return GetAs<ObPosition>(instanceId); }

@@ -3,6 +3,7 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_extension_manager.h"
 #include "engine/platform/rs_form_type.h"
+#include "engine/platform/rs_object_lookup.h"
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_local.h"
@@ -175,30 +176,14 @@ ObBase* RsResourceManager::CreateObject(uint32_t id) {
     return object;
 }
 
-namespace {
-// The object of a built-in record when it is of the class asked; another
-// one is killed and, since no queue holds it, destroyed at once.
-template <typename T>
-T* CreateBuiltin(uint32_t id) {
-    ObBase* object = RsResourceManager::CreateObject(id);
-    if (object == nullptr)
-        return nullptr;
-    if (T* typed = dynamic_cast<T*>(object))
-        return typed;
-    object->Kill();
-    RsResourceManager::UnregisterObject(object);
-    return nullptr;
-}
-} // namespace
-
 ObBase* RsResourceManager::CreateBaseObject() { return CreateObject(RS_BUILTIN_BASE_ID); }
 ObPosition* RsResourceManager::CreatePositionObject() {
-    return CreateBuiltin<ObPosition>(RS_BUILTIN_POSITION_ID);
+    return RsCreateObjectAs<ObPosition>(RS_BUILTIN_POSITION_ID);
 }
 ObCamera* RsResourceManager::CreateCameraObject() {
-    return CreateBuiltin<ObCamera>(RS_BUILTIN_CAMERA_ID);
+    return RsCreateObjectAs<ObCamera>(RS_BUILTIN_CAMERA_ID);
 }
-ObLight* RsResourceManager::CreateLightObject() { return CreateBuiltin<ObLight>(RS_BUILTIN_LIGHT_ID); }
+ObLight* RsResourceManager::CreateLightObject() { return RsCreateObjectAs<ObLight>(RS_BUILTIN_LIGHT_ID); }
 
 int32_t RsResourceManager::GetObject(int32_t instanceId, ObBase** out) {
     const RsObjectMap& objects = CallerSlot().objects;

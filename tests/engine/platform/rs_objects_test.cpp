@@ -1,5 +1,6 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_form_type.h"
+#include "engine/platform/rs_object_lookup.h"
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/scene/ob_standins.h"
@@ -188,6 +189,13 @@ TEST_F(RsObjectsTest, ShortcutOfAnotherClassGivesNullAndLeavesNothingRegistered)
     EXPECT_EQ(light, nullptr);
     EXPECT_EQ(RsResourceManager::GetObject(RS_INSTANCE_MADE | 1), nullptr);
     EXPECT_NE(RsResourceManager::CreateLightObject(), nullptr);
+}
+
+TEST_F(RsObjectsTest, TypedCreationOfAPlainObjectLeavesNoObjectBehind) {
+    EXPECT_EQ(RsCreateObjectAsObDraw(RS_BUILTIN_BASE_ID), nullptr);
+    EXPECT_EQ(RsResourceManager::GetObject(RS_INSTANCE_MADE | 1), nullptr);
+    EXPECT_EQ(RsCreateObjectAsObAnim(kKeptObjects), nullptr);
+    EXPECT_EQ(RsResourceManager::GetObject(RS_INSTANCE_MADE | 2), nullptr);
 }
 
 } // namespace
