@@ -10,6 +10,7 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/r0_system.h"
+#include "engine/render/pr_input.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_debug.h"
 #include "tests/support/archive_writer.h"
@@ -55,6 +56,7 @@ protected:
     }
     void TearDown() override {
         R0SoundSystemUninit(); // a failed start-up leaves the sound system up
+        PR_Input_ReleaseDevices(); // and a fatal exit the input kit open
         UtDebugSetSink(nullptr, nullptr);
         R0SystemSetStepObserver(nullptr, nullptr);
         EngineSetApplication(nullptr);

@@ -35,6 +35,7 @@ protected:
     }
     void TearDown() override {
         R0CameraSetCurrent(nullptr);
+        RsResourceManager::SetShowLoadProgress(true); // the default, for later tests
         RsResourceManager::SetLoadProgressHook(nullptr);
         RsResourceManager::Reset();
     }
