@@ -1,3 +1,4 @@
+#include "engine/graphics/r0_material.h"
 #include "engine/host/host_child.h"
 #include "engine/host/host_os.h"
 #include "engine/host/host_process.h"
@@ -6,6 +7,7 @@
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_error.h"
+#include "engine/platform/r0_graphics_glue.h"
 #include "engine/platform/r0_headless.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
@@ -28,7 +30,12 @@ namespace {
 std::vector<std::string> g_steps;
 std::vector<std::string> g_traces;
 
-void RecordStep(const char* step, int32_t, void*) { g_steps.push_back(step); }
+bool g_graphicsUpAtLoad = false; // the graphics services when the global archive loads
+void RecordStep(const char* step, int32_t, void*) {
+    g_steps.push_back(step);
+    if (std::string(step) == "RsResourceManager::LoadGlobalResources")
+        g_graphicsUpAtLoad = R0GraphicsSubsystemsStarted();
+}
 void RecordTrace(const char* text, void*) { g_traces.push_back(text); }
 
 uint32_t g_hookFlags = 0;
@@ -127,6 +134,10 @@ TEST_F(StartupTest, RunsInOrderAndShutsDownInOrder) {
     EXPECT_EQ(*EngineApplicationValue(), 77u);
     EXPECT_EQ(HostProcessFramesCounted(), 3u);
     EXPECT_TRUE(HostMessageBoxLog().empty());
+    // The graphics services run from the engine's start-up to the shutdown.
+    EXPECT_TRUE(g_graphicsUpAtLoad);
+    EXPECT_FALSE(R0GraphicsSubsystemsStarted());
+    EXPECT_EQ(R0Materials.entries, nullptr);
 }
 
 TEST_F(StartupTest, SettingsAreOffWhileRunningAndRestoredAfter) {
