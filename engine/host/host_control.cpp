@@ -1,22 +1,22 @@
 #include "engine/host/host_control_local.h"
 
 #include <algorithm>
-#include <deque>
-#include <map>
 #include <thread>
 
-struct HostControl {
+// The controls and everything the host keeps take C-library memory: controls
+// are made and used with a level heap current.
+struct HostControl : HostCMemory {
     uint64_t serial; // never reused, unlike addresses
     const HostControlClass* cls;
     uint64_t window;
-    std::vector<HostControlCall> calls;
-    std::vector<std::string> forgotten;
+    HostVector<HostControlCall> calls;
+    HostVector<HostString> forgotten;
     struct Sink {
         uint32_t cookie;
         HostControlEventFn fn;
         void* context;
     };
-    std::vector<Sink> sinks; // all on the class's one event interface
+    HostVector<Sink> sinks; // all on the class's one event interface
     std::unique_ptr<HostControlBehaviour> behaviour;
 };
 
@@ -29,7 +29,7 @@ struct QueuedEvent {
     uint64_t serial;
     int32_t tag;
     int32_t dispid;
-    std::vector<HostControlValue> args;
+    HostVector<HostControlValue> args;
 };
 
 struct State {
@@ -38,9 +38,9 @@ struct State {
     uint64_t nextWindow = 0x1000;
     uint32_t nextCookie = 1;
     uint64_t nextSerial = 1;
-    std::map<uint64_t, WindowRecord> windows; // windows kept here
-    std::map<uint64_t, std::unique_ptr<HostControl>> controls; // by host window
-    std::deque<QueuedEvent> events;
+    HostMap<uint64_t, WindowRecord> windows; // windows kept here
+    HostMap<uint64_t, std::unique_ptr<HostControl>> controls; // by host window
+    HostDeque<QueuedEvent> events;
     int32_t failWindows = 0;
     int32_t failControls = 0;
     const HostControlWindowBackend* backend = nullptr;
@@ -102,7 +102,7 @@ int32_t FindMember(const HostControl* control, const char* iid, const char* name
         return HOST_CONTROL_E_NO_INTERFACE;
     if (name == nullptr)
         return HOST_CONTROL_E_UNKNOWN_NAME;
-    for (const std::string& f : control->forgotten)
+    for (const HostString& f : control->forgotten)
         if (SameName(f.c_str(), name))
             return HOST_CONTROL_E_UNKNOWN_NAME;
     for (int32_t i = 0; i < found->memberCount; ++i) {
@@ -115,7 +115,7 @@ int32_t FindMember(const HostControl* control, const char* iid, const char* name
 }
 
 void Record(HostControl* control, const char* iid, bool method, const char* name,
-            std::vector<HostControlValue> args) {
+            HostVector<HostControlValue> args) {
     control->calls.push_back({iid ? iid : "", method, name, std::move(args)});
     if (control->behaviour)
         control->behaviour->OnCall(control, control->calls.back());
@@ -270,7 +270,7 @@ int32_t HostControlInvoke(HostControl* control, const char* iid, const char* nam
         return result;
     if (count != member->argCount || (count > 0 && args == nullptr))
         return HOST_CONTROL_E_BAD_ARGUMENT;
-    Record(control, iid, true, member->name, std::vector<HostControlValue>(args, args + count));
+    Record(control, iid, true, member->name, HostVector<HostControlValue>(args, args + count));
     return HOST_CONTROL_OK;
 }
 
@@ -316,7 +316,8 @@ int32_t HostControlQueueTaggedEvent(HostControl* control, int32_t dispid,
                                     std::vector<HostControlValue> args, int32_t tag) {
     if (!Alive(control))
         return HOST_CONTROL_E_NO_CONTROL;
-    g_state.events.push_back({control->serial, tag, dispid, std::move(args)});
+    g_state.events.push_back(
+        {control->serial, tag, dispid, HostVector<HostControlValue>(args.begin(), args.end())});
     return HOST_CONTROL_OK;
 }
 
@@ -335,7 +336,7 @@ int32_t HostControlPumpEvents() {
             control->behaviour->BeforeDelivery(event.dispid, event.tag);
         // A sink may disconnect sinks or destroy the control: walk a copy and
         // check each sink is still connected before calling it.
-        std::vector<HostControl::Sink> sinks = control->sinks;
+        HostVector<HostControl::Sink> sinks = control->sinks;
         const int32_t count = static_cast<int32_t>(event.args.size());
         for (const HostControl::Sink& sink : sinks) {
             if (FindBySerial(event.serial) != control)
@@ -363,7 +364,9 @@ void HostControlReset() { g_state = State{}; }
 // Recording, shared by the fakes.
 
 std::vector<HostControlCall> HostControlCalls(const HostControl* control) {
-    return Alive(control) ? control->calls : std::vector<HostControlCall>{};
+    if (!Alive(control))
+        return {};
+    return std::vector<HostControlCall>(control->calls.begin(), control->calls.end());
 }
 
 void HostControlClearCalls(HostControl* control) {

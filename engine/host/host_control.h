@@ -19,6 +19,8 @@
 // creation fail.
 #pragma once
 
+#include "engine/host/host_allocator.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,7 +65,7 @@ enum HostControlValueType : int32_t {
 struct HostControlValue {
     HostControlValueType type = HOST_CV_NONE;
     int32_t number = 0;
-    std::u16string text;
+    HostU16String text; // kept in queued events and recorded calls
 
     static HostControlValue I16(int16_t v) { return {HOST_CV_I16, v, {}}; }
     static HostControlValue I32(int32_t v) { return {HOST_CV_I32, v, {}}; }

@@ -21,10 +21,10 @@
 
 // One accepted property put or method call.
 struct HostControlCall {
-    std::string iid;  // the interface asked for, empty for the control's own
-    bool method;      // invoked (true) or put (false)
-    std::string name; // the member's own spelling (names match in any case)
-    std::vector<HostControlValue> args; // the put value, or the method's arguments
+    HostString iid;  // the interface asked for, empty for the control's own
+    bool method;     // invoked (true) or put (false)
+    HostString name; // the member's own spelling (names match in any case)
+    HostVector<HostControlValue> args; // the put value, or the method's arguments
 };
 
 // The calls a control recorded, oldest first (empty for an unknown control).
@@ -48,21 +48,21 @@ enum HostFlashStepKind : int32_t {
 };
 struct HostFlashStep {
     HostFlashStepKind kind;
-    std::u16string text;
-    std::u16string expected;
+    HostU16String text;
+    HostU16String expected;
     int32_t percent = 0;
 };
 struct HostFlashStepResult {
-    std::u16string request;
-    std::u16string expected;
-    std::u16string answer; // the last answer given while it was delivered
+    HostU16String request;
+    HostU16String expected;
+    HostU16String answer; // the last answer given while it was delivered
     bool answered;         // false when no answer came
     bool matched;          // answered with the expected text
 };
 struct HostFlashMovieState {
     bool playing;     // steps remain and the movie was not stopped
     int32_t nextStep; // index of the next step to send
-    std::vector<HostFlashStepResult> requests; // one per request sent, in order
+    HostVector<HostFlashStepResult> requests; // one per request sent, in order
     int32_t mismatches; // requests unanswered or answered otherwise than expected
 };
 // Starts the movie (replacing one that plays): the first steps are queued at

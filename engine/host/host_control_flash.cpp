@@ -45,10 +45,10 @@ public:
         QueueSteps(control);
     }
 
-    void Play(HostControl* control, std::vector<HostFlashStep> steps) {
+    void Play(HostControl* control, const std::vector<HostFlashStep>& steps) {
         ++generation_;
         delivering_ = 0;
-        steps_ = std::move(steps);
+        steps_.assign(steps.begin(), steps.end());
         movie_ = HostFlashMovieState{true, 0, {}, 0};
         QueueSteps(control);
     }
@@ -80,7 +80,7 @@ private:
         movie_.playing = false;
     }
 
-    std::vector<HostFlashStep> steps_;
+    HostVector<HostFlashStep> steps_;
     HostFlashMovieState movie_{false, 0, {}, 0};
     int32_t generation_ = 0; // tags this movie's requests; 0 is never used
     int32_t delivering_ = 0; // the tag of the request being delivered
@@ -126,7 +126,7 @@ int32_t HostFlashPlayMovie(HostControl* flash, std::vector<HostFlashStep> steps)
     FlashBehaviour* behaviour = Flash(flash);
     if (behaviour == nullptr)
         return HOST_CONTROL_E_NO_CONTROL;
-    behaviour->Play(flash, std::move(steps));
+    behaviour->Play(flash, steps);
     return HOST_CONTROL_OK;
 }
 

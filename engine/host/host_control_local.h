@@ -21,8 +21,9 @@ struct HostControlInterface {
     int32_t memberCount;
 };
 
-// What a control class does beyond recording.
-class HostControlBehaviour {
+// What a control class does beyond recording. Made with its control, in
+// C-library memory.
+class HostControlBehaviour : public HostCMemory {
 public:
     virtual ~HostControlBehaviour() = default;
     // After an accepted put or call has been recorded.

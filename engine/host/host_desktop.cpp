@@ -3,9 +3,9 @@
 #include <algorithm>
 
 namespace {
-std::vector<HostDesktopWindow> g_windows;
-std::vector<HostDesktopRecord> g_log;
-std::vector<std::pair<int32_t, int32_t>> g_cursorMoves;
+HostVector<HostDesktopWindow> g_windows;
+HostVector<HostDesktopRecord> g_log;
+HostVector<std::pair<int32_t, int32_t>> g_cursorMoves;
 HostWindow g_foreground = 0;
 int32_t g_cursorX = 0;
 int32_t g_cursorY = 0;
@@ -141,8 +141,10 @@ void HostDesktopSetForegroundListener(HostDesktopForegroundListener listener) {
     g_listener = listener;
 }
 
-const std::vector<HostDesktopRecord>& HostDesktopLog() { return g_log; }
-const std::vector<std::pair<int32_t, int32_t>>& HostDesktopCursorMoves() { return g_cursorMoves; }
+const HostVector<HostDesktopRecord>& HostDesktopLog() { return g_log; }
+const HostVector<std::pair<int32_t, int32_t>>& HostDesktopCursorMoves() {
+    return g_cursorMoves;
+}
 
 void HostDesktopClearLog() {
     g_log.clear();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/host/host_allocator.h"
 #include "engine/host/host_rect.h"
 
 using HostWindow = uint64_t;
@@ -79,6 +80,6 @@ void HostDesktopSetCursorPos(int32_t x, int32_t y);
 using HostDesktopForegroundListener = void (*)(HostWindow previous, HostWindow current);
 void HostDesktopSetForegroundListener(HostDesktopForegroundListener listener);
 
-const std::vector<HostDesktopRecord>& HostDesktopLog();
-const std::vector<std::pair<int32_t, int32_t>>& HostDesktopCursorMoves();
+const HostVector<HostDesktopRecord>& HostDesktopLog();
+const HostVector<std::pair<int32_t, int32_t>>& HostDesktopCursorMoves();
 void HostDesktopClearLog();

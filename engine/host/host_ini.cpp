@@ -7,7 +7,7 @@
 
 namespace {
 std::mutex g_mutex;
-std::vector<HostIniRequest> g_log;
+HostVector<HostIniRequest> g_log; // C-library memory: reads come with a level heap current
 bool g_failReads = false;
 bool g_failWrites = false;
 
@@ -152,8 +152,9 @@ ptrdiff_t FindSection(const IniText& text, const std::u16string& section) {
     return -1;
 }
 
-void Log(char kind, bool wide, std::string path, std::string section, std::string key) {
-    g_log.push_back({kind, wide, std::move(path), std::move(section), std::move(key)});
+void Log(char kind, bool wide, const std::string& path, const std::string& section,
+         const std::string& key) {
+    g_log.push_back({kind, wide, HostString(path), HostString(section), HostString(key)});
 }
 
 int32_t Read(const std::string& path, const std::u16string& section, const std::u16string& key,
@@ -285,7 +286,7 @@ int32_t HostIniSectionsW(const char16_t* path, std::vector<std::u16string>* name
     return Sections(Utf8Of(W(path)), names);
 }
 
-const std::vector<HostIniRequest>& HostIniLog() { return g_log; }
+const HostVector<HostIniRequest>& HostIniLog() { return g_log; }
 
 void HostIniClearLog() {
     std::lock_guard<std::mutex> lock(g_mutex);

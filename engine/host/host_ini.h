@@ -13,6 +13,8 @@
 // reads or writes fail.
 #pragma once
 
+#include "engine/host/host_allocator.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,9 +42,9 @@ int32_t HostIniSectionsW(const char16_t* path, std::vector<std::u16string>* name
 struct HostIniRequest {
     char kind; // 'r' read, 'w' write, 's' sections
     bool wide; // asked in the UTF-16 form
-    std::string path, section, key; // UTF-8 copies
+    HostString path, section, key; // UTF-8 copies
 };
 
-const std::vector<HostIniRequest>& HostIniLog();
+const HostVector<HostIniRequest>& HostIniLog();
 void HostIniClearLog();
 void HostIniSetFailures(bool failReads, bool failWrites);

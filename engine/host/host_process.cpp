@@ -8,10 +8,12 @@
 
 namespace {
 std::mutex g_boxMutex;
-std::vector<HostMessageBoxRecord> g_boxLog;
+// The logs and the path take C-library memory: boxes come with a level heap
+// current.
+HostVector<HostMessageBoxRecord> g_boxLog;
 int32_t g_boxAnswer = HOST_IDOK;
 HostExitHook g_exitHook = nullptr;
-std::vector<HostBeepRecord> g_beeps;
+HostVector<HostBeepRecord> g_beeps;
 
 int32_t Record(HostMessageBoxRecord record) {
     std::lock_guard<std::mutex> lock(g_boxMutex);
@@ -21,15 +23,17 @@ int32_t Record(HostMessageBoxRecord record) {
 } // namespace
 
 int32_t HostMessageBoxA(uint64_t owner, const char* text, const char* caption, uint32_t style) {
-    return Record({owner, false, HostTextUtf8FromAnsi(text), HostTextUtf8FromAnsi(caption), style});
+    return Record({owner, false, HostString(HostTextUtf8FromAnsi(text)),
+                   HostString(HostTextUtf8FromAnsi(caption)), style});
 }
 
 int32_t HostMessageBoxW(uint64_t owner, const char16_t* text, const char16_t* caption,
                         uint32_t style) {
-    return Record({owner, true, HostTextUtf8FromWide(text), HostTextUtf8FromWide(caption), style});
+    return Record({owner, true, HostString(HostTextUtf8FromWide(text)),
+                   HostString(HostTextUtf8FromWide(caption)), style});
 }
 
-const std::vector<HostMessageBoxRecord>& HostMessageBoxLog() { return g_boxLog; }
+const HostVector<HostMessageBoxRecord>& HostMessageBoxLog() { return g_boxLog; }
 
 void HostMessageBoxClearLog() {
     std::lock_guard<std::mutex> lock(g_boxMutex);
@@ -39,7 +43,7 @@ void HostMessageBoxClearLog() {
 void HostMessageBoxSetAnswer(int32_t answer) { g_boxAnswer = answer; }
 
 void HostBeep(uint32_t frequency, uint32_t duration) { g_beeps.push_back({frequency, duration}); }
-const std::vector<HostBeepRecord>& HostBeepLog() { return g_beeps; }
+const HostVector<HostBeepRecord>& HostBeepLog() { return g_beeps; }
 void HostBeepClearLog() { g_beeps.clear(); }
 
 void HostExitProcess(int32_t code) {
@@ -64,7 +68,7 @@ uint32_t HostGetErrorMode() { return g_errorMode.load(); }
 
 namespace {
 std::mutex g_pathMutex;
-std::string g_programPath; // override; empty = the running executable
+HostString g_programPath; // override; empty = the running executable
 bool g_programPathMissing = false;
 } // namespace
 

@@ -6,6 +6,8 @@
 // record the code and leave by throwing or jumping, but must not return.
 #pragma once
 
+#include "engine/host/host_allocator.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +29,8 @@ constexpr int32_t HOST_IDOK = 1;
 struct HostMessageBoxRecord {
     uint64_t owner;      // opaque window handle, 0 for none
     bool wide;           // true when the box was asked for in UTF-16
-    std::string text;    // UTF-8 copy of the text
-    std::string caption; // UTF-8 copy of the caption
+    HostString text;    // UTF-8 copy of the text
+    HostString caption; // UTF-8 copy of the caption
     uint32_t style;
 };
 
@@ -39,7 +41,7 @@ int32_t HostMessageBoxW(uint64_t owner, const char16_t* text, const char16_t* ca
                         uint32_t style);
 
 // Recorded boxes, oldest first; answer for the next boxes; clearing.
-const std::vector<HostMessageBoxRecord>& HostMessageBoxLog();
+const HostVector<HostMessageBoxRecord>& HostMessageBoxLog();
 void HostMessageBoxClearLog();
 void HostMessageBoxSetAnswer(int32_t answer);
 
@@ -49,7 +51,7 @@ struct HostBeepRecord {
     uint32_t duration;  // ms
 };
 void HostBeep(uint32_t frequency, uint32_t duration);
-const std::vector<HostBeepRecord>& HostBeepLog();
+const HostVector<HostBeepRecord>& HostBeepLog();
 void HostBeepClearLog();
 
 // Ends the process with the code through the installed hook.

@@ -33,12 +33,12 @@ struct Constant {
     HostXConstantDesc desc;
     bool rowMajor;
     bool hasRegister;
-    std::vector<float> defaults;
+    HostVector<float> defaults;
 };
 
 class ConstantTable final : public Counted<HostXConstantTable> {
 public:
-    ConstantTable(std::vector<Constant> constants, bool vertex)
+    ConstantTable(HostVector<Constant> constants, bool vertex)
         : constants_(std::move(constants)), vertex_(vertex) {}
 
     uint32_t GetConstantCount() override { return static_cast<uint32_t>(constants_.size()); }
@@ -65,7 +65,7 @@ public:
     }
 
     HostResult SetDefaults(HostRenderDevice* device) override {
-        return Call("ConstantTable::SetDefaults", {}, [&](std::string& error) {
+        return Call("ConstantTable::SetDefaults", {}, [&](HostString& error) {
             if (device == nullptr) {
                 error = "no device";
                 return HOST_ERR_INVALIDCALL;
@@ -93,7 +93,7 @@ public:
 
     HostResult SetMatrix(HostRenderDevice* device, HostXHandle constant,
                          const HostMatrix* matrix) override {
-        return Call("ConstantTable::SetMatrix", {constant}, [&](std::string& error) {
+        return Call("ConstantTable::SetMatrix", {constant}, [&](HostString& error) {
             const Constant* c = Find(constant);
             if (device == nullptr || c == nullptr || matrix == nullptr || c->desc.rows < 2) {
                 error = "no device, matrix or matrix constant";
@@ -105,7 +105,7 @@ public:
 
     HostResult SetVector(HostRenderDevice* device, HostXHandle constant,
                          const float* vector4) override {
-        return Call("ConstantTable::SetVector", {constant}, [&](std::string& error) {
+        return Call("ConstantTable::SetVector", {constant}, [&](HostString& error) {
             const Constant* c = Find(constant);
             if (device == nullptr || c == nullptr || vector4 == nullptr || c->desc.rows > 1) {
                 error = "no device, vector or vector constant";
@@ -121,7 +121,7 @@ public:
 
     HostResult SetFloatArray(HostRenderDevice* device, HostXHandle constant, const float* values,
                              uint32_t count) override {
-        return Call("ConstantTable::SetFloatArray", {constant, count}, [&](std::string& error) {
+        return Call("ConstantTable::SetFloatArray", {constant, count}, [&](HostString& error) {
             const Constant* c = Find(constant);
             if (device == nullptr || c == nullptr || (values == nullptr && count > 0)) {
                 error = "no device, values or constant";
@@ -167,7 +167,7 @@ private:
         return Write(device, c.desc.registerIndex, data.data(), regs);
     }
 
-    std::vector<Constant> constants_;
+    HostVector<Constant> constants_;
     bool vertex_;
 };
 
@@ -270,7 +270,7 @@ bool ReadConstant(const std::string& statement, Constant& c) {
 }
 
 // Gives every constant without a register the lowest free range that fits.
-bool AssignRegisters(std::vector<Constant>& constants, uint32_t limit) {
+bool AssignRegisters(HostVector<Constant>& constants, uint32_t limit) {
     std::vector<bool> used(limit, false);
     auto fits = [&](uint32_t start, uint32_t count) {
         if (uint64_t(start) + count > limit)
@@ -310,7 +310,7 @@ bool AssignRegisters(std::vector<Constant>& constants, uint32_t limit) {
 HostResult HostXCompileShader(const char* source, uint32_t length, const char* entry,
                               const char* profile, uint32_t flags, HostXBuffer** code,
                               HostXBuffer** errors, HostXConstantTable** table) {
-    return Call("HostXCompileShader", {length, flags}, [&](std::string& error) -> HostResult {
+    return Call("HostXCompileShader", {length, flags}, [&](HostString& error) -> HostResult {
         if (code != nullptr)
             *code = nullptr;
         if (errors != nullptr)
@@ -344,7 +344,7 @@ HostResult HostXCompileShader(const char* source, uint32_t length, const char* e
         if (!found)
             return fail(std::string("error X3501: '") + entry + "': entrypoint not found\n");
 
-        std::vector<Constant> constants;
+        HostVector<Constant> constants;
         for (const std::string& statement : statements) {
             Constant c;
             if (ReadConstant(statement, c))

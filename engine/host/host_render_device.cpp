@@ -20,7 +20,7 @@ bool ValidTransform(uint32_t state) {
            (state >= HOST_TS_WORLD && state <= HOST_TS_WORLD_LAST);
 }
 
-HostResult NoOutput(std::string& error) {
+HostResult NoOutput(HostString& error) {
     error = "no output";
     return HOST_ERR_INVALIDCALL;
 }
@@ -28,7 +28,7 @@ HostResult NoOutput(std::string& error) {
 
 Device::Device(uint32_t adapter, uint32_t deviceType, uint32_t flags, const HostCaps& caps,
                const HostPresentParameters& params)
-    : core_(std::make_shared<DeviceCore>()), adapter_(adapter), deviceType_(deviceType),
+    : core_(HostMakeShared<DeviceCore>()), adapter_(adapter), deviceType_(deviceType),
       flags_(flags), params_(params) {
     core_->caps = caps;
     core_->softwareOnly = (flags & HOST_CREATE_SOFTWARE_VERTEXPROCESSING) != 0;
@@ -166,11 +166,11 @@ void Device::Final() {
     for (const auto& [object, what] : core_->live)
         State().leaks.push_back(what);
     Call("Device::Release", {static_cast<uint32_t>(core_->live.size())},
-         [](std::string&) { return HOST_OK; });
+         [](HostString&) { return HOST_OK; });
 }
 
 HostResult Device::GetDeviceCaps(HostCaps* caps) {
-    return Call("GetDeviceCaps", {}, [&](std::string& error) {
+    return Call("GetDeviceCaps", {}, [&](HostString& error) {
         if (caps == nullptr)
             return NoOutput(error);
         *caps = core_->caps;
@@ -181,7 +181,7 @@ HostResult Device::GetDeviceCaps(HostCaps* caps) {
 
 HostResult Device::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type,
                                  HostSurface** surface) {
-    return Call("GetBackBuffer", {swapChain, index, type}, [&](std::string& error) {
+    return Call("GetBackBuffer", {swapChain, index, type}, [&](HostString& error) {
         if (surface == nullptr)
             return NoOutput(error);
         *surface = nullptr;
@@ -197,7 +197,7 @@ HostResult Device::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t ty
 
 HostResult Device::SetViewport(const HostViewport* v) {
     uint32_t x = v ? v->x : 0, y = v ? v->y : 0, w = v ? v->width : 0, h = v ? v->height : 0;
-    return Call("SetViewport", {x, y, w, h}, [&](std::string& error) {
+    return Call("SetViewport", {x, y, w, h}, [&](HostString& error) {
         if (v == nullptr) {
             error = "no viewport";
             return HOST_ERR_INVALIDCALL;
@@ -224,7 +224,7 @@ HostResult Device::GetViewport(HostViewport* v) {
 }
 
 HostResult Device::SetTransform(uint32_t state, const HostMatrix* matrix) {
-    return Call("SetTransform", {state}, [&](std::string& error) {
+    return Call("SetTransform", {state}, [&](HostString& error) {
         if (matrix == nullptr || !ValidTransform(state)) {
             error = "no matrix or no such transform";
             return HOST_ERR_INVALIDCALL;
@@ -243,7 +243,7 @@ HostResult Device::GetTransform(uint32_t state, HostMatrix* matrix) {
 }
 
 HostResult Device::SetMaterial(const HostMaterial* material) {
-    return Call("SetMaterial", {}, [&](std::string& error) {
+    return Call("SetMaterial", {}, [&](HostString& error) {
         if (material == nullptr) {
             error = "no material";
             return HOST_ERR_INVALIDCALL;
@@ -261,7 +261,7 @@ HostResult Device::GetMaterial(HostMaterial* material) {
 }
 
 HostResult Device::SetLight(uint32_t index, const HostLight* light) {
-    return Call("SetLight", {index, light ? light->type : 0}, [&](std::string& error) {
+    return Call("SetLight", {index, light ? light->type : 0}, [&](HostString& error) {
         if (light == nullptr || light->type < HOST_LIGHT_POINT ||
             light->type > HOST_LIGHT_DIRECTIONAL) {
             error = "no light or no such light type";
@@ -286,7 +286,7 @@ HostResult Device::GetLight(uint32_t index, HostLight* light) {
 }
 
 HostResult Device::LightEnable(uint32_t index, int32_t enable) {
-    return Call("LightEnable", {index, uint32_t(enable)}, [&](std::string&) {
+    return Call("LightEnable", {index, uint32_t(enable)}, [&](HostString&) {
         if (lights_.find(index) == lights_.end()) {
             // An unset light becomes a white directional light, as the kit does.
             HostLight light{};
@@ -309,7 +309,7 @@ HostResult Device::GetLightEnable(uint32_t index, int32_t* enable) {
 }
 
 HostResult Device::SetRenderState(uint32_t state, uint32_t value) {
-    return Call("SetRenderState", {state, value}, [&](std::string& error) {
+    return Call("SetRenderState", {state, value}, [&](HostString& error) {
         if (state >= HOST_RS_COUNT) {
             error = "no such render state";
             return HOST_ERR_INVALIDCALL;
@@ -327,7 +327,7 @@ HostResult Device::GetRenderState(uint32_t state, uint32_t* value) {
 }
 
 HostResult Device::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-    return Call("SetTextureStageState", {stage, type, value}, [&](std::string& error) {
+    return Call("SetTextureStageState", {stage, type, value}, [&](HostString& error) {
         if (stage >= HOST_STAGE_COUNT || type >= HOST_TSS_COUNT) {
             error = "no such stage or stage state";
             return HOST_ERR_INVALIDCALL;
@@ -345,7 +345,7 @@ HostResult Device::GetTextureStageState(uint32_t stage, uint32_t type, uint32_t*
 }
 
 HostResult Device::SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
-    return Call("SetSamplerState", {sampler, type, value}, [&](std::string& error) {
+    return Call("SetSamplerState", {sampler, type, value}, [&](HostString& error) {
         if (sampler >= HOST_SAMPLER_COUNT || type >= HOST_SAMP_COUNT) {
             error = "no such sampler or sampler state";
             return HOST_ERR_INVALIDCALL;
@@ -363,7 +363,7 @@ HostResult Device::GetSamplerState(uint32_t sampler, uint32_t type, uint32_t* va
 }
 
 HostResult Device::SetTexture(uint32_t stage, HostTexture* texture) {
-    return Call("SetTexture", {stage, texture != nullptr ? 1u : 0u}, [&](std::string& error) {
+    return Call("SetTexture", {stage, texture != nullptr ? 1u : 0u}, [&](HostString& error) {
         if (stage >= HOST_SAMPLER_COUNT) {
             error = "no such stage";
             return HOST_ERR_INVALIDCALL;
@@ -381,7 +381,7 @@ HostResult Device::GetTexture(uint32_t stage, HostTexture** texture) {
 }
 
 HostResult Device::SetPaletteEntries(uint32_t palette, const HostPaletteEntry* entries) {
-    return Call("SetPaletteEntries", {palette}, [&](std::string& error) {
+    return Call("SetPaletteEntries", {palette}, [&](HostString& error) {
         if (entries == nullptr || palette > 0xFFFF) {
             error = "no entries or no such palette";
             return HOST_ERR_INVALIDCALL;
@@ -400,7 +400,7 @@ HostResult Device::GetPaletteEntries(uint32_t palette, HostPaletteEntry* entries
 }
 
 HostResult Device::SetCurrentTexturePalette(uint32_t palette) {
-    return Call("SetCurrentTexturePalette", {palette}, [&](std::string& error) {
+    return Call("SetCurrentTexturePalette", {palette}, [&](HostString& error) {
         if (palette > 0xFFFF) {
             error = "no such palette";
             return HOST_ERR_INVALIDCALL;
@@ -420,7 +420,7 @@ HostResult Device::GetCurrentTexturePalette(uint32_t* palette) {
 HostResult Device::SetStreamSource(uint32_t stream, HostVertexBuffer* buffer, uint32_t offset,
                                    uint32_t stride) {
     return Call("SetStreamSource", {stream, buffer != nullptr ? 1u : 0u, offset, stride},
-                [&](std::string& error) {
+                [&](HostString& error) {
                     if (stream >= HOST_STREAM_COUNT || stream >= core_->caps.maxStreams) {
                         error = "no such stream";
                         return HOST_ERR_INVALIDCALL;
@@ -444,7 +444,7 @@ HostResult Device::GetStreamSource(uint32_t stream, HostVertexBuffer** buffer, u
 }
 
 HostResult Device::SetIndices(HostIndexBuffer* buffer) {
-    return Call("SetIndices", {buffer != nullptr ? 1u : 0u}, [&](std::string&) {
+    return Call("SetIndices", {buffer != nullptr ? 1u : 0u}, [&](HostString&) {
         indices_.Set(buffer);
         return HOST_OK;
     });
@@ -458,7 +458,7 @@ HostResult Device::GetIndices(HostIndexBuffer** buffer) {
 }
 
 HostResult Device::SetFVF(uint32_t fvf) {
-    return Call("SetFVF", {fvf}, [&](std::string& error) {
+    return Call("SetFVF", {fvf}, [&](HostString& error) {
         if (fvf & HOST_FVF_RESERVED0) {
             error = "reserved format bit 0 set";
             return HOST_ERR_INVALIDCALL;
@@ -477,7 +477,7 @@ HostResult Device::GetFVF(uint32_t* fvf) {
 }
 
 HostResult Device::SetVertexDeclaration(HostVertexDeclaration* declaration) {
-    return Call("SetVertexDeclaration", {declaration != nullptr ? 1u : 0u}, [&](std::string&) {
+    return Call("SetVertexDeclaration", {declaration != nullptr ? 1u : 0u}, [&](HostString&) {
         declaration_.Set(declaration);
         if (declaration != nullptr)
             fvf_ = 0;
@@ -493,7 +493,7 @@ HostResult Device::GetVertexDeclaration(HostVertexDeclaration** declaration) {
 }
 
 HostResult Device::SetVertexShader(HostVertexShader* shader) {
-    return Call("SetVertexShader", {shader != nullptr ? 1u : 0u}, [&](std::string&) {
+    return Call("SetVertexShader", {shader != nullptr ? 1u : 0u}, [&](HostString&) {
         vertexShader_.Set(shader);
         return HOST_OK;
     });
@@ -507,7 +507,7 @@ HostResult Device::GetVertexShader(HostVertexShader** shader) {
 }
 
 HostResult Device::SetPixelShader(HostPixelShader* shader) {
-    return Call("SetPixelShader", {shader != nullptr ? 1u : 0u}, [&](std::string&) {
+    return Call("SetPixelShader", {shader != nullptr ? 1u : 0u}, [&](HostString&) {
         pixelShader_.Set(shader);
         return HOST_OK;
     });
@@ -521,8 +521,8 @@ HostResult Device::GetPixelShader(HostPixelShader** shader) {
 }
 
 namespace {
-HostResult SetConstants(std::vector<float>& registers, uint32_t limit, uint32_t start,
-                        const float* data, uint32_t count, std::string& error) {
+HostResult SetConstants(HostVector<float>& registers, uint32_t limit, uint32_t start,
+                        const float* data, uint32_t count, HostString& error) {
     if (data == nullptr || uint64_t(start) + count > limit) {
         error = "constant registers " + std::to_string(start) + "+" + std::to_string(count) +
                 " past the limit of " + std::to_string(limit);
@@ -532,7 +532,7 @@ HostResult SetConstants(std::vector<float>& registers, uint32_t limit, uint32_t 
     return HOST_OK;
 }
 
-HostResult GetConstants(const std::vector<float>& registers, uint32_t start, float* data,
+HostResult GetConstants(const HostVector<float>& registers, uint32_t start, float* data,
                         uint32_t count) {
     if (data == nullptr || uint64_t(start) + count > registers.size() / 4)
         return HOST_ERR_INVALIDCALL;
@@ -542,7 +542,7 @@ HostResult GetConstants(const std::vector<float>& registers, uint32_t start, flo
 } // namespace
 
 HostResult Device::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
-    return Call("SetVertexShaderConstantF", {start, count}, [&](std::string& error) {
+    return Call("SetVertexShaderConstantF", {start, count}, [&](HostString& error) {
         return SetConstants(vertexConstants_, VertexConstantLimit(), start, data, count, error);
     });
 }
@@ -552,7 +552,7 @@ HostResult Device::GetVertexShaderConstantF(uint32_t start, float* data, uint32_
 }
 
 HostResult Device::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
-    return Call("SetPixelShaderConstantF", {start, count}, [&](std::string& error) {
+    return Call("SetPixelShaderConstantF", {start, count}, [&](HostString& error) {
         return SetConstants(pixelConstants_, PixelConstantLimit(), start, data, count, error);
     });
 }
@@ -562,7 +562,7 @@ HostResult Device::GetPixelShaderConstantF(uint32_t start, float* data, uint32_t
 }
 
 HostResult Device::SetSoftwareVertexProcessing(int32_t software) {
-    return Call("SetSoftwareVertexProcessing", {uint32_t(software)}, [&](std::string& error) {
+    return Call("SetSoftwareVertexProcessing", {uint32_t(software)}, [&](HostString& error) {
         if (flags_ & HOST_CREATE_HARDWARE_VERTEXPROCESSING) {
             if (software == 0)
                 return HOST_OK;

@@ -12,6 +12,7 @@
 // its bindings and reports every resource still alive as a leak.
 #pragma once
 
+#include "engine/host/host_allocator.h"
 #include "engine/host/host_render_types.h"
 
 #include <cstddef>
@@ -63,17 +64,17 @@ public:
 class HostVertexDeclaration : public HostRenderObject {
 public:
     // The elements, end marker included.
-    virtual const std::vector<HostVertexElement>& Elements() = 0;
+    virtual const HostVector<HostVertexElement>& Elements() = 0;
 };
 
 class HostVertexShader : public HostRenderObject {
 public:
-    virtual const std::vector<uint32_t>& Function() = 0; // tokens, end token included
+    virtual const HostVector<uint32_t>& Function() = 0; // tokens, end token included
 };
 
 class HostPixelShader : public HostRenderObject {
 public:
-    virtual const std::vector<uint32_t>& Function() = 0;
+    virtual const HostVector<uint32_t>& Function() = 0;
 };
 
 class HostRenderDevice : public HostRenderObject {
@@ -192,15 +193,15 @@ public:
 struct HostRenderDeviceTypeModel {
     bool available;                        // device creation and checks pass
     HostCaps caps;
-    std::vector<uint32_t> displayFormats;  // accepted as display and back-buffer format
-    std::vector<uint32_t> textureFormats;  // accepted for textures
-    std::vector<uint32_t> depthFormats;    // accepted as depth-stencil formats
+    HostVector<uint32_t> displayFormats;  // accepted as display and back-buffer format
+    HostVector<uint32_t> textureFormats;  // accepted for textures
+    HostVector<uint32_t> depthFormats;    // accepted as depth-stencil formats
 };
 
 struct HostRenderAdapterModel {
     HostAdapterIdentifier identifier;
     HostDisplayMode desktop;
-    std::vector<HostDisplayMode> modes;    // listed per format in this order
+    HostVector<HostDisplayMode> modes;    // listed per format in this order
     HostRenderDeviceTypeModel hal;
     HostRenderDeviceTypeModel ref;
 };
@@ -225,7 +226,7 @@ enum HostRenderPreset : uint32_t {
 void HostRenderResetHost(HostRenderPreset preset = HOST_RENDER_PRESET_HARDWARE_TNL);
 
 // The adapter model; tests may edit it before creating objects.
-std::vector<HostRenderAdapterModel>& HostRenderAdapters();
+HostVector<HostRenderAdapterModel>& HostRenderAdapters();
 HostRenderAdapterModel HostRenderPresetAdapter(HostRenderPreset preset);
 
 // Client size of the window a windowed device presents to (default 800 x 600).
@@ -237,14 +238,14 @@ HostRenderSystem* HostRenderCreateSystem();
 
 // One recorded call. Integer arguments as given, floats by their bits.
 struct HostRenderCall {
-    std::string op;          // "SetRenderState", or "#mark" for a marker
-    std::vector<uint32_t> args;
+    HostString op;          // "SetRenderState", or "#mark" for a marker
+    HostVector<uint32_t> args;
     HostResult result;
-    std::string error;       // why the call was refused; the marker's name for "#mark"
+    HostString error;       // why the call was refused; the marker's name for "#mark"
 };
 
 // The log keeps the last calls (a very long run drops its older half).
-const std::vector<HostRenderCall>& HostRenderCallLog();
+const HostVector<HostRenderCall>& HostRenderCallLog();
 void HostRenderClearCallLog();
 void HostRenderMark(const char* name);
 // Calls of op, optionally also matching the first one or two arguments.
@@ -274,16 +275,16 @@ struct HostRenderCreation {
     uint32_t behaviorFlags;
     HostPresentParameters params; // as the device took them
 };
-const std::vector<HostRenderCreation>& HostRenderCreations();
+const HostVector<HostRenderCreation>& HostRenderCreations();
 
 // Leaks found when devices and system objects reached zero references: one
 // line per live object ("vertex buffer 1024 bytes" ...).
-const std::vector<std::string>& HostRenderLeaks();
+const HostVector<HostString>& HostRenderLeaks();
 
 // Frames presented, and the back buffer as it was at the last Present.
 struct HostRenderFrame {
     uint32_t width = 0, height = 0, format = 0, pitch = 0;
-    std::vector<uint8_t> pixels; // height rows of pitch bytes
+    HostVector<uint8_t> pixels; // height rows of pitch bytes
 };
 uint32_t HostRenderPresentCount();
 const HostRenderFrame& HostRenderLastFrame();

@@ -16,7 +16,7 @@ const HostRenderDeviceTypeModel* ModelOf(uint32_t adapter, uint32_t deviceType) 
     return deviceType == HOST_DEVTYPE_REF ? &adapters[adapter].ref : &adapters[adapter].hal;
 }
 
-bool Listed(const std::vector<uint32_t>& list, uint32_t value) {
+bool Listed(const HostVector<uint32_t>& list, uint32_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -62,9 +62,9 @@ uint32_t PackColor(uint32_t color, uint32_t format) {
 }
 
 // The parts of the rectangles inside the viewport; the whole viewport for none.
-std::vector<HostRect> ClearRects(const HostViewport& v, uint32_t count, const HostRect* rects) {
+HostVector<HostRect> ClearRects(const HostViewport& v, uint32_t count, const HostRect* rects) {
     HostRect view{int32_t(v.x), int32_t(v.y), int32_t(v.x + v.width), int32_t(v.y + v.height)};
-    std::vector<HostRect> out;
+    HostVector<HostRect> out;
     if (count == 0) {
         out.push_back(view);
         return out;
@@ -82,7 +82,7 @@ std::vector<HostRect> ClearRects(const HostViewport& v, uint32_t count, const Ho
 
 HostResult Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
                                       uint32_t pool, HostVertexBuffer** buffer) {
-    return Call("CreateVertexBuffer", {length, usage, fvf, pool}, [&](std::string& error) {
+    return Call("CreateVertexBuffer", {length, usage, fvf, pool}, [&](HostString& error) {
         if (buffer == nullptr) {
             error = "no output";
             return HOST_ERR_INVALIDCALL;
@@ -103,7 +103,7 @@ HostResult Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t 
 
 HostResult Device::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format,
                                      uint32_t pool, HostIndexBuffer** buffer) {
-    return Call("CreateIndexBuffer", {length, usage, format, pool}, [&](std::string& error) {
+    return Call("CreateIndexBuffer", {length, usage, format, pool}, [&](HostString& error) {
         if (buffer == nullptr) {
             error = "no output";
             return HOST_ERR_INVALIDCALL;
@@ -128,7 +128,7 @@ HostResult Device::CreateTexture(uint32_t width, uint32_t height, uint32_t level
                                  HostTexture** texture) {
     return Call(
         "CreateTexture", {width, height, levels, usage, format, pool},
-        [&](std::string& error) -> HostResult {
+        [&](HostString& error) -> HostResult {
             if (texture == nullptr) {
                 error = "no output";
                 return HOST_ERR_INVALIDCALL;
@@ -166,7 +166,7 @@ HostResult Device::CreateTexture(uint32_t width, uint32_t height, uint32_t level
             }
             if (levels == 0)
                 levels = chain;
-            std::vector<std::shared_ptr<Storage>> storages;
+            HostVector<std::shared_ptr<Storage>> storages;
             for (uint32_t i = 0; i < levels; ++i)
                 storages.push_back(MakeStorage(std::max(1u, width >> i), std::max(1u, height >> i),
                                                format, usage, pool));
@@ -178,7 +178,7 @@ HostResult Device::CreateTexture(uint32_t width, uint32_t height, uint32_t level
 HostResult Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
                                                uint32_t pool, HostSurface** surface) {
     return Call("CreateOffscreenPlainSurface", {width, height, format, pool},
-                [&](std::string& error) {
+                [&](HostString& error) {
                     if (surface == nullptr) {
                         error = "no output";
                         return HOST_ERR_INVALIDCALL;
@@ -204,13 +204,13 @@ HostResult Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, 
 
 HostResult Device::CreateVertexDeclaration(const HostVertexElement* elements,
                                            HostVertexDeclaration** declaration) {
-    return Call("CreateVertexDeclaration", {}, [&](std::string& error) {
+    return Call("CreateVertexDeclaration", {}, [&](HostString& error) {
         if (elements == nullptr || declaration == nullptr) {
             error = "no elements or no output";
             return HOST_ERR_INVALIDCALL;
         }
         *declaration = nullptr;
-        std::vector<HostVertexElement> list;
+        HostVector<HostVertexElement> list;
         for (uint32_t i = 0;; ++i) {
             if (i > 64) {
                 error = "declaration without end marker in 65 elements";
@@ -235,7 +235,7 @@ HostResult Device::CreateVertexDeclaration(const HostVertexElement* elements,
 namespace {
 // Reads a token stream up to its end token; checks the version token.
 HostResult ReadTokens(const uint32_t* function, uint32_t kind, uint32_t maxVersion,
-                      std::vector<uint32_t>& tokens, std::string& error) {
+                      HostVector<uint32_t>& tokens, HostString& error) {
     if (function == nullptr) {
         error = "no function";
         return HOST_ERR_INVALIDCALL;
@@ -260,7 +260,7 @@ HostResult ReadTokens(const uint32_t* function, uint32_t kind, uint32_t maxVersi
 
 HostResult Device::CreateVertexShader(const uint32_t* function, HostVertexShader** shader) {
     return Call("CreateVertexShader", {function != nullptr ? function[0] : 0u},
-                [&](std::string& error) {
+                [&](HostString& error) {
                     if (shader == nullptr) {
                         error = "no output";
                         return HOST_ERR_INVALIDCALL;
@@ -268,7 +268,7 @@ HostResult Device::CreateVertexShader(const uint32_t* function, HostVertexShader
                     *shader = nullptr;
                     uint32_t limit = softwareProcessing_ ? HostVertexShaderVersion(3, 0)
                                                          : core_->caps.vertexShaderVersion;
-                    std::vector<uint32_t> tokens;
+                    HostVector<uint32_t> tokens;
                     HostResult r = ReadTokens(function, 0xFFFE0000u, limit, tokens, error);
                     if (r == HOST_OK)
                         *shader = new VertexShader(core_, std::move(tokens));
@@ -278,13 +278,13 @@ HostResult Device::CreateVertexShader(const uint32_t* function, HostVertexShader
 
 HostResult Device::CreatePixelShader(const uint32_t* function, HostPixelShader** shader) {
     return Call("CreatePixelShader", {function != nullptr ? function[0] : 0u},
-                [&](std::string& error) {
+                [&](HostString& error) {
                     if (shader == nullptr) {
                         error = "no output";
                         return HOST_ERR_INVALIDCALL;
                     }
                     *shader = nullptr;
-                    std::vector<uint32_t> tokens;
+                    HostVector<uint32_t> tokens;
                     HostResult r = ReadTokens(function, 0xFFFF0000u,
                                               core_->caps.pixelShaderVersion, tokens, error);
                     if (r == HOST_OK)
@@ -294,7 +294,7 @@ HostResult Device::CreatePixelShader(const uint32_t* function, HostPixelShader**
 }
 
 HostResult Device::TestCooperativeLevel() {
-    return Call("TestCooperativeLevel", {}, [&](std::string&) {
+    return Call("TestCooperativeLevel", {}, [&](HostString&) {
         switch (State().loss) {
         case Loss::Lost:
             return HOST_ERR_DEVICELOST;
@@ -307,7 +307,7 @@ HostResult Device::TestCooperativeLevel() {
 }
 
 HostResult Device::Reset(HostPresentParameters* params) {
-    return Call("Reset", {}, [&](std::string& error) {
+    return Call("Reset", {}, [&](HostString& error) {
         if (params == nullptr) {
             error = "no parameters";
             return HOST_ERR_INVALIDCALL;
@@ -350,7 +350,7 @@ HostResult Device::Reset(HostPresentParameters* params) {
 }
 
 HostResult Device::BeginScene() {
-    return Call("BeginScene", {}, [&](std::string& error) {
+    return Call("BeginScene", {}, [&](HostString& error) {
         if (inScene_) {
             error = "scene already begun";
             return HOST_ERR_INVALIDCALL;
@@ -361,7 +361,7 @@ HostResult Device::BeginScene() {
 }
 
 HostResult Device::EndScene() {
-    return Call("EndScene", {}, [&](std::string& error) {
+    return Call("EndScene", {}, [&](HostString& error) {
         if (!inScene_) {
             error = "no scene begun";
             return HOST_ERR_INVALIDCALL;
@@ -373,7 +373,7 @@ HostResult Device::EndScene() {
 
 HostResult Device::Clear(uint32_t count, const HostRect* rects, uint32_t flags, uint32_t color,
                          float z, uint32_t stencil) {
-    return Call("Clear", {count, flags, color, FloatBits(z), stencil}, [&](std::string& error) {
+    return Call("Clear", {count, flags, color, FloatBits(z), stencil}, [&](HostString& error) {
         if ((count > 0) != (rects != nullptr) || flags == 0 ||
             (flags & ~(HOST_CLEAR_TARGET | HOST_CLEAR_ZBUFFER | HOST_CLEAR_STENCIL))) {
             error = "rectangles and count disagree, or bad flags";
@@ -406,7 +406,7 @@ HostResult Device::Clear(uint32_t count, const HostRect* rects, uint32_t flags, 
 }
 
 HostResult Device::Present(const HostRect* source, const HostRect* dest, uint64_t window) {
-    return Call("Present", {}, [&](std::string&) {
+    return Call("Present", {}, [&](HostString&) {
         if (State().loss != Loss::None)
             return HOST_ERR_DEVICELOST;
         const Storage& target = *backBuffer_->storage;
@@ -423,7 +423,7 @@ HostResult Device::Present(const HostRect* source, const HostRect* dest, uint64_
 
 bool Device::CheckDraw(uint32_t type, uint32_t primitiveCount, bool indexed, int32_t base,
                        uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
-                       std::string& error) {
+                       HostString& error) {
     if (!inScene_) {
         error = "draw outside a scene";
         return false;
@@ -498,7 +498,7 @@ bool Device::CheckDraw(uint32_t type, uint32_t primitiveCount, bool indexed, int
 }
 
 HostResult Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
-    return Call("DrawPrimitive", {type, startVertex, primitiveCount}, [&](std::string& error) {
+    return Call("DrawPrimitive", {type, startVertex, primitiveCount}, [&](HostString& error) {
         return CheckDraw(type, primitiveCount, false, 0, 0, 0, startVertex, error)
                    ? HOST_OK
                    : HOST_ERR_INVALIDCALL;
@@ -511,7 +511,7 @@ HostResult Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex,
     return Call("DrawIndexedPrimitive",
                 {type, uint32_t(baseVertexIndex), minIndex, vertexCount, startIndex,
                  primitiveCount},
-                [&](std::string& error) {
+                [&](HostString& error) {
                     return CheckDraw(type, primitiveCount, true, baseVertexIndex, minIndex,
                                      vertexCount, startIndex, error)
                                ? HOST_OK

@@ -39,9 +39,9 @@ void Append(HostState& state, HostRenderCall call) {
 } // namespace
 
 HostResult Call(const char* op, std::initializer_list<uint32_t> args,
-                const std::function<HostResult(std::string& error)>& body) {
+                const std::function<HostResult(HostString& error)>& body) {
     HostState& state = State();
-    HostRenderCall call{op, std::vector<uint32_t>(args), HOST_OK, {}};
+    HostRenderCall call{op, HostVector<uint32_t>(args), HOST_OK, {}};
     for (auto it = state.failures.begin(); it != state.failures.end(); ++it) {
         if (it->op != op)
             continue;
@@ -205,7 +205,7 @@ void HostRenderResetHost(HostRenderPreset preset) {
     ResetModules();
 }
 
-std::vector<HostRenderAdapterModel>& HostRenderAdapters() { return State().adapters; }
+HostVector<HostRenderAdapterModel>& HostRenderAdapters() { return State().adapters; }
 
 void HostRenderSetWindowClientSize(uint32_t width, uint32_t height) {
     State().clientWidth = width;
@@ -219,7 +219,7 @@ void HostRenderGetWindowClientSize(uint32_t* width, uint32_t* height) {
         *height = State().clientHeight;
 }
 
-const std::vector<HostRenderCall>& HostRenderCallLog() { return State().log; }
+const HostVector<HostRenderCall>& HostRenderCallLog() { return State().log; }
 
 void HostRenderClearCallLog() { State().log.clear(); }
 
@@ -296,9 +296,9 @@ void HostRenderSetDeviceLost(bool lost) {
         state.loss = Loss::NotReset;
 }
 
-const std::vector<HostRenderCreation>& HostRenderCreations() { return State().creations; }
+const HostVector<HostRenderCreation>& HostRenderCreations() { return State().creations; }
 
-const std::vector<std::string>& HostRenderLeaks() { return State().leaks; }
+const HostVector<HostString>& HostRenderLeaks() { return State().leaks; }
 
 uint32_t HostRenderPresentCount() { return State().presents; }
 

@@ -15,7 +15,7 @@
 namespace host_render {
 
 struct Failure {
-    std::string op;
+    HostString op;
     HostResult result;
     uint32_t skip;
     uint32_t times;
@@ -24,11 +24,11 @@ struct Failure {
 enum class Loss { None, Lost, NotReset };
 
 struct HostState {
-    std::vector<HostRenderAdapterModel> adapters;
-    std::vector<HostRenderCall> log;
-    std::vector<Failure> failures;
-    std::vector<HostRenderCreation> creations;
-    std::vector<std::string> leaks;
+    HostVector<HostRenderAdapterModel> adapters;
+    HostVector<HostRenderCall> log;
+    HostVector<Failure> failures;
+    HostVector<HostRenderCreation> creations;
+    HostVector<HostString> leaks;
     uint32_t presents = 0;
     HostRenderFrame frame;
     uint32_t clientWidth = 800;
@@ -51,10 +51,13 @@ uint32_t PaddedPitch(uint32_t width, uint32_t format);
 // running body; otherwise body's result (and its error text, set when the call
 // is refused for misuse) is recorded.
 HostResult Call(const char* op, std::initializer_list<uint32_t> args,
-                const std::function<HostResult(std::string& error)>& body);
+                const std::function<HostResult(HostString& error)>& body);
 
-// A counted object: deleted when the last reference goes.
-template <class Interface> class Counted : public Interface {
+// A counted object: deleted when the last reference goes. Objects, their
+// storage and the host's records take C-library memory: the engine makes
+// resources with a level heap current and may release them after that heap
+// is reset.
+template <class Interface> class Counted : public Interface, public HostCMemory {
 public:
     uint32_t Refs() const { return refs_; }
     uint32_t AddRef() override { return ++refs_; }
@@ -79,14 +82,14 @@ struct DeviceCore {
     bool released = false;
     HostCaps caps{};
     bool softwareOnly = false; // created with software vertex processing
-    std::map<const void*, std::string> live; // resources alive, by description
-    std::set<const void*> defaultPool;       // those of them in the default pool
+    HostMap<const void*, HostString> live; // resources alive, by description
+    HostSet<const void*> defaultPool;       // those of them in the default pool
 };
 
 // A resource registered with its device's bookkeeping for the leak report.
 class Tracked {
 public:
-    Tracked(std::shared_ptr<DeviceCore> core, std::string what, uint32_t pool);
+    Tracked(std::shared_ptr<DeviceCore> core, const std::string& what, uint32_t pool);
     ~Tracked();
     Tracked(const Tracked&) = delete;
     Tracked& operator=(const Tracked&) = delete;
@@ -99,7 +102,7 @@ protected:
 struct Storage {
     uint32_t width = 0, height = 0, format = 0, pitch = 0;
     uint32_t usage = 0, pool = 0;
-    std::vector<uint8_t> bytes;
+    HostVector<uint8_t> bytes;
     bool locked = false;
     bool lockable = true; // a back buffer only with the lockable flag
 };
@@ -108,16 +111,16 @@ std::shared_ptr<Storage> MakeStorage(uint32_t width, uint32_t height, uint32_t f
                                      uint32_t usage, uint32_t pool);
 // Locks storage (whole or a rectangle) for a resource call.
 HostResult LockStorage(Storage& storage, HostLockedRect* locked, const HostRect* rect,
-                       std::string& error);
-HostResult UnlockStorage(Storage& storage, std::string& error);
+                       HostString& error);
+HostResult UnlockStorage(Storage& storage, HostString& error);
 
 class Buffer {
 public:
-    std::vector<uint8_t> bytes;
+    HostVector<uint8_t> bytes;
     HostBufferDesc desc{};
     bool locked = false;
-    HostResult Lock(uint32_t offset, uint32_t size, void** data, std::string& error);
-    HostResult Unlock(std::string& error);
+    HostResult Lock(uint32_t offset, uint32_t size, void** data, HostString& error);
+    HostResult Unlock(HostString& error);
 };
 
 class VertexBuffer final : public Counted<HostVertexBuffer>, public Tracked, public Buffer {
@@ -163,7 +166,7 @@ private:
 
 class Texture final : public Counted<HostTexture>, public Tracked {
 public:
-    Texture(std::shared_ptr<DeviceCore> core, std::vector<std::shared_ptr<Storage>> levels);
+    Texture(std::shared_ptr<DeviceCore> core, HostVector<std::shared_ptr<Storage>> levels);
     uint32_t GetLevelCount() override;
     HostResult GetLevelDesc(uint32_t level, HostSurfaceDesc* desc) override;
     HostResult LockRect(uint32_t level, HostLockedRect* locked, const HostRect* rect,
@@ -176,34 +179,34 @@ protected:
     void Final() override;
 
 private:
-    std::vector<std::shared_ptr<Storage>> levels_;
+    HostVector<std::shared_ptr<Storage>> levels_;
 };
 
 class Declaration final : public Counted<HostVertexDeclaration>, public Tracked {
 public:
-    Declaration(std::shared_ptr<DeviceCore> core, std::vector<HostVertexElement> elements);
-    const std::vector<HostVertexElement>& Elements() override { return elements_; }
+    Declaration(std::shared_ptr<DeviceCore> core, HostVector<HostVertexElement> elements);
+    const HostVector<HostVertexElement>& Elements() override { return elements_; }
 
 private:
-    std::vector<HostVertexElement> elements_;
+    HostVector<HostVertexElement> elements_;
 };
 
 class VertexShader final : public Counted<HostVertexShader>, public Tracked {
 public:
-    VertexShader(std::shared_ptr<DeviceCore> core, std::vector<uint32_t> tokens);
-    const std::vector<uint32_t>& Function() override { return tokens_; }
+    VertexShader(std::shared_ptr<DeviceCore> core, HostVector<uint32_t> tokens);
+    const HostVector<uint32_t>& Function() override { return tokens_; }
 
 private:
-    std::vector<uint32_t> tokens_;
+    HostVector<uint32_t> tokens_;
 };
 
 class PixelShader final : public Counted<HostPixelShader>, public Tracked {
 public:
-    PixelShader(std::shared_ptr<DeviceCore> core, std::vector<uint32_t> tokens);
-    const std::vector<uint32_t>& Function() override { return tokens_; }
+    PixelShader(std::shared_ptr<DeviceCore> core, HostVector<uint32_t> tokens);
+    const HostVector<uint32_t>& Function() override { return tokens_; }
 
 private:
-    std::vector<uint32_t> tokens_;
+    HostVector<uint32_t> tokens_;
 };
 
 // Holds one reference to a bound object and swaps it on rebinding.
@@ -324,7 +327,7 @@ private:
     // Checks a draw's bindings and ranges; fills error when it is refused.
     bool CheckDraw(uint32_t type, uint32_t primitiveCount, bool indexed, int32_t base,
                    uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
-                   std::string& error);
+                   HostString& error);
 
     std::shared_ptr<DeviceCore> core_;
     uint32_t adapter_;
@@ -333,18 +336,18 @@ private:
     HostPresentParameters params_;
     bool inScene_ = false;
     Surface* backBuffer_ = nullptr;
-    std::vector<float> depth_;
+    HostVector<float> depth_;
 
     std::array<uint32_t, HOST_RS_COUNT> renderStates_{};
     std::array<std::array<uint32_t, HOST_TSS_COUNT>, HOST_STAGE_COUNT> stageStates_{};
     std::array<std::array<uint32_t, HOST_SAMP_COUNT>, HOST_SAMPLER_COUNT> samplerStates_{};
-    std::map<uint32_t, HostMatrix> transforms_;
+    HostMap<uint32_t, HostMatrix> transforms_;
     HostViewport viewport_{};
     HostMaterial material_{};
-    std::map<uint32_t, HostLight> lights_;
-    std::map<uint32_t, int32_t> lightEnabled_;
+    HostMap<uint32_t, HostLight> lights_;
+    HostMap<uint32_t, int32_t> lightEnabled_;
     std::array<Binding<HostTexture>, HOST_SAMPLER_COUNT> textures_;
-    std::map<uint32_t, std::array<HostPaletteEntry, 256>> palettes_;
+    HostMap<uint32_t, std::array<HostPaletteEntry, 256>> palettes_;
     uint32_t currentPalette_ = 0xFFFF;
     std::array<Stream, HOST_STREAM_COUNT> streams_;
     Binding<HostIndexBuffer> indices_;
@@ -352,8 +355,8 @@ private:
     Binding<HostVertexDeclaration> declaration_;
     Binding<HostVertexShader> vertexShader_;
     Binding<HostPixelShader> pixelShader_;
-    std::vector<float> vertexConstants_;
-    std::vector<float> pixelConstants_;
+    HostVector<float> vertexConstants_;
+    HostVector<float> pixelConstants_;
     int32_t softwareProcessing_ = 0;
 };
 

@@ -12,11 +12,11 @@ namespace {
 struct ModuleState {
     bool missing = false;
     bool createNull = false;
-    std::set<HostModule> loaded;
+    HostSet<HostModule> loaded;
     HostModule next = 1;
     uint32_t version = 0x900;
     uint32_t failStep = HOST_DXPROBE_STEP_COUNT;
-    std::set<uint64_t> held;
+    HostSet<uint64_t> held;
     uint64_t nextToken = 1;
 };
 

@@ -6,9 +6,9 @@
 
 namespace host_render {
 
-Tracked::Tracked(std::shared_ptr<DeviceCore> core, std::string what, uint32_t pool)
+Tracked::Tracked(std::shared_ptr<DeviceCore> core, const std::string& what, uint32_t pool)
     : core_(std::move(core)) {
-    core_->live[this] = std::move(what);
+    core_->live[this] = what;
     if (pool == HOST_POOL_DEFAULT)
         core_->defaultPool.insert(this);
 }
@@ -20,7 +20,7 @@ Tracked::~Tracked() {
 
 std::shared_ptr<Storage> MakeStorage(uint32_t width, uint32_t height, uint32_t format,
                                      uint32_t usage, uint32_t pool) {
-    auto storage = std::make_shared<Storage>();
+    auto storage = HostMakeShared<Storage>();
     storage->width = width;
     storage->height = height;
     storage->format = format;
@@ -32,14 +32,14 @@ std::shared_ptr<Storage> MakeStorage(uint32_t width, uint32_t height, uint32_t f
 }
 
 void NoteReleasedLocked(const char* what) {
-    Call("Release", {}, [&](std::string& error) {
-        error = std::string(what) + " released while locked";
+    Call("Release", {}, [&](HostString& error) {
+        error = HostString(what) + " released while locked";
         return HOST_OK;
     });
 }
 
 HostResult LockStorage(Storage& storage, HostLockedRect* locked, const HostRect* rect,
-                       std::string& error) {
+                       HostString& error) {
     if (locked == nullptr) {
         error = "no output";
         return HOST_ERR_INVALIDCALL;
@@ -69,7 +69,7 @@ HostResult LockStorage(Storage& storage, HostLockedRect* locked, const HostRect*
     return HOST_OK;
 }
 
-HostResult UnlockStorage(Storage& storage, std::string& error) {
+HostResult UnlockStorage(Storage& storage, HostString& error) {
     if (!storage.locked) {
         error = "not locked";
         return HOST_ERR_INVALIDCALL;
@@ -78,7 +78,7 @@ HostResult UnlockStorage(Storage& storage, std::string& error) {
     return HOST_OK;
 }
 
-HostResult Buffer::Lock(uint32_t offset, uint32_t size, void** data, std::string& error) {
+HostResult Buffer::Lock(uint32_t offset, uint32_t size, void** data, HostString& error) {
     if (data == nullptr) {
         error = "no output";
         return HOST_ERR_INVALIDCALL;
@@ -99,7 +99,7 @@ HostResult Buffer::Lock(uint32_t offset, uint32_t size, void** data, std::string
     return HOST_OK;
 }
 
-HostResult Buffer::Unlock(std::string& error) {
+HostResult Buffer::Unlock(HostString& error) {
     if (!locked) {
         error = "not locked";
         return HOST_ERR_INVALIDCALL;
@@ -122,12 +122,12 @@ void VertexBuffer::Final() {
 
 HostResult VertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
     return Call("VertexBuffer::Lock", {offset, size, flags},
-                [&](std::string& error) { return Buffer::Lock(offset, size, data, error); });
+                [&](HostString& error) { return Buffer::Lock(offset, size, data, error); });
 }
 
 HostResult VertexBuffer::Unlock() {
     return Call("VertexBuffer::Unlock", {},
-                [&](std::string& error) { return Buffer::Unlock(error); });
+                [&](HostString& error) { return Buffer::Unlock(error); });
 }
 
 HostResult VertexBuffer::GetDesc(HostBufferDesc* out) {
@@ -151,12 +151,12 @@ void IndexBuffer::Final() {
 
 HostResult IndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
     return Call("IndexBuffer::Lock", {offset, size, flags},
-                [&](std::string& error) { return Buffer::Lock(offset, size, data, error); });
+                [&](HostString& error) { return Buffer::Lock(offset, size, data, error); });
 }
 
 HostResult IndexBuffer::Unlock() {
     return Call("IndexBuffer::Unlock", {},
-                [&](std::string& error) { return Buffer::Unlock(error); });
+                [&](HostString& error) { return Buffer::Unlock(error); });
 }
 
 HostResult IndexBuffer::GetDesc(HostBufferDesc* out) {
@@ -198,15 +198,15 @@ HostResult Surface::GetDesc(HostSurfaceDesc* desc) {
 
 HostResult Surface::LockRect(HostLockedRect* locked, const HostRect* rect, uint32_t flags) {
     return Call("Surface::LockRect", {flags},
-                [&](std::string& error) { return LockStorage(*storage, locked, rect, error); });
+                [&](HostString& error) { return LockStorage(*storage, locked, rect, error); });
 }
 
 HostResult Surface::UnlockRect() {
     return Call("Surface::UnlockRect", {},
-                [&](std::string& error) { return UnlockStorage(*storage, error); });
+                [&](HostString& error) { return UnlockStorage(*storage, error); });
 }
 
-Texture::Texture(std::shared_ptr<DeviceCore> core, std::vector<std::shared_ptr<Storage>> levels)
+Texture::Texture(std::shared_ptr<DeviceCore> core, HostVector<std::shared_ptr<Storage>> levels)
     : Tracked(std::move(core), "texture " + std::to_string(levels.at(0)->width) + "x" +
                                    std::to_string(levels.at(0)->height),
               levels.at(0)->pool),
@@ -223,7 +223,7 @@ HostResult Texture::GetLevelDesc(uint32_t level, HostSurfaceDesc* desc) {
 
 HostResult Texture::LockRect(uint32_t level, HostLockedRect* locked, const HostRect* rect,
                              uint32_t flags) {
-    return Call("Texture::LockRect", {level, flags}, [&](std::string& error) {
+    return Call("Texture::LockRect", {level, flags}, [&](HostString& error) {
         if (level >= levels_.size()) {
             error = "no such level";
             return HOST_ERR_INVALIDCALL;
@@ -233,7 +233,7 @@ HostResult Texture::LockRect(uint32_t level, HostLockedRect* locked, const HostR
 }
 
 HostResult Texture::UnlockRect(uint32_t level) {
-    return Call("Texture::UnlockRect", {level}, [&](std::string& error) {
+    return Call("Texture::UnlockRect", {level}, [&](HostString& error) {
         if (level >= levels_.size()) {
             error = "no such level";
             return HOST_ERR_INVALIDCALL;
@@ -243,7 +243,7 @@ HostResult Texture::UnlockRect(uint32_t level) {
 }
 
 HostResult Texture::GetSurfaceLevel(uint32_t level, HostSurface** surface) {
-    return Call("Texture::GetSurfaceLevel", {level}, [&](std::string& error) {
+    return Call("Texture::GetSurfaceLevel", {level}, [&](HostString& error) {
         if (surface == nullptr || level >= levels_.size()) {
             error = "no such level or no output";
             return HOST_ERR_INVALIDCALL;
@@ -265,13 +265,13 @@ bool Texture::AnyLocked() const {
     return false;
 }
 
-Declaration::Declaration(std::shared_ptr<DeviceCore> core, std::vector<HostVertexElement> e)
+Declaration::Declaration(std::shared_ptr<DeviceCore> core, HostVector<HostVertexElement> e)
     : Tracked(std::move(core), "vertex declaration", HOST_POOL_MANAGED), elements_(std::move(e)) {}
 
-VertexShader::VertexShader(std::shared_ptr<DeviceCore> core, std::vector<uint32_t> tokens)
+VertexShader::VertexShader(std::shared_ptr<DeviceCore> core, HostVector<uint32_t> tokens)
     : Tracked(std::move(core), "vertex shader", HOST_POOL_MANAGED), tokens_(std::move(tokens)) {}
 
-PixelShader::PixelShader(std::shared_ptr<DeviceCore> core, std::vector<uint32_t> tokens)
+PixelShader::PixelShader(std::shared_ptr<DeviceCore> core, HostVector<uint32_t> tokens)
     : Tracked(std::move(core), "pixel shader", HOST_POOL_MANAGED), tokens_(std::move(tokens)) {}
 
 } // namespace host_render

@@ -23,7 +23,7 @@ const HostRenderDeviceTypeModel* DeviceType(const HostRenderAdapterModel* a, uin
     return nullptr;
 }
 
-bool Has(const std::vector<uint32_t>& list, uint32_t value) {
+bool Has(const HostVector<uint32_t>& list, uint32_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -31,7 +31,7 @@ bool Has(const std::vector<uint32_t>& list, uint32_t value) {
 // HOST_OK, HOST_ERR_INVALIDCALL (no such adapter or type) or
 // HOST_ERR_NOTAVAILABLE.
 HostResult Find(uint32_t adapter, uint32_t deviceType, const HostRenderAdapterModel*& a,
-                const HostRenderDeviceTypeModel*& t, std::string& error) {
+                const HostRenderDeviceTypeModel*& t, HostString& error) {
     a = Adapter(adapter);
     t = DeviceType(a, deviceType);
     if (t == nullptr) {
@@ -41,8 +41,8 @@ HostResult Find(uint32_t adapter, uint32_t deviceType, const HostRenderAdapterMo
     return t->available ? HOST_OK : HOST_ERR_NOTAVAILABLE;
 }
 
-std::vector<HostDisplayMode> ModesOf(const HostRenderAdapterModel& a, uint32_t format) {
-    std::vector<HostDisplayMode> modes;
+HostVector<HostDisplayMode> ModesOf(const HostRenderAdapterModel& a, uint32_t format) {
+    HostVector<HostDisplayMode> modes;
     for (const HostDisplayMode& mode : a.modes)
         if (mode.format == format)
             modes.push_back(mode);
@@ -53,13 +53,13 @@ class System final : public Counted<HostRenderSystem> {
 public:
     uint32_t GetAdapterCount() override {
         uint32_t count = static_cast<uint32_t>(State().adapters.size());
-        Call("GetAdapterCount", {}, [&](std::string&) { return count; });
+        Call("GetAdapterCount", {}, [&](HostString&) { return count; });
         return count;
     }
 
     HostResult GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
                                     HostAdapterIdentifier* identifier) override {
-        return Call("GetAdapterIdentifier", {adapter, flags}, [&](std::string& error) {
+        return Call("GetAdapterIdentifier", {adapter, flags}, [&](HostString& error) {
             const HostRenderAdapterModel* a = Adapter(adapter);
             if (a == nullptr || identifier == nullptr) {
                 error = "no such adapter or no output";
@@ -73,19 +73,19 @@ public:
     uint32_t GetAdapterModeCount(uint32_t adapter, uint32_t format) override {
         const HostRenderAdapterModel* a = Adapter(adapter);
         uint32_t count = a != nullptr ? static_cast<uint32_t>(ModesOf(*a, format).size()) : 0;
-        Call("GetAdapterModeCount", {adapter, format}, [&](std::string&) { return count; });
+        Call("GetAdapterModeCount", {adapter, format}, [&](HostString&) { return count; });
         return count;
     }
 
     HostResult EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t index,
                                 HostDisplayMode* mode) override {
-        return Call("EnumAdapterModes", {adapter, format, index}, [&](std::string& error) {
+        return Call("EnumAdapterModes", {adapter, format, index}, [&](HostString& error) {
             const HostRenderAdapterModel* a = Adapter(adapter);
             if (a == nullptr || mode == nullptr) {
                 error = "no such adapter or no output";
                 return HOST_ERR_INVALIDCALL;
             }
-            std::vector<HostDisplayMode> modes = ModesOf(*a, format);
+            HostVector<HostDisplayMode> modes = ModesOf(*a, format);
             if (index >= modes.size()) {
                 error = "mode index past the list";
                 return HOST_ERR_INVALIDCALL;
@@ -96,7 +96,7 @@ public:
     }
 
     HostResult GetAdapterDisplayMode(uint32_t adapter, HostDisplayMode* mode) override {
-        return Call("GetAdapterDisplayMode", {adapter}, [&](std::string& error) {
+        return Call("GetAdapterDisplayMode", {adapter}, [&](HostString& error) {
             const HostRenderAdapterModel* a = Adapter(adapter);
             if (a == nullptr || mode == nullptr) {
                 error = "no such adapter or no output";
@@ -111,7 +111,7 @@ public:
                                uint32_t backBufferFormat, int32_t windowed) override {
         return Call("CheckDeviceType",
                     {adapter, deviceType, displayFormat, backBufferFormat, uint32_t(windowed)},
-                    [&](std::string& error) {
+                    [&](HostString& error) {
                         const HostRenderAdapterModel* a;
                         const HostRenderDeviceTypeModel* t;
                         if (HostResult found = Find(adapter, deviceType, a, t, error); found != HOST_OK)
@@ -128,7 +128,7 @@ public:
                                  uint32_t format) override {
         return Call("CheckDeviceFormat",
                     {adapter, deviceType, adapterFormat, usage, resourceType, format},
-                    [&](std::string& error) {
+                    [&](HostString& error) {
                         const HostRenderAdapterModel* a;
                         const HostRenderDeviceTypeModel* t;
                         if (HostResult found = Find(adapter, deviceType, a, t, error);
@@ -151,7 +151,7 @@ public:
                                       uint32_t depthFormat) override {
         return Call("CheckDepthStencilMatch",
                     {adapter, deviceType, adapterFormat, targetFormat, depthFormat},
-                    [&](std::string& error) {
+                    [&](HostString& error) {
                         const HostRenderAdapterModel* a;
                         const HostRenderDeviceTypeModel* t;
                         if (HostResult found = Find(adapter, deviceType, a, t, error);
@@ -166,7 +166,7 @@ public:
     }
 
     HostResult GetDeviceCaps(uint32_t adapter, uint32_t deviceType, HostCaps* caps) override {
-        return Call("GetDeviceCaps", {adapter, deviceType}, [&](std::string& error) {
+        return Call("GetDeviceCaps", {adapter, deviceType}, [&](HostString& error) {
             const HostRenderAdapterModel* a;
             const HostRenderDeviceTypeModel* t;
             if (caps == nullptr) {
@@ -187,7 +187,7 @@ public:
         uint32_t window = static_cast<uint32_t>(focusWindow);
         return Call(
             "CreateDevice", {adapter, deviceType, window, behaviorFlags},
-            [&](std::string& error) -> HostResult {
+            [&](HostString& error) -> HostResult {
                 if (device == nullptr || params == nullptr) {
                     error = "no parameters or no output";
                     return HOST_ERR_INVALIDCALL;

@@ -51,9 +51,12 @@ uint32_t HostXGetFVFVertexSize(uint32_t fvf) { return HostFvfVertexSize(fvf); }
 
 namespace {
 
+// Built at start-up, on heap 0: a pattern built on first use would take the
+// heap current then, a level's.
+const std::regex kVersion(R"(^(vs|ps)[._]([0-9])[._]([0-9]|sw)$)");
+
 // Version token of an assembly version line ("vs.1.1", "ps_1_4", ...), or 0.
 uint32_t AsmVersionToken(const std::string& word) {
-    static const std::regex kVersion(R"(^(vs|ps)[._]([0-9])[._]([0-9]|sw)$)");
     std::smatch m;
     if (!std::regex_match(word, m, kVersion))
         return 0;
@@ -75,7 +78,7 @@ uint32_t AsmVersionToken(const std::string& word) {
 HostResult HostXAssembleShader(const char* source, uint32_t length, uint32_t flags,
                                HostXBuffer** code, HostXBuffer** errors) {
     std::string text = source != nullptr ? std::string(source, strnlen(source, length)) : "";
-    return Call("HostXAssembleShader", {length, flags}, [&](std::string& error) -> HostResult {
+    return Call("HostXAssembleShader", {length, flags}, [&](HostString& error) -> HostResult {
         if (code != nullptr)
             *code = nullptr;
         if (errors != nullptr)

@@ -16,7 +16,7 @@ public:
     uint32_t GetBufferSize() override { return static_cast<uint32_t>(bytes_.size()); }
 
 private:
-    std::vector<uint8_t> bytes_;
+    HostVector<uint8_t> bytes_;
 };
 
 XBuffer* TextBuffer(const std::string& text); // zero-terminated

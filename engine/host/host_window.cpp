@@ -3,14 +3,16 @@
 #include "engine/host/host_child.h"
 #include "engine/host/host_clock.h"
 
-#include <algorithm>
-#include <deque>
-#include <map>
+#include "engine/host/host_allocator.h"
 
+#include <algorithm>
+
+// Classes, windows and the queue take C-library memory: windows are made and
+// messages posted with a level heap current.
 namespace {
 struct Window {
-    std::string className;
-    std::string title;
+    HostString className;
+    HostString title;
     uint32_t processId;
     uint32_t style;
     uint32_t exStyle;
@@ -32,10 +34,10 @@ struct Queued {
 constexpr HostScreenMode kDefaultMode{1024, 768, 32, 60};
 
 struct State {
-    std::map<std::string, HostWindowClass> classes;
-    std::map<HostWindow, Window> windows;
-    std::vector<HostWindow> order; // creation order
-    std::deque<Queued> queue;
+    HostMap<HostString, HostWindowClass> classes;
+    HostMap<HostWindow, Window> windows;
+    HostVector<HostWindow> order; // creation order
+    HostDeque<Queued> queue;
     HostWindow nextHandle = 0x200000;
     int32_t failClasses = 0;
     int32_t failWindows = 0;
@@ -43,7 +45,7 @@ struct State {
     HostScreenMode stored = kDefaultMode;
     bool failGet = false;
     bool failChange = false;
-    std::vector<HostScreenMode> changes;
+    HostVector<HostScreenMode> changes;
     bool listening = false;
 };
 State g;
@@ -121,7 +123,7 @@ HostWindow AddWindow(Window w, bool visible) {
 }
 
 // Earliest queued message that is available, or the end.
-std::deque<Queued>::iterator FirstAvailable() {
+HostDeque<Queued>::iterator FirstAvailable() {
     const uint64_t now = Now();
     return std::find_if(g.queue.begin(), g.queue.end(),
                         [now](const Queued& q) { return q.due <= now; });
@@ -250,7 +252,8 @@ bool HostWindowGetInfo(HostWindow window, HostWindowInfo* info) {
     const HostDesktopWindow* d = HostDesktopFind(window);
     if (w == nullptr || d == nullptr || info == nullptr)
         return false;
-    *info = HostWindowInfo{w->className, w->title, w->processId, w->style,    w->exStyle,
+    *info = HostWindowInfo{w->className.c_str(), w->title.c_str(), w->processId, w->style,
+                           w->exStyle,
                            w->parent,    w->rect,  ClientOf(*w), d->visible, d->minimised,
                            w->focus,     w->paints, w->validated};
     return true;
@@ -505,7 +508,7 @@ int32_t HostDisplayChange(const HostScreenMode* mode) {
     return 0;
 }
 
-const std::vector<HostScreenMode>& HostDisplayChangeLog() { return g.changes; }
+const HostVector<HostScreenMode>& HostDisplayChangeLog() { return g.changes; }
 
 void HostDisplaySetCurrent(const HostScreenMode& mode) {
     g.current = mode;

@@ -18,6 +18,7 @@
 // Window handles are opaque; 0 is none.
 #pragma once
 
+#include "engine/host/host_allocator.h"
 #include "engine/host/host_control.h" // HOST_WS_CHILD, HOST_WS_VISIBLE, HOST_WS_CLIPSIBLINGS
 #include "engine/host/host_desktop.h"
 #include "engine/host/host_rect.h"
@@ -99,7 +100,7 @@ using HostWindowProc = int64_t (*)(HostWindow window, uint32_t message, uint64_t
                                    int64_t lParam);
 
 struct HostWindowClass {
-    std::string name;
+    HostString name; // kept by the service
     HostWindowProc proc; // null: the default procedure
     uint32_t style;      // class style bits, kept
     uint64_t icon;       // kept
@@ -241,7 +242,7 @@ bool HostDisplayGetCurrent(HostScreenMode* mode);
 // stored mode). 0, or -1 (injected failure; nothing changes). A change
 // queues the display-change message to the program's top-level windows.
 int32_t HostDisplayChange(const HostScreenMode* mode);
-const std::vector<HostScreenMode>& HostDisplayChangeLog();
+const HostVector<HostScreenMode>& HostDisplayChangeLog();
 
 // Test controls.
 void HostDisplaySetCurrent(const HostScreenMode& mode); // also the stored mode

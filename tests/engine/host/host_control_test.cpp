@@ -223,9 +223,9 @@ struct Answerer {
         auto* self = static_cast<Answerer*>(context);
         if (dispid != HOST_FLASH_DISPID_REQUEST)
             return;
-        self->requests.push_back(args[0].text);
+        self->requests.emplace_back(args[0].text);
         if (self->answer) {
-            std::u16string reply = u"<string>" + args[0].text + u"</string>";
+            std::u16string reply = u"<string>" + std::u16string(args[0].text) + u"</string>";
             HostControlValue v = HostControlValue::Text(reply.c_str());
             HostControlInvoke(self->flash, HOST_FLASH_CONTROL_IID, "SetReturnValue", &v, 1);
         }

@@ -80,7 +80,7 @@ protected:
     std::vector<std::string> Boxes() {
         std::vector<std::string> texts;
         for (const auto& box : HostMessageBoxLog())
-            texts.push_back(box.text);
+            texts.emplace_back(box.text);
         return texts;
     }
     int32_t Setting(uint32_t which) {

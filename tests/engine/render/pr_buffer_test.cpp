@@ -167,7 +167,8 @@ TEST_F(BufferTest, DrawsWithMaterialWorldScaleAndOnePassForAnUnknownNextPass) {
     for (const HostRenderCall& c : calls)
         if ((c.op == "SetRenderState" && c.args[0] == HOST_RS_NORMALIZENORMALS) ||
             c.op == "DrawIndexedPrimitive")
-            order.push_back(c.op + (c.op == "SetRenderState" ? std::to_string(c.args[1]) : ""));
+            order.push_back(std::string(c.op) +
+                            (c.op == "SetRenderState" ? std::to_string(c.args[1]) : ""));
     EXPECT_EQ(order, (std::vector<std::string>{"SetRenderState1", "DrawIndexedPrimitive",
                                                 "SetRenderState0"}));
     EXPECT_EQ(HostRenderCountCalls("DrawIndexedPrimitive", HOST_PT_TRIANGLELIST), 1u);

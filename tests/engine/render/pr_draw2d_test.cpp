@@ -20,6 +20,8 @@ protected:
     }
     // A surface filled with fill, made the destination.
     HostSurface* Dest(int32_t w, int32_t h, uint32_t format, uint32_t fill) {
+        if (surface_ != nullptr)
+            PR_FreeSurface(surface_);
         surface_ = PR_AllocateSurface(w, h, format);
         EXPECT_NE(surface_, nullptr);
         width_ = w;
