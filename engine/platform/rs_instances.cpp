@@ -159,8 +159,15 @@ int32_t RsResourceManager::BindInstance(ObBase* object, int32_t instanceId, uint
     return ApplyBinding(object, row);
 }
 
-int32_t RsResourceManager::ProcessInstanceData(RsFormRecord* node, uint32_t slotIndex,
+int32_t RsResourceManager::ProcessInstanceData(RsFormRecord* node, uint32_t slot,
                                                uint32_t* outHighest) {
+    bool complete = false;
+    return WalkInstanceData(node, slot, outHighest, &complete);
+}
+
+int32_t RsResourceManager::WalkInstanceData(RsFormRecord* node, uint32_t slotIndex,
+                                            uint32_t* outHighest, bool* complete) {
+    *complete = false;
     if (outHighest != nullptr)
         *outHighest = 0;
     if (node == nullptr || node->data == nullptr || node->converter == nullptr)
@@ -211,6 +218,7 @@ int32_t RsResourceManager::ProcessInstanceData(RsFormRecord* node, uint32_t slot
         }
     }
     node->processed |= RS_PROCESSED;
+    *complete = true;
     return result;
 }
 

@@ -243,16 +243,23 @@ int32_t RsResourceManager::CreateLevelInstances() {
 
 int32_t RsResourceManager::CreateSlotInstances(uint32_t slot, float globalBase, float globalSpan,
                                                float base, float span) {
+    // An entry that could not be made or attached has been reported and
+    // skipped; only a list that cannot be walked to its end fails the level.
     RsLevelSlot& target = Slot(slot);
     int32_t result = RS_OK;
+    bool complete = true;
     if (RsFormRecord* global = RsState().engine.Lists().FindRaw(RsFourCC("InFm"))) {
         SetLoadProgressRange(globalBase, globalSpan);
-        result = ProcessInstanceData(global, slot, nullptr);
+        const int32_t walked = WalkInstanceData(global, slot, nullptr, &complete);
+        if (!complete)
+            result = walked;
     }
     if (RsFormRecord* own = target.lists.FindRaw(RsFourCC("InFm"))) {
-        if (result >= 0) {
+        if (complete) {
             SetLoadProgressRange(base, span);
-            result = ProcessInstanceData(own, slot, nullptr);
+            const int32_t walked = WalkInstanceData(own, slot, nullptr, &complete);
+            if (!complete)
+                result = walked;
         }
         target.lists.Remove(own, true);
     }

@@ -186,7 +186,9 @@ public:
     // another level (nothing changed), or the first failing step's result.
     static int32_t ActivateLevel(uint16_t levelId);
     // Instantiates the global and the caller slot's instance lists; the
-    // slot's list is released. 0 or the instancing result.
+    // slot's list is released. 0, or the result of a list that could not
+    // be walked to its end; entries skipped with a warning, or left without
+    // their parent, do not fail the level.
     static int32_t CreateLevelInstances();
     static int32_t CreateSlotInstances(uint32_t slot, float globalBase, float globalSpan, float base,
                                        float span);
@@ -202,6 +204,10 @@ public:
     // fit the record or a class without record interface ends the walk with
     // -3010.
     static int32_t ProcessInstanceData(RsFormRecord* node, uint32_t slot, uint32_t* outHighest);
+    // As ProcessInstanceData; `complete` tells whether the walk reached the
+    // end of the list (entries skipped on the way do not stop it).
+    static int32_t WalkInstanceData(RsFormRecord* node, uint32_t slot, uint32_t* outHighest,
+                                    bool* complete);
     // The members of a converted "GrFm" element of `length` bytes become
     // children of the group, each with a new instance id, registered and
     // bound. The result of the last add (0 when none); -3 for a null

@@ -530,7 +530,7 @@ protected:
         global.FormRecord("ObFm", RsFormTypeGetVersion(RsFourCC("ObFm")), RS_CLASS_GLOBAL_KEPT, 0,
                           {ObjectRecord(RS_OBJ_BASE, 10)});
         global.RawRecord("InFm", RsFormTypeGetVersion(RsFourCC("InFm")), RS_CLASS_GLOBAL_KEPT,
-                         InstanceList({Own(Member{kObjects, 0, 0x80D00001u}, RS_OBJ_BASE, 3)}));
+                         InstanceList(GlobalMembers()));
         global.EndChunk();
         Save(global, "QVResource.qvr");
         for (uint32_t level = 1; level <= 2; ++level) {
@@ -543,6 +543,11 @@ protected:
     }
     void TearDown() override {
         RsEndLevelTest(heap);
+    }
+
+    // The global archive's instances; the last may be one that fails.
+    virtual std::vector<Member> GlobalMembers() const {
+        return {Own(Member{kObjects, 0, 0x80D00001u}, RS_OBJ_BASE, 3)};
     }
 
     // The level's objects: the global instance and the level's own.
@@ -578,6 +583,34 @@ TEST_F(RsInstancesLevelTest, TheGlobalListIsInstantiatedIntoEveryLevel) {
     RsFormRecord* global = RsResourceManager::EngineManager().Lists().FindRaw(RsFourCC("InFm"));
     ASSERT_NE(global, nullptr);
     EXPECT_TRUE(global->processed & RS_PROCESSED);
+}
+
+// A global list ending in entries that fail (an object record that does not
+// exist, a parent that is not there) still gives every level its objects.
+class RsInstancesFailingEntriesTest : public RsInstancesLevelTest {
+protected:
+    std::vector<Member> GlobalMembers() const override {
+        std::vector<Member> members = RsInstancesLevelTest::GlobalMembers();
+        members.push_back(Member{kObjects, 0x1 /* has a parent */, 0x80D00002u, 0, 0x80D0FFFFu});
+        members.push_back(Member{kObjects + 7, 0, 0x80D00003u});
+        return members;
+    }
+};
+
+TEST_F(RsInstancesFailingEntriesTest, SkippedEntriesDoNotFailTheLevel) {
+    TraceCapture trace;
+    ASSERT_EQ(RsResourceManager::LoadLevel(1, nullptr), 0);
+    EvEventManager::Frame()->levelSwitchPending = 0;
+    ASSERT_EQ(EngineReinitForLevel(1), 0);
+    ExpectObjects(1);
+    ObBase* orphan = RsResourceManager::GetObject(int32_t(0x80D00002u));
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_FALSE(EvEventManager::GetActive()->queue.Holds(orphan));
+    EXPECT_EQ(RsResourceManager::GetObject(int32_t(0x80D00003u)), nullptr);
+    const std::vector<std::string>& lines = trace.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Unable to create object type 80100007.") != std::string::npos;
+    }));
 }
 
 } // namespace
