@@ -76,8 +76,8 @@ bool operator==(const std::basic_string<C, Traits, HostAllocator<C>>& a,
 {
     return std::basic_string_view<C, Traits>(a) == std::basic_string_view<C, Traits>(b);
 }
-template <typename T>
-bool operator==(const std::vector<T, HostAllocator<T>>& a, const std::vector<T>& b)
+template <typename T, typename U>
+bool operator==(const std::vector<T, HostAllocator<T>>& a, const std::vector<U>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }

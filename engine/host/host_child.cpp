@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <set>
 
+// Programs, processes, libraries and the logs take C-library memory:
+// children are started and libraries loaded with a level heap current.
 namespace {
 // The headless program's own id; children count up from the next one.
 constexpr uint32_t kOwnProcessId = 1000;
@@ -16,9 +16,9 @@ struct FakeProcess {
     bool ready;
 };
 
-std::set<std::string> g_programs;
-std::vector<HostProcessStartRequest> g_startLog;
-std::vector<FakeProcess> g_processes;
+HostSet<HostString> g_programs;
+HostVector<HostProcessStartRecord> g_startLog;
+HostVector<FakeProcess> g_processes;
 uint32_t g_nextProcessId = kOwnProcessId + 4;
 bool g_failNextStart = false;
 HostProcessYieldHook g_yieldHook = nullptr;
@@ -40,8 +40,8 @@ struct FakeLibrary {
     int32_t references;
 };
 
-std::map<std::string, FakeLibrary> g_libraries;
-std::vector<std::string> g_loadLog;
+HostMap<HostString, FakeLibrary> g_libraries;
+HostVector<HostString> g_loadLog;
 HostLibrary g_nextLibrary = 0x5000;
 bool g_failNextFree = false;
 
@@ -54,8 +54,11 @@ FakeLibrary* FindLibrary(HostLibrary handle) {
 } // namespace
 
 uint32_t HostProcessStart(const HostProcessStartRequest& request) {
-    g_startLog.push_back(request);
-    if (request.program.empty() || request.program[0] != '/' || !g_programs.count(request.program))
+    g_startLog.push_back({HostString(request.program),
+                          HostVector<HostString>(request.args.begin(), request.args.end()),
+                          request.flags, request.placement});
+    if (request.program.empty() || request.program[0] != '/' ||
+        !g_programs.count(HostString(request.program)))
         return 0;
     if (g_failNextStart) {
         g_failNextStart = false;
@@ -96,9 +99,11 @@ void HostProcessSetYieldHook(HostProcessYieldHook hook, void* user) {
 
 uint32_t HostProcessYieldCount() { return g_yieldCount; }
 
-void HostProcessRegisterProgram(const std::string& program) { g_programs.insert(program); }
+void HostProcessRegisterProgram(const std::string& program) {
+    g_programs.insert(HostString(program));
+}
 void HostProcessFailNextStart() { g_failNextStart = true; }
-const std::vector<HostProcessStartRequest>& HostProcessStartLog() { return g_startLog; }
+const HostVector<HostProcessStartRecord>& HostProcessStartLog() { return g_startLog; }
 
 void HostProcessSetReady(uint32_t processId, bool ready) {
     if (FakeProcess* p = FindProcess(processId))
@@ -172,12 +177,14 @@ int32_t HostLibraryFree(HostLibrary library) {
 
 void HostLibraryRegister(const std::string& absolutePath, const HostLibraryEntry* entries,
                          size_t count) {
-    FakeLibrary& l = g_libraries[absolutePath];
+    FakeLibrary& l = g_libraries[HostString(absolutePath)];
     l.entries = entries;
     l.count = count;
 }
 
-void HostLibraryUnregister(const std::string& absolutePath) { g_libraries.erase(absolutePath); }
+void HostLibraryUnregister(const std::string& absolutePath) {
+    g_libraries.erase(HostString(absolutePath));
+}
 void HostLibraryFailNextFree() { g_failNextFree = true; }
 
 int32_t HostLibraryLoadedCount() {
@@ -187,7 +194,7 @@ int32_t HostLibraryLoadedCount() {
     return n;
 }
 
-const std::vector<std::string>& HostLibraryLoadLog() { return g_loadLog; }
+const HostVector<HostString>& HostLibraryLoadLog() { return g_loadLog; }
 
 void HostLibraryReset() {
     g_libraries.clear();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/host/host_allocator.h"
 #include "engine/host/host_desktop.h"
 
 // ---- Processes ---------------------------------------------------------
@@ -61,8 +62,14 @@ uint32_t HostProcessYieldCount();
 void HostProcessRegisterProgram(const std::string& program);
 // Makes the next start fail once.
 void HostProcessFailNextStart();
-// Every start request, oldest first.
-const std::vector<HostProcessStartRequest>& HostProcessStartLog();
+// Every start request, oldest first, as the host keeps it.
+struct HostProcessStartRecord {
+    HostString program;
+    HostVector<HostString> args;
+    uint32_t flags;
+    HostRect placement;
+};
+const HostVector<HostProcessStartRecord>& HostProcessStartLog();
 // Waits the child answers: ready at once (default) or timing out.
 void HostProcessSetReady(uint32_t processId, bool ready);
 // Gives a running child a top-level window on the desktop (visible unless
@@ -103,7 +110,7 @@ void HostLibraryFailNextFree();
 // Loads that are still held, over all libraries.
 int32_t HostLibraryLoadedCount();
 // Every path asked for, oldest first, whether it loaded or not.
-const std::vector<std::string>& HostLibraryLoadLog();
+const HostVector<HostString>& HostLibraryLoadLog();
 void HostLibraryReset();
 
 template <typename Function> Function HostSymbolAs(HostSymbol symbol) {

@@ -1,14 +1,17 @@
 #include "engine/host/host_cursor.h"
 
+#include "engine/host/host_allocator.h"
+
 #include <cstring>
-#include <map>
 #include <utility>
 
 namespace {
 constexpr HostCursor kSystemCursorBase = 0x100;
 
-std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> g_resources;
-std::map<HostCursor, int32_t> g_frames; // cursors made, with their frame count
+// C-library memory: cursors are made with a level heap current.
+using ResourceKey = std::pair<HostString, HostString>;
+HostMap<ResourceKey, HostVector<uint8_t>> g_resources;
+HostMap<HostCursor, int32_t> g_frames; // cursors made, with their frame count
 HostCursor g_nextCursor = 0x1000;
 HostCursor g_current = 0;
 int32_t g_displayCount = 0;
@@ -93,23 +96,24 @@ HostCursor HostCursorLoadSystem(HostSystemCursor kind) {
 void HostResourceAdd(const std::string& type, const std::string& name, const void* bytes,
                      size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    g_resources[{type, name}] = std::vector<uint8_t>(p, p + (p != nullptr ? size : 0));
+    g_resources[{HostString(type), HostString(name)}] =
+        HostVector<uint8_t>(p, p + (p != nullptr ? size : 0));
 }
 
 bool HostResourceFind(const std::string& type, const std::string& name,
                       std::vector<uint8_t>* bytes) {
-    auto it = g_resources.find({type, name});
+    auto it = g_resources.find({HostString(type), HostString(name)});
     if (it == g_resources.end())
         return false;
     if (bytes != nullptr)
-        *bytes = it->second;
+        bytes->assign(it->second.begin(), it->second.end());
     return true;
 }
 
 void HostResourceClear() { g_resources.clear(); }
 
 HostCursor HostCursorLoadResource(const std::string& name) {
-    auto it = g_resources.find({"CURSOR", name});
+    auto it = g_resources.find({"CURSOR", HostString(name)});
     if (it == g_resources.end() || it->second.empty())
         return 0;
     return MakeCursor(0);

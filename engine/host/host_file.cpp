@@ -1,6 +1,8 @@
 // File system service over POSIX.
 #include "engine/host/host_file.h"
 
+#include "engine/host/host_allocator.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -263,9 +265,11 @@ bool HostPathMatchPattern(const char* pattern, const char* name) {
     return false;
 }
 
+// C-library memory: a listing may be opened with a level heap current and
+// closed after that heap is reset.
 struct HostDir {
     DIR* dir;
-    std::string path;
+    HostString path;
 };
 
 HostDir* HostDirOpen(const char* path) {
@@ -274,7 +278,7 @@ HostDir* HostDirOpen(const char* path) {
     DIR* dir = opendir(path);
     if (dir == nullptr)
         return nullptr;
-    HostDir* result = new (std::nothrow) HostDir{dir, path};
+    HostDir* result = HostNewObject<HostDir>(dir, HostString(path));
     if (result == nullptr)
         closedir(dir);
     return result;
@@ -286,7 +290,7 @@ bool HostDirRead(HostDir* dir, HostDirEntry* out) {
     while (dirent* entry = readdir(dir->dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        std::string full = dir->path + "/" + entry->d_name;
+        const HostString full = dir->path + "/" + entry->d_name;
         struct stat info;
         out->name = entry->d_name;
         out->isLink = lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
@@ -306,7 +310,7 @@ void HostDirClose(HostDir* dir) {
     if (dir == nullptr)
         return;
     closedir(dir->dir);
-    delete dir;
+    HostDeleteObject(dir);
 }
 
 namespace {

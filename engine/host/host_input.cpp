@@ -1,9 +1,9 @@
 #include "engine/host/host_input.h"
 
 #include <cstring>
-#include <deque>
-#include <map>
 
+// Hooks, devices and their queued readings take C-library memory: devices
+// are made and read with a level heap current.
 namespace {
 // ---- keys and hooks
 
@@ -14,7 +14,7 @@ struct Hook {
     HostKeyboardHookProc proc;
     void* user;
 };
-std::vector<Hook> g_hooks;
+HostVector<Hook> g_hooks;
 HostKeyboardHook g_nextHook = 0x300;
 bool g_failNextHook = false;
 
@@ -22,19 +22,19 @@ bool g_failNextHook = false;
 
 struct Reading {
     int32_t result;
-    std::vector<uint8_t> bytes;
+    HostVector<uint8_t> bytes;
 };
 
 struct FakeDevice {
     HostFakeInputDevice description;
     bool failCreate = false;
-    std::deque<Reading> queue;
-    std::vector<uint8_t> last; // the last reading of the device's own format
+    HostDeque<Reading> queue;
+    HostVector<uint8_t> last; // the last reading of the device's own format
     HostInputDevice handle = 0;
     HostInputDeviceRecord record{};
 };
 
-std::map<uint32_t, FakeDevice> g_devices;
+HostMap<uint32_t, FakeDevice> g_devices;
 uint32_t g_nextInstance = 1;
 HostInputDevice g_nextDevice = 0x9000;
 bool g_kitMissing = false;
@@ -85,13 +85,13 @@ void Queue(uint32_t instance, const void* bytes, size_t size) {
     if (it == g_devices.end())
         return;
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    it->second.queue.push_back({HOST_INPUT_OK, std::vector<uint8_t>(p, p + size)});
+    it->second.queue.push_back({HOST_INPUT_OK, HostVector<uint8_t>(p, p + size)});
 }
 
 // The reading when nothing is queued: mice report no motion, the others
 // their last state.
-std::vector<uint8_t> Idle(const FakeDevice& d, size_t size) {
-    std::vector<uint8_t> bytes = d.last;
+HostVector<uint8_t> Idle(const FakeDevice& d, size_t size) {
+    HostVector<uint8_t> bytes = d.last;
     bytes.resize(size, 0);
     if (d.record.format == HOST_INPUT_FORMAT_MOUSE)
         std::memset(bytes.data(), 0, offsetof(HostMouseState, buttons));
@@ -122,7 +122,7 @@ int32_t HostKeyboardHookRemove(HostKeyboardHook hook) {
 }
 
 bool HostKeyboardHookSend(const HostKeyEvent& event) {
-    std::vector<Hook> chain = g_hooks; // a hook may remove itself
+    HostVector<Hook> chain = g_hooks; // a hook may remove itself
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if (it->proc(event, it->user))
             return true;
@@ -158,7 +158,7 @@ int32_t HostInputEnumDevices(uint32_t classes, bool attachedOnly, HostInputEnumP
             continue;
         if (attachedOnly && !d.description.attached)
             continue;
-        HostInputDeviceInfo info{instance, d.description.type, d.description.name,
+        HostInputDeviceInfo info{instance, d.description.type, std::string(d.description.name),
                                  d.description.attached};
         if (!proc(info, user))
             break;
@@ -292,7 +292,7 @@ int32_t HostInputGetState(HostInputDevice device, void* buffer, size_t size) {
         return HOST_INPUT_BAD_FORMAT;
     if (!d->record.acquired)
         return HOST_INPUT_NOT_ACQUIRED;
-    std::vector<uint8_t> bytes;
+    HostVector<uint8_t> bytes;
     if (!d->queue.empty()) {
         Reading reading = std::move(d->queue.front());
         d->queue.pop_front();

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/host/host_allocator.h"
 #include "engine/host/host_desktop.h"
 
 // ---- Keyboard state ----------------------------------------------------
@@ -191,8 +192,8 @@ int32_t HostInputGetState(HostInputDevice device, void* buffer, size_t size);
 
 struct HostFakeInputDevice {
     HostInputDeviceType type;
-    std::string name;
-    std::vector<HostInputObject> objects;
+    HostString name; // kept by the kit, like the rest of the description
+    HostVector<HostInputObject> objects;
     bool forceFeedback;
     bool attached;
 };
@@ -207,7 +208,7 @@ struct HostInputDeviceRecord {
     bool released;
     uint32_t deadZone;
     bool autoCentre;
-    std::vector<std::pair<HostInputObject, std::pair<int32_t, int32_t>>> ranges;
+    HostVector<std::pair<HostInputObject, std::pair<int32_t, int32_t>>> ranges;
     uint32_t acquireCount;
 };
 

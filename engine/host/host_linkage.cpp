@@ -7,13 +7,14 @@ bool g_registered = false;
 int32_t g_id = -1;
 uint64_t g_window = 0;
 HostLinkageCallback g_callback = nullptr;
-std::string g_data;
-std::vector<HostLinkagePost> g_posts;
+// C-library memory: the program registers and posts with a level heap current.
+HostString g_data;
+HostVector<HostLinkagePost> g_posts;
 bool g_failRegister = false;
 int32_t g_failResult = -1;
 
-std::string Text(const char* text, int32_t length) {
-    return text != nullptr && length > 0 ? std::string(text, size_t(length)) : std::string();
+HostString Text(const char* text, int32_t length) {
+    return text != nullptr && length > 0 ? HostString(text, size_t(length)) : HostString();
 }
 
 int32_t Register(int32_t id, uint64_t window, HostLinkageCallback callback, const char* data,
@@ -69,7 +70,7 @@ std::string HostLinkageInstall(const std::string& folder, bool withUnregister) {
 bool HostLinkageIsRegistered() { return g_registered; }
 int32_t HostLinkageRegisteredId() { return g_id; }
 uint64_t HostLinkageRegisteredWindow() { return g_window; }
-const std::string& HostLinkageRegisteredData() { return g_data; }
+const HostString& HostLinkageRegisteredData() { return g_data; }
 
 int32_t HostLinkageDeliver(int32_t type, int32_t message, const std::string& content) {
     if (!g_registered || g_callback == nullptr)
@@ -77,7 +78,7 @@ int32_t HostLinkageDeliver(int32_t type, int32_t message, const std::string& con
     return g_callback(type, message, content.c_str(), int32_t(content.size()));
 }
 
-const std::vector<HostLinkagePost>& HostLinkagePosts() { return g_posts; }
+const HostVector<HostLinkagePost>& HostLinkagePosts() { return g_posts; }
 
 void HostLinkageFailNextRegister(int32_t result) {
     g_failRegister = true;

@@ -9,6 +9,8 @@
 // deliver messages to the callback and read what the game posted.
 #pragma once
 
+#include "engine/host/host_allocator.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,17 +51,17 @@ std::string HostLinkageInstall(const std::string& folder, bool withUnregister = 
 struct HostLinkagePost {
     int32_t toLauncher;
     int32_t message;
-    std::string text;
+    HostString text;
 };
 
 // The launcher's side.
 bool HostLinkageIsRegistered();
 int32_t HostLinkageRegisteredId();
 uint64_t HostLinkageRegisteredWindow();
-const std::string& HostLinkageRegisteredData();
+const HostString& HostLinkageRegisteredData();
 // Calls the registered callback; -1 when nothing is registered.
 int32_t HostLinkageDeliver(int32_t type, int32_t message, const std::string& content);
-const std::vector<HostLinkagePost>& HostLinkagePosts();
+const HostVector<HostLinkagePost>& HostLinkagePosts();
 // Makes the next registration answer this result once (e.g. 2: refused).
 void HostLinkageFailNextRegister(int32_t result);
 void HostLinkageReset();

@@ -3,31 +3,32 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
+// Devices, lines, controls and the write log take C-library memory: the
+// mixer is set with a level heap current.
 namespace {
 
 struct Line {
     uint32_t parent;
     uint32_t kind;
-    std::string name;
+    HostString name;
 };
 
 struct Control {
     uint32_t line;
     uint32_t type;
-    std::vector<uint32_t> values;
+    HostVector<uint32_t> values;
     bool failGet = false;
     bool failSet = false;
 };
 
 struct Device {
-    std::vector<Line> lines;
-    std::vector<Control> controls;
+    HostVector<Line> lines;
+    HostVector<Control> controls;
 };
 
-std::vector<Device> g_devices;
-std::vector<HostMixerWrite> g_writes;
+HostVector<Device> g_devices;
+HostVector<HostMixerWrite> g_writes;
 
 Device* FindDevice(uint32_t device) {
     return device < g_devices.size() ? &g_devices[device] : nullptr;
@@ -137,7 +138,7 @@ uint32_t HostMixerAddControl(uint32_t device, uint32_t line, uint32_t type, uint
                              uint32_t initialValue) {
     Device* d = FindDevice(device);
     if (!d) return HOST_MIXER_NONE;
-    d->controls.push_back({line, type, std::vector<uint32_t>(valueCount, initialValue)});
+    d->controls.push_back({line, type, HostVector<uint32_t>(valueCount, initialValue)});
     return uint32_t(d->controls.size() - 1);
 }
 
@@ -148,4 +149,4 @@ void HostMixerFailControl(uint32_t device, uint32_t control, bool failGet, bool 
     }
 }
 
-const std::vector<HostMixerWrite>& HostMixerWriteLog() { return g_writes; }
+const HostVector<HostMixerWrite>& HostMixerWriteLog() { return g_writes; }

@@ -11,6 +11,8 @@
 // controls, make single controls fail, and read the log of values written.
 #pragma once
 
+#include "engine/host/host_allocator.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +76,6 @@ void HostMixerFailControl(uint32_t device, uint32_t control, bool failGet, bool 
 struct HostMixerWrite {
     uint32_t device;
     uint32_t control;
-    std::vector<uint32_t> values;
+    HostVector<uint32_t> values;
 };
-const std::vector<HostMixerWrite>& HostMixerWriteLog();
+const HostVector<HostMixerWrite>& HostMixerWriteLog();

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
+// Printers, jobs and contexts take C-library memory: printing runs with a
+// level heap current.
 namespace {
-std::vector<HostPrinterConfig> g_printers;
-std::string g_default;
+HostVector<HostPrinterConfig> g_printers;
+HostString g_default;
 int32_t g_enumResult = HOST_PRINT_OK;
 int32_t g_defaultResult = HOST_PRINT_OK;
-std::vector<HostPrintJob> g_jobs;
-std::map<HostPrinter, size_t> g_open; // printer handle -> printer index
+HostVector<HostPrintJob> g_jobs;
+HostMap<HostPrinter, size_t> g_open; // printer handle -> printer index
 uint64_t g_nextHandle = 0x600;
 
 struct Context {
@@ -21,7 +22,7 @@ struct Context {
     bool inPage;
     HostPrintPage page;
 };
-std::map<HostPrintContext, Context> g_contexts;
+HostMap<HostPrintContext, Context> g_contexts;
 
 const HostPrinterConfig* ByName(const std::string& name, size_t* index) {
     for (size_t i = 0; i < g_printers.size(); ++i)
@@ -82,7 +83,7 @@ int32_t HostPrintEnumPrinters(std::vector<std::string>* names) {
         return g_enumResult;
     names->clear();
     for (const HostPrinterConfig& p : g_printers)
-        names->push_back(p.name);
+        names->emplace_back(p.name);
     return HOST_PRINT_OK;
 }
 
@@ -156,7 +157,7 @@ bool HostPrintStartDocument(HostPrintContext context, const std::string& documen
     Context* c = FindContext(context);
     if (c == nullptr || c->inDocument)
         return false;
-    g_jobs.push_back({g_printers[c->printer].name, document, c->mode, {}, {}, false});
+    g_jobs.push_back({g_printers[c->printer].name, HostString(document), c->mode, {}, {}, false});
     c->job = g_jobs.size() - 1;
     c->inDocument = true;
     return true;
@@ -221,7 +222,7 @@ void HostPrintAddPrinter(const HostPrinterConfig& config) { g_printers.push_back
 void HostPrintSetDefault(const std::string& name) { g_default = name; }
 void HostPrintSetEnumResult(int32_t result) { g_enumResult = result; }
 void HostPrintSetDefaultResult(int32_t result) { g_defaultResult = result; }
-const std::vector<HostPrintJob>& HostPrintJobs() { return g_jobs; }
+const HostVector<HostPrintJob>& HostPrintJobs() { return g_jobs; }
 
 const HostPrintPage* HostPrintLastPage() {
     for (auto it = g_jobs.rbegin(); it != g_jobs.rend(); ++it)

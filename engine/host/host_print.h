@@ -10,6 +10,8 @@
 // can refuse blits wider than a limit. Handles are opaque; 0 is none.
 #pragma once
 
+#include "engine/host/host_allocator.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,8 +28,8 @@ struct HostPrintResolution {
 };
 
 struct HostPrinterConfig {
-    std::string name; // may be empty
-    std::vector<HostPrintResolution> resolutions;
+    HostString name; // may be empty
+    HostVector<HostPrintResolution> resolutions;
     // The count the printer reports; -2 reports resolutions.size(). The
     // host answers at most resolutions.size() entries whatever the count.
     int32_t reportedResolutionCount = -2;
@@ -66,17 +68,17 @@ struct HostPrintBlit {
 struct HostPrintPage {
     int32_t width = 0, height = 0; // of the picture
     int32_t divisor = 1;
-    std::vector<uint8_t> rgb;      // width x height x 3
+    HostVector<uint8_t> rgb;       // width x height x 3
     // The picture's pixel at device coordinates; white outside the page.
     uint32_t PixelAt(int32_t deviceX, int32_t deviceY) const;
 };
 
 struct HostPrintJob {
-    std::string printer;
-    std::string document;
+    HostString printer;
+    HostString document;
     HostPrintDeviceMode mode;
-    std::vector<HostPrintBlit> blits;
-    std::vector<HostPrintPage> pages; // finished pages
+    HostVector<HostPrintBlit> blits;
+    HostVector<HostPrintPage> pages; // finished pages
     bool ended;
 };
 
@@ -123,7 +125,7 @@ void HostPrintAddPrinter(const HostPrinterConfig& config);
 void HostPrintSetDefault(const std::string& name); // empty: none selected
 void HostPrintSetEnumResult(int32_t result);       // HOST_PRINT_OK by default
 void HostPrintSetDefaultResult(int32_t result);    // HOST_PRINT_OK by default
-const std::vector<HostPrintJob>& HostPrintJobs();
+const HostVector<HostPrintJob>& HostPrintJobs();
 // The last finished page of any job, or null.
 const HostPrintPage* HostPrintLastPage();
 // Writes a page as a binary PPM image; false when the file cannot be written.

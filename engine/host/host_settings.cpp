@@ -5,7 +5,7 @@ const int32_t kDefaults[HOST_SETTING_COUNT] = {1, 0, 1, 1};
 int32_t g_values[HOST_SETTING_COUNT] = {1, 0, 1, 1};
 bool g_failGet[HOST_SETTING_COUNT] = {};
 bool g_failSet[HOST_SETTING_COUNT] = {};
-std::vector<HostSettingsChange> g_log;
+HostVector<HostSettingsChange> g_log; // C-library memory, like every host record
 } // namespace
 
 int32_t HostSettingsGet(uint32_t setting, int32_t* value) {
@@ -23,7 +23,7 @@ int32_t HostSettingsSet(uint32_t setting, int32_t value) {
     return 0;
 }
 
-const std::vector<HostSettingsChange>& HostSettingsLog() { return g_log; }
+const HostVector<HostSettingsChange>& HostSettingsLog() { return g_log; }
 
 void HostSettingsSetFailure(uint32_t setting, bool failGet, bool failSet) {
     if (setting >= HOST_SETTING_COUNT)

@@ -6,6 +6,8 @@
 // test make the get or the set of any value fail.
 #pragma once
 
+#include "engine/host/host_allocator.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +31,7 @@ struct HostSettingsChange {
 };
 
 // Successful sets, oldest first.
-const std::vector<HostSettingsChange>& HostSettingsLog();
+const HostVector<HostSettingsChange>& HostSettingsLog();
 
 // Test controls.
 void HostSettingsSetFailure(uint32_t setting, bool failGet, bool failSet);

@@ -1,11 +1,17 @@
 #include "engine/host/host_thread.h"
 
+#include "engine/host/host_allocator.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <pthread.h>
 
-struct HostThread {
+// The record takes C-library memory and the thread is a plain system thread
+// (whose start-up record a thread object would put in the creator's current
+// heap and free only when the thread ends): threads are made with a level
+// heap current and may end after that heap is reset.
+struct HostThread : HostCMemory {
     HostThreadProc procedure = nullptr;
     void* parameter = nullptr;
     std::atomic<int32_t> priority{0};
@@ -16,7 +22,7 @@ struct HostThread {
     std::condition_variable wake;
     bool started = false;
     bool joined = false;
-    std::thread thread;
+    pthread_t thread{};
 };
 
 namespace {
@@ -29,7 +35,8 @@ std::atomic<bool> g_createRefused{false};
 std::atomic<bool> g_allocRefused{false};
 std::atomic<bool> g_setRefused{false};
 
-void RunThread(HostThread* self) {
+void* RunThread(void* parameter) {
+    HostThread* self = static_cast<HostThread*>(parameter);
     {
         std::unique_lock<std::mutex> lock(self->mutex);
         self->wake.wait(lock, [self] { return self->started; });
@@ -37,16 +44,22 @@ void RunThread(HostThread* self) {
     t_self = self;
     self->result = self->procedure(self->parameter);
     self->ended.store(true, std::memory_order_release);
+    return nullptr;
 }
 } // namespace
 
 HostThread* HostThreadCreate(HostThreadProc procedure, void* parameter) {
     if (procedure == nullptr || g_createRefused.load())
         return nullptr;
-    auto* thread = new HostThread;
+    auto* thread = new (std::nothrow) HostThread;
+    if (thread == nullptr)
+        return nullptr;
     thread->procedure = procedure;
     thread->parameter = parameter;
-    thread->thread = std::thread(RunThread, thread);
+    if (pthread_create(&thread->thread, nullptr, RunThread, thread) != 0) {
+        delete thread;
+        return nullptr;
+    }
     return thread;
 }
 
@@ -97,7 +110,7 @@ int32_t HostThreadJoin(HostThread* thread, uint32_t* result) {
         }
     }
     if (!thread->joined) {
-        thread->thread.join();
+        pthread_join(thread->thread, nullptr);
         thread->joined = true;
     }
     if (result != nullptr)

@@ -4,19 +4,33 @@
 // Each row makes a service's records and containers grow while level heap 1
 // is current, resets that heap as a level switch does, then uses the service
 // again. A record left in the reset heap reads unmapped or reused memory.
+#include "engine/host/host_child.h"
 #include "engine/host/host_control_fakes.h"
+#include "engine/host/host_cursor.h"
+#include "engine/host/host_desktop.h"
+#include "engine/host/host_file.h"
+#include "engine/host/host_font.h"
 #include "engine/host/host_ini.h"
+#include "engine/host/host_input.h"
+#include "engine/host/host_linkage.h"
+#include "engine/host/host_mixer.h"
+#include "engine/host/host_print.h"
 #include "engine/host/host_process.h"
 #include "engine/host/host_render_device.h"
 #include "engine/host/host_render_tools.h"
+#include "engine/host/host_settings.h"
+#include "engine/host/host_thread.h"
 #include "engine/host/host_window.h"
 #include "engine/platform/r0_memory.h"
+#include "tests/support/acon_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -271,12 +285,361 @@ bool ProcessUse() {
     return pathKept && kept && beeps;
 }
 
+// Input devices, their queued readings and the keyboard hooks.
+uint32_t g_padInstance = 0;
+HostInputDevice g_pad = 0;
+int g_hookCalls = 0;
+bool CountKey(const HostKeyEvent&, void*) {
+    ++g_hookCalls;
+    return false;
+}
+HostKeyboardHook g_hooks[40];
+bool g_padNamed = false;
+bool NamePad(const HostInputDeviceInfo& info, void*) {
+    g_padNamed = g_padNamed || info.name == LongText("game pad", 0);
+    return true;
+}
+
+void InputReset() {
+    HostInputReset();
+    g_hookCalls = 0;
+    g_padNamed = false;
+}
+void InputGrow() {
+    HostFakeInputDevice pad{HOST_INPUT_TYPE_GAMEPAD, LongText("game pad", 0).c_str(), {}, false,
+                            true};
+    for (uint32_t i = 0; i < 20; ++i)
+        pad.objects.push_back({i < 6 ? HostInputObjectKind(i) : HOST_INPUT_OBJECT_BUTTON, i});
+    g_padInstance = HostInputAddDevice(pad);
+    HostInputOpen(0x800, 1);
+    g_pad = HostInputCreateDevice(g_padInstance);
+    HostInputSetFormat(g_pad, HOST_INPUT_FORMAT_JOYSTICK);
+    HostInputAcquire(g_pad);
+    HostJoystickState state{};
+    for (int i = 0; i < kGrowth; ++i) {
+        state.x = i;
+        HostInputQueueJoystick(g_padInstance, state);
+        HostInputSetRange(g_pad, {HOST_INPUT_OBJECT_X, 0}, -i, i);
+    }
+    for (HostKeyboardHook& hook : g_hooks)
+        hook = HostKeyboardHookInstall(CountKey, nullptr);
+}
+bool InputUse() {
+    HostJoystickState state{};
+    bool inOrder = true;
+    for (int i = 0; i < kGrowth; ++i)
+        inOrder = inOrder && HostInputGetState(g_pad, &state, sizeof state) == HOST_INPUT_OK &&
+                  state.x == i;
+    HostInputEnumDevices(HOST_INPUT_CLASS_GAME, true, NamePad, nullptr);
+    HostInputCaps caps{};
+    HostInputGetCaps(g_pad, &caps);
+    const HostInputDeviceRecord* record = HostInputDeviceLog(g_padInstance);
+    HostInputSetRange(g_pad, {HOST_INPUT_OBJECT_Y, 1}, 0, 1);
+    HostKeyboardHookSend({0x41, true, false});
+    for (HostKeyboardHook hook : g_hooks)
+        HostKeyboardHookRemove(hook);
+    HostInputReleaseDevice(g_pad);
+    return inOrder && g_padNamed && caps.axes == 6 && caps.buttons == 14 &&
+           record->ranges.size() == kGrowth + 1 && g_hookCalls == 40 &&
+           HostKeyboardHookCount() == 0;
+}
+
+// Program resources and cursors.
+HostCursor g_cursors[40];
+HostCursor g_animated = 0;
+
+void CursorReset() {
+    HostCursorReset();
+    HostResourceClear();
+}
+void CursorGrow() {
+    const uint8_t bytes[] = {1, 2, 3, 4};
+    for (int i = 0; i < 40; ++i) {
+        HostResourceAdd("CURSOR", LongText("cursor", i), bytes, sizeof bytes);
+        g_cursors[i] = HostCursorLoadResource(LongText("cursor", i));
+    }
+    const std::vector<uint8_t> acon = WriteAnimatedCursor(3);
+    HostResourceAdd("ANICURSORS", LongText("animated", 0), acon.data(), acon.size());
+    g_animated = HostCursorCreateAnimated(acon.data(), acon.size(), 0x30000);
+}
+bool CursorUse() {
+    int found = 0;
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 40; ++i)
+        found += HostResourceFind("CURSOR", LongText("cursor", i), &bytes) && bytes.size() == 4;
+    const bool animated = HostResourceFind("ANICURSORS", LongText("animated", 0), &bytes) &&
+                          HostCursorCreateAnimated(bytes.data(), bytes.size(), 0x30000) != 0;
+    const uint8_t more[] = {5};
+    HostResourceAdd("CURSOR", LongText("cursor", 99), more, sizeof more);
+    return found == 40 && animated && HostCursorFrameCount(g_animated) == 3 &&
+           HostCursorLoadResource(LongText("cursor", 99)) != 0 && g_cursors[39] != 0;
+}
+
+// Child programs and libraries.
+int32_t Answer() { return 7; }
+const HostLibraryEntry kLibraryEntries[] = {{"Answer", reinterpret_cast<HostSymbol>(&Answer)}};
+HostLibrary g_library = 0;
+
+void ChildReset() {
+    HostProcessReset();
+    HostLibraryReset();
+}
+void ChildGrow() {
+    for (int i = 0; i < 20; ++i)
+        HostProcessRegisterProgram(LongText("/programs/helper", i));
+    for (int i = 0; i < kGrowth; ++i)
+        HostProcessStart({LongText("/programs/helper", i % 20), {LongText("argument", i)}, 0, {}});
+    for (int i = 0; i < 20; ++i)
+        HostLibraryRegister(LongText("/libraries/helper", i), kLibraryEntries, 1);
+    for (int i = 0; i < kGrowth; ++i)
+        g_library = HostLibraryLoad(LongText("/libraries/helper", 0).c_str());
+}
+bool ChildUse() {
+    const uint32_t id = HostProcessStart({LongText("/programs/helper", 3), {}, 0, {}});
+    const auto& log = HostProcessStartLog();
+    const bool logged = log.size() == kGrowth + 1 && log[7].args[0] == LongText("argument", 7) &&
+                        log[7].program == LongText("/programs/helper", 7);
+    auto answer = HostSymbolAs<int32_t (*)()>(HostLibrarySymbol(g_library, "Answer"));
+    const bool loaded = HostLibraryLoad(LongText("/libraries/helper", 19).c_str()) != 0;
+    HostLibraryUnregister(LongText("/libraries/helper", 5));
+    return id != 0 && logged && answer != nullptr && answer() == 7 && loaded &&
+           HostLibraryLoadedCount() == kGrowth + 1 && HostLibraryLoadLog().size() == kGrowth + 1;
+}
+
+// Printers, print jobs and their pages.
+HostPrintContext g_printContext = 0;
+HostPrinter g_printer = 0;
+
+void PrintReset() { HostPrintReset(); }
+void PrintGrow() {
+    for (int i = 0; i < 10; ++i) {
+        HostPrinterConfig config;
+        config.name = LongText("printer", i).c_str();
+        for (int32_t dpi = 100; dpi < 1100; dpi += 50)
+            config.resolutions.push_back({dpi, dpi});
+        config.pageWidth = 850;
+        config.pageHeight = 1100;
+        config.dpiX = config.dpiY = 100;
+        HostPrintAddPrinter(config);
+    }
+    HostPrintSetDefault(LongText("printer", 4));
+    g_printer = HostPrintOpen(LongText("printer", 4));
+    g_printContext = HostPrintCreateContext(LongText("printer", 4), {false, 100, 0});
+    HostPrintStartDocument(g_printContext, LongText("document", 0));
+    const uint8_t row[3 * 8] = {};
+    for (int page = 0; page < 3; ++page) {
+        HostPrintStartPage(g_printContext);
+        for (int i = 0; i < kGrowth; ++i)
+            HostPrintStretchRow(g_printContext, 0, i, 80, 1, 0, 8, row, 8, 24);
+        HostPrintEndPage(g_printContext);
+    }
+    HostPrintStartPage(g_printContext);
+}
+bool PrintUse() {
+    const uint8_t red[3 * 8] = {0, 0, 255, 0, 0, 255};
+    HostPrintStretchRow(g_printContext, 0, 0, 20, 1, 0, 2, red, 8, 24);
+    HostPrintEndPage(g_printContext);
+    HostPrintEndDocument(g_printContext);
+    std::vector<std::string> names;
+    HostPrintEnumPrinters(&names);
+    std::string defaultName;
+    HostPrintGetDefaultName(&defaultName);
+    std::vector<HostPrintResolution> resolutions;
+    const int32_t count = HostPrintGetResolutions(g_printer, &resolutions);
+    const HostPrintJob& job = HostPrintJobs().at(0);
+    const bool kept = job.document == LongText("document", 0) && job.pages.size() == 4 &&
+                      job.blits.size() == 3 * kGrowth + 1 && job.ended;
+    const uint32_t pixel = HostPrintLastPage()->PixelAt(0, 0);
+    HostPrintDeleteContext(g_printContext);
+    HostPrintClose(g_printer);
+    return names.size() == 10 && names[9] == LongText("printer", 9) &&
+           defaultName == LongText("printer", 4) && count == 20 && kept && pixel == 0xFF0000 &&
+           HostPrintOpenCount() == 0;
+}
+
+// The desktop's windows, its request log and cursor moves.
+void DesktopReset() {
+    HostDesktopReset();
+    HostDesktopClearLog();
+}
+void DesktopGrow() {
+    for (HostWindow w = 1; w <= 100; ++w)
+        HostDesktopAddWindow({w, 9, 0, 0, {int32_t(w), 0, int32_t(w) + 10, 10}, false, false});
+    for (int i = 0; i < kGrowth; ++i) {
+        HostDesktopShow(HostWindow(1 + i % 100), HOST_DESKTOP_SHOW);
+        HostDesktopSetCursorPos(i, i);
+    }
+}
+bool DesktopUse() {
+    HostDesktopAddWindow({101, 9, 0, 0, {0, 0, 1, 1}, true, false});
+    HostDesktopShow(50, HOST_DESKTOP_HIDE);
+    HostDesktopSetCursorPos(-1, -1);
+    HostDesktopRemoveProcessWindows(9);
+    return HostDesktopLog().size() == kGrowth + 1 &&
+           HostDesktopCursorMoves().size() == kGrowth + 1 &&
+           HostDesktopCursorMoves()[5] == std::make_pair(5, 5) && HostDesktopFind(7) == nullptr;
+}
+
+// The interconnect library's registration and posts.
+std::string g_linkagePath;
+
+void LinkageReset() {
+    HostLibraryReset();
+    g_linkagePath = HostLinkageInstall("/programs");
+}
+void LinkageGrow() {
+    HostLibrary library = HostLibraryLoad(g_linkagePath.c_str());
+    auto registerProc = HostSymbolAs<HostLinkageRegisterProc>(
+        HostLibrarySymbol(library, HOST_LINKAGE_REGISTER));
+    auto post = HostSymbolAs<HostLinkagePostProc>(HostLibrarySymbol(library, HOST_LINKAGE_POST));
+    const std::string data = LongText("<plist/>", 0);
+    registerProc(5, 0x10, [](int32_t, int32_t, const char*, int32_t) { return 0; }, data.c_str(),
+                 int32_t(data.size()));
+    for (int i = 0; i < kGrowth; ++i) {
+        const std::string text = LongText("post", i);
+        post(1, 1000 + i, text.c_str(), int32_t(text.size()));
+    }
+}
+bool LinkageUse() {
+    HostLibrary library = HostLibraryLoad(g_linkagePath.c_str());
+    auto post = HostSymbolAs<HostLinkagePostProc>(HostLibrarySymbol(library, HOST_LINKAGE_POST));
+    post(0, 1, "last", 4);
+    const auto& posts = HostLinkagePosts();
+    const bool kept = posts.size() == kGrowth + 1 && posts[9].text == LongText("post", 9);
+    const bool data = HostLinkageRegisteredData() == LongText("<plist/>", 0);
+    HostLinkageReset();
+    return kept && data && HostLinkageDeliver(1, 2, "x") == -1;
+}
+
+// The system mixer: devices, lines, controls and the write log.
+void MixerReset() { HostMixerReset(); }
+uint32_t g_volume = 0;
+void MixerGrow() {
+    for (int d = 0; d < 6; ++d) {
+        const uint32_t device = HostMixerAddDevice();
+        const uint32_t speakers = HostMixerAddLine(device, HOST_MIXER_NONE,
+                                                   HOST_MIXER_DST_SPEAKERS,
+                                                   LongText("speakers", d).c_str());
+        for (int i = 0; i < 20; ++i) {
+            const uint32_t line = HostMixerAddLine(device, speakers, HOST_MIXER_SRC_OTHER,
+                                                   LongText("source", i).c_str());
+            g_volume = HostMixerAddControl(device, line, HOST_MIXER_CONTROL_VOLUME, 8, 100);
+        }
+    }
+    const uint32_t values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (int i = 0; i < kGrowth; ++i)
+        HostMixerSetValues(5, g_volume, values, 8);
+}
+bool MixerUse() {
+    uint32_t values[8] = {};
+    HostMixerGetValues(5, g_volume, values, 8);
+    HostMixerSetValues(5, g_volume, values, 8);
+    HostMixerLineInfo info{};
+    HostMixerGetSource(2, 0, 11, &info);
+    return values[7] == 8 && std::string(info.name) == LongText("source", 11).substr(0, 63) &&
+           HostMixerWriteLog().size() == kGrowth + 1 && HostMixerWriteLog()[3].values[2] == 3 &&
+           HostMixerGetDeviceCount() == 6;
+}
+
+// System settings changed and their log.
+void SettingsReset() { HostSettingsReset(); }
+void SettingsGrow() {
+    for (int i = 0; i < kGrowth; ++i)
+        HostSettingsSet(uint32_t(i % HOST_SETTING_COUNT), i);
+}
+bool SettingsUse() {
+    HostSettingsSet(0, 1);
+    const bool kept = HostSettingsLog().size() == kGrowth + 1 && HostSettingsLog()[9].value == 9;
+    HostSettingsReset();
+    return kept;
+}
+
+// Threads made with the level heap current and ending after its reset.
+std::atomic<int> g_threadRuns{0};
+uint32_t RunOnce(void*) {
+    ++g_threadRuns;
+    return 5;
+}
+HostThread* g_threads[4];
+
+void ThreadReset() { g_threadRuns = 0; }
+void ThreadGrow() {
+    for (HostThread*& thread : g_threads)
+        thread = HostThreadCreate(RunOnce, nullptr);
+}
+bool ThreadUse() {
+    uint32_t results = 0;
+    for (HostThread* thread : g_threads) {
+        HostThreadResume(thread);
+        uint32_t result = 0;
+        HostThreadJoin(thread, &result);
+        results += result;
+        HostThreadClose(thread);
+    }
+    return g_threadRuns == 4 && results == 20;
+}
+
+// Directory listings opened with the level heap current.
+std::string g_listedFolder;
+HostDir* g_listing = nullptr;
+
+void FileReset() {
+    g_listedFolder = (std::filesystem::temp_directory_path() /
+                      ("host_heap_dir_" + std::to_string(getpid())))
+                         .string();
+    std::filesystem::remove_all(g_listedFolder);
+    std::filesystem::create_directory(g_listedFolder);
+    for (int i = 0; i < 5; ++i)
+        std::ofstream(g_listedFolder + "/" + LongText("file", i)) << i;
+}
+void FileGrow() {
+    const std::string longer = g_listedFolder + "/./././././././././././././././.";
+    g_listing = HostDirOpen(longer.c_str());
+}
+bool FileUse() {
+    int entries = 0;
+    HostDirEntry entry;
+    while (HostDirRead(g_listing, &entry))
+        entries += !entry.isDirectory && entry.size == 1;
+    HostDirClose(g_listing);
+    std::filesystem::remove_all(g_listedFolder);
+    return entries == 5;
+}
+
+// Fonts of the text output.
+HostFont g_fonts[100];
+
+void FontReset() { HostFontReset(); }
+void FontGrow() {
+    for (int i = 0; i < 100; ++i)
+        g_fonts[i] = HostFontCreate(8, 10 + i, 0);
+}
+bool FontUse() {
+    HostFontInfo info{};
+    const bool kept = HostFontGetInfo(g_fonts[42], &info) && info.height == 52;
+    int deleted = 0;
+    for (HostFont font : g_fonts)
+        deleted += HostFontDelete(font);
+    return kept && deleted == 100 && HostFontLiveCount() == 0;
+}
+
 const ServiceCase kCases[] = {
     {"Window", WindowReset, WindowGrow, WindowUse},
     {"Control", ControlReset, ControlGrow, ControlUse},
     {"Render", RenderReset, RenderGrow, RenderUse},
     {"Ini", IniReset, IniGrow, IniUse},
     {"Process", ProcessReset, ProcessGrow, ProcessUse},
+    {"Input", InputReset, InputGrow, InputUse},
+    {"Cursor", CursorReset, CursorGrow, CursorUse},
+    {"Child", ChildReset, ChildGrow, ChildUse},
+    {"Print", PrintReset, PrintGrow, PrintUse},
+    {"Desktop", DesktopReset, DesktopGrow, DesktopUse},
+    {"Linkage", LinkageReset, LinkageGrow, LinkageUse},
+    {"Mixer", MixerReset, MixerGrow, MixerUse},
+    {"Settings", SettingsReset, SettingsGrow, SettingsUse},
+    {"Thread", ThreadReset, ThreadGrow, ThreadUse},
+    {"File", FileReset, FileGrow, FileUse},
+    {"Font", FontReset, FontGrow, FontUse},
 };
 
 void PrintTo(const ServiceCase& service, std::ostream* out) { *out << service.name; }

@@ -71,7 +71,7 @@ TEST_F(ChildTest, ArgumentsGoAsOneElementWithoutAShell) {
     uint32_t id = R0LaunchProgram("Lessonlaunch.exe", R0_LOC_APPDIR_ID, name, 0);
     ASSERT_NE(id, 0u);
     ASSERT_EQ(HostProcessStartLog().size(), 1u);
-    const HostProcessStartRequest& r = HostProcessStartLog()[0];
+    const HostProcessStartRecord& r = HostProcessStartLog()[0];
     EXPECT_EQ(r.program, launcher);
     EXPECT_EQ(r.args, std::vector<std::string>{name});
     EXPECT_EQ(r.flags, 0u);
@@ -132,7 +132,7 @@ TEST_F(ChildTest, BindLaterThenBindHidesTheGameUntilTheChildEnds) {
                                   R0_LAUNCH_BIND_LATER | R0_LAUNCH_WAIT_READY);
     ASSERT_NE(id, 0u);
     EXPECT_EQ(Flags(), uint32_t(R0_STATE_CHILD_STARTING));
-    const HostProcessStartRequest& r = HostProcessStartLog()[0];
+    const HostProcessStartRecord& r = HostProcessStartLog()[0];
     EXPECT_EQ(r.flags, uint32_t(HOST_PROCESS_START_PLACED));
     EXPECT_EQ(r.placement.left, 100);
     EXPECT_EQ(r.placement.bottom, 650);

@@ -42,7 +42,7 @@ struct R0PrintTest : ::testing::Test {
 
     static void UseOnly(const HostPrinterConfig& config) {
         HostPrintAddPrinter(config);
-        HostPrintSetDefault(config.name);
+        HostPrintSetDefault(std::string(config.name));
         ASSERT_EQ(R0PrinterListInit(), 0);
     }
 };
@@ -245,7 +245,7 @@ TEST_F(R0PrintTest, QualityIsTheBestSquareResolution) {
         HostPrintReset();
         R0PrinterListRelease();
         HostPrinterConfig p = Letter("Ink", 100, 100, 10);
-        p.resolutions = c.list;
+        p.resolutions.assign(c.list.begin(), c.list.end());
         UseOnly(p);
         ASSERT_EQ(R0PrintImage(&image.record, "x", nullptr, 0), 1);
         EXPECT_EQ(HostPrintJobs()[0].mode.quality, c.quality);

@@ -272,6 +272,6 @@ TEST(R0InitMultiByteDeathTest, OlderSystemsNeedTheWholeUnicodeLayer) {
 TEST_F(StartupTest, TheNtFamilyLoadsNoUnicodeLayer) {
     HostLibraryReset();
     EXPECT_EQ(WinMain(1, 0, "", 1), 0);
-    for (const std::string& path : HostLibraryLoadLog())
-        EXPECT_EQ(path.find("unicows"), std::string::npos) << path;
+    for (const HostString& path : HostLibraryLoadLog())
+        EXPECT_EQ(path.find("unicows"), HostString::npos) << path;
 }
