@@ -38,9 +38,9 @@ struct HostScriptSide {
     int32_t defsize;
     int32_t publics;                      // table offsets in the block
     int32_t natives;
-    std::vector<HostScriptNative, HostAllocator<HostScriptNative>> bound; // null = unresolved
-    std::vector<uint8_t, HostAllocator<uint8_t>> starts; // per code cell: 1 = instruction start
-    std::vector<HostScriptProperty, HostAllocator<HostScriptProperty>> properties;
+    HostVector<HostScriptNative> bound; // null = unresolved
+    HostVector<uint8_t> starts; // per code cell: 1 = instruction start
+    HostVector<HostScriptProperty> properties;
 };
 
 inline int32_t HostScriptReadCell(const uint8_t* p)

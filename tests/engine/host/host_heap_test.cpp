@@ -18,11 +18,14 @@
 #include "engine/host/host_process.h"
 #include "engine/host/host_render_device.h"
 #include "engine/host/host_render_tools.h"
+#include "engine/host/host_script_machine.h"
 #include "engine/host/host_settings.h"
 #include "engine/host/host_thread.h"
 #include "engine/host/host_window.h"
 #include "engine/platform/r0_memory.h"
 #include "tests/support/acon_writer.h"
+#include "tests/support/script_assembler.h"
+#include "tests/support/script_test_owner.h"
 
 #include <gtest/gtest.h>
 
@@ -623,6 +626,35 @@ bool FontUse() {
     return kept && deleted == 100 && HostFontLiveCount() == 0;
 }
 
+// A script machine set up (side record, bound natives) with the level heap
+// current; the script's block is the caller's, on heap 0.
+ScriptBlock g_scriptBlock;
+HostScriptMachine g_machine{};
+
+void ScriptReset() {
+    HostScriptRelease(&g_machine);
+    g_scriptBlock = MakeScriptBlock(
+        ReadScriptFile(std::string(MEADOW_FIXTURES_DIR) + "/scripts/arith.amx"));
+}
+void ScriptGrow() {
+    if (HostScriptInit(&g_machine, g_scriptBlock.data(), g_scriptBlock.size()) != 0)
+        return;
+    HostScriptRegisterCoreNatives(&g_machine);
+    HostScriptRegisterFloatNatives(&g_machine);
+    HostScriptRegisterStringNatives(&g_machine);
+    HostScriptRegister(&g_machine, ScriptTestNatives(), -1);
+}
+bool ScriptUse() {
+    ScriptTestOwner owner;
+    int32_t index = -1;
+    int32_t result = -1;
+    const bool ran =
+        HostScriptFindPublic(&g_machine, "Arith", &index) == 0 &&
+        HostScriptSetUserData(&g_machine, SCRIPT_TEST_THIS_TAG, uintptr_t(owner.Handle())) == 0 &&
+        HostScriptExec(&g_machine, &result, index) == 0;
+    return ran && owner.GetInt("fib30") == 832040 && HostScriptRelease(&g_machine) == 0;
+}
+
 const ServiceCase kCases[] = {
     {"Window", WindowReset, WindowGrow, WindowUse},
     {"Control", ControlReset, ControlGrow, ControlUse},
@@ -640,6 +672,7 @@ const ServiceCase kCases[] = {
     {"Thread", ThreadReset, ThreadGrow, ThreadUse},
     {"File", FileReset, FileGrow, FileUse},
     {"Font", FontReset, FontGrow, FontUse},
+    {"Script", ScriptReset, ScriptGrow, ScriptUse},
 };
 
 void PrintTo(const ServiceCase& service, std::ostream* out) { *out << service.name; }
