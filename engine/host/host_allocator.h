@@ -5,16 +5,15 @@
 // heap.
 //
 // Containers take HostAllocator (HostVector, HostString, HostMap ...); single
-// objects come from HostNewObject / HostDeleteObject, HostUniquePtr and
-// HostMakeShared; a class whose objects are made with plain new derives from
-// HostCMemory.
+// objects come from HostNewObject / HostDeleteObject or HostMakeShared; a
+// class whose objects are made with plain new derives from HostCMemory.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <deque>
-#include <functional>
+#include <functional> // std::less
 #include <list>
 #include <map>
 #include <memory>
@@ -107,16 +106,6 @@ void HostDeleteObject(T* object)
     }
 }
 
-struct HostDeleter {
-    template <typename T>
-    void operator()(T* object) const noexcept
-    {
-        HostDeleteObject(object);
-    }
-};
-template <typename T>
-using HostUniquePtr = std::unique_ptr<T, HostDeleter>;
-
 // A shared object whose block (count included) is C-library memory.
 template <typename T, typename... Args>
 std::shared_ptr<T> HostMakeShared(Args&&... args)
@@ -124,8 +113,8 @@ std::shared_ptr<T> HostMakeShared(Args&&... args)
     return std::allocate_shared<T>(HostAllocator<T>(), std::forward<Args>(args)...);
 }
 
-// A base whose objects, made with plain new and deleted through any class
-// that derives from it, take C-library memory.
+// A base whose objects (those of every class derived from it, made with plain
+// new and deleted with plain delete) take C-library memory.
 struct HostCMemory {
     static void* operator new(std::size_t size)
     {
