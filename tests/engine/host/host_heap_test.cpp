@@ -17,6 +17,7 @@
 #include "engine/host/host_print.h"
 #include "engine/host/host_process.h"
 #include "engine/host/host_render_device.h"
+#include "engine/host/host_render_module.h"
 #include "engine/host/host_render_tools.h"
 #include "engine/host/host_script_machine.h"
 #include "engine/host/host_settings.h"
@@ -168,6 +169,7 @@ HostTexture* g_textures[8];
 HostVertexBuffer* g_vertexBuffer = nullptr;
 HostVertexShader* g_shader = nullptr;
 HostXBuffer* g_code = nullptr;
+uint64_t g_probeTokens[kGrowth];
 
 void RenderReset() {
     HostRenderResetHost();
@@ -196,6 +198,8 @@ void RenderGrow() {
     }
     HostRenderFailCall(LongText("no such call", 0).c_str(), HOST_ERR_INVALIDCALL);
     g_device->Present(nullptr, nullptr, 0);
+    for (uint64_t& token : g_probeTokens)
+        token = HostDxProbeRun(HOST_DXPROBE_LOAD_D3D9);
 }
 bool RenderUse() {
     HostLight light{};
@@ -223,7 +227,10 @@ bool RenderUse() {
     g_code->Release();
     g_device->Release();
     g_renderSystem->Release();
-    return written && tokens == 4 && HostRenderLeaks().empty() &&
+    const bool probed = HostDxProbeHeld() == kGrowth;
+    for (uint64_t token : g_probeTokens)
+        HostDxProbeRelease(token);
+    return probed && HostDxProbeHeld() == 0 && written && tokens == 4 && HostRenderLeaks().empty() &&
            HostRenderCountCalls("SetRenderState") == 2 * kGrowth && HostRenderPresentCount() == 2;
 }
 
