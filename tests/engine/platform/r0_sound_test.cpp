@@ -5,6 +5,7 @@
 #include "engine/platform/rs_string_table.h"
 #include "engine/util/ut_debug.h"
 #include "tests/support/location_sandbox.h"
+#include "tests/support/sound_record.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/wave_writer.h"
 
@@ -42,15 +43,8 @@ bool Traced(const std::string& text) {
 struct DescriptionRecord {
     std::vector<uint8_t> bytes;
 
-    explicit DescriptionRecord(const std::vector<uint8_t>& sound) {
-        R0SoundDescription d{};
-        d.fileOffset = -1;
-        d.length = uint32_t(sound.size());
-        d.dataOffset = sizeof(d);
-        bytes.resize(sizeof(d));
-        std::memcpy(bytes.data(), &d, sizeof(d));
-        bytes.insert(bytes.end(), sound.begin(), sound.end());
-    }
+    explicit DescriptionRecord(const std::vector<uint8_t>& sound)
+        : bytes(TestSoundDescriptionBytes(sound)) {}
     R0SoundDescription* Get() { return reinterpret_cast<R0SoundDescription*>(bytes.data()); }
     bool Prepare() { return R0SoundDescriptionPrepare(Get(), uint32_t(bytes.size())); }
 };

@@ -591,6 +591,30 @@ TEST_F(WindowTest, ABoundChildTakesTheActivationUntilThePumpFindsItEnded) {
     R0ChildReset();
 }
 
+// The pump asks after the bound child every frame; a hidden child that never
+// shows a window is answered at once, without waiting for it.
+TEST_F(WindowTest, AHiddenChildWithoutAWindowDoesNotHoldThePump) {
+    ASSERT_EQ(Start("ResolutionSwitch=0\r\n"), 0);
+    tree.WriteFile("Lessonlaunch.exe", "fake");
+    HostProcessRegisterProgram(tree.At("Lessonlaunch.exe"));
+    const uint32_t id = R0LaunchProgram("Lessonlaunch.exe", R0_LOC_APPDIR_ID, nullptr,
+                                        R0_LAUNCH_BIND_NOW | R0_LAUNCH_HIDDEN);
+    ASSERT_NE(id, 0u);
+    const uint32_t yields = HostProcessYieldCount();
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(EngineFrame(0), 0) << frame;
+    EXPECT_EQ(HostProcessYieldCount(), yields);
+    ASSERT_NE(R0SystemGetState()->boundChild, nullptr);
+    EXPECT_EQ(R0SystemGetState()->boundChild->window, 0u);
+    EXPECT_NE(Flags() & R0_STATE_CHILD_ACTIVE, 0u);
+
+    HostProcessFakeExit(id);
+    EXPECT_EQ(EngineFrame(0), 0);
+    EXPECT_EQ(Flags() & R0_STATE_CHILD_ACTIVE, 0u);
+    EXPECT_TRUE(HostDesktopIsVisible(Main()));
+    R0ChildReset();
+}
+
 namespace {
 struct SeenMessage {
     uint64_t window;

@@ -12,6 +12,7 @@
 #include "engine/util/ut_debug.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/engine/platform/rs_level_test_util.h"
+#include "tests/support/native_caller.h"
 
 #include <chrono>
 #include <string>
@@ -202,6 +203,22 @@ TEST_F(RsLevelTest, ActivatingAnotherLevelLeavesTheRunningOne) {
 TEST_F(RsLevelTest, AMissingLevelRecordIsRefused) {
     EXPECT_EQ(RsResourceManager::LoadLevel(40, nullptr), -3008);
     EXPECT_EQ(EvEventManager::Frame()->levelSwitchPending, 0);
+}
+
+// The script native loads the level of the id's low 16 bits in the
+// foreground, and passes the load's result on.
+TEST_F(RsLevelTest, TheLoadLevelNativeLoadsInTheForeground) {
+    NativeCaller n;
+    EXPECT_EQ(n.Call("RsResourceManagerLoadLevel", {40}), -3008);
+    EXPECT_EQ(EvEventManager::Frame()->levelSwitchPending, 0);
+    EXPECT_EQ(n.Call("RsResourceManagerLoadLevel", {0x70001}), 0);
+    EXPECT_EQ(EvEventManager::Frame()->levelSwitchPending, 1);
+    EXPECT_EQ(EvEventManager::Frame()->pendingLevel, 1);
+    EXPECT_EQ(RsResourceManager::PollLoader(), 0); // no loader thread
+    EXPECT_EQ(n.Call("RsResourceManagerLoadLevel", {2}), -3011);
+    EvEventManager::Frame()->levelSwitchPending = 0;
+    EXPECT_EQ(EngineReinitForLevel(1), 0);
+    EXPECT_EQ(RsResourceManager::ActiveSlot().levelNumber, 1);
 }
 
 TEST_F(RsLevelTest, BackgroundLoadReportsLoadingThenLoadedOnce) {

@@ -4,6 +4,7 @@
 #include "engine/platform/rs_string_table.h"
 #include "engine/util/ut_key.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
+#include "tests/support/native_caller.h"
 
 #include "engine/platform/r0_thread.h"
 
@@ -167,6 +168,13 @@ TEST_F(RsResourceManagerTest, GlobalResourcesLoadTheGlobalLevelsArchives) {
     EXPECT_EQ(RsResourceManager::GetResourceIDByName("Meadow"), 0x80100003u);
     EXPECT_EQ(RsResourceManager::GetResourceIDByName(""), 0xFFFFFFFFu);
     EXPECT_EQ(RsResourceManager::GetResourceIDByName("Nothing"), 0xFFFFFFFFu);
+    NativeCaller natives; // the script native looks names up by their key
+    EXPECT_EQ(natives.Call("RsResourceManagerGetResourceID",
+                           {int32_t(UtDictKeyFromName("Meadow"))}),
+              int32_t(0x80100003u));
+    EXPECT_EQ(natives.Call("RsResourceManagerGetResourceID",
+                           {int32_t(UtDictKeyFromName("Nothing"))}),
+              -1);
 
     RsResourceManager::Reset();
     RsResourceManager::Init(levels, 2, 0);

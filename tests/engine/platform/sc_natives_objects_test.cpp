@@ -11,6 +11,8 @@
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_standins.h"
 #include "tests/support/native_caller.h"
+#include "tests/support/sound_record.h"
+#include "tests/support/wave_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,26 @@ TEST_F(ScObjectNativesTest, PositionOrientationAndScale) {
     EXPECT_EQ(n_.ReadVec(v).z, 1.0f);
     EXPECT_EQ(n_.Call("ObObjectGetScale", {o, v}), 0);
     EXPECT_EQ(n_.ReadVec(v).y, 1.0f);
+}
+
+// Each single-axis native turns its own axis only, by the angle given.
+TEST_F(ScObjectNativesTest, SingleAxisRotations) {
+    const struct {
+        const char* name;
+        float MpVector3D::*axis;
+    } cases[] = {{"ObObjectRotateAroundX", &MpVector3D::x},
+                 {"ObObjectRotateAroundY", &MpVector3D::y},
+                 {"ObObjectRotateAroundZ", &MpVector3D::z}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObPosition p;
+        ObBase plain;
+        EXPECT_EQ(n_.Call(c.name, {Obj(&p), FloatCell(0.25f)}), 0);
+        EXPECT_EQ(n_.Call(c.name, {Obj(&p), FloatCell(0.5f)}), 0);
+        EXPECT_EQ(p.angles.*c.axis, 0.75f);
+        EXPECT_EQ(p.angles.x + p.angles.y + p.angles.z, 0.75f);
+        EXPECT_EQ(n_.Call(c.name, {Obj(&plain), FloatCell(1)}), -3);
+    }
 }
 
 TEST_F(ScObjectNativesTest, HierarchyAndSplines) {
@@ -198,6 +220,10 @@ TEST_F(ScObjectNativesTest, AnimationsAndTheirResume) {
     EXPECT_EQ(n_.Call("ObObjectGetAnimLoopCount", {a, cell}), 0);
     EXPECT_EQ(*n_.Cells(cell), 7);
     EXPECT_EQ(n_.Call("ObObjectGetAnimKey", {a, BAD}), -3);
+    EXPECT_EQ(n_.Call("ObObjectSetAnimOffset", {a, FloatCell(1.75f)}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimOffset", {a, cell}), 0);
+    EXPECT_EQ(n_.ReadFloat(cell), 1.75f);
+    EXPECT_EQ(n_.Call("ObObjectSetAnimOffset", {a, FloatCell(0.5f)}), 0);
 
     // Id -1 resumes the current animation: a paused track plays on, the
     // other arguments are ignored; any other state is refused.
@@ -355,6 +381,64 @@ TEST_F(ScSoundNativesTest, ChannelsPositionsAndPlaying) {
     int32_t expected = SnSoundManager::PlaySound(5, &direct, 0xFFFFFFFF, 0, true, nullptr);
     EXPECT_EQ(n_.Call("SnSoundManagerPlaySound", {5, channel, -1, 0, 1, 0}), expected);
     EXPECT_EQ(*n_.Cells(channel), direct); // the channel chosen comes back
+}
+
+namespace {
+// Sound 5, a second of tone with default channel 3, served to the sound
+// manager in place of the resource manager's records.
+std::vector<uint8_t> g_tone;
+int32_t CreateTone(uint32_t soundId, SnSound** out) {
+    if (soundId != 5)
+        return -3008;
+    *out = new SnSound(soundId, 3, SN_SETTINGS_NONE, 0,
+                       reinterpret_cast<const R0SoundDescription*>(g_tone.data()));
+    return 0;
+}
+int32_t ReleaseTone(SnSound* sound) {
+    delete sound;
+    return 0;
+}
+int32_t NoSettings(uint32_t, SnSoundSettings*) { return -3008; }
+void PositionOf(ObPosition* object, MpVector3D* position) { *position = object->position; }
+void FixedOrientation(ObPosition*, MpVector3D* forward, MpVector3D* up) {
+    *forward = MpVector3D(1, 0, 0);
+    *up = MpVector3D(0, 0, 1);
+}
+uint32_t NoTime() { return 0; }
+bool NoMixer() { return true; }
+} // namespace
+
+// Every argument of the play native reaches the sound manager in its place.
+TEST_F(ScSoundNativesTest, PlaySoundPassesEachArgument) {
+    g_tone = TestSoundDescriptionBytes(TestWaveBuild(8000, 1, 8000));
+    ASSERT_TRUE(R0SoundDescriptionPrepare(reinterpret_cast<R0SoundDescription*>(g_tone.data()),
+                                          uint32_t(g_tone.size())));
+    static const SnSoundManagerServices services = {
+        CreateTone, ReleaseTone, NoSettings, PositionOf, FixedOrientation, NoTime, NoMixer};
+    SnSoundManagerSetServices(&services);
+
+    ObPosition source;
+    source.position = MpVector3D(1, 2, 3);
+    int32_t channel = n_.Alloc(1);
+    *n_.Cells(channel) = 0xFFFE; // the sound's last channel
+    EXPECT_EQ(n_.Call("SnSoundManagerPlaySound", {5, channel, -1, 2, 0, Obj(&source)}), 0);
+    EXPECT_EQ(*n_.Cells(channel), 3);
+    EXPECT_EQ(n_.Call("SnSoundManagerGetSoundID", {3}), 5);
+    SnChannel* played = SnSoundManager::GetChannel(3);
+    EXPECT_EQ(played->sound->priority, 2);
+    EXPECT_EQ(played->detachOnStop, 0);
+    EXPECT_EQ(played->object, &source);
+    EXPECT_EQ(played->position.z, 3.0f);
+    EXPECT_EQ(played->playing, 1);
+    // The settings id is asked for; its error passes through.
+    EXPECT_EQ(n_.Call("SnSoundManagerPlaySound", {5, channel, 9, 2, 0, 0}), -3008);
+    EXPECT_EQ(n_.Call("SnSoundManagerStop", {3}), 0);
+    EXPECT_EQ(played->playing, 0);
+    EXPECT_EQ(n_.Call("SnSoundManagerGetSoundID", {3}), 5); // kept: detach flag 0
+
+    SnSoundManager::Reinit();
+    SnSoundManagerSetServices(nullptr);
+    g_tone.clear();
 }
 
 TEST_F(ScObjectNativesTest, RenderChannels) {

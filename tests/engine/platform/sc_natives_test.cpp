@@ -5,7 +5,9 @@
 #include "engine/platform/sc_scripting_manager.h"
 #include "engine/scene/ob_standins.h"
 #include "engine/util/ut_dict.h"
+#include "engine/util/r0_location.h"
 #include "engine/util/ut_key.h"
+#include "tests/support/location_sandbox.h"
 #include "tests/support/native_caller.h"
 #include "tests/support/script_assembler.h"
 
@@ -254,6 +256,56 @@ TEST_F(ScNativesTest, ScriptsByObjectOrByFile) {
     // The global machine holds no script: not run.
     EXPECT_EQ(n_.Call("ScScriptingManagerRunScript", {o, static_cast<int32_t>(0x80000000), none, -1, none}),
               SC_ERROR_NOT_RUN);
+}
+
+// With an object the native runs the script id on it; without one, the file.
+TEST_F(ScNativesTest, RunScriptReachesTheOwnersScriptOrTheFile) {
+    // Go: UtDictSetS32(this(), 7, 42); main does nothing.
+    ScriptAssembler a;
+    int32_t self = a.AddNative("this");
+    int32_t setS32 = a.AddNative("UtDictSetS32");
+    int32_t owner = a.AddData({0});
+    a.AddPublic("Go", a.Here());
+    a.Emit(HOST_OP_PROC);
+    a.Emit(HOST_OP_PUSH_C, {0});
+    a.Emit(HOST_OP_SYSREQ_C, {self});
+    a.Emit(HOST_OP_STACK, {4});
+    a.Emit(HOST_OP_STOR_PRI, {owner});
+    a.Emit(HOST_OP_PUSH_C, {42});
+    a.Emit(HOST_OP_PUSH_C, {7});
+    a.Emit(HOST_OP_PUSH, {owner});
+    a.Emit(HOST_OP_PUSH_C, {12});
+    a.Emit(HOST_OP_SYSREQ_C, {setS32});
+    a.Emit(HOST_OP_STACK, {16});
+    a.Emit(HOST_OP_ZERO_PRI);
+    a.Emit(HOST_OP_RETN);
+    a.SetMain(a.Here());
+    a.Emit(HOST_OP_PROC);
+    a.Emit(HOST_OP_ZERO_PRI);
+    a.Emit(HOST_OP_RETN);
+    std::vector<uint8_t> image = a.Build();
+
+    ScScriptingManager::Init();
+    ScriptBlock block = MakeScriptBlock(image);
+    ASSERT_EQ(ScScriptingManager::LoadScript(block.data(), block.size()), 0);
+    int32_t index = -1;
+    ASSERT_EQ(HostScriptFindPublic(ScScriptingManager::GlobalMachine(), "Go", &index), 0);
+    int32_t o = ObjectHandle();
+    int32_t id = static_cast<int32_t>(0x80000000u | uint32_t(index));
+    EXPECT_EQ(n_.Call("ScScriptingManagerRunScript", {o, id, n_.Text("unused"), -1, n_.Text("")}), 0);
+    EXPECT_EQ(object_[7].GetS32(), 42);
+
+    LocationSandbox sandbox;
+    ASSERT_TRUE(sandbox.Ready());
+    sandbox.Tree().WriteFile("app/go.amx", std::string(image.begin(), image.end()));
+    const int32_t appDir = static_cast<int32_t>(R0_LOC_APPDIR_ID);
+    const int32_t none = n_.Text("");
+    uint32_t loads = ScScriptingManager::FileLoads();
+    EXPECT_EQ(n_.Call("ScScriptingManagerRunScript", {0, 0, none, appDir, n_.Text("go.amx")}), 0);
+    EXPECT_EQ(ScScriptingManager::FileLoads(), loads + 1);
+    EXPECT_EQ(n_.Call("ScScriptingManagerRunScript", {0, 0, none, appDir, n_.Text("gone.amx")}),
+              SC_ERROR_NOT_RUN);
+    ScScriptingManager::Init();
 }
 
 // The fixture scripts, run on an owner object through the scripting manager

@@ -1,8 +1,10 @@
 #include "engine/host/host_audio.h"
 #include "engine/host/host_mixer.h"
+#include "engine/platform/r0_config.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/util/ut_key.h"
+#include "tests/support/sound_record.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/wave_writer.h"
 
@@ -26,15 +28,11 @@ std::map<uint32_t, SnSoundSettingsRecord> g_settings;
 void AddSound(uint32_t id, const std::vector<uint8_t>& wave, uint16_t priority = 0,
               uint16_t defaultChannel = 0, uint32_t settingsId = SN_SETTINGS_NONE) {
     SnSoundRecord head{settingsId, defaultChannel, priority, 0, sizeof(SnSoundRecord), 0};
-    R0SoundDescription description{};
-    description.fileOffset = -1;
-    description.length = uint32_t(wave.size());
-    description.dataOffset = sizeof(description);
     SoundElement& element = g_sounds[id];
-    element.bytes.resize(sizeof(head) + sizeof(description));
+    element.bytes.resize(sizeof(head));
     std::memcpy(element.bytes.data(), &head, sizeof(head));
-    std::memcpy(element.bytes.data() + sizeof(head), &description, sizeof(description));
-    element.bytes.insert(element.bytes.end(), wave.begin(), wave.end());
+    std::vector<uint8_t> description = TestSoundDescriptionBytes(wave);
+    element.bytes.insert(element.bytes.end(), description.begin(), description.end());
     ASSERT_TRUE(R0SoundDescriptionPrepare(
         reinterpret_cast<R0SoundDescription*>(element.bytes.data() + sizeof(head)),
         uint32_t(element.bytes.size() - sizeof(head))));
@@ -494,21 +492,33 @@ TEST_F(SnSoundManagerTest, ReinitDetachesEverythingQuietly) {
     EXPECT_EQ(SnSoundManager::GetChannel(0)->systemChannel, nullptr);
 }
 
+// Saving is disabled by the service; the engine's own service reads the
+// "DisableSaveSoundSetting" flag of the system configuration.
 TEST_F(SnSoundManagerTest, MixerIsSavedAndRestoredUnlessDisabled) {
     SnSoundManager::Shutdown();
     uint32_t device = HostMixerAddDevice();
     uint32_t speakers = HostMixerAddLine(device, HOST_MIXER_NONE, HOST_MIXER_DST_SPEAKERS, "Spk");
     uint32_t volume = HostMixerAddControl(device, speakers, HOST_MIXER_CONTROL_VOLUME, 1, 1000);
-    for (bool disabled : {true, false}) {
-        g_mixerDisabled = disabled;
+    const struct {
+        bool engineServices;
+        bool disabled;
+    } cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+    for (const auto& c : cases) {
+        g_mixerDisabled = c.disabled && !c.engineServices;
+        R0ConfigResetDefaults();
+        if (c.disabled && c.engineServices)
+            R0GetSystemConfig()->flags |= R0_CONFIG_DISABLE_SAVE_SOUND_SETTING;
+        SnSoundManagerSetServices(c.engineServices ? nullptr : &kServices);
         ASSERT_EQ(SnSoundManager::Init(32), 0);
         uint32_t changed = 5;
         HostMixerSetValues(device, volume, &changed, 1);
         SnSoundManager::Shutdown();
         uint32_t value = 0;
         HostMixerGetValues(device, volume, &value, 1);
-        EXPECT_EQ(value, disabled ? 5u : 1000u);
+        EXPECT_EQ(value, c.disabled ? 5u : 1000u) << c.engineServices << c.disabled;
         HostMixerSetValues(device, volume, std::vector<uint32_t>{1000}.data(), 1);
     }
+    R0ConfigResetDefaults();
+    SnSoundManagerSetServices(&kServices);
     ASSERT_EQ(SnSoundManager::Init(32), 0);
 }

@@ -1,0 +1,16 @@
+#include "tests/support/sound_record.h"
+
+#include "engine/platform/r0_sound.h"
+
+#include <cstring>
+
+std::vector<uint8_t> TestSoundDescriptionBytes(const std::vector<uint8_t>& sound) {
+    R0SoundDescription description{};
+    description.fileOffset = -1;
+    description.length = uint32_t(sound.size());
+    description.dataOffset = sizeof(description);
+    std::vector<uint8_t> bytes(sizeof(description));
+    std::memcpy(bytes.data(), &description, sizeof(description));
+    bytes.insert(bytes.end(), sound.begin(), sound.end());
+    return bytes;
+}
