@@ -128,9 +128,12 @@ int32_t RsResourceManager::LoadLevel(uint16_t levelId, RsLoaderHook completion) 
         g_parameters = LoaderParameters{loading, static_cast<const uint8_t*>(record), length, 0};
         g_loaderHeap = LoadingHeap();
         R0Thread* thread = R0ThreadCreate(LevelLoaderThread, &g_parameters, kLowestPriority, 0);
+        if (thread == nullptr) {
+            // Nothing would load nor tell the caller: the slot claims no level.
+            ResetLevelSlot(loading, RS_NO_LEVEL);
+            return RS_ERR_NO_MEMORY;
+        }
         SetLoader(thread, completion);
-        if (thread == nullptr)
-            SetLoaderResult(0);
         return RS_OK;
     }
 

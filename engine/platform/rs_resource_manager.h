@@ -176,8 +176,9 @@ public:
     // Loads the level's archives into the loading slot and heap: in the
     // foreground without a completion (then the level switch is requested),
     // else on the loader thread. 0; -3011 while a load or a switch is
-    // pending; -3008 without a level record; or the first failure, after
-    // which the loading slot and heap are empty.
+    // pending; -3008 without a level record; -4 when the loader thread
+    // cannot be started; or the first failure, after which the loading slot
+    // and heap are empty.
     static int32_t LoadLevel(uint16_t levelId, RsLoaderHook completion);
     // True when the loading slot holds the level, loaded and waiting.
     static bool IsLevelLoaded(uint16_t levelId);

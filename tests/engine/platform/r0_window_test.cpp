@@ -173,6 +173,12 @@ TEST_F(WindowTest, ASecondInstanceRaisesTheFirstAndStopsWithoutABox) {
     EXPECT_TRUE(HostMessageBoxLog().empty());
     EXPECT_TRUE(Traced("ERROR - R0WindowsInit --> Duplicate application found!!"));
     EXPECT_EQ(HostWindowFind("QV Engine", nullptr), first); // no window of ours
+    // The window step itself answers -1, still without a box.
+    HostWindowSetForeground(Other());
+    EXPECT_EQ(R0WindowsInit(), -1);
+    EXPECT_EQ(HostWindowGetForeground(), first);
+    EXPECT_TRUE(HostMessageBoxLog().empty());
+    EXPECT_TRUE(HostSettingsLog().empty()); // nothing switched off
 }
 
 TEST_F(WindowTest, FailuresAfterTheSettingsWereChangedRestoreThem) {

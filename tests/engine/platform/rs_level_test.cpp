@@ -1,5 +1,7 @@
 #include "engine/graphics/gr_standins.h"
 #include "engine/host/host_font.h"
+#include "engine/host/host_process.h"
+#include "engine/host/host_thread.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_engine.h"
@@ -149,8 +151,12 @@ TEST_F(RsLevelTest, ALevelChangeSwapsTheHeapsAndResetsTheOldOne) {
 
     ASSERT_EQ(RsResourceManager::LoadLevel(2, nullptr), 0);
     EXPECT_EQ(RsResourceManager::LoadingSlotIndex() != RsResourceManager::ActiveSlotIndex(), true);
+    const uint32_t loadedSlot = RsResourceManager::LoadingSlotIndex();
+    const uint32_t runningSlot = RsResourceManager::ActiveSlotIndex();
     EvEventManager::Frame()->levelSwitchPending = 0;
     ASSERT_EQ(EngineReinitForLevel(2), 0);
+    EXPECT_EQ(RsResourceManager::ActiveSlotIndex(), loadedSlot);
+    EXPECT_EQ(RsResourceManager::LoadingSlotIndex(), runningSlot);
     EXPECT_EQ(RsResourceManager::ActiveHeap(), 2);
     EXPECT_EQ(RsResourceManager::LoadingHeap(), 1);
     EXPECT_EQ(R0MemGetHeapStats(1).blocks, 0u); // the old level's memory is gone
@@ -248,6 +254,20 @@ TEST_F(RsLevelTest, AFailedBackgroundLoadDiscardsThePendingLevel) {
     EXPECT_EQ(RsResourceManager::LoadLevel(2, nullptr), 0); // a new load may start
 }
 
+TEST_F(RsLevelTest, ABackgroundLoadWithoutAWorkerFailsAndLeavesNoLevelLoaded) {
+    HostThreadSetCreateRefused(true);
+    const int32_t result = RsResourceManager::LoadLevel(1, Completion);
+    HostThreadSetCreateRefused(false);
+    EXPECT_EQ(result, -4);
+    EXPECT_EQ(RsResourceManager::LoadingSlot().levelNumber, RS_NO_LEVEL);
+    EXPECT_FALSE(RsResourceManager::IsLevelLoaded(1));
+    EXPECT_EQ(RsResourceManager::PollLoader(), 0);
+    EXPECT_EQ(g_callbacks, 0);
+    ASSERT_EQ(RsResourceManager::LoadLevel(1, nullptr), 0); // the foreground still loads
+    EvEventManager::Frame()->levelSwitchPending = 0;
+    EXPECT_EQ(EngineReinitForLevel(1), 0);
+}
+
 TEST_F(RsLevelTest, TheFrameActivatesTheLoadedStartLevel) {
     // Level records are numbered in load order: 0 global, 1 the start level.
     ASSERT_EQ(RsResourceManager::GetStartLevel(), 1);
@@ -265,6 +285,18 @@ TEST_F(RsLevelTest, AFailedActivationIsFatal) {
     const uint32_t boxes = R0ErrorShownCount();
     EXPECT_LT(EngineReinitForLevel(4), 0);
     EXPECT_EQ(R0ErrorShownCount(), boxes + 1); // "Resource I/O error."
+}
+
+TEST_F(RsLevelTest, TheFrameEndsTheProgramWhenTheActivationFails) {
+    ASSERT_EQ(LoadAndActivate(1), 0);
+    ASSERT_EQ(RsResourceManager::LoadLevel(4, nullptr), 0);
+    ASSERT_EQ(EvEventManager::Frame()->levelSwitchPending, 1);
+    HostMessageBoxClearLog();
+    EXPECT_EQ(EngineFrame(0), -2);
+    ASSERT_EQ(HostMessageBoxLog().size(), 1u);
+    EXPECT_EQ(HostMessageBoxLog()[0].text, "Resource I/O error.");
+    EXPECT_EQ(EvEventManager::Frame()->levelSwitchPending, 0);
+    HostMessageBoxClearLog();
 }
 
 } // namespace

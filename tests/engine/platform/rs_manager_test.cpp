@@ -1,6 +1,7 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/util/ut_endian.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
+#include "tests/support/heap_exhaustion.h"
 #include "tests/support/trace_capture.h"
 
 #include <cstring>
@@ -162,6 +163,22 @@ TEST_F(RsManagerTest, EmptyRecordsUnknownChunksAndTypes) {
     EXPECT_EQ(manager.LoadFile(R0_LOC_RESOURCEPATH_ID, "missing.qvr"), -3001);
 }
 
+TEST_F(RsManagerTest, ASizeZeroRecordIsSkippedInEitherClass) {
+    for (uint32_t memoryClass : {RS_CLASS_GLOBAL_KEPT, RS_CLASS_GLOBAL_DISK}) {
+        ArchiveWriter archive;
+        archive.BeginChunk("FORM", "TeFm");
+        archive.RecordHeader(kTeVersion, memoryClass, 0);
+        archive.EndChunk();
+        Save(archive);
+        TestManager manager;
+        EXPECT_EQ(Load(manager), 0) << memoryClass;
+        EXPECT_EQ(manager.Lists().forms, nullptr) << memoryClass;
+        EXPECT_EQ(manager.DiskData().list, nullptr) << memoryClass;
+        EXPECT_EQ(manager.DiskData().fileCount, 0u) << memoryClass;
+        EXPECT_EQ(g_handlerCalls, 0) << memoryClass;
+    }
+}
+
 TEST_F(RsManagerTest, LastRecordReadWinsAndOtherClassesAreNotHandled) {
     ArchiveWriter archive;
     archive.BeginCat();
@@ -220,6 +237,11 @@ TEST_F(RsManagerTest, RecordsOnDiskAreReadOnLockAndFreedOnLastUnlock) {
     ASSERT_EQ(manager.FindRecord(&request, nullptr), 0);
     EXPECT_EQ(request.size, 8u);
     manager.ReleaseRecord(&request);
+    request.id = 0x20000000u; // the absent element after it takes nothing
+    ASSERT_EQ(manager.FindRecord(&request, nullptr), 0);
+    EXPECT_EQ(request.size, 8u);
+    EXPECT_EQ(ReadWord(request.data), 7u);
+    manager.ReleaseRecord(&request);
     request.id = 0x20000001u;
     EXPECT_EQ(manager.FindRecord(&request, nullptr), -3008);
 }
@@ -242,6 +264,37 @@ TEST_F(RsManagerTest, FailedConversionOnDiskCachesNothing) {
     g_handlerResult = 0;
     EXPECT_EQ(manager.FindRecord(&request, &cache), 0);
     manager.ReleaseRecord(&request);
+}
+
+TEST_F(RsManagerTest, ARecordOnDiskWithoutRoomForItsCacheIsNotListed) {
+    // 200 elements: the node with its table fits the one free block of
+    // heap 0, the cache array of 200 entries does not.
+    std::vector<ArchiveElement> elements(200, ArchiveElement(Word(7)));
+    ArchiveWriter archive;
+    archive.FormRecord("TeFm", kTeVersion, RS_CLASS_GLOBAL_DISK, 0, elements);
+    Save(archive);
+    TestManager manager;
+    R0MemSetCurrentHeap(1); // the walk's own memory comes from heap 1
+    R0MemFree(R0MemAlloc(0x20000));
+    R0MemSetCurrentHeap(0);
+    void* hole = R0MemAllocFromHeap(2048, 0);
+    ASSERT_NE(hole, nullptr);
+    int32_t result = 0;
+    uint32_t blocksAfter = 0, blocksBefore = 0;
+    WithoutHeap0Memory([&] {
+        R0MemFreeFromHeap(hole, 0);
+        blocksBefore = R0MemGetHeapStats(0).blocks;
+        R0MemSetCurrentHeap(1);
+        result = Load(manager);
+        R0MemSetCurrentHeap(0);
+        blocksAfter = R0MemGetHeapStats(0).blocks;
+    });
+    EXPECT_EQ(result, -4);
+    EXPECT_EQ(manager.DiskData().list, nullptr);
+    EXPECT_EQ(manager.DiskData().fileCount, 0u);
+    EXPECT_EQ(blocksAfter, blocksBefore); // the node went too
+    RsResourceRequest request{RsFourCC("TeFm"), 0x20000000u, nullptr, 0};
+    EXPECT_EQ(manager.FindRecord(&request, nullptr), -3008);
 }
 
 TEST_F(RsManagerTest, ElementGoesBackToTheHeapItCameFrom) {

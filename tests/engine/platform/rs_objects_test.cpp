@@ -198,4 +198,19 @@ TEST_F(RsObjectsTest, TypedCreationOfAPlainObjectLeavesNoObjectBehind) {
     EXPECT_EQ(RsResourceManager::GetObject(RS_INSTANCE_MADE | 2), nullptr);
 }
 
+TEST_F(RsObjectsTest, TypedLookupsAnswerOnlyObjectsOfThatKind) {
+    ObBase* plain = RsResourceManager::CreateObject(kKeptObjects);
+    ObPosition* position = RsResourceManager::CreatePositionObject();
+    ASSERT_TRUE(plain && position);
+    const int32_t plainId = plain->GetID(), positionId = position->GetID();
+    EXPECT_EQ(ObGetObjectAsObDraw(plainId), nullptr);
+    EXPECT_EQ(ObGetObjectAsObAnim(plainId), nullptr);
+    EXPECT_EQ(ObGetObjectAsObPosition(plainId), nullptr);
+    EXPECT_EQ(ObGetObjectAsObPosition(positionId), position);
+    EXPECT_EQ(ObGetObjectAsObDraw(positionId), nullptr);
+    // A lookup changes nothing: both stay registered.
+    EXPECT_EQ(RsResourceManager::GetObject(plainId), plain);
+    EXPECT_EQ(RsResourceManager::GetObject(positionId), position);
+}
+
 } // namespace
