@@ -69,6 +69,49 @@ TEST_F(ScObjectNativesTest, AKilledOrDestroyedObjectIsRefused) {
     EXPECT_EQ(n_.Call("ObObjectDelete", {o}), 0);
 }
 
+// Handle arguments after the first are checked as well: one of another class
+// is refused (or, where the argument is optional, taken as none) and nothing
+// changes.
+TEST_F(ScObjectNativesTest, FurtherHandleArgumentsOfAnotherClassAreRefused) {
+    ObDraw draw;
+    ObPosition target;
+    target.collisionModel = true;
+    UiInterface* ui = new UiInterface();
+    UiItem* item = new UiItem();
+    ClContactInfo contact(1);
+    int32_t d = Obj(&draw), t = Obj(&target);
+    int32_t u = H(ui, R0_HANDLE_CLASS_UI_INTERFACE), i = H(item, R0_HANDLE_CLASS_UI_ITEM);
+    int32_t wrong = H(&contact, R0_HANDLE_CLASS_CONTACT);
+    int32_t start = n_.Vec(0, 0, 0), end = n_.Vec(1, 1, 1);
+    const struct {
+        const char* name;
+        std::vector<int32_t> args;
+        int32_t result;
+    } cases[] = {
+        {"ObObjectAddChild", {d, wrong, 0, -1, -1}, -3},
+        {"ObObjectRemoveChild", {d, wrong}, -3},
+        {"ObObjectSetTexture", {d, 1, 0, wrong}, -3},
+        {"UiInterfaceAdd", {u, wrong}, -3},
+        {"UiInterfaceRemove", {u, wrong}, -3},
+        {"UiItemSetObject", {i, wrong}, -3},
+        {"GrGraphicsManagerAddIntrBefore", {2, u, wrong}, -3},
+        {"ClCollisionManagerGetRayContactInfo", {start, end, wrong, 0, 0}, -3},
+        {"ClCollisionManagerGetRayContactInfo", {start, end, t, d, 0}, -3},
+        {"UtDictSetDict", {d, 5, wrong}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(n_.CallCells(c.name, c.args), c.result) << c.name;
+    EXPECT_EQ(n_.Call("UiInterfaceSizeOf", {u}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetObject", {i}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetTexture", {d, 1, 0}), 0);
+    EXPECT_EQ(GrStandinChannelHead(2), nullptr);
+    EXPECT_FALSE(draw.HasKey(5));
+    EXPECT_EQ(R0HandleResolve(static_cast<uint32_t>(wrong), R0_HANDLE_CLASS_CONTACT), &contact);
+    delete item;
+    delete ui;
+    R0HandleReleaseObject(&contact);
+}
+
 TEST_F(ScObjectNativesTest, PositionOrientationAndScale) {
     ObBase plain;
     ObPosition p;
