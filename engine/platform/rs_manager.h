@@ -126,7 +126,9 @@ public:
     // cannot be read or its conversion fails (nothing then stays cached).
     void* LockElement(uint32_t formType, uint32_t number, RsElementCache** outCache,
                       uint32_t* outLength = nullptr);
-    // One lock less; at 0 the element goes back to the heap it came from.
+    // One lock less on the element a lock of that number handed out (which
+    // may be an older record's when the newer lacks the number); at 0 the
+    // element goes back to the heap it came from.
     void UnlockElement(uint32_t formType, uint32_t number);
     void AddFile(FlFile* file); // once per file, at most RS_MAX_OPEN_FILES
     void CloseFiles();

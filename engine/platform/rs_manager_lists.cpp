@@ -108,14 +108,17 @@ void* RsDyManagerData::LockElement(uint32_t formType, uint32_t number, RsElement
     return nullptr;
 }
 
+// The element a lock handed out: the first listed one of that number that
+// is locked (a record without the number leaves it to an older record).
 void RsDyManagerData::UnlockElement(uint32_t formType, uint32_t number) {
     for (RsFormRecord* node = list; node != nullptr; node = node->next) {
-        if (!Holds(node, formType, number))
+        if (!Holds(node, formType, number) || node->cache == nullptr)
             continue;
-        if (node->cache == nullptr)
-            return;
-        RsElementCache* entry = &node->cache[number - node->first];
-        if (entry->lockCount != 0 && --entry->lockCount == 0) {
+        const uint32_t index = number - node->first;
+        RsElementCache* entry = &node->cache[index];
+        if (Entry(node, index) == RS_ABSENT || entry->lockCount == 0)
+            continue;
+        if (--entry->lockCount == 0) {
             R0MemFreeFromHeap(entry->element, entry->heap);
             *entry = RsElementCache{0, nullptr, 0, 0};
         }

@@ -246,6 +246,31 @@ TEST_F(RsManagerTest, RecordsOnDiskAreReadOnLockAndFreedOnLastUnlock) {
     EXPECT_EQ(manager.FindRecord(&request, nullptr), -3008);
 }
 
+TEST_F(RsManagerTest, AnElementFoundInAnOlderRecordOnDiskIsUnlockedThere) {
+    ArchiveWriter archive;
+    archive.BeginCat();
+    archive.FormRecord("TeFm", kTeVersion, RS_CLASS_GLOBAL_DISK, 0, {Word(1), Word(2)});
+    archive.FormRecord("TeFm", kTeVersion, RS_CLASS_GLOBAL_DISK, 0, {Word(3), std::nullopt});
+    archive.EndChunk();
+    Save(archive);
+    TestManager manager;
+    ASSERT_EQ(Load(manager), 3002);
+    // The record read last lacks number 1: the older one gives it.
+    RsResourceRequest request{RsFourCC("TeFm"), 0x20000001u, nullptr, 0};
+    RsElementCache* cache = nullptr;
+    ASSERT_EQ(manager.FindRecord(&request, &cache), 0);
+    EXPECT_EQ(ReadWord(request.data), 2u);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->lockCount, 1u);
+    manager.ReleaseRecord(&request);
+    EXPECT_EQ(cache->lockCount, 0u);
+    EXPECT_EQ(cache->element, nullptr);
+    request.id = 0x20000000u; // number 0: the newer record's
+    ASSERT_EQ(manager.FindRecord(&request, nullptr), 0);
+    EXPECT_EQ(ReadWord(request.data), 3u);
+    manager.ReleaseRecord(&request);
+}
+
 TEST_F(RsManagerTest, FailedConversionOnDiskCachesNothing) {
     ArchiveWriter archive;
     archive.FormRecord("TeFm", kTeVersion, RS_CLASS_GLOBAL_DISK, 0, {Word(7)});
