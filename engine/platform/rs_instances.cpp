@@ -17,7 +17,6 @@
 #include "engine/util/ut_endian.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -127,17 +126,13 @@ int32_t Attach(ObBase* object, ObBase* parent, const Member& member) {
     return parent->AddChild(object);
 }
 
-// Enters the object under its instance id; an object that cannot be
-// entered is destroyed (-4).
-int32_t Register(RsLevelSlot& slot, ObBase* object) {
-    try {
-        slot.objects[object->GetID()] = object;
-    } catch (const std::bad_alloc&) {
-        object->Kill();
-        RsResourceManager::UnregisterObject(object);
-        return RS_ERR_NO_MEMORY;
-    }
-    return 0;
+// Enters the object under its instance id in the slot; an object that
+// cannot be entered is destroyed (-4).
+int32_t Register(uint32_t slot, ObBase* object) {
+    const int32_t result = RsResourceManager::RegisterObject(object, slot);
+    if (result < 0)
+        RsResourceManager::DiscardObject(object);
+    return result;
 }
 
 } // namespace
@@ -197,7 +192,7 @@ int32_t RsResourceManager::WalkInstanceData(RsFormRecord* node, uint32_t slotInd
         }
         object->instanceId = member.instanceId;
         object->instanceKey = member.instanceKey;
-        if ((result = Register(slot, object)) < 0)
+        if ((result = Register(slotIndex, object)) < 0)
             continue;
         if (outHighest != nullptr && (uint32_t(member.instanceId) & RS_ID_NUMBER_MASK) > *outHighest)
             *outHighest = uint32_t(member.instanceId) & RS_ID_NUMBER_MASK;
@@ -259,7 +254,7 @@ int32_t RsResourceManager::ProcessGroupInstanceData(void* groupElement, ObBase* 
         }
         object->instanceKey = member.instanceKey;
         object->instanceId = NewInstanceId();
-        if (Register(CallerSlot(), object) < 0)
+        if (Register(CallerSlotIndex(), object) < 0)
             continue;
         BindInstance(object, object->GetID(), member.instanceKey);
         result = group->AddChild(object);

@@ -27,8 +27,7 @@ void DropItemObject(UiItem* item) {
     if (object == nullptr)
         return;
     item->SetObject(nullptr);
-    object->Kill();
-    RsResourceManager::UnregisterObject(object);
+    RsResourceManager::DiscardObject(object);
 }
 
 void DeleteItem(UiItem* item) {
@@ -55,10 +54,8 @@ ObPosition* CreateMemberObject(const uint8_t* member, uint32_t size, const UiIte
     }
     if (result < 0) {
         // An item shows positioned objects only.
-        if (object != nullptr) {
-            object->Kill();
-            RsResourceManager::UnregisterObject(object);
-        }
+        if (object != nullptr)
+            RsResourceManager::DiscardObject(object);
         UtDebugPrint("WARNING: RsResourceManager::ProcessUiItemList --> Unable to create object "
                      "type %x for UiItem type %x.\n",
                      recordId, uint32_t(item->typeId));

@@ -21,8 +21,7 @@ T* RsCreateObjectAs(uint32_t objectId) {
         return nullptr;
     if (T* typed = dynamic_cast<T*>(object))
         return typed;
-    object->Kill();
-    RsResourceManager::UnregisterObject(object);
+    RsResourceManager::DiscardObject(object);
     return nullptr;
 }
 

@@ -138,23 +138,13 @@ int32_t RsResourceManager::CreateObjectFromRecord(uint32_t id, const void* class
     return 0;
 }
 
-namespace {
-
-// A half-made object nobody holds yet: killed and destroyed at once.
-void Discard(ObBase* object) {
-    object->Kill();
-    RsResourceManager::UnregisterObject(object);
-}
-
-} // namespace
-
 int32_t RsResourceManager::CreateObject(uint32_t id, ObBase** out) {
     *out = nullptr;
     ObBase* object = nullptr;
     int32_t result = CreateObjectFromRecord(id, nullptr, &object);
     if (result < 0) {
         if (object != nullptr)
-            Discard(object);
+            DiscardObject(object);
         return result;
     }
     const ObjectBinding* row = nullptr;
@@ -163,7 +153,7 @@ int32_t RsResourceManager::CreateObject(uint32_t id, ObBase** out) {
     object->instanceId = NewInstanceId();
     result = RegisterObject(object);
     if (result < 0) {
-        Discard(object);
+        DiscardObject(object);
         return result;
     }
     *out = object;
@@ -205,14 +195,23 @@ int32_t RsResourceManager::NewInstanceId() {
 }
 
 int32_t RsResourceManager::RegisterObject(ObBase* object) {
+    return RegisterObject(object, CallerSlotIndex());
+}
+
+int32_t RsResourceManager::RegisterObject(ObBase* object, uint32_t slot) {
     if (object == nullptr)
         return RS_ERR_NULL;
     try {
-        CallerSlot().objects[object->GetID()] = object;
+        Slot(slot).objects[object->GetID()] = object;
     } catch (const std::bad_alloc&) {
         return RS_ERR_NO_MEMORY;
     }
     return 0;
+}
+
+void RsResourceManager::DiscardObject(ObBase* object) {
+    object->Kill();
+    UnregisterObject(object);
 }
 
 int32_t RsResourceManager::UnregisterObject(ObBase* object) {

@@ -311,8 +311,13 @@ public:
     // The caller's slot's object with that instance id: null, or -3.
     static ObBase* GetObject(int32_t instanceId);
     static int32_t GetObject(int32_t instanceId, ObBase** out);
-    // Enters the object under its instance id in the caller's slot: 0 or -3.
+    // Enters the object under its instance id in the caller's slot, or in
+    // the slot given: 0, -3 or -4.
     static int32_t RegisterObject(ObBase* object);
+    static int32_t RegisterObject(ObBase* object, uint32_t slot);
+    // An object nothing holds yet (no queue, no parent): killed and
+    // destroyed at once.
+    static void DiscardObject(ObBase* object);
     // A dead object leaves the caller's slot (its map, its camera list, its
     // world object) and is deleted, its cache entries released: 0, or -3
     // when it is null or not dead.
