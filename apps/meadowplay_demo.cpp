@@ -26,7 +26,7 @@ struct Line {
 // every level change resets one.
 struct DemoState {
     std::vector<Line, HostAllocator<Line>> log;
-    HostString nextLevel;        // from the command line; empty: none
+    HostString nextLevel;         // from the command line; empty: none
     bool changeRequested = false; // asked for once
     bool changing = false;        // loaded, the activation follows
     uint16_t oldLevel = RS_NO_LEVEL;
@@ -52,24 +52,37 @@ void Print(const char* format, ...) {
 
 const char* LevelName(uint16_t level) {
     switch (level) {
-    case DEMO_LEVEL_MEADOW: return DEMO_MEADOW_NAME;
-    case DEMO_LEVEL_POND: return DEMO_POND_NAME;
-    default: return "?";
+    case DEMO_LEVEL_MEADOW:
+        return DEMO_MEADOW_NAME;
+    case DEMO_LEVEL_POND:
+        return DEMO_POND_NAME;
+    default:
+        return "?";
     }
 }
 
-unsigned long long HeapBytes(uint8_t heap) { return R0MemGetHeapStats(heap).usedBytes; }
+unsigned long long HeapBytes(uint8_t heap) {
+    return R0MemGetHeapStats(heap).usedBytes;
+}
 
 const char* EventName(uint32_t event) {
     switch (event) {
-    case SN_EVENT_STARTED: return "started";
-    case SN_EVENT_PAUSED: return "paused";
-    case SN_EVENT_RESUMED: return "resumed";
-    case SN_EVENT_STOPPED: return "stopped";
-    case SN_EVENT_FINISHED: return "finished";
-    case SN_EVENT_ATTACHED: return "attached";
-    case SN_EVENT_DETACHED: return "detached";
-    default: return "event";
+    case SN_EVENT_STARTED:
+        return "started";
+    case SN_EVENT_PAUSED:
+        return "paused";
+    case SN_EVENT_RESUMED:
+        return "resumed";
+    case SN_EVENT_STOPPED:
+        return "stopped";
+    case SN_EVENT_FINISHED:
+        return "finished";
+    case SN_EVENT_ATTACHED:
+        return "attached";
+    case SN_EVENT_DETACHED:
+        return "detached";
+    default:
+        return "event";
     }
 }
 
@@ -145,8 +158,8 @@ int32_t LevelInit(LevelInitInfo* info) {
           RsResourceManager::ActiveHeap());
     if (state.changing) {
         state.changing = false;
-        Print("heap %u of level %u \"%s\" reset: %llu bytes in use before, %llu now",
-              state.oldHeap, state.oldLevel, LevelName(state.oldLevel),
+        Print("heap %u of level %u \"%s\" reset: %llu bytes in use before, %llu now", state.oldHeap,
+              state.oldLevel, LevelName(state.oldLevel),
               static_cast<unsigned long long>(state.oldHeapBytes), HeapBytes(state.oldHeap));
     }
     PlayTune();

@@ -22,8 +22,7 @@ namespace {
 std::vector<std::string> g_keys;
 std::map<int32_t, int32_t> g_values;
 
-int32_t GetDictKey(HostScriptMachine* m, const int32_t* p)
-{
+int32_t GetDictKey(HostScriptMachine* m, const int32_t* p) {
     char name[64];
     HostScriptGetString(m, p[1], name, sizeof(name));
     for (size_t i = 0; i < g_keys.size(); ++i) {
@@ -35,42 +34,43 @@ int32_t GetDictKey(HostScriptMachine* m, const int32_t* p)
     return static_cast<int32_t>(g_keys.size());
 }
 
-int32_t SetS32(HostScriptMachine*, const int32_t* p)
-{
+int32_t SetS32(HostScriptMachine*, const int32_t* p) {
     g_values[p[2]] = p[3];
     return 0;
 }
 
-int32_t GetS32(HostScriptMachine*, const int32_t* p)
-{
+int32_t GetS32(HostScriptMachine*, const int32_t* p) {
     auto it = g_values.find(p[2]);
     return it == g_values.end() ? 0 : it->second;
 }
 
-int32_t Ignore(HostScriptMachine*, const int32_t*)
-{
+int32_t Ignore(HostScriptMachine*, const int32_t*) {
     return 0;
 }
 
-int32_t This(HostScriptMachine*, const int32_t*)
-{
+int32_t This(HostScriptMachine*, const int32_t*) {
     return 1;
 }
 
 const HostScriptNativeInfo kNatives[] = {
-    {"UtGetDictKey", GetDictKey}, {"UtDictSetS32", SetS32}, {"UtDictGetS32", GetS32},
-    {"UtDictSetF32", Ignore},     {"UtDictSetString", Ignore}, {"UtDictHasKey", Ignore},
-    {"this", This},               {nullptr, nullptr},
+    {"UtGetDictKey", GetDictKey},
+    {"UtDictSetS32", SetS32},
+    {"UtDictGetS32", GetS32},
+    {"UtDictSetF32", Ignore},
+    {"UtDictSetString", Ignore},
+    {"UtDictHasKey", Ignore},
+    {"this", This},
+    {nullptr, nullptr},
 };
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int32_t rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
     std::string path = argc > 2 ? argv[2] : std::string(MEADOW_FIXTURES_DIR) + "/scripts/bench.amx";
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (image.size() < HOST_SCRIPT_HEADER_SIZE) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return 1;

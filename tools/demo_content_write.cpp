@@ -10,8 +10,8 @@ namespace {
 
 constexpr uint32_t kLevelFlagStart = 0x1;
 constexpr uint32_t kLevelFlagGlobal = 0x2;
-constexpr uint32_t kLevelClass = 0;       // records kept in the level's slot
-constexpr uint32_t kGlobalKeptClass = 1;  // records kept by the engine manager
+constexpr uint32_t kLevelClass = 0;      // records kept in the level's slot
+constexpr uint32_t kGlobalKeptClass = 1; // records kept by the engine manager
 constexpr uint32_t kSampleRate = 8000;
 // Ids of the first "SnFm" and "SsFm" records kept in a level slot.
 constexpr uint32_t kLevelSoundId = 0x01A00000u;
@@ -53,7 +53,12 @@ ArchiveBytes Physics(float mass) {
 ArchiveBytes Sphere(float radius) {
     ArchiveBytes object(false);
     object.U16(7).U16(0).U16(0).U16(0).U32(0).U32(0);
-    object.U16(32).U16(4).U32(0).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu)
+    object.U16(32)
+        .U16(4)
+        .U32(0)
+        .U32(0xFFFFFFFFu)
+        .U32(0xFFFFFFFFu)
+        .U32(0xFFFFFFFFu)
         .U32(0xFFFFFFFFu);
     object.F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0).F32(1).F32(1).F32(1);
     object.U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).U16(0).U16(0);
@@ -66,7 +71,12 @@ ArchiveBytes Sphere(float radius) {
 ArchiveBytes Sound(uint32_t settingsId, const std::vector<uint8_t>& wave) {
     ArchiveBytes sound;
     sound.U32(settingsId).U16(0).U16(1).U32(0).U32(20).U32(0);
-    sound.U32(0).U32(0xFFFFFFFFu).U32(0).U32(0).U32(0).U32(uint32_t(wave.size()))
+    sound.U32(0)
+        .U32(0xFFFFFFFFu)
+        .U32(0)
+        .U32(0)
+        .U32(0)
+        .U32(uint32_t(wave.size()))
         .U32(kSoundDescriptionSize);
     sound.Raw(wave);
     return sound;
@@ -91,7 +101,9 @@ std::vector<uint8_t> Names(const std::vector<std::pair<std::string, uint32_t>>& 
     return ArchiveNameTable(pairs);
 }
 
-uint32_t LevelRecordId(uint16_t level) { return 0x80000000u + level; }
+uint32_t LevelRecordId(uint16_t level) {
+    return 0x80000000u + level;
+}
 
 } // namespace
 

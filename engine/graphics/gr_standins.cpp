@@ -42,12 +42,18 @@ int32_t R0GrSystemInitializeDevice(uint32_t, void*, void*, uint32_t width, uint3
     return 0;
 }
 // Start-up and the level reset start and stop the graphics services.
-int32_t GrGraphicsManagerStartUp(uint8_t*) { return R0GraphicsSubsystemsInit(); }
-void GrGraphicsManagerShutDown() { GrGraphicsManagerResetLevel(); }
+int32_t GrGraphicsManagerStartUp(uint8_t*) {
+    return R0GraphicsSubsystemsInit();
+}
+void GrGraphicsManagerShutDown() {
+    GrGraphicsManagerResetLevel();
+}
 void GrGraphicsManagerUpdate() {}
 void GrModelManagerUpdate() {}
 void GrGraphicsManagerRender() {}
-void GrGraphicsManagerResetLevel() { R0GraphicsSubsystemsShutDown(); }
+void GrGraphicsManagerResetLevel() {
+    R0GraphicsSubsystemsShutDown();
+}
 
 // Render channels and interface screens.
 
@@ -61,7 +67,9 @@ namespace {
 ObCamera* g_channelCameras[GR_CHANNEL_COUNT];
 UiInterface* g_channelHeads[GR_CHANNEL_COUNT];
 
-bool GoodChannel(int32_t channel) { return channel >= 0 && channel < GR_CHANNEL_COUNT; }
+bool GoodChannel(int32_t channel) {
+    return channel >= 0 && channel < GR_CHANNEL_COUNT;
+}
 
 void Unlink(UiInterface* ui) {
     if (ui->previous != nullptr)
@@ -173,7 +181,9 @@ UiEditControl::UiEditControl(const void* itemData, const void* storedText) : UiI
     TakeStoredText(&s.text, storedText);
 }
 
-UiItem::~UiItem() { R0HandleReleaseObject(this); }
+UiItem::~UiItem() {
+    R0HandleReleaseObject(this);
+}
 
 ObPosition* UiItem::GetObject() const {
     return dynamic_cast<ObPosition*>(
@@ -181,7 +191,8 @@ ObPosition* UiItem::GetObject() const {
 }
 
 void UiItem::SetObject(ObPosition* value) {
-    objectHandle = value != nullptr ? R0HandleCreate(static_cast<ObBase*>(value), R0_HANDLE_CLASS_OBJECT) : 0;
+    objectHandle =
+        value != nullptr ? R0HandleCreate(static_cast<ObBase*>(value), R0_HANDLE_CLASS_OBJECT) : 0;
 }
 
 void UiItem::SetPriority(int32_t value) {
@@ -274,7 +285,9 @@ void UiInterface::Remove(UiItem* item) {
     }
 }
 
-void UiInterface::RemoveAndDelete() { delete this; }
+void UiInterface::RemoveAndDelete() {
+    delete this;
+}
 
 UiItem* UiInterface::GetItemAt(int32_t position) const {
     return position >= 0 && position < count ? items[position] : nullptr;
@@ -331,9 +344,15 @@ void UiInterface::SortItems() {
     }
 }
 
-int32_t R0TextureSetLoad(void*, uint32_t) { return 0; }
-int32_t R0MaterialSetLoad(void*, uint32_t) { return 0; }
-int32_t R0GraphicsResize(int32_t, int32_t) { return 0; }
+int32_t R0TextureSetLoad(void*, uint32_t) {
+    return 0;
+}
+int32_t R0MaterialSetLoad(void*, uint32_t) {
+    return 0;
+}
+int32_t R0GraphicsResize(int32_t, int32_t) {
+    return 0;
+}
 
 int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* converter) {
     uint8_t* bytes = static_cast<uint8_t*>(element);
@@ -386,12 +405,24 @@ std::vector<GrStandinCall>& GrStandinLog() {
     return log;
 }
 
-R0Camera* R0CameraGetCurrent() { return g_currentCamera; }
-void R0CameraSetCurrent(R0Camera* camera) { g_currentCamera = camera; }
-void R0CameraClear(uint32_t, const float* colour) { Log("clear", colour); }
-void R0CameraBeginFrame() { Log("begin"); }
-void R0CameraEndScene() { Log("endscene"); }
-void R0CameraEndFrame() { Log("endframe"); }
+R0Camera* R0CameraGetCurrent() {
+    return g_currentCamera;
+}
+void R0CameraSetCurrent(R0Camera* camera) {
+    g_currentCamera = camera;
+}
+void R0CameraClear(uint32_t, const float* colour) {
+    Log("clear", colour);
+}
+void R0CameraBeginFrame() {
+    Log("begin");
+}
+void R0CameraEndScene() {
+    Log("endscene");
+}
+void R0CameraEndFrame() {
+    Log("endframe");
+}
 
 void R0CameraGetViewportRect(R0Camera* camera, int32_t edges[4]) {
     for (int i = 0; i < 4; ++i)
@@ -432,15 +463,22 @@ void R0TextureRelease(R0Texture* texture) {
         delete texture;
 }
 
-int32_t GrGraphicsManagerCreateContext(const GrLevelSettings*) { return 0; }
-int32_t GrGraphicsManagerInit(const GrLevelSettings*) { return 0; }
-int32_t GrGraphicsManagerSetAmbientColor(float, float, float, float) { return 0; }
+int32_t GrGraphicsManagerCreateContext(const GrLevelSettings*) {
+    return 0;
+}
+int32_t GrGraphicsManagerInit(const GrLevelSettings*) {
+    return 0;
+}
+int32_t GrGraphicsManagerSetAmbientColor(float, float, float, float) {
+    return 0;
+}
 void GrGraphicsManagerDiscardPending() {}
 
 // ---- Textures by name, masks, fonts and native controls ----
 
 R0Texture* R0TextureLoad(uint32_t location, const char* path, uint32_t kind, uint32_t last) {
-    Log("textureload", nullptr, nullptr, path != nullptr ? path : "", nullptr, {location, kind, last});
+    Log("textureload", nullptr, nullptr, path != nullptr ? path : "", nullptr,
+        {location, kind, last});
     if (path == nullptr || path[0] == '\0')
         return nullptr;
     return new (std::nothrow) R0Texture();
@@ -488,9 +526,15 @@ void R0FontDestroy(R0Font* font) {
     delete font;
 }
 
-void R0EditItemDestroy(R0NativeControl* control) { Log("editdestroy", nullptr, nullptr, "", control); }
-void R0MediaItemDestroy(R0NativeControl* control) { Log("mediadestroy", nullptr, nullptr, "", control); }
-void R0FlashItemDestroy(R0NativeControl* control) { Log("flashdestroy", nullptr, nullptr, "", control); }
+void R0EditItemDestroy(R0NativeControl* control) {
+    Log("editdestroy", nullptr, nullptr, "", control);
+}
+void R0MediaItemDestroy(R0NativeControl* control) {
+    Log("mediadestroy", nullptr, nullptr, "", control);
+}
+void R0FlashItemDestroy(R0NativeControl* control) {
+    Log("flashdestroy", nullptr, nullptr, "", control);
+}
 
 // ---- Run-long graphics services ----
 
@@ -502,7 +546,9 @@ GrStandinServices& GrStandinServiceState() {
 }
 
 namespace {
-bool OnHeapZero() { return R0MemGetCurrentHeap() == 0; }
+bool OnHeapZero() {
+    return R0MemGetCurrentHeap() == 0;
+}
 } // namespace
 
 int32_t R0TextureTableStart(int32_t capacity) {
@@ -533,7 +579,9 @@ int32_t R0NodePoolsStart() {
     return 0;
 }
 
-void R0NodePoolsStop() { GrStandinServiceState().nodePools = false; }
+void R0NodePoolsStop() {
+    GrStandinServiceState().nodePools = false;
+}
 
 int32_t R0TextureSetDefaultFormat(int32_t imageType) {
     int32_t request = 0;
@@ -571,4 +619,6 @@ uint32_t R0GrGetVideoMemory(int32_t query, int32_t kind) {
     return GrStandinServiceState().videoMemory[query][kind];
 }
 
-void R0GrResetRenderStates() { ++GrStandinServiceState().renderStateResets; }
+void R0GrResetRenderStates() {
+    ++GrStandinServiceState().renderStateResets;
+}

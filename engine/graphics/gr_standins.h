@@ -9,8 +9,8 @@
 #include <vector>
 
 // 0 when the rendering device is set up, -1 when no display mode could be set.
-int32_t R0GrSystemInitializeDevice(uint32_t adapter, void* window, void* instance,
-                                   uint32_t width, uint32_t height, uint32_t flags);
+int32_t R0GrSystemInitializeDevice(uint32_t adapter, void* window, void* instance, uint32_t width,
+                                   uint32_t height, uint32_t flags);
 int32_t GrGraphicsManagerStartUp(uint8_t* flag);
 void GrGraphicsManagerShutDown();
 // The frame's graphics steps and the level switch's reset.
@@ -58,7 +58,7 @@ struct UiRect {
 };
 
 class UiItem {
-public:
+  public:
     UiItem() = default;
     // From the item data of an interface record (native order): the stand-in
     // keeps flag bits 0-2, the type id (u32 at 4), the priority (8) and the
@@ -119,7 +119,7 @@ struct UiTextState {
 };
 
 class UiText : public UiItem {
-public:
+  public:
     UiText() = default;
     // The item data and the stored string record that follows the item in
     // its interface record (null: none).
@@ -146,7 +146,7 @@ using UiEventCallback = int32_t (*)(UiItem* item, int32_t event, int32_t value, 
 constexpr int32_t UI_EVENT_TEXT_CHANGED = 10; // an edit control's text was edited
 
 class UiEditControl : public UiItem {
-public:
+  public:
     UiEditControl() = default;
     UiEditControl(const void* itemData, const void* storedText);
     // Window glue: the native edit window reports a text change (the mark
@@ -183,7 +183,7 @@ public:
 };
 
 class UiInterface {
-public:
+  public:
     static constexpr int32_t CAPACITY = 32;
     UiInterface() : UiInterface(nullptr, CAPACITY) {}
     // From the 24-byte interface header of an interface record {u32 flags
@@ -264,7 +264,7 @@ int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* convert
 // GrStandinLog so that callers can be checked.
 struct R0Camera {
     int32_t viewport[4] = {0, 0, 640, 480}; // left, top, right, bottom
-    bool resizePending = false; // the window's size changed since its last frame
+    bool resizePending = false;             // the window's size changed since its last frame
 };
 struct R0Texture {
     int32_t references = 1;

@@ -24,8 +24,8 @@ int32_t R0MaterialTableStart(int32_t capacity) {
     ReleaseTable();
     if (capacity <= 0)
         return 0;
-    auto* entries = static_cast<PR_Material*>(
-        PR_MemAlloc(uint32_t(sizeof(PR_Material)) * uint32_t(capacity)));
+    auto* entries =
+        static_cast<PR_Material*>(PR_MemAlloc(uint32_t(sizeof(PR_Material)) * uint32_t(capacity)));
     if (entries == nullptr)
         return -4;
     std::memset(entries, 0, sizeof(PR_Material) * size_t(capacity));

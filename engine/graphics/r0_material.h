@@ -16,9 +16,9 @@ struct PR_Segment;
 
 // Material kinds the rendering layer knows.
 enum : uint32_t {
-    R0_MATERIAL_LINES = 2,        // drawn as a wireframe
-    R0_MATERIAL_SKIPPED = 10,     // the pass callback skips its geometry
-    R0_MATERIAL_BASIS = 0x83,     // needs tangent frames
+    R0_MATERIAL_LINES = 2,    // drawn as a wireframe
+    R0_MATERIAL_SKIPPED = 10, // the pass callback skips its geometry
+    R0_MATERIAL_BASIS = 0x83, // needs tangent frames
 };
 
 struct PR_Material {
@@ -34,8 +34,8 @@ struct PR_Material {
     PR_VertexShader* vertexShader;
     char pixelShaderName[32];
     PR_PixelShader* pixelShader;
-    uint32_t nextPassKey;   // 0 none
-    int32_t nextPassIndex;  // -1 until resolved
+    uint32_t nextPassKey;  // 0 none
+    int32_t nextPassIndex; // -1 until resolved
     int32_t transparent;
     float colours[4]; // further colours, shader constant kind 39
     float value;      // further float, shader constant kind 40

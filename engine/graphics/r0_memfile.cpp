@@ -19,11 +19,15 @@ R0MemFile* Make(void* block, uint32_t size, uint32_t owned) {
     return file;
 }
 
-uint32_t Left(const R0MemFile* file) { return file->size - file->position; }
+uint32_t Left(const R0MemFile* file) {
+    return file->size - file->position;
+}
 
 } // namespace
 
-R0MemFile* R0MemFileOpen(void* block, uint32_t size) { return Make(block, size, 0); }
+R0MemFile* R0MemFileOpen(void* block, uint32_t size) {
+    return Make(block, size, 0);
+}
 
 R0MemFile* R0MemFileAdopt(void* block, uint32_t size) {
     R0MemFile* file = Make(block, size, 1);

@@ -97,24 +97,30 @@ int32_t TakeFailure(HostAudioOperation operation) {
 
 bool Charge(uint32_t bytes) {
     KitState& kit = Kit();
-    if (kit.pool && (bytes > kit.poolSize || kit.current > kit.poolSize - bytes)) return false;
+    if (kit.pool && (bytes > kit.poolSize || kit.current > kit.poolSize - bytes))
+        return false;
     kit.current += bytes;
     kit.peak = std::max(kit.peak, kit.current);
     return true;
 }
 
-void Uncharge(uint32_t bytes) { Kit().current -= std::min(bytes, Kit().current); }
+void Uncharge(uint32_t bytes) {
+    Kit().current -= std::min(bytes, Kit().current);
+}
 
 HostAudioChannel Handle(size_t index, uint16_t generation) {
     return (uint32_t(generation) << 16) | uint32_t(index + 1);
 }
 
 Voice* Find(HostAudioSystem* system, HostAudioChannel channel) {
-    if (!system || !system->initialised) return nullptr;
+    if (!system || !system->initialised)
+        return nullptr;
     uint32_t index = (channel & 0xFFFF);
-    if (index == 0 || index > system->voices.size()) return nullptr;
+    if (index == 0 || index > system->voices.size())
+        return nullptr;
     Voice& voice = system->voices[index - 1];
-    if (!voice.used || voice.generation != (channel >> 16)) return nullptr;
+    if (!voice.used || voice.generation != (channel >> 16))
+        return nullptr;
     return &voice;
 }
 
@@ -128,7 +134,8 @@ void FreeVoice(Voice& voice) {
 int32_t ReadFile(const std::string& path, uint32_t offset, uint32_t length,
                  std::vector<uint8_t>* out) {
     FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!file) return HOST_AUDIO_ERR_FILE_NOTFOUND;
+    if (!file)
+        return HOST_AUDIO_ERR_FILE_NOTFOUND;
     int32_t result = HOST_AUDIO_OK;
     long size = (std::fseek(file, 0, SEEK_END) == 0) ? std::ftell(file) : -1;
     if (size < 0) {
@@ -152,7 +159,8 @@ int32_t ReadFile(const std::string& path, uint32_t offset, uint32_t length,
 void ReleaseGroup(HostAudioChannelGroup* group) {
     HostAudioSystem* system = group->system;
     for (Voice& voice : system->voices)
-        if (voice.used && voice.group == group) voice.group = system->master;
+        if (voice.used && voice.group == group)
+            voice.group = system->master;
     auto& groups = system->groups;
     groups.erase(std::remove(groups.begin(), groups.end(), group), groups.end());
     Uncharge(kGroupCost);
@@ -166,8 +174,10 @@ void ReleaseGroup(HostAudioChannelGroup* group) {
 bool Step(Voice& voice, uint64_t elapsed, std::vector<int32_t>* passed) {
     const HostAudioWave& wave = voice.sound->wave;
     const uint64_t length = wave.lengthMs;
-    const bool looping = (voice.mode & HOST_AUDIO_LOOP_NORMAL) && !(voice.mode & HOST_AUDIO_LOOP_OFF);
-    if (elapsed == 0 && length > 0) return false;
+    const bool looping =
+        (voice.mode & HOST_AUDIO_LOOP_NORMAL) && !(voice.mode & HOST_AUDIO_LOOP_OFF);
+    if (elapsed == 0 && length > 0)
+        return false;
     uint64_t position = voice.positionMs;
     uint64_t remaining = elapsed;
     bool inclusive = voice.freshPosition;
@@ -191,7 +201,8 @@ bool Step(Voice& voice, uint64_t elapsed, std::vector<int32_t>* passed) {
             voice.positionMs = uint32_t(length);
             return true;
         }
-        if (voice.loopCount > 0) --voice.loopCount;
+        if (voice.loopCount > 0)
+            --voice.loopCount;
         position = 0;
         inclusive = true;
         if (turn >= kMaxLoopTurnsPerUpdate) {
@@ -211,10 +222,13 @@ bool Step(Voice& voice, uint64_t elapsed, std::vector<int32_t>* passed) {
 // ---- Memory ----
 
 int32_t HostAudioMemoryInitialize(void* pool, uint32_t size) {
-    if (int32_t error = TakeFailure(HOST_AUDIO_OP_MEMORY_INITIALIZE)) return error;
+    if (int32_t error = TakeFailure(HOST_AUDIO_OP_MEMORY_INITIALIZE))
+        return error;
     KitState& kit = Kit();
-    if (!kit.systems.empty()) return HOST_AUDIO_ERR_INITIALIZED;
-    if ((pool == nullptr) != (size == 0)) return HOST_AUDIO_ERR_BADPARAM;
+    if (!kit.systems.empty())
+        return HOST_AUDIO_ERR_INITIALIZED;
+    if ((pool == nullptr) != (size == 0))
+        return HOST_AUDIO_ERR_BADPARAM;
     kit.pool = pool;
     kit.poolSize = size;
     kit.current = 0;
@@ -223,19 +237,24 @@ int32_t HostAudioMemoryInitialize(void* pool, uint32_t size) {
 }
 
 int32_t HostAudioMemoryGetStats(uint32_t* current, uint32_t* peak) {
-    if (current) *current = Kit().current;
-    if (peak) *peak = Kit().peak;
+    if (current)
+        *current = Kit().current;
+    if (peak)
+        *peak = Kit().peak;
     return HOST_AUDIO_OK;
 }
 
 // ---- System ----
 
 int32_t HostAudioSystemCreate(HostAudioSystem** out) {
-    if (!out) return HOST_AUDIO_ERR_BADPARAM;
+    if (!out)
+        return HOST_AUDIO_ERR_BADPARAM;
     *out = nullptr;
-    if (int32_t error = TakeFailure(HOST_AUDIO_OP_SYSTEM_CREATE)) return error;
+    if (int32_t error = TakeFailure(HOST_AUDIO_OP_SYSTEM_CREATE))
+        return error;
     HostAudioSystem* system = Charge(kSystemCost) ? HostNewObject<HostAudioSystem>() : nullptr;
-    if (!system) return HOST_AUDIO_ERR_MEMORY;
+    if (!system)
+        return HOST_AUDIO_ERR_MEMORY;
     system->cost = kSystemCost;
     Kit().systems.push_back(system);
     *out = system;
@@ -244,15 +263,20 @@ int32_t HostAudioSystemCreate(HostAudioSystem** out) {
 
 int32_t HostAudioSystemInit(HostAudioSystem* system, int32_t maxChannels, uint32_t flags,
                             void* driverData) {
-    if (!system || maxChannels <= 0 || maxChannels > 0xFFFE) return HOST_AUDIO_ERR_BADPARAM;
-    if (system->initialised) return HOST_AUDIO_ERR_INITIALIZED;
-    if (int32_t error = TakeFailure(HOST_AUDIO_OP_SYSTEM_INIT)) return error;
+    if (!system || maxChannels <= 0 || maxChannels > 0xFFFE)
+        return HOST_AUDIO_ERR_BADPARAM;
+    if (system->initialised)
+        return HOST_AUDIO_ERR_INITIALIZED;
+    if (int32_t error = TakeFailure(HOST_AUDIO_OP_SYSTEM_INIT))
+        return error;
     uint32_t cost = uint32_t(maxChannels) * kVoiceCost + kGroupCost;
-    if (!Charge(cost)) return HOST_AUDIO_ERR_MEMORY;
+    if (!Charge(cost))
+        return HOST_AUDIO_ERR_MEMORY;
     system->cost += cost;
     system->voices.assign(size_t(maxChannels), Voice());
     system->master = HostNewObject<HostAudioChannelGroup>(system, HostString("master"), true);
-    if (!system->master) return HOST_AUDIO_ERR_MEMORY;
+    if (!system->master)
+        return HOST_AUDIO_ERR_MEMORY;
     system->initialised = true;
     return HOST_AUDIO_OK;
 }
@@ -260,9 +284,12 @@ int32_t HostAudioSystemInit(HostAudioSystem* system, int32_t maxChannels, uint32
 int32_t HostAudioSystemRelease(HostAudioSystem* system) {
     KitState& kit = Kit();
     auto found = std::find(kit.systems.begin(), kit.systems.end(), system);
-    if (!system || found == kit.systems.end()) return HOST_AUDIO_ERR_BADPARAM;
-    while (!system->sounds.empty()) HostAudioSoundRelease(system->sounds.back());
-    while (!system->groups.empty()) ReleaseGroup(system->groups.back());
+    if (!system || found == kit.systems.end())
+        return HOST_AUDIO_ERR_BADPARAM;
+    while (!system->sounds.empty())
+        HostAudioSoundRelease(system->sounds.back());
+    while (!system->groups.empty())
+        ReleaseGroup(system->groups.back());
     HostDeleteObject(system->master);
     Uncharge(system->cost);
     kit.systems.erase(found);
@@ -271,8 +298,10 @@ int32_t HostAudioSystemRelease(HostAudioSystem* system) {
 }
 
 int32_t HostAudioSystemUpdate(HostAudioSystem* system) {
-    if (!system) return HOST_AUDIO_ERR_BADPARAM;
-    if (!system->initialised) return HOST_AUDIO_ERR_UNINITIALIZED;
+    if (!system)
+        return HOST_AUDIO_ERR_BADPARAM;
+    if (!system->initialised)
+        return HOST_AUDIO_ERR_UNINITIALIZED;
     uint64_t elapsed = system->pendingMs;
     system->pendingMs = 0;
     // Only the channels running now play; one started from a callback waits.
@@ -283,21 +312,25 @@ int32_t HostAudioSystemUpdate(HostAudioSystem* system) {
     std::vector<int32_t> passed;
     for (HostAudioChannel channel : running) {
         Voice* voice = Find(system, channel);
-        if (!voice || voice->paused) continue;
+        if (!voice || voice->paused)
+            continue;
         passed.clear();
         bool ended = Step(*voice, elapsed, &passed);
         for (int32_t index : passed) {
             voice = Find(system, channel);
-            if (!voice) break;
+            if (!voice)
+                break;
             if (HostAudioChannelCallback callback = voice->callbacks[HOST_AUDIO_CALLBACK_SYNCPOINT])
                 callback(channel, HOST_AUDIO_CALLBACK_SYNCPOINT, index);
         }
         voice = Find(system, channel);
-        if (!ended || !voice) continue;
+        if (!ended || !voice)
+            continue;
         voice->ending = true;
         if (HostAudioChannelCallback callback = voice->callbacks[HOST_AUDIO_CALLBACK_END])
             callback(channel, HOST_AUDIO_CALLBACK_END, 0);
-        if ((voice = Find(system, channel)) != nullptr) FreeVoice(*voice);
+        if ((voice = Find(system, channel)) != nullptr)
+            FreeVoice(*voice);
     }
     return HOST_AUDIO_OK;
 }
@@ -314,10 +347,14 @@ int32_t HostAudioSystemSet3DSettings(HostAudioSystem* system, float dopplerScale
 
 int32_t HostAudioSystemGet3DSettings(HostAudioSystem* system, float* dopplerScale,
                                      float* distanceFactor, float* rolloffScale) {
-    if (!system) return HOST_AUDIO_ERR_BADPARAM;
-    if (dopplerScale) *dopplerScale = system->dopplerScale;
-    if (distanceFactor) *distanceFactor = system->distanceFactor;
-    if (rolloffScale) *rolloffScale = system->rolloffScale;
+    if (!system)
+        return HOST_AUDIO_ERR_BADPARAM;
+    if (dopplerScale)
+        *dopplerScale = system->dopplerScale;
+    if (distanceFactor)
+        *distanceFactor = system->distanceFactor;
+    if (rolloffScale)
+        *rolloffScale = system->rolloffScale;
     return HOST_AUDIO_OK;
 }
 
@@ -326,30 +363,38 @@ int32_t HostAudioSystemSet3DListenerAttributes(HostAudioSystem* system, int32_t 
                                                const HostAudioVector* velocity,
                                                const HostAudioVector* forward,
                                                const HostAudioVector* up) {
-    if (!system || listener != 0) return HOST_AUDIO_ERR_BADPARAM;
-    if (position) system->listenerPosition = *position;
+    if (!system || listener != 0)
+        return HOST_AUDIO_ERR_BADPARAM;
+    if (position)
+        system->listenerPosition = *position;
     system->listenerVelocity = velocity ? *velocity : HostAudioVector{};
-    if (forward) system->listenerForward = *forward;
-    if (up) system->listenerUp = *up;
+    if (forward)
+        system->listenerForward = *forward;
+    if (up)
+        system->listenerUp = *up;
     return HOST_AUDIO_OK;
 }
 
 int32_t HostAudioSystemGet3DListenerAttributes(HostAudioSystem* system, int32_t listener,
-                                               HostAudioVector* position,
-                                               HostAudioVector* velocity,
+                                               HostAudioVector* position, HostAudioVector* velocity,
                                                HostAudioVector* forward, HostAudioVector* up) {
-    if (!system || listener != 0) return HOST_AUDIO_ERR_BADPARAM;
-    if (position) *position = system->listenerPosition;
-    if (velocity) *velocity = system->listenerVelocity;
-    if (forward) *forward = system->listenerForward;
-    if (up) *up = system->listenerUp;
+    if (!system || listener != 0)
+        return HOST_AUDIO_ERR_BADPARAM;
+    if (position)
+        *position = system->listenerPosition;
+    if (velocity)
+        *velocity = system->listenerVelocity;
+    if (forward)
+        *forward = system->listenerForward;
+    if (up)
+        *up = system->listenerUp;
     return HOST_AUDIO_OK;
 }
 
-int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrData,
-                                   uint32_t mode, const HostAudioCreateInfo* info,
-                                   HostAudioSound** out) {
-    if (!system || !nameOrData || !out) return HOST_AUDIO_ERR_BADPARAM;
+int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrData, uint32_t mode,
+                                   const HostAudioCreateInfo* info, HostAudioSound** out) {
+    if (!system || !nameOrData || !out)
+        return HOST_AUDIO_ERR_BADPARAM;
     *out = nullptr;
     const bool memory = (mode & HOST_AUDIO_OPENMEMORY) != 0;
     HostAudioCreateRecord record{};
@@ -368,26 +413,31 @@ int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrDa
     }
 
     auto create = [&]() -> int32_t {
-        if (!system->initialised) return HOST_AUDIO_ERR_UNINITIALIZED;
+        if (!system->initialised)
+            return HOST_AUDIO_ERR_UNINITIALIZED;
         if (info && info->size != int32_t(sizeof(HostAudioCreateInfo)))
             return HOST_AUDIO_ERR_BADPARAM;
-        if (int32_t error = TakeFailure(HOST_AUDIO_OP_CREATE_SOUND)) return error;
+        if (int32_t error = TakeFailure(HOST_AUDIO_OP_CREATE_SOUND))
+            return error;
         HostAudioWave wave{};
         int32_t result;
         if (memory) {
-            if (!info || info->length == 0) return HOST_AUDIO_ERR_BADPARAM;
-            result = HostAudioDecodeWave(static_cast<const uint8_t*>(nameOrData), info->length,
-                                         &wave);
+            if (!info || info->length == 0)
+                return HOST_AUDIO_ERR_BADPARAM;
+            result =
+                HostAudioDecodeWave(static_cast<const uint8_t*>(nameOrData), info->length, &wave);
         } else {
             std::vector<uint8_t> bytes;
-            result = ReadFile(path, info ? info->fileOffset : 0, info ? info->length : 0,
-                              &bytes);
-            if (result == HOST_AUDIO_OK) result = HostAudioDecodeWave(bytes.data(), bytes.size(), &wave);
+            result = ReadFile(path, info ? info->fileOffset : 0, info ? info->length : 0, &bytes);
+            if (result == HOST_AUDIO_OK)
+                result = HostAudioDecodeWave(bytes.data(), bytes.size(), &wave);
         }
-        if (result != HOST_AUDIO_OK) return result;
-        uint32_t cost = kSoundCost + ((mode & HOST_AUDIO_CREATESTREAM) ? kStreamBufferCost
-                                                                        : wave.pcmBytes);
-        if (!Charge(cost)) return HOST_AUDIO_ERR_MEMORY;
+        if (result != HOST_AUDIO_OK)
+            return result;
+        uint32_t cost =
+            kSoundCost + ((mode & HOST_AUDIO_CREATESTREAM) ? kStreamBufferCost : wave.pcmBytes);
+        if (!Charge(cost))
+            return HOST_AUDIO_ERR_MEMORY;
         HostAudioSound* sound =
             HostNewObject<HostAudioSound>(system, mode, std::move(wave), 1.0f, 10000.0f, cost);
         if (!sound) {
@@ -405,18 +455,25 @@ int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrDa
 
 int32_t HostAudioSystemPlaySound(HostAudioSystem* system, int32_t channelIndex,
                                  HostAudioSound* sound, bool paused, HostAudioChannel* out) {
-    if (!system || !sound || !out || sound->system != system) return HOST_AUDIO_ERR_BADPARAM;
+    if (!system || !sound || !out || sound->system != system)
+        return HOST_AUDIO_ERR_BADPARAM;
     *out = 0;
-    if (!system->initialised) return HOST_AUDIO_ERR_UNINITIALIZED;
-    if (int32_t error = TakeFailure(HOST_AUDIO_OP_PLAY_SOUND)) return error;
+    if (!system->initialised)
+        return HOST_AUDIO_ERR_UNINITIALIZED;
+    if (int32_t error = TakeFailure(HOST_AUDIO_OP_PLAY_SOUND))
+        return error;
     size_t index = 0;
     if (channelIndex < 0) {
-        while (index < system->voices.size() && system->voices[index].used) ++index;
-        if (index == system->voices.size()) return HOST_AUDIO_ERR_NO_CHANNEL;
+        while (index < system->voices.size() && system->voices[index].used)
+            ++index;
+        if (index == system->voices.size())
+            return HOST_AUDIO_ERR_NO_CHANNEL;
     } else {
         index = size_t(channelIndex);
-        if (index >= system->voices.size()) return HOST_AUDIO_ERR_BADPARAM;
-        if (system->voices[index].used) FreeVoice(system->voices[index]);
+        if (index >= system->voices.size())
+            return HOST_AUDIO_ERR_BADPARAM;
+        if (system->voices[index].used)
+            FreeVoice(system->voices[index]);
     }
     Voice& voice = system->voices[index];
     voice.used = true;
@@ -428,20 +485,24 @@ int32_t HostAudioSystemPlaySound(HostAudioSystem* system, int32_t channelIndex,
     return HOST_AUDIO_OK;
 }
 
-int32_t HostAudioSystemGetMasterChannelGroup(HostAudioSystem* system,
-                                             HostAudioChannelGroup** out) {
-    if (!system || !out) return HOST_AUDIO_ERR_BADPARAM;
+int32_t HostAudioSystemGetMasterChannelGroup(HostAudioSystem* system, HostAudioChannelGroup** out) {
+    if (!system || !out)
+        return HOST_AUDIO_ERR_BADPARAM;
     *out = system->master;
     return system->master ? HOST_AUDIO_OK : HOST_AUDIO_ERR_UNINITIALIZED;
 }
 
 int32_t HostAudioSystemCreateChannelGroup(HostAudioSystem* system, const char* name,
                                           HostAudioChannelGroup** out) {
-    if (!system || !name || !out) return HOST_AUDIO_ERR_BADPARAM;
+    if (!system || !name || !out)
+        return HOST_AUDIO_ERR_BADPARAM;
     *out = nullptr;
-    if (!system->initialised) return HOST_AUDIO_ERR_UNINITIALIZED;
-    if (int32_t error = TakeFailure(HOST_AUDIO_OP_CREATE_CHANNEL_GROUP)) return error;
-    if (!Charge(kGroupCost)) return HOST_AUDIO_ERR_MEMORY;
+    if (!system->initialised)
+        return HOST_AUDIO_ERR_UNINITIALIZED;
+    if (int32_t error = TakeFailure(HOST_AUDIO_OP_CREATE_CHANNEL_GROUP))
+        return error;
+    if (!Charge(kGroupCost))
+        return HOST_AUDIO_ERR_MEMORY;
     HostAudioChannelGroup* group =
         HostNewObject<HostAudioChannelGroup>(system, HostString(name), false);
     if (!group) {
@@ -456,10 +517,12 @@ int32_t HostAudioSystemCreateChannelGroup(HostAudioSystem* system, const char* n
 // ---- Sounds ----
 
 int32_t HostAudioSoundRelease(HostAudioSound* sound) {
-    if (!sound) return HOST_AUDIO_ERR_BADPARAM;
+    if (!sound)
+        return HOST_AUDIO_ERR_BADPARAM;
     HostAudioSystem* system = sound->system;
     for (Voice& voice : system->voices)
-        if (voice.used && voice.sound == sound) FreeVoice(voice);
+        if (voice.used && voice.sound == sound)
+            FreeVoice(voice);
     auto& sounds = system->sounds;
     sounds.erase(std::remove(sounds.begin(), sounds.end(), sound), sounds.end());
     Uncharge(sound->cost);
@@ -468,33 +531,40 @@ int32_t HostAudioSoundRelease(HostAudioSound* sound) {
 }
 
 int32_t HostAudioSoundGetMode(HostAudioSound* sound, uint32_t* mode) {
-    if (!sound || !mode) return HOST_AUDIO_ERR_BADPARAM;
+    if (!sound || !mode)
+        return HOST_AUDIO_ERR_BADPARAM;
     *mode = sound->mode;
     return HOST_AUDIO_OK;
 }
 
 int32_t HostAudioSoundGetLength(HostAudioSound* sound, uint32_t* milliseconds) {
-    if (!sound || !milliseconds) return HOST_AUDIO_ERR_BADPARAM;
+    if (!sound || !milliseconds)
+        return HOST_AUDIO_ERR_BADPARAM;
     *milliseconds = sound->wave.lengthMs;
     return HOST_AUDIO_OK;
 }
 
 int32_t HostAudioSoundSet3DMinMaxDistance(HostAudioSound* sound, float minimum, float maximum) {
-    if (!sound || minimum < 0.0f || maximum < minimum) return HOST_AUDIO_ERR_BADPARAM;
+    if (!sound || minimum < 0.0f || maximum < minimum)
+        return HOST_AUDIO_ERR_BADPARAM;
     sound->minDistance = minimum;
     sound->maxDistance = maximum;
     return HOST_AUDIO_OK;
 }
 
 int32_t HostAudioSoundGet3DMinMaxDistance(HostAudioSound* sound, float* minimum, float* maximum) {
-    if (!sound) return HOST_AUDIO_ERR_BADPARAM;
-    if (minimum) *minimum = sound->minDistance;
-    if (maximum) *maximum = sound->maxDistance;
+    if (!sound)
+        return HOST_AUDIO_ERR_BADPARAM;
+    if (minimum)
+        *minimum = sound->minDistance;
+    if (maximum)
+        *maximum = sound->maxDistance;
     return HOST_AUDIO_OK;
 }
 
 int32_t HostAudioSoundGetNumSyncPoints(HostAudioSound* sound, int32_t* count) {
-    if (!sound || !count) return HOST_AUDIO_ERR_BADPARAM;
+    if (!sound || !count)
+        return HOST_AUDIO_ERR_BADPARAM;
     *count = int32_t(sound->wave.syncPoints.size());
     return HOST_AUDIO_OK;
 }
@@ -510,15 +580,17 @@ int32_t HostAudioSoundGetSyncPoint(HostAudioSound* sound, int32_t index, char* n
         std::memcpy(name, point.name.data(), count);
         name[count] = '\0';
     }
-    if (offsetMilliseconds) *offsetMilliseconds = point.offsetMs;
+    if (offsetMilliseconds)
+        *offsetMilliseconds = point.offsetMs;
     return HOST_AUDIO_OK;
 }
 
 // ---- Channels ----
 
-#define HOST_AUDIO_FIND_VOICE(voice)                             \
-    Voice* voice = Find(system, channel);                        \
-    if (!voice) return system ? HOST_AUDIO_ERR_INVALID_HANDLE : HOST_AUDIO_ERR_BADPARAM
+#define HOST_AUDIO_FIND_VOICE(voice)                                                               \
+    Voice* voice = Find(system, channel);                                                          \
+    if (!voice)                                                                                    \
+    return system ? HOST_AUDIO_ERR_INVALID_HANDLE : HOST_AUDIO_ERR_BADPARAM
 
 int32_t HostAudioChannelStop(HostAudioSystem* system, HostAudioChannel channel) {
     HOST_AUDIO_FIND_VOICE(voice);
@@ -528,30 +600,29 @@ int32_t HostAudioChannelStop(HostAudioSystem* system, HostAudioChannel channel) 
 
 int32_t HostAudioChannelIsPlaying(HostAudioSystem* system, HostAudioChannel channel,
                                   bool* playing) {
-    if (!playing) return HOST_AUDIO_ERR_BADPARAM;
+    if (!playing)
+        return HOST_AUDIO_ERR_BADPARAM;
     *playing = false;
     HOST_AUDIO_FIND_VOICE(voice);
     *playing = !voice->ending;
     return HOST_AUDIO_OK;
 }
 
-int32_t HostAudioChannelSetPaused(HostAudioSystem* system, HostAudioChannel channel,
-                                  bool paused) {
+int32_t HostAudioChannelSetPaused(HostAudioSystem* system, HostAudioChannel channel, bool paused) {
     HOST_AUDIO_FIND_VOICE(voice);
     voice->paused = paused;
     return HOST_AUDIO_OK;
 }
 
-int32_t HostAudioChannelGetPaused(HostAudioSystem* system, HostAudioChannel channel,
-                                  bool* paused) {
-    if (!paused) return HOST_AUDIO_ERR_BADPARAM;
+int32_t HostAudioChannelGetPaused(HostAudioSystem* system, HostAudioChannel channel, bool* paused) {
+    if (!paused)
+        return HOST_AUDIO_ERR_BADPARAM;
     HOST_AUDIO_FIND_VOICE(voice);
     *paused = voice->paused;
     return HOST_AUDIO_OK;
 }
 
-int32_t HostAudioChannelSetVolume(HostAudioSystem* system, HostAudioChannel channel,
-                                  float volume) {
+int32_t HostAudioChannelSetVolume(HostAudioSystem* system, HostAudioChannel channel, float volume) {
     HOST_AUDIO_FIND_VOICE(voice);
     voice->volume = volume;
     return HOST_AUDIO_OK;
@@ -559,26 +630,28 @@ int32_t HostAudioChannelSetVolume(HostAudioSystem* system, HostAudioChannel chan
 
 int32_t HostAudioChannelGetVolume(HostAudioSystem* system, HostAudioChannel channel,
                                   float* volume) {
-    if (!volume) return HOST_AUDIO_ERR_BADPARAM;
+    if (!volume)
+        return HOST_AUDIO_ERR_BADPARAM;
     HOST_AUDIO_FIND_VOICE(voice);
     *volume = voice->volume;
     return HOST_AUDIO_OK;
 }
 
-int32_t HostAudioChannelSetMode(HostAudioSystem* system, HostAudioChannel channel,
-                                uint32_t mode) {
+int32_t HostAudioChannelSetMode(HostAudioSystem* system, HostAudioChannel channel, uint32_t mode) {
     HOST_AUDIO_FIND_VOICE(voice);
     const uint32_t loopBits = HOST_AUDIO_LOOP_OFF | HOST_AUDIO_LOOP_NORMAL;
     const uint32_t rolloffBits =
         HOST_AUDIO_3D_LOGROLLOFF | HOST_AUDIO_3D_LINEARROLLOFF | HOST_AUDIO_3D_CUSTOMROLLOFF;
-    if (mode & loopBits) voice->mode = (voice->mode & ~loopBits) | (mode & loopBits);
-    if (mode & rolloffBits) voice->mode = (voice->mode & ~rolloffBits) | (mode & rolloffBits);
+    if (mode & loopBits)
+        voice->mode = (voice->mode & ~loopBits) | (mode & loopBits);
+    if (mode & rolloffBits)
+        voice->mode = (voice->mode & ~rolloffBits) | (mode & rolloffBits);
     return HOST_AUDIO_OK;
 }
 
-int32_t HostAudioChannelGetMode(HostAudioSystem* system, HostAudioChannel channel,
-                                uint32_t* mode) {
-    if (!mode) return HOST_AUDIO_ERR_BADPARAM;
+int32_t HostAudioChannelGetMode(HostAudioSystem* system, HostAudioChannel channel, uint32_t* mode) {
+    if (!mode)
+        return HOST_AUDIO_ERR_BADPARAM;
     HOST_AUDIO_FIND_VOICE(voice);
     *mode = voice->mode;
     return HOST_AUDIO_OK;
@@ -586,7 +659,8 @@ int32_t HostAudioChannelGetMode(HostAudioSystem* system, HostAudioChannel channe
 
 int32_t HostAudioChannelSetLoopCount(HostAudioSystem* system, HostAudioChannel channel,
                                      int32_t count) {
-    if (count < -1) return HOST_AUDIO_ERR_BADPARAM;
+    if (count < -1)
+        return HOST_AUDIO_ERR_BADPARAM;
     HOST_AUDIO_FIND_VOICE(voice);
     voice->loopCount = count;
     return HOST_AUDIO_OK;
@@ -594,7 +668,8 @@ int32_t HostAudioChannelSetLoopCount(HostAudioSystem* system, HostAudioChannel c
 
 int32_t HostAudioChannelGetLoopCount(HostAudioSystem* system, HostAudioChannel channel,
                                      int32_t* count) {
-    if (!count) return HOST_AUDIO_ERR_BADPARAM;
+    if (!count)
+        return HOST_AUDIO_ERR_BADPARAM;
     HOST_AUDIO_FIND_VOICE(voice);
     *count = voice->loopCount;
     return HOST_AUDIO_OK;
@@ -603,7 +678,8 @@ int32_t HostAudioChannelGetLoopCount(HostAudioSystem* system, HostAudioChannel c
 int32_t HostAudioChannelSetPosition(HostAudioSystem* system, HostAudioChannel channel,
                                     uint32_t milliseconds) {
     HOST_AUDIO_FIND_VOICE(voice);
-    if (milliseconds > voice->sound->wave.lengthMs) return HOST_AUDIO_ERR_BADPARAM;
+    if (milliseconds > voice->sound->wave.lengthMs)
+        return HOST_AUDIO_ERR_BADPARAM;
     voice->positionMs = milliseconds;
     voice->freshPosition = true;
     return HOST_AUDIO_OK;
@@ -611,7 +687,8 @@ int32_t HostAudioChannelSetPosition(HostAudioSystem* system, HostAudioChannel ch
 
 int32_t HostAudioChannelGetPosition(HostAudioSystem* system, HostAudioChannel channel,
                                     uint32_t* milliseconds) {
-    if (!milliseconds) return HOST_AUDIO_ERR_BADPARAM;
+    if (!milliseconds)
+        return HOST_AUDIO_ERR_BADPARAM;
     HOST_AUDIO_FIND_VOICE(voice);
     *milliseconds = voice->positionMs;
     return HOST_AUDIO_OK;
@@ -621,8 +698,10 @@ int32_t HostAudioChannelSet3DAttributes(HostAudioSystem* system, HostAudioChanne
                                         const HostAudioVector* position,
                                         const HostAudioVector* velocity) {
     HOST_AUDIO_FIND_VOICE(voice);
-    if (!(voice->mode & HOST_AUDIO_3D)) return HOST_AUDIO_ERR_NEEDS3D;
-    if (position) voice->position = *position;
+    if (!(voice->mode & HOST_AUDIO_3D))
+        return HOST_AUDIO_ERR_NEEDS3D;
+    if (position)
+        voice->position = *position;
     voice->velocity = velocity ? *velocity : HostAudioVector{};
     return HOST_AUDIO_OK;
 }
@@ -630,15 +709,19 @@ int32_t HostAudioChannelSet3DAttributes(HostAudioSystem* system, HostAudioChanne
 int32_t HostAudioChannelGet3DAttributes(HostAudioSystem* system, HostAudioChannel channel,
                                         HostAudioVector* position, HostAudioVector* velocity) {
     HOST_AUDIO_FIND_VOICE(voice);
-    if (!(voice->mode & HOST_AUDIO_3D)) return HOST_AUDIO_ERR_NEEDS3D;
-    if (position) *position = voice->position;
-    if (velocity) *velocity = voice->velocity;
+    if (!(voice->mode & HOST_AUDIO_3D))
+        return HOST_AUDIO_ERR_NEEDS3D;
+    if (position)
+        *position = voice->position;
+    if (velocity)
+        *velocity = voice->velocity;
     return HOST_AUDIO_OK;
 }
 
 int32_t HostAudioChannelSet3DCustomRolloff(HostAudioSystem* system, HostAudioChannel channel,
                                            const HostAudioVector* points, int32_t count) {
-    if (count < 0 || (count > 0 && !points)) return HOST_AUDIO_ERR_BADPARAM;
+    if (count < 0 || (count > 0 && !points))
+        return HOST_AUDIO_ERR_BADPARAM;
     HOST_AUDIO_FIND_VOICE(voice);
     voice->rolloffPointCount = points ? count : 0;
     return HOST_AUDIO_OK;
@@ -647,14 +730,16 @@ int32_t HostAudioChannelSet3DCustomRolloff(HostAudioSystem* system, HostAudioCha
 int32_t HostAudioChannelSetChannelGroup(HostAudioSystem* system, HostAudioChannel channel,
                                         HostAudioChannelGroup* group) {
     HOST_AUDIO_FIND_VOICE(voice);
-    if (group && group->system != system) return HOST_AUDIO_ERR_BADPARAM;
+    if (group && group->system != system)
+        return HOST_AUDIO_ERR_BADPARAM;
     voice->group = group ? group : system->master;
     return HOST_AUDIO_OK;
 }
 
 int32_t HostAudioChannelGetChannelGroup(HostAudioSystem* system, HostAudioChannel channel,
                                         HostAudioChannelGroup** group) {
-    if (!group) return HOST_AUDIO_ERR_BADPARAM;
+    if (!group)
+        return HOST_AUDIO_ERR_BADPARAM;
     HOST_AUDIO_FIND_VOICE(voice);
     *group = voice->group;
     return HOST_AUDIO_OK;
@@ -669,14 +754,15 @@ int32_t HostAudioChannelSetUserData(HostAudioSystem* system, HostAudioChannel ch
 
 int32_t HostAudioChannelGetUserData(HostAudioSystem* system, HostAudioChannel channel,
                                     void** userData) {
-    if (!userData) return HOST_AUDIO_ERR_BADPARAM;
+    if (!userData)
+        return HOST_AUDIO_ERR_BADPARAM;
     HOST_AUDIO_FIND_VOICE(voice);
     *userData = voice->userData;
     return HOST_AUDIO_OK;
 }
 
-int32_t HostAudioChannelSetCallback(HostAudioSystem* system, HostAudioChannel channel,
-                                    int32_t type, HostAudioChannelCallback callback) {
+int32_t HostAudioChannelSetCallback(HostAudioSystem* system, HostAudioChannel channel, int32_t type,
+                                    HostAudioChannelCallback callback) {
     if (type != HOST_AUDIO_CALLBACK_END && type != HOST_AUDIO_CALLBACK_SYNCPOINT)
         return HOST_AUDIO_ERR_BADPARAM;
     HOST_AUDIO_FIND_VOICE(voice);
@@ -689,20 +775,24 @@ int32_t HostAudioChannelSetCallback(HostAudioSystem* system, HostAudioChannel ch
 // ---- Channel groups ----
 
 int32_t HostAudioChannelGroupGetNumChannels(HostAudioChannelGroup* group, int32_t* count) {
-    if (!group || !count) return HOST_AUDIO_ERR_BADPARAM;
+    if (!group || !count)
+        return HOST_AUDIO_ERR_BADPARAM;
     *count = 0;
     for (const Voice& voice : group->system->voices)
-        if (voice.used && voice.group == group) ++*count;
+        if (voice.used && voice.group == group)
+            ++*count;
     return HOST_AUDIO_OK;
 }
 
 int32_t HostAudioChannelGroupGetChannel(HostAudioChannelGroup* group, int32_t index,
                                         HostAudioChannel* channel) {
-    if (!group || !channel || index < 0) return HOST_AUDIO_ERR_BADPARAM;
+    if (!group || !channel || index < 0)
+        return HOST_AUDIO_ERR_BADPARAM;
     *channel = 0;
     const auto& voices = group->system->voices;
     for (size_t i = 0; i < voices.size(); ++i) {
-        if (!voices[i].used || voices[i].group != group) continue;
+        if (!voices[i].used || voices[i].group != group)
+            continue;
         if (index-- == 0) {
             *channel = Handle(i, voices[i].generation);
             return HOST_AUDIO_OK;
@@ -712,19 +802,22 @@ int32_t HostAudioChannelGroupGetChannel(HostAudioChannelGroup* group, int32_t in
 }
 
 int32_t HostAudioChannelGroupSetVolume(HostAudioChannelGroup* group, float volume) {
-    if (!group) return HOST_AUDIO_ERR_BADPARAM;
+    if (!group)
+        return HOST_AUDIO_ERR_BADPARAM;
     group->volume = volume;
     return HOST_AUDIO_OK;
 }
 
 int32_t HostAudioChannelGroupGetVolume(HostAudioChannelGroup* group, float* volume) {
-    if (!group || !volume) return HOST_AUDIO_ERR_BADPARAM;
+    if (!group || !volume)
+        return HOST_AUDIO_ERR_BADPARAM;
     *volume = group->volume;
     return HOST_AUDIO_OK;
 }
 
 int32_t HostAudioChannelGroupGetName(HostAudioChannelGroup* group, char* name, int32_t nameSize) {
-    if (!group || !name || nameSize <= 0) return HOST_AUDIO_ERR_BADPARAM;
+    if (!group || !name || nameSize <= 0)
+        return HOST_AUDIO_ERR_BADPARAM;
     size_t count = std::min(group->name.size(), size_t(nameSize - 1));
     std::memcpy(name, group->name.data(), count);
     name[count] = '\0';
@@ -732,7 +825,8 @@ int32_t HostAudioChannelGroupGetName(HostAudioChannelGroup* group, char* name, i
 }
 
 int32_t HostAudioChannelGroupRelease(HostAudioChannelGroup* group) {
-    if (!group || group->master) return HOST_AUDIO_ERR_BADPARAM;
+    if (!group || group->master)
+        return HOST_AUDIO_ERR_BADPARAM;
     ReleaseGroup(group);
     return HOST_AUDIO_OK;
 }
@@ -740,23 +834,32 @@ int32_t HostAudioChannelGroupRelease(HostAudioChannelGroup* group) {
 // ---- Headless control ----
 
 void HostAudioAdvanceTime(uint32_t milliseconds) {
-    for (HostAudioSystem* system : Kit().systems) system->pendingMs += milliseconds;
+    for (HostAudioSystem* system : Kit().systems)
+        system->pendingMs += milliseconds;
 }
 
 void HostAudioFailNext(HostAudioOperation operation, int32_t error) {
-    if (operation < HOST_AUDIO_OP_COUNT) Kit().failNext[operation] = error;
+    if (operation < HOST_AUDIO_OP_COUNT)
+        Kit().failNext[operation] = error;
 }
 
-const HostVector<HostAudioCreateRecord>& HostAudioCreateLog() { return Kit().createLog; }
+const HostVector<HostAudioCreateRecord>& HostAudioCreateLog() {
+    return Kit().createLog;
+}
 
 void HostAudioGetPool(void** pool, uint32_t* size) {
-    if (pool) *pool = Kit().pool;
-    if (size) *size = Kit().poolSize;
+    if (pool)
+        *pool = Kit().pool;
+    if (size)
+        *size = Kit().poolSize;
 }
 
-int32_t HostAudioLiveSystemCount() { return int32_t(Kit().systems.size()); }
+int32_t HostAudioLiveSystemCount() {
+    return int32_t(Kit().systems.size());
+}
 
 void HostAudioReset() {
-    while (!Kit().systems.empty()) HostAudioSystemRelease(Kit().systems.back());
+    while (!Kit().systems.empty())
+        HostAudioSystemRelease(Kit().systems.back());
     Kit() = KitState();
 }

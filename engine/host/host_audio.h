@@ -47,7 +47,7 @@ enum : uint32_t {
     HOST_AUDIO_OPENMEMORY = 0x00000800,
     HOST_AUDIO_3D_LOGROLLOFF = 0x00100000,
     HOST_AUDIO_3D_LINEARROLLOFF = 0x00200000,
-    HOST_AUDIO_UNICODE = 0x01000000,       // the name is UTF-16 (char16_t)
+    HOST_AUDIO_UNICODE = 0x01000000, // the name is UTF-16 (char16_t)
     HOST_AUDIO_3D_CUSTOMROLLOFF = 0x04000000,
     HOST_AUDIO_LOWMEM = 0x08000000,
 };
@@ -79,8 +79,7 @@ struct HostAudioChannelGroup;
 // and calls with a dead handle give HOST_AUDIO_ERR_INVALID_HANDLE.
 using HostAudioChannel = uint32_t;
 
-using HostAudioChannelCallback = int32_t (*)(HostAudioChannel channel, int32_t type,
-                                             int32_t value);
+using HostAudioChannelCallback = int32_t (*)(HostAudioChannel channel, int32_t type, int32_t value);
 
 // Memory: before any system exists, hands the kit a pool (pool and size) or
 // returns it to its own allocator (null, 0). With a pool every allocation of
@@ -105,8 +104,7 @@ int32_t HostAudioSystemSet3DListenerAttributes(HostAudioSystem* system, int32_t 
                                                const HostAudioVector* forward,
                                                const HostAudioVector* up);
 int32_t HostAudioSystemGet3DListenerAttributes(HostAudioSystem* system, int32_t listener,
-                                               HostAudioVector* position,
-                                               HostAudioVector* velocity,
+                                               HostAudioVector* position, HostAudioVector* velocity,
                                                HostAudioVector* forward, HostAudioVector* up);
 
 // Makes a sound. nameOrData is a full file path (8-bit Windows-1252, or
@@ -114,9 +112,8 @@ int32_t HostAudioSystemGet3DListenerAttributes(HostAudioSystem* system, int32_t 
 // the kit reads in place and which must outlive the sound. info is required
 // for memory data (its length) and optional for a file (length and offset of
 // a region; no info or length 0 = the whole file).
-int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrData,
-                                   uint32_t mode, const HostAudioCreateInfo* info,
-                                   HostAudioSound** out);
+int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrData, uint32_t mode,
+                                   const HostAudioCreateInfo* info, HostAudioSound** out);
 
 // Starts the sound on channel index channelIndex, or on the first free one
 // for -1. The new channel takes the sound's mode, volume 1, loop count -1,
@@ -124,8 +121,7 @@ int32_t HostAudioSystemCreateSound(HostAudioSystem* system, const void* nameOrDa
 int32_t HostAudioSystemPlaySound(HostAudioSystem* system, int32_t channelIndex,
                                  HostAudioSound* sound, bool paused, HostAudioChannel* out);
 
-int32_t HostAudioSystemGetMasterChannelGroup(HostAudioSystem* system,
-                                             HostAudioChannelGroup** out);
+int32_t HostAudioSystemGetMasterChannelGroup(HostAudioSystem* system, HostAudioChannelGroup** out);
 int32_t HostAudioSystemCreateChannelGroup(HostAudioSystem* system, const char* name,
                                           HostAudioChannelGroup** out);
 
@@ -143,20 +139,13 @@ int32_t HostAudioSoundGetSyncPoint(HostAudioSound* sound, int32_t index, char* n
 
 // Channels.
 int32_t HostAudioChannelStop(HostAudioSystem* system, HostAudioChannel channel);
-int32_t HostAudioChannelIsPlaying(HostAudioSystem* system, HostAudioChannel channel,
-                                  bool* playing);
-int32_t HostAudioChannelSetPaused(HostAudioSystem* system, HostAudioChannel channel,
-                                  bool paused);
-int32_t HostAudioChannelGetPaused(HostAudioSystem* system, HostAudioChannel channel,
-                                  bool* paused);
-int32_t HostAudioChannelSetVolume(HostAudioSystem* system, HostAudioChannel channel,
-                                  float volume);
-int32_t HostAudioChannelGetVolume(HostAudioSystem* system, HostAudioChannel channel,
-                                  float* volume);
-int32_t HostAudioChannelSetMode(HostAudioSystem* system, HostAudioChannel channel,
-                                uint32_t mode);
-int32_t HostAudioChannelGetMode(HostAudioSystem* system, HostAudioChannel channel,
-                                uint32_t* mode);
+int32_t HostAudioChannelIsPlaying(HostAudioSystem* system, HostAudioChannel channel, bool* playing);
+int32_t HostAudioChannelSetPaused(HostAudioSystem* system, HostAudioChannel channel, bool paused);
+int32_t HostAudioChannelGetPaused(HostAudioSystem* system, HostAudioChannel channel, bool* paused);
+int32_t HostAudioChannelSetVolume(HostAudioSystem* system, HostAudioChannel channel, float volume);
+int32_t HostAudioChannelGetVolume(HostAudioSystem* system, HostAudioChannel channel, float* volume);
+int32_t HostAudioChannelSetMode(HostAudioSystem* system, HostAudioChannel channel, uint32_t mode);
+int32_t HostAudioChannelGetMode(HostAudioSystem* system, HostAudioChannel channel, uint32_t* mode);
 // -1 loops for ever, 0 plays once, n repeats n more times (with LOOP_NORMAL).
 int32_t HostAudioChannelSetLoopCount(HostAudioSystem* system, HostAudioChannel channel,
                                      int32_t count);
@@ -184,8 +173,8 @@ int32_t HostAudioChannelSetUserData(HostAudioSystem* system, HostAudioChannel ch
 int32_t HostAudioChannelGetUserData(HostAudioSystem* system, HostAudioChannel channel,
                                     void** userData);
 // Installs the callback of one type (null removes it).
-int32_t HostAudioChannelSetCallback(HostAudioSystem* system, HostAudioChannel channel,
-                                    int32_t type, HostAudioChannelCallback callback);
+int32_t HostAudioChannelSetCallback(HostAudioSystem* system, HostAudioChannel channel, int32_t type,
+                                    HostAudioChannelCallback callback);
 
 // Channel groups. The master group cannot be released; releasing another
 // moves its channels to the master group.
@@ -217,11 +206,11 @@ void HostAudioFailNext(HostAudioOperation operation, int32_t error);
 
 // One recorded create.
 struct HostAudioCreateRecord {
-    HostString name;       // UTF-8 file name; empty for memory data
+    HostString name; // UTF-8 file name; empty for memory data
     uint32_t mode;
     bool hadInfo;
-    uint32_t length;       // from the info, else 0
-    uint32_t fileOffset;   // from the info, else 0
+    uint32_t length;     // from the info, else 0
+    uint32_t fileOffset; // from the info, else 0
     int32_t result;
 };
 const HostVector<HostAudioCreateRecord>& HostAudioCreateLog();

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 struct HostAudioWaveSyncPoint {
-    HostString name;      // the "labl" text of the cue, empty without one
+    HostString name; // the "labl" text of the cue, empty without one
     uint32_t offsetMs;
 };
 

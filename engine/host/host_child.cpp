@@ -70,7 +70,9 @@ uint32_t HostProcessStart(const HostProcessStartRequest& request) {
     return id;
 }
 
-uint32_t HostProcessCurrentId() { return kOwnProcessId; }
+uint32_t HostProcessCurrentId() {
+    return kOwnProcessId;
+}
 
 bool HostProcessIsRunning(uint32_t processId) {
     if (processId == kOwnProcessId)
@@ -97,13 +99,19 @@ void HostProcessSetYieldHook(HostProcessYieldHook hook, void* user) {
     g_yieldUser = user;
 }
 
-uint32_t HostProcessYieldCount() { return g_yieldCount; }
+uint32_t HostProcessYieldCount() {
+    return g_yieldCount;
+}
 
 void HostProcessRegisterProgram(const std::string& program) {
     g_programs.insert(HostString(program));
 }
-void HostProcessFailNextStart() { g_failNextStart = true; }
-const HostVector<HostProcessStartRecord>& HostProcessStartLog() { return g_startLog; }
+void HostProcessFailNextStart() {
+    g_failNextStart = true;
+}
+const HostVector<HostProcessStartRecord>& HostProcessStartLog() {
+    return g_startLog;
+}
 
 void HostProcessSetReady(uint32_t processId, bool ready) {
     if (FakeProcess* p = FindProcess(processId))
@@ -185,7 +193,9 @@ void HostLibraryRegister(const std::string& absolutePath, const HostLibraryEntry
 void HostLibraryUnregister(const std::string& absolutePath) {
     g_libraries.erase(HostString(absolutePath));
 }
-void HostLibraryFailNextFree() { g_failNextFree = true; }
+void HostLibraryFailNextFree() {
+    g_failNextFree = true;
+}
 
 int32_t HostLibraryLoadedCount() {
     int32_t n = 0;
@@ -194,7 +204,9 @@ int32_t HostLibraryLoadedCount() {
     return n;
 }
 
-const HostVector<HostString>& HostLibraryLoadLog() { return g_loadLog; }
+const HostVector<HostString>& HostLibraryLoadLog() {
+    return g_loadLog;
+}
 
 void HostLibraryReset() {
     g_libraries.clear();

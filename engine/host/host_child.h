@@ -32,7 +32,7 @@ struct HostProcessStartRequest {
     std::vector<std::string> args; // argument vector without the program itself (8-bit
                                    // engine text, converted by a real backend)
     uint32_t flags;
-    HostRect placement;            // used with HOST_PROCESS_START_PLACED
+    HostRect placement; // used with HOST_PROCESS_START_PLACED
 };
 
 // Starts a program. Returns the new process id, or 0 when the program

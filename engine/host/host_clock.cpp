@@ -74,11 +74,17 @@ uint64_t HostClockCounter() {
     return g_micros.load();
 }
 
-uint64_t HostClockFrequency() { return 1000000; }
+uint64_t HostClockFrequency() {
+    return 1000000;
+}
 
-void HostClockAdvanceMicroseconds(uint64_t microseconds) { g_micros.fetch_add(microseconds); }
+void HostClockAdvanceMicroseconds(uint64_t microseconds) {
+    g_micros.fetch_add(microseconds);
+}
 
-void HostClockSetAutoAdvance(uint64_t microsecondsPerRead) { g_autoAdvance.store(microsecondsPerRead); }
+void HostClockSetAutoAdvance(uint64_t microsecondsPerRead) {
+    g_autoAdvance.store(microsecondsPerRead);
+}
 
 void HostClockReset() {
     g_micros.store(0);
@@ -92,7 +98,6 @@ void HostSleep(uint32_t milliseconds) {
     std::this_thread::yield();
 }
 
-
 int64_t HostClockCalendarSeconds() {
     return StartSeconds() + static_cast<int64_t>(g_micros.load() / 1000000);
 }
@@ -105,8 +110,8 @@ bool HostCalendarDate(int64_t seconds, HostDateTime* out, int32_t* dayOfYear) {
     return true;
 }
 
-int64_t HostCalendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour,
-                            int64_t minute, int64_t second) {
+int64_t HostCalendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
+                            int64_t second) {
     // Months carry into years first; the rest is a count of seconds.
     const int64_t monthIndex = month - 1;
     const int64_t carry = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);

@@ -51,8 +51,8 @@ bool HostCalendarDate(int64_t seconds, HostDateTime* out, int32_t* dayOfYear);
 // The calendar seconds of a date whose fields may lie outside their ranges:
 // they carry over (month 13 is January of the next year, day 0 the last day
 // of the month before, and so on).
-int64_t HostCalendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour,
-                            int64_t minute, int64_t second);
+int64_t HostCalendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
+                            int64_t second);
 
 // The date and time at clock 0 (default: 1 January 2007, 09:00:00). The day
 // of the week is computed; invalid dates are refused with -1.

@@ -38,7 +38,7 @@ struct State {
     uint64_t nextWindow = 0x1000;
     uint32_t nextCookie = 1;
     uint64_t nextSerial = 1;
-    HostMap<uint64_t, WindowRecord> windows; // windows kept here
+    HostMap<uint64_t, WindowRecord> windows;                  // windows kept here
     HostMap<uint64_t, std::unique_ptr<HostControl>> controls; // by host window
     HostDeque<QueuedEvent> events;
     int32_t failWindows = 0;
@@ -138,7 +138,9 @@ int32_t HostControlContainerInit() {
     return HOST_CONTROL_OK;
 }
 
-bool HostControlContainerStarted() { return g_state.started; }
+bool HostControlContainerStarted() {
+    return g_state.started;
+}
 
 uint64_t HostControlCreateHostWindow(uint64_t parent, int32_t x, int32_t y, int32_t width,
                                      int32_t height, uint32_t style) {
@@ -154,8 +156,8 @@ uint64_t HostControlCreateHostWindow(uint64_t parent, int32_t x, int32_t y, int3
     if ((style & HOST_WS_CHILD) != 0 && parent == 0)
         return 0;
     uint64_t id = g_state.nextWindow++;
-    HostControlWindowInfo info{parent, x, y, width, height, style,
-                               (style & HOST_WS_VISIBLE) != 0, 0};
+    HostControlWindowInfo info{parent, x, y, width, height, style, (style & HOST_WS_VISIBLE) != 0,
+                               0};
     g_state.windows[id] = {info};
     return id;
 }
@@ -342,9 +344,8 @@ int32_t HostControlPumpEvents() {
             if (FindBySerial(event.serial) != control)
                 break;
             auto& live = control->sinks;
-            if (std::none_of(live.begin(), live.end(), [&](const HostControl::Sink& s) {
-                    return s.cookie == sink.cookie;
-                }))
+            if (std::none_of(live.begin(), live.end(),
+                             [&](const HostControl::Sink& s) { return s.cookie == sink.cookie; }))
                 continue;
             sink.fn(sink.context, event.dispid, event.args.data(), count);
         }
@@ -354,12 +355,20 @@ int32_t HostControlPumpEvents() {
     return taken;
 }
 
-int32_t HostControlPendingEvents() { return static_cast<int32_t>(g_state.events.size()); }
+int32_t HostControlPendingEvents() {
+    return static_cast<int32_t>(g_state.events.size());
+}
 
-void HostControlFailWindows(int32_t count) { g_state.failWindows = count; }
-void HostControlFailControls(int32_t count) { g_state.failControls = count; }
+void HostControlFailWindows(int32_t count) {
+    g_state.failWindows = count;
+}
+void HostControlFailControls(int32_t count) {
+    g_state.failControls = count;
+}
 
-void HostControlReset() { g_state = State{}; }
+void HostControlReset() {
+    g_state = State{};
+}
 
 // Recording, shared by the fakes.
 

@@ -108,8 +108,8 @@ bool HostControlGetWindowInfo(uint64_t window, HostControlWindowInfo* info);
 // restores the records kept here). Each function returns what the matching
 // HostControl function above returns.
 struct HostControlWindowBackend {
-    uint64_t (*create)(const char* className, uint64_t parent, int32_t x, int32_t y,
-                       int32_t width, int32_t height, uint32_t style);
+    uint64_t (*create)(const char* className, uint64_t parent, int32_t x, int32_t y, int32_t width,
+                       int32_t height, uint32_t style);
     int32_t (*destroy)(uint64_t window);
     int32_t (*show)(uint64_t window, bool show);
     int32_t (*setPos)(uint64_t window, int32_t x, int32_t y, int32_t width, int32_t height,

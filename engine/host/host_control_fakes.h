@@ -21,9 +21,9 @@
 
 // One accepted property put or method call.
 struct HostControlCall {
-    HostString iid;  // the interface asked for, empty for the control's own
-    bool method;     // invoked (true) or put (false)
-    HostString name; // the member's own spelling (names match in any case)
+    HostString iid;                    // the interface asked for, empty for the control's own
+    bool method;                       // invoked (true) or put (false)
+    HostString name;                   // the member's own spelling (names match in any case)
     HostVector<HostControlValue> args; // the put value, or the method's arguments
 };
 
@@ -56,12 +56,12 @@ struct HostFlashStepResult {
     HostU16String request;
     HostU16String expected;
     HostU16String answer; // the last answer given while it was delivered
-    bool answered;         // false when no answer came
-    bool matched;          // answered with the expected text
+    bool answered;        // false when no answer came
+    bool matched;         // answered with the expected text
 };
 struct HostFlashMovieState {
-    bool playing;     // steps remain and the movie was not stopped
-    int32_t nextStep; // index of the next step to send
+    bool playing;                             // steps remain and the movie was not stopped
+    int32_t nextStep;                         // index of the next step to send
     HostVector<HostFlashStepResult> requests; // one per request sent, in order
     int32_t mismatches; // requests unanswered or answered otherwise than expected
 };

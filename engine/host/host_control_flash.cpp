@@ -3,10 +3,10 @@
 
 namespace {
 const HostControlMember kFlashMembers[] = {
-    {"WMode", false, 0},        {"Quality", false, 0},       {"AllowScriptAccess", false, 0},
-    {"Scale", false, 0},        {"Play", false, 0},          {"Loop", false, 0},
-    {"DeviceFont", false, 0},   {"EmbedMovie", false, 0},    {"SeamlessTabbing", false, 0},
-    {"Movie", false, 0},        {"Stop", true, 0},           {"CallFunction", true, 1},
+    {"WMode", false, 0},         {"Quality", false, 0},    {"AllowScriptAccess", false, 0},
+    {"Scale", false, 0},         {"Play", false, 0},       {"Loop", false, 0},
+    {"DeviceFont", false, 0},    {"EmbedMovie", false, 0}, {"SeamlessTabbing", false, 0},
+    {"Movie", false, 0},         {"Stop", true, 0},        {"CallFunction", true, 1},
     {"SetReturnValue", true, 1},
 };
 constexpr int32_t kFlashMemberCount = sizeof(kFlashMembers) / sizeof(kFlashMembers[0]);
@@ -18,7 +18,7 @@ const HostControlInterface kFlashInterfaces[] = {
 };
 
 class FlashBehaviour : public HostControlBehaviour {
-public:
+  public:
     void OnCall(HostControl* control, const HostControlCall& call) override {
         if (call.method && call.name == "SetReturnValue" && delivering_ != 0) {
             HostFlashStepResult& r = movie_.requests.back();
@@ -55,7 +55,7 @@ public:
 
     const HostFlashMovieState& Movie() const { return movie_; }
 
-private:
+  private:
     // Queues steps up to and including the next request, which the movie
     // then waits on.
     void QueueSteps(HostControl* control) {
@@ -86,7 +86,9 @@ private:
     int32_t delivering_ = 0; // the tag of the request being delivered
 };
 
-std::unique_ptr<HostControlBehaviour> MakeFlash() { return std::make_unique<FlashBehaviour>(); }
+std::unique_ptr<HostControlBehaviour> MakeFlash() {
+    return std::make_unique<FlashBehaviour>();
+}
 
 FlashBehaviour* Flash(const HostControl* control) {
     return static_cast<FlashBehaviour*>(HostControlBehaviourOf(control, HostFlashFakeClass()));

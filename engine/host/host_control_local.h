@@ -24,7 +24,7 @@ struct HostControlInterface {
 // What a control class does beyond recording. Made with its control, in
 // C-library memory.
 class HostControlBehaviour : public HostCMemory {
-public:
+  public:
     virtual ~HostControlBehaviour() = default;
     // After an accepted put or call has been recorded.
     virtual void OnCall(HostControl* control, const HostControlCall& call) {}

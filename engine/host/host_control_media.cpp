@@ -4,8 +4,11 @@
 
 namespace {
 const HostControlMember kPlayerMembers[] = {
-    {"uiMode", false, 0},       {"enableContextMenu", false, 0}, {"windowlessVideo", false, 0},
-    {"stretchToFit", false, 0}, {"URL", false, 0},
+    {"uiMode", false, 0},
+    {"enableContextMenu", false, 0},
+    {"windowlessVideo", false, 0},
+    {"stretchToFit", false, 0},
+    {"URL", false, 0},
 };
 const HostControlMember kControlsMembers[] = {
     {"play", true, 0},
@@ -22,7 +25,7 @@ const HostControlInterface kMediaInterfaces[] = {
 };
 
 class MediaBehaviour : public HostControlBehaviour {
-public:
+  public:
     void OnCall(HostControl* control, const HostControlCall& call) override {
         if (!call.method) {
             if (call.name == "URL")
@@ -46,12 +49,14 @@ public:
 
     int32_t State() const { return state_; }
 
-private:
+  private:
     bool hasUrl_ = false;
     int32_t state_ = 0; // undefined until something happens
 };
 
-std::unique_ptr<HostControlBehaviour> MakeMedia() { return std::make_unique<MediaBehaviour>(); }
+std::unique_ptr<HostControlBehaviour> MakeMedia() {
+    return std::make_unique<MediaBehaviour>();
+}
 
 MediaBehaviour* Media(const HostControl* control) {
     return static_cast<MediaBehaviour*>(HostControlBehaviourOf(control, HostMediaFakeClass()));

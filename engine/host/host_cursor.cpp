@@ -20,7 +20,9 @@ uint32_t ReadU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-bool TagIs(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
+bool TagIs(const uint8_t* p, const char* tag) {
+    return std::memcmp(p, tag, 4) == 0;
+}
 
 // Counts the "icon" chunks of a "fram" list body; -1 when a chunk overruns.
 int32_t CountFrames(const uint8_t* p, size_t size) {
@@ -68,7 +70,9 @@ int32_t ParseAnimatedCursor(const uint8_t* p, size_t size) {
     return header && frames > 0 ? frames : -1;
 }
 
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -110,7 +114,9 @@ bool HostResourceFind(const std::string& type, const std::string& name,
     return true;
 }
 
-void HostResourceClear() { g_resources.clear(); }
+void HostResourceClear() {
+    g_resources.clear();
+}
 
 HostCursor HostCursorLoadResource(const std::string& name) {
     auto it = g_resources.find({"CURSOR", HostString(name)});
@@ -131,15 +137,21 @@ int32_t HostCursorFrameCount(HostCursor cursor) {
     return it == g_frames.end() ? 0 : it->second;
 }
 
-void HostCursorSetCurrent(HostCursor cursor) { g_current = cursor; }
-HostCursor HostCursorGetCurrent() { return g_current; }
+void HostCursorSetCurrent(HostCursor cursor) {
+    g_current = cursor;
+}
+HostCursor HostCursorGetCurrent() {
+    return g_current;
+}
 
 int32_t HostCursorShow(bool show) {
     g_displayCount += show ? 1 : -1;
     return g_displayCount;
 }
 
-int32_t HostCursorDisplayCount() { return g_displayCount; }
+int32_t HostCursorDisplayCount() {
+    return g_displayCount;
+}
 
 void HostCursorReset() {
     g_frames.clear();

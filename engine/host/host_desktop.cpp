@@ -69,7 +69,9 @@ void HostDesktopReset() {
     g_cursorX = g_cursorY = 0;
 }
 
-const HostDesktopWindow* HostDesktopFind(HostWindow window) { return Lookup(window); }
+const HostDesktopWindow* HostDesktopFind(HostWindow window) {
+    return Lookup(window);
+}
 
 bool HostDesktopGetRect(HostWindow window, HostRect* rect) {
     const HostDesktopWindow* w = Lookup(window);
@@ -112,7 +114,9 @@ bool HostDesktopSetForeground(HostWindow window) {
     return true;
 }
 
-HostWindow HostDesktopGetForeground() { return g_foreground; }
+HostWindow HostDesktopGetForeground() {
+    return g_foreground;
+}
 
 HostWindow HostDesktopFindProcessWindow(uint32_t processId) {
     for (const HostDesktopWindow& w : g_windows)
@@ -122,7 +126,9 @@ HostWindow HostDesktopFindProcessWindow(uint32_t processId) {
     return 0;
 }
 
-HostWindow HostDesktopWindowFromPoint(int32_t x, int32_t y) { return DeepestAt(0, x, y); }
+HostWindow HostDesktopWindowFromPoint(int32_t x, int32_t y) {
+    return DeepestAt(0, x, y);
+}
 
 void HostDesktopGetCursorPos(int32_t* x, int32_t* y) {
     if (x != nullptr)
@@ -141,7 +147,9 @@ void HostDesktopSetForegroundListener(HostDesktopForegroundListener listener) {
     g_listener = listener;
 }
 
-const HostVector<HostDesktopRecord>& HostDesktopLog() { return g_log; }
+const HostVector<HostDesktopRecord>& HostDesktopLog() {
+    return g_log;
+}
 const HostVector<std::pair<int32_t, int32_t>>& HostDesktopCursorMoves() {
     return g_cursorMoves;
 }

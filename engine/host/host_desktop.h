@@ -33,7 +33,7 @@ enum HostDesktopAction : int32_t {
     HOST_DESKTOP_SHOW = 1,    // show in its default state
     HOST_DESKTOP_RESTORE = 2, // show, not minimised
     HOST_DESKTOP_MINIMISE = 3,
-    HOST_DESKTOP_FRONT = 4,   // brought to the foreground
+    HOST_DESKTOP_FRONT = 4, // brought to the foreground
 };
 
 struct HostDesktopRecord {

@@ -88,7 +88,9 @@ int64_t HostFileSeek(HostFileHandle file, int64_t offset, int32_t origin) {
     return position < 0 ? -1 : static_cast<int64_t>(position);
 }
 
-bool HostFileSync(HostFileHandle file) { return fsync(file) == 0; }
+bool HostFileSync(HostFileHandle file) {
+    return fsync(file) == 0;
+}
 
 HostPathKind HostPathGetKind(const char* path) {
     struct stat info;
@@ -112,7 +114,9 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsCaseless(const std::string& a, const char* b) {
     size_t i = 0;
@@ -202,9 +206,15 @@ bool HostPathMakeFull(const char* path, std::string* out) {
     return true;
 }
 
-bool HostDirCreate(const char* path) { return path != nullptr && mkdir(path, 0755) == 0; }
-bool HostDirRemove(const char* path) { return path != nullptr && rmdir(path) == 0; }
-bool HostFileRemove(const char* path) { return path != nullptr && unlink(path) == 0; }
+bool HostDirCreate(const char* path) {
+    return path != nullptr && mkdir(path, 0755) == 0;
+}
+bool HostDirRemove(const char* path) {
+    return path != nullptr && rmdir(path) == 0;
+}
+bool HostFileRemove(const char* path) {
+    return path != nullptr && unlink(path) == 0;
+}
 
 bool HostFileMove(const char* from, const char* to) {
     if (from == nullptr || to == nullptr)
@@ -235,7 +245,8 @@ bool MatchFrom(const char* pattern, const char* name) {
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern != '\0' && (*pattern == '?' || FoldAscii(*pattern) == FoldAscii(*name))) {
+        } else if (*pattern != '\0' &&
+                   (*pattern == '?' || FoldAscii(*pattern) == FoldAscii(*name))) {
             ++pattern;
             ++name;
         } else if (star != nullptr) {

@@ -14,8 +14,8 @@
 enum : uint32_t {
     HOST_FILE_READ = 0x01,
     HOST_FILE_WRITE = 0x02,
-    HOST_FILE_CREATE = 0x04,   // created when missing
-    HOST_FILE_TRUNCATE = 0x08, // emptied when it exists
+    HOST_FILE_CREATE = 0x04,    // created when missing
+    HOST_FILE_TRUNCATE = 0x08,  // emptied when it exists
     HOST_FILE_EXCLUSIVE = 0x10, // no other open of the file may exist, and none may follow
 };
 
@@ -55,9 +55,9 @@ bool HostPathFindCaseless(const char* path, std::string* out);
 // not exist. False when the current directory cannot be had.
 bool HostPathMakeFull(const char* path, std::string* out);
 
-bool HostDirCreate(const char* path);   // one level; false when it fails
-bool HostDirRemove(const char* path);   // must be empty
-bool HostFileRemove(const char* path);  // a file or a link (never its target)
+bool HostDirCreate(const char* path);  // one level; false when it fails
+bool HostDirRemove(const char* path);  // must be empty
+bool HostFileRemove(const char* path); // a file or a link (never its target)
 // Moves a file or directory; refuses an existing target.
 bool HostFileMove(const char* from, const char* to);
 // Renames a file over the target in one step, replacing it when it exists.
@@ -77,7 +77,7 @@ struct HostDirEntry {
     bool isLink;
     uint64_t size;
 };
-HostDir* HostDirOpen(const char* path); // null when it cannot be listed
+HostDir* HostDirOpen(const char* path);            // null when it cannot be listed
 bool HostDirRead(HostDir* dir, HostDirEntry* out); // false at the end
 void HostDirClose(HostDir* dir);
 

@@ -11,8 +11,12 @@ HostVector<HostIniRequest> g_log; // C-library memory: reads come with a level h
 bool g_failReads = false;
 bool g_failWrites = false;
 
-std::string A(const char* s) { return s ? s : ""; }
-std::u16string W(const char16_t* s) { return s ? s : u""; }
+std::string A(const char* s) {
+    return s ? s : "";
+}
+std::u16string W(const char16_t* s) {
+    return s ? s : u"";
+}
 
 std::u16string WideOf(const std::string& text) {
     uint32_t n = HostTextToWide(HOST_CP_ANSI, text.data(), uint32_t(text.size()), nullptr, 0);
@@ -28,7 +32,9 @@ std::string NarrowOf(uint32_t codePage, const std::u16string& text) {
     return out;
 }
 
-std::string Utf8Of(const std::u16string& text) { return NarrowOf(HOST_CP_UTF8, text); }
+std::string Utf8Of(const std::u16string& text) {
+    return NarrowOf(HOST_CP_UTF8, text);
+}
 
 // A file as lines of UTF-16 text.
 struct IniText {
@@ -236,11 +242,9 @@ int32_t Sections(const std::string& path, std::vector<std::u16string>* names) {
 
 int32_t HostIniReadA(const char* path, const char* section, const char* key, std::string* value) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    Log('r', false, A(path), HostTextUtf8FromAnsi(section),
-        HostTextUtf8FromAnsi(key));
+    Log('r', false, A(path), HostTextUtf8FromAnsi(section), HostTextUtf8FromAnsi(key));
     std::u16string found;
-    int32_t result = Read(A(path), WideOf(A(section)),
-                          WideOf(A(key)), &found);
+    int32_t result = Read(A(path), WideOf(A(section)), WideOf(A(key)), &found);
     if (result == 1)
         *value = NarrowOf(HOST_CP_ANSI, found);
     return result;
@@ -249,24 +253,20 @@ int32_t HostIniReadA(const char* path, const char* section, const char* key, std
 int32_t HostIniReadW(const char16_t* path, const char16_t* section, const char16_t* key,
                      std::u16string* value) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    Log('r', true, Utf8Of(W(path)), Utf8Of(W(section)),
-        Utf8Of(W(key)));
+    Log('r', true, Utf8Of(W(path)), Utf8Of(W(section)), Utf8Of(W(key)));
     return Read(Utf8Of(W(path)), W(section), W(key), value);
 }
 
 int32_t HostIniWriteA(const char* path, const char* section, const char* key, const char* value) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    Log('w', false, A(path), HostTextUtf8FromAnsi(section),
-        HostTextUtf8FromAnsi(key));
-    return Write(A(path), WideOf(A(section)),
-                 WideOf(A(key)), WideOf(A(value)));
+    Log('w', false, A(path), HostTextUtf8FromAnsi(section), HostTextUtf8FromAnsi(key));
+    return Write(A(path), WideOf(A(section)), WideOf(A(key)), WideOf(A(value)));
 }
 
 int32_t HostIniWriteW(const char16_t* path, const char16_t* section, const char16_t* key,
                       const char16_t* value) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    Log('w', true, Utf8Of(W(path)), Utf8Of(W(section)),
-        Utf8Of(W(key)));
+    Log('w', true, Utf8Of(W(path)), Utf8Of(W(section)), Utf8Of(W(key)));
     return Write(Utf8Of(W(path)), W(section), W(key), W(value));
 }
 
@@ -286,7 +286,9 @@ int32_t HostIniSectionsW(const char16_t* path, std::vector<std::u16string>* name
     return Sections(Utf8Of(W(path)), names);
 }
 
-const HostVector<HostIniRequest>& HostIniLog() { return g_log; }
+const HostVector<HostIniRequest>& HostIniLog() {
+    return g_log;
+}
 
 void HostIniClearLog() {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -9,8 +9,8 @@
 // other lines, and creates the file, section or entry when missing.
 //
 // Each request comes in an 8-bit form (the native path as it is; names and
-// values in Windows-1252) and a UTF-16 form (path, names and values). The host records every request and lets a test make
-// reads or writes fail.
+// values in Windows-1252) and a UTF-16 form (path, names and values). The host records every
+// request and lets a test make reads or writes fail.
 #pragma once
 
 #include "engine/host/host_allocator.h"
@@ -40,8 +40,8 @@ int32_t HostIniSectionsA(const char* path, std::vector<std::string>* names);
 int32_t HostIniSectionsW(const char16_t* path, std::vector<std::u16string>* names);
 
 struct HostIniRequest {
-    char kind; // 'r' read, 'w' write, 's' sections
-    bool wide; // asked in the UTF-16 form
+    char kind;                     // 'r' read, 'w' write, 's' sections
+    bool wide;                     // asked in the UTF-16 form
     HostString path, section, key; // UTF-8 copies
 };
 

@@ -103,8 +103,12 @@ int16_t HostKeyGetAsyncState(uint32_t virtualKey) {
     return (g_keys[virtualKey & 0xFF] & 0x80) ? int16_t(0x8000) : int16_t(0);
 }
 
-void HostKeySetDown(uint32_t virtualKey, bool down) { g_keys[virtualKey & 0xFF] = down ? 0x80 : 0; }
-void HostKeyReset() { std::memset(g_keys, 0, sizeof g_keys); }
+void HostKeySetDown(uint32_t virtualKey, bool down) {
+    g_keys[virtualKey & 0xFF] = down ? 0x80 : 0;
+}
+void HostKeyReset() {
+    std::memset(g_keys, 0, sizeof g_keys);
+}
 
 HostKeyboardHook HostKeyboardHookInstall(HostKeyboardHookProc proc, void* user) {
     if (proc == nullptr || g_failNextHook) {
@@ -129,10 +133,16 @@ bool HostKeyboardHookSend(const HostKeyEvent& event) {
     return false;
 }
 
-void HostKeyboardHookFailNextInstall() { g_failNextHook = true; }
-int32_t HostKeyboardHookCount() { return int32_t(g_hooks.size()); }
+void HostKeyboardHookFailNextInstall() {
+    g_failNextHook = true;
+}
+int32_t HostKeyboardHookCount() {
+    return int32_t(g_hooks.size());
+}
 
-bool HostInputKitAvailable() { return !g_kitMissing; }
+bool HostInputKitAvailable() {
+    return !g_kitMissing;
+}
 
 int32_t HostInputOpen(uint32_t version, uint64_t instance) {
     if (g_kitMissing)
@@ -146,8 +156,12 @@ int32_t HostInputOpen(uint32_t version, uint64_t instance) {
     return HOST_INPUT_OK;
 }
 
-void HostInputClose() { g_open = false; }
-bool HostInputIsOpen() { return g_open; }
+void HostInputClose() {
+    g_open = false;
+}
+bool HostInputIsOpen() {
+    return g_open;
+}
 
 int32_t HostInputEnumDevices(uint32_t classes, bool attachedOnly, HostInputEnumProc proc,
                              void* user) {
@@ -310,8 +324,12 @@ int32_t HostInputGetState(HostInputDevice device, void* buffer, size_t size) {
     return HOST_INPUT_OK;
 }
 
-void HostInputSetKitMissing(bool missing) { g_kitMissing = missing; }
-void HostInputSetOpenResult(int32_t result) { g_openResult = result; }
+void HostInputSetKitMissing(bool missing) {
+    g_kitMissing = missing;
+}
+void HostInputSetOpenResult(int32_t result) {
+    g_openResult = result;
+}
 
 uint32_t HostInputAddDevice(const HostFakeInputDevice& device) {
     uint32_t instance = g_nextInstance++;
@@ -350,7 +368,9 @@ const HostInputDeviceRecord* HostInputDeviceLog(uint32_t instance) {
     return &it->second.record;
 }
 
-uint32_t HostInputOpenVersion() { return g_openVersion; }
+uint32_t HostInputOpenVersion() {
+    return g_openVersion;
+}
 
 int32_t HostInputCreatedCount() {
     int32_t n = 0;

@@ -54,11 +54,11 @@ int32_t HostKeyboardHookCount();
 enum : int32_t {
     HOST_INPUT_OK = 0,
     HOST_INPUT_NOT_ACQUIRED = -1,
-    HOST_INPUT_INPUT_LOST = -2,  // acquire again, then read
-    HOST_INPUT_PENDING = -3,     // the data is still pending; read again
+    HOST_INPUT_INPUT_LOST = -2, // acquire again, then read
+    HOST_INPUT_PENDING = -3,    // the data is still pending; read again
     HOST_INPUT_BAD_DEVICE = -4,
     HOST_INPUT_BAD_FORMAT = -5,
-    HOST_INPUT_VERSION = -6,     // the kit refuses the version asked for
+    HOST_INPUT_VERSION = -6, // the kit refuses the version asked for
     HOST_INPUT_FAILED = -7,
 };
 
@@ -213,7 +213,7 @@ struct HostInputDeviceRecord {
 };
 
 void HostInputSetKitMissing(bool missing);
-void HostInputSetOpenResult(int32_t result);      // HOST_INPUT_OK by default
+void HostInputSetOpenResult(int32_t result);                    // HOST_INPUT_OK by default
 uint32_t HostInputAddDevice(const HostFakeInputDevice& device); // the instance
 void HostInputFailCreate(uint32_t instance);
 // Queues readings; a device with nothing queued reads zero motion and its

@@ -50,7 +50,9 @@ int32_t Post(int32_t toLauncher, int32_t message, const char* text, int32_t leng
     return 0;
 }
 
-int32_t Process(uint64_t, uint32_t, uint64_t, int64_t) { return 1; }
+int32_t Process(uint64_t, uint32_t, uint64_t, int64_t) {
+    return 1;
+}
 
 const HostLibraryEntry kEntries[] = {
     {HOST_LINKAGE_REGISTER, reinterpret_cast<HostSymbol>(&Register)},
@@ -67,10 +69,18 @@ std::string HostLinkageInstall(const std::string& folder, bool withUnregister) {
     return path;
 }
 
-bool HostLinkageIsRegistered() { return g_registered; }
-int32_t HostLinkageRegisteredId() { return g_id; }
-uint64_t HostLinkageRegisteredWindow() { return g_window; }
-const HostString& HostLinkageRegisteredData() { return g_data; }
+bool HostLinkageIsRegistered() {
+    return g_registered;
+}
+int32_t HostLinkageRegisteredId() {
+    return g_id;
+}
+uint64_t HostLinkageRegisteredWindow() {
+    return g_window;
+}
+const HostString& HostLinkageRegisteredData() {
+    return g_data;
+}
 
 int32_t HostLinkageDeliver(int32_t type, int32_t message, const std::string& content) {
     if (!g_registered || g_callback == nullptr)
@@ -78,7 +88,9 @@ int32_t HostLinkageDeliver(int32_t type, int32_t message, const std::string& con
     return g_callback(type, message, content.c_str(), int32_t(content.size()));
 }
 
-const HostVector<HostLinkagePost>& HostLinkagePosts() { return g_posts; }
+const HostVector<HostLinkagePost>& HostLinkagePosts() {
+    return g_posts;
+}
 
 void HostLinkageFailNextRegister(int32_t result) {
     g_failRegister = true;

@@ -62,4 +62,6 @@ void HostMemorySetRegionBudget(int64_t regions) {
     g_budget = regions;
 }
 
-void HostMemorySetCommitHook(HostMemoryCommitHook hook) { g_commitHook.store(hook); }
+void HostMemorySetCommitHook(HostMemoryCommitHook hook) {
+    g_commitHook.store(hook);
+}

@@ -41,12 +41,16 @@ Control* FindControl(uint32_t device, uint32_t control) {
 
 } // namespace
 
-uint32_t HostMixerGetDeviceCount() { return uint32_t(g_devices.size()); }
+uint32_t HostMixerGetDeviceCount() {
+    return uint32_t(g_devices.size());
+}
 
 int32_t HostMixerGetDestination(uint32_t device, uint32_t kind, uint32_t* line) {
     Device* d = FindDevice(device);
-    if (!d) return HOST_MIXER_ERR_BADDEVICE;
-    if (!line) return HOST_MIXER_ERR_BADPARAM;
+    if (!d)
+        return HOST_MIXER_ERR_BADDEVICE;
+    if (!line)
+        return HOST_MIXER_ERR_BADPARAM;
     for (uint32_t i = 0; i < d->lines.size(); ++i) {
         if (d->lines[i].parent == HOST_MIXER_NONE && d->lines[i].kind == kind) {
             *line = i;
@@ -58,8 +62,10 @@ int32_t HostMixerGetDestination(uint32_t device, uint32_t kind, uint32_t* line) 
 
 int32_t HostMixerGetSourceCount(uint32_t device, uint32_t destination, uint32_t* count) {
     Device* d = FindDevice(device);
-    if (!d) return HOST_MIXER_ERR_BADDEVICE;
-    if (!count || destination >= d->lines.size()) return HOST_MIXER_ERR_BADPARAM;
+    if (!d)
+        return HOST_MIXER_ERR_BADDEVICE;
+    if (!count || destination >= d->lines.size())
+        return HOST_MIXER_ERR_BADPARAM;
     *count = uint32_t(std::count_if(d->lines.begin(), d->lines.end(),
                                     [&](const Line& l) { return l.parent == destination; }));
     return HOST_MIXER_OK;
@@ -68,10 +74,13 @@ int32_t HostMixerGetSourceCount(uint32_t device, uint32_t destination, uint32_t*
 int32_t HostMixerGetSource(uint32_t device, uint32_t destination, uint32_t index,
                            HostMixerLineInfo* info) {
     Device* d = FindDevice(device);
-    if (!d) return HOST_MIXER_ERR_BADDEVICE;
-    if (!info || destination >= d->lines.size()) return HOST_MIXER_ERR_BADPARAM;
+    if (!d)
+        return HOST_MIXER_ERR_BADDEVICE;
+    if (!info || destination >= d->lines.size())
+        return HOST_MIXER_ERR_BADPARAM;
     for (uint32_t i = 0; i < d->lines.size(); ++i) {
-        if (d->lines[i].parent != destination || index-- != 0) continue;
+        if (d->lines[i].parent != destination || index-- != 0)
+            continue;
         info->line = i;
         info->kind = d->lines[i].kind;
         size_t n = std::min(d->lines[i].name.size(), sizeof(info->name) - 1);
@@ -85,12 +94,15 @@ int32_t HostMixerGetSource(uint32_t device, uint32_t destination, uint32_t index
 int32_t HostMixerGetControl(uint32_t device, uint32_t line, uint32_t type, uint32_t* control,
                             uint32_t* valueCount) {
     Device* d = FindDevice(device);
-    if (!d) return HOST_MIXER_ERR_BADDEVICE;
-    if (!control || line >= d->lines.size()) return HOST_MIXER_ERR_BADPARAM;
+    if (!d)
+        return HOST_MIXER_ERR_BADDEVICE;
+    if (!control || line >= d->lines.size())
+        return HOST_MIXER_ERR_BADPARAM;
     for (uint32_t i = 0; i < d->controls.size(); ++i) {
         if (d->controls[i].line == line && d->controls[i].type == type) {
             *control = i;
-            if (valueCount) *valueCount = uint32_t(d->controls[i].values.size());
+            if (valueCount)
+                *valueCount = uint32_t(d->controls[i].values.size());
             return HOST_MIXER_OK;
         }
     }
@@ -98,20 +110,26 @@ int32_t HostMixerGetControl(uint32_t device, uint32_t line, uint32_t type, uint3
 }
 
 int32_t HostMixerGetValues(uint32_t device, uint32_t control, uint32_t* values, uint32_t count) {
-    if (!FindDevice(device)) return HOST_MIXER_ERR_BADDEVICE;
+    if (!FindDevice(device))
+        return HOST_MIXER_ERR_BADDEVICE;
     Control* c = FindControl(device, control);
-    if (!c || !values || count != c->values.size()) return HOST_MIXER_ERR_BADPARAM;
-    if (c->failGet) return HOST_MIXER_ERR_FAILED;
+    if (!c || !values || count != c->values.size())
+        return HOST_MIXER_ERR_BADPARAM;
+    if (c->failGet)
+        return HOST_MIXER_ERR_FAILED;
     std::copy(c->values.begin(), c->values.end(), values);
     return HOST_MIXER_OK;
 }
 
 int32_t HostMixerSetValues(uint32_t device, uint32_t control, const uint32_t* values,
                            uint32_t count) {
-    if (!FindDevice(device)) return HOST_MIXER_ERR_BADDEVICE;
+    if (!FindDevice(device))
+        return HOST_MIXER_ERR_BADDEVICE;
     Control* c = FindControl(device, control);
-    if (!c || !values || count != c->values.size()) return HOST_MIXER_ERR_BADPARAM;
-    if (c->failSet) return HOST_MIXER_ERR_FAILED;
+    if (!c || !values || count != c->values.size())
+        return HOST_MIXER_ERR_BADPARAM;
+    if (c->failSet)
+        return HOST_MIXER_ERR_FAILED;
     c->values.assign(values, values + count);
     g_writes.push_back({device, control, c->values});
     return HOST_MIXER_OK;
@@ -129,7 +147,8 @@ uint32_t HostMixerAddDevice() {
 
 uint32_t HostMixerAddLine(uint32_t device, uint32_t parent, uint32_t kind, const char* name) {
     Device* d = FindDevice(device);
-    if (!d) return HOST_MIXER_NONE;
+    if (!d)
+        return HOST_MIXER_NONE;
     d->lines.push_back({parent, kind, name ? name : ""});
     return uint32_t(d->lines.size() - 1);
 }
@@ -137,7 +156,8 @@ uint32_t HostMixerAddLine(uint32_t device, uint32_t parent, uint32_t kind, const
 uint32_t HostMixerAddControl(uint32_t device, uint32_t line, uint32_t type, uint32_t valueCount,
                              uint32_t initialValue) {
     Device* d = FindDevice(device);
-    if (!d) return HOST_MIXER_NONE;
+    if (!d)
+        return HOST_MIXER_NONE;
     d->controls.push_back({line, type, HostVector<uint32_t>(valueCount, initialValue)});
     return uint32_t(d->controls.size() - 1);
 }
@@ -149,4 +169,6 @@ void HostMixerFailControl(uint32_t device, uint32_t control, bool failGet, bool 
     }
 }
 
-const HostVector<HostMixerWrite>& HostMixerWriteLog() { return g_writes; }
+const HostVector<HostMixerWrite>& HostMixerWriteLog() {
+    return g_writes;
+}

@@ -21,7 +21,7 @@ enum : int32_t {
     HOST_MIXER_ERR_BADDEVICE = 1,
     HOST_MIXER_ERR_NOTFOUND = 2, // no such line or control
     HOST_MIXER_ERR_BADPARAM = 3,
-    HOST_MIXER_ERR_FAILED = 4,   // the driver refused
+    HOST_MIXER_ERR_FAILED = 4, // the driver refused
 };
 
 // Line kinds.

@@ -17,7 +17,7 @@ uint64_t g_nextHandle = 0x600;
 struct Context {
     size_t printer;
     HostPrintDeviceMode mode;
-    size_t job;     // index into g_jobs while a document is open
+    size_t job; // index into g_jobs while a document is open
     bool inDocument;
     bool inPage;
     HostPrintPage page;
@@ -39,8 +39,8 @@ Context* FindContext(HostPrintContext context) {
 }
 
 HostPrintCaps CapsOf(const HostPrinterConfig& p, const HostPrintDeviceMode& mode) {
-    HostPrintCaps caps{p.pageWidth, p.pageHeight, p.dpiX, p.dpiY,
-                       p.plotter,   p.canBlit,    p.canStretchBitmaps};
+    HostPrintCaps caps{p.pageWidth, p.pageHeight,       p.dpiX, p.dpiY, p.plotter,
+                       p.canBlit,   p.canStretchBitmaps};
     if (mode.landscape) {
         std::swap(caps.pageWidth, caps.pageHeight);
         std::swap(caps.dpiX, caps.dpiY);
@@ -49,9 +49,8 @@ HostPrintCaps CapsOf(const HostPrinterConfig& p, const HostPrintDeviceMode& mode
 }
 
 // Paints the picture pixels whose device position falls in the blit.
-void Paint(HostPrintPage& page, int32_t destX, int32_t destY, int32_t destWidth,
-           int32_t destHeight, int32_t sourceX, int32_t sourceWidth, const uint8_t* row,
-           int32_t bytesPerPixel) {
+void Paint(HostPrintPage& page, int32_t destX, int32_t destY, int32_t destWidth, int32_t destHeight,
+           int32_t sourceX, int32_t sourceWidth, const uint8_t* row, int32_t bytesPerPixel) {
     int32_t d = page.divisor;
     int32_t x0 = std::max(0, (destX + d - 1) / d);
     int32_t y0 = std::max(0, (destY + d - 1) / d);
@@ -106,15 +105,17 @@ HostPrinter HostPrintOpen(const std::string& name) {
     return handle;
 }
 
-void HostPrintClose(HostPrinter printer) { g_open.erase(printer); }
+void HostPrintClose(HostPrinter printer) {
+    g_open.erase(printer);
+}
 
 int32_t HostPrintGetResolutions(HostPrinter printer, std::vector<HostPrintResolution>* list) {
     auto it = g_open.find(printer);
     if (it == g_open.end())
         return -1;
     const HostPrinterConfig& p = g_printers[it->second];
-    int32_t count = p.reportedResolutionCount == -2 ? int32_t(p.resolutions.size())
-                                                    : p.reportedResolutionCount;
+    int32_t count =
+        p.reportedResolutionCount == -2 ? int32_t(p.resolutions.size()) : p.reportedResolutionCount;
     list->assign(p.resolutions.begin(),
                  p.resolutions.begin() +
                      std::clamp<int64_t>(count, 0, int64_t(p.resolutions.size())));
@@ -179,10 +180,9 @@ bool HostPrintStartPage(HostPrintContext context) {
     return true;
 }
 
-bool HostPrintStretchRow(HostPrintContext context, int32_t destX, int32_t destY,
-                         int32_t destWidth, int32_t destHeight, int32_t sourceX,
-                         int32_t sourceWidth, const uint8_t* row, int32_t rowWidth,
-                         int32_t bitsPerPixel) {
+bool HostPrintStretchRow(HostPrintContext context, int32_t destX, int32_t destY, int32_t destWidth,
+                         int32_t destHeight, int32_t sourceX, int32_t sourceWidth,
+                         const uint8_t* row, int32_t rowWidth, int32_t bitsPerPixel) {
     Context* c = FindContext(context);
     if (c == nullptr || !c->inPage)
         return false;
@@ -216,13 +216,25 @@ bool HostPrintEndDocument(HostPrintContext context) {
     return true;
 }
 
-void HostPrintDeleteContext(HostPrintContext context) { g_contexts.erase(context); }
+void HostPrintDeleteContext(HostPrintContext context) {
+    g_contexts.erase(context);
+}
 
-void HostPrintAddPrinter(const HostPrinterConfig& config) { g_printers.push_back(config); }
-void HostPrintSetDefault(const std::string& name) { g_default = name; }
-void HostPrintSetEnumResult(int32_t result) { g_enumResult = result; }
-void HostPrintSetDefaultResult(int32_t result) { g_defaultResult = result; }
-const HostVector<HostPrintJob>& HostPrintJobs() { return g_jobs; }
+void HostPrintAddPrinter(const HostPrinterConfig& config) {
+    g_printers.push_back(config);
+}
+void HostPrintSetDefault(const std::string& name) {
+    g_default = name;
+}
+void HostPrintSetEnumResult(int32_t result) {
+    g_enumResult = result;
+}
+void HostPrintSetDefaultResult(int32_t result) {
+    g_defaultResult = result;
+}
+const HostVector<HostPrintJob>& HostPrintJobs() {
+    return g_jobs;
+}
 
 const HostPrintPage* HostPrintLastPage() {
     for (auto it = g_jobs.rbegin(); it != g_jobs.rend(); ++it)
@@ -240,7 +252,9 @@ bool HostPrintWritePage(const HostPrintPage& page, const std::string& path) {
     return std::fclose(f) == 0 && ok;
 }
 
-int32_t HostPrintOpenCount() { return int32_t(g_open.size() + g_contexts.size()); }
+int32_t HostPrintOpenCount() {
+    return int32_t(g_open.size() + g_contexts.size());
+}
 
 void HostPrintReset() {
     g_printers.clear();

@@ -18,7 +18,7 @@
 
 enum : int32_t {
     HOST_PRINT_OK = 0,
-    HOST_PRINT_NONE = 1,        // no default printer is selected
+    HOST_PRINT_NONE = 1, // no default printer is selected
     HOST_PRINT_FAILED = -1,
     HOST_PRINT_NO_MEMORY = -2,
 };
@@ -68,7 +68,7 @@ struct HostPrintBlit {
 struct HostPrintPage {
     int32_t width = 0, height = 0; // of the picture
     int32_t divisor = 1;
-    HostVector<uint8_t> rgb;       // width x height x 3
+    HostVector<uint8_t> rgb; // width x height x 3
     // The picture's pixel at device coordinates; white outside the page.
     uint32_t PixelAt(int32_t deviceX, int32_t deviceY) const;
 };
@@ -111,10 +111,9 @@ bool HostPrintStartPage(HostPrintContext context);
 // Stretches source columns [sourceX, sourceX + sourceWidth) of a one-row
 // bitmap of rowWidth pixels at 24 or 32 bits (blue, green, red order) onto
 // the destination rectangle. False when the blit fails.
-bool HostPrintStretchRow(HostPrintContext context, int32_t destX, int32_t destY,
-                         int32_t destWidth, int32_t destHeight, int32_t sourceX,
-                         int32_t sourceWidth, const uint8_t* row, int32_t rowWidth,
-                         int32_t bitsPerPixel);
+bool HostPrintStretchRow(HostPrintContext context, int32_t destX, int32_t destY, int32_t destWidth,
+                         int32_t destHeight, int32_t sourceX, int32_t sourceWidth,
+                         const uint8_t* row, int32_t rowWidth, int32_t bitsPerPixel);
 bool HostPrintEndPage(HostPrintContext context);
 bool HostPrintEndDocument(HostPrintContext context);
 void HostPrintDeleteContext(HostPrintContext context);

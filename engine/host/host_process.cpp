@@ -33,18 +33,28 @@ int32_t HostMessageBoxW(uint64_t owner, const char16_t* text, const char16_t* ca
                    HostString(HostTextUtf8FromWide(caption)), style});
 }
 
-const HostVector<HostMessageBoxRecord>& HostMessageBoxLog() { return g_boxLog; }
+const HostVector<HostMessageBoxRecord>& HostMessageBoxLog() {
+    return g_boxLog;
+}
 
 void HostMessageBoxClearLog() {
     std::lock_guard<std::mutex> lock(g_boxMutex);
     g_boxLog.clear();
 }
 
-void HostMessageBoxSetAnswer(int32_t answer) { g_boxAnswer = answer; }
+void HostMessageBoxSetAnswer(int32_t answer) {
+    g_boxAnswer = answer;
+}
 
-void HostBeep(uint32_t frequency, uint32_t duration) { g_beeps.push_back({frequency, duration}); }
-const HostVector<HostBeepRecord>& HostBeepLog() { return g_beeps; }
-void HostBeepClearLog() { g_beeps.clear(); }
+void HostBeep(uint32_t frequency, uint32_t duration) {
+    g_beeps.push_back({frequency, duration});
+}
+const HostVector<HostBeepRecord>& HostBeepLog() {
+    return g_beeps;
+}
+void HostBeepClearLog() {
+    g_beeps.clear();
+}
 
 void HostExitProcess(int32_t code) {
     if (g_exitHook != nullptr)
@@ -62,8 +72,12 @@ namespace {
 std::atomic<uint32_t> g_errorMode{0};
 }
 
-uint32_t HostSetErrorMode(uint32_t mode) { return g_errorMode.exchange(mode); }
-uint32_t HostGetErrorMode() { return g_errorMode.load(); }
+uint32_t HostSetErrorMode(uint32_t mode) {
+    return g_errorMode.exchange(mode);
+}
+uint32_t HostGetErrorMode() {
+    return g_errorMode.load();
+}
 // The program file.
 
 namespace {
@@ -118,4 +132,6 @@ bool HostProcessCountFrame() {
     return false;
 }
 
-uint32_t HostProcessFramesCounted() { return g_framesCounted; }
+uint32_t HostProcessFramesCounted() {
+    return g_framesCounted;
+}

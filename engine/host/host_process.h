@@ -27,8 +27,8 @@ enum : uint32_t {
 constexpr int32_t HOST_IDOK = 1;
 
 struct HostMessageBoxRecord {
-    uint64_t owner;      // opaque window handle, 0 for none
-    bool wide;           // true when the box was asked for in UTF-16
+    uint64_t owner;     // opaque window handle, 0 for none
+    bool wide;          // true when the box was asked for in UTF-16
     HostString text;    // UTF-8 copy of the text
     HostString caption; // UTF-8 copy of the caption
     uint32_t style;

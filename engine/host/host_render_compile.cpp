@@ -37,7 +37,7 @@ struct Constant {
 };
 
 class ConstantTable final : public Counted<HostXConstantTable> {
-public:
+  public:
     ConstantTable(HostVector<Constant> constants, bool vertex)
         : constants_(std::move(constants)), vertex_(vertex) {}
 
@@ -131,7 +131,7 @@ public:
         });
     }
 
-private:
+  private:
     const Constant* Find(HostXHandle handle) const {
         return handle >= 1 && handle <= constants_.size() ? &constants_[handle - 1] : nullptr;
     }
@@ -248,7 +248,9 @@ bool ReadConstant(const std::string& statement, Constant& c) {
     std::string name = m[6];
     std::strncpy(c.desc.name, name.c_str(), sizeof c.desc.name - 1);
     // "matrix" is float4x4 and "vector" float4.
-    uint32_t first = m[4].matched || m[5].matched ? 4 : m[2].matched ? uint32_t(std::stoul(m[2])) : 1;
+    uint32_t first = m[4].matched || m[5].matched ? 4
+                     : m[2].matched               ? uint32_t(std::stoul(m[2]))
+                                                  : 1;
     uint32_t second = m[4].matched ? 4 : m[3].matched ? uint32_t(std::stoul(m[3])) : 0;
     c.desc.rows = second != 0 ? first : 1;
     c.desc.columns = second != 0 ? second : first;

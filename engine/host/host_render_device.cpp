@@ -52,9 +52,9 @@ uint32_t Device::PixelConstantLimit() const {
 void Device::MakeBackBuffer() {
     if (backBuffer_ != nullptr)
         backBuffer_->Release();
-    auto storage = MakeStorage(params_.backBufferWidth, params_.backBufferHeight,
-                               params_.backBufferFormat, HOST_USAGE_RENDERTARGET,
-                               HOST_POOL_DEFAULT);
+    auto storage =
+        MakeStorage(params_.backBufferWidth, params_.backBufferHeight, params_.backBufferFormat,
+                    HOST_USAGE_RENDERTARGET, HOST_POOL_DEFAULT);
     storage->lockable = (params_.flags & HOST_PRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
     backBuffer_ = new Surface(core_, storage, nullptr, "back buffer");
     depth_.assign(params_.enableAutoDepthStencil
@@ -267,8 +267,7 @@ HostResult Device::SetLight(uint32_t index, const HostLight* light) {
             error = "no light or no such light type";
             return HOST_ERR_INVALIDCALL;
         }
-        if (light->type == HOST_LIGHT_SPOT &&
-            (light->theta < 0.0f || light->phi < light->theta)) {
+        if (light->type == HOST_LIGHT_SPOT && (light->theta < 0.0f || light->phi < light->theta)) {
             error = "spot cone angles out of order";
             return HOST_ERR_INVALIDCALL;
         }
@@ -434,8 +433,7 @@ HostResult Device::SetStreamSource(uint32_t stream, HostVertexBuffer* buffer, ui
 
 HostResult Device::GetStreamSource(uint32_t stream, HostVertexBuffer** buffer, uint32_t* offset,
                                    uint32_t* stride) {
-    if (buffer == nullptr || offset == nullptr || stride == nullptr ||
-        stream >= HOST_STREAM_COUNT)
+    if (buffer == nullptr || offset == nullptr || stride == nullptr || stream >= HOST_STREAM_COUNT)
         return HOST_ERR_INVALIDCALL;
     *buffer = streams_[stream].buffer.Share();
     *offset = streams_[stream].offset;
@@ -576,6 +574,8 @@ HostResult Device::SetSoftwareVertexProcessing(int32_t software) {
     });
 }
 
-int32_t Device::GetSoftwareVertexProcessing() { return softwareProcessing_; }
+int32_t Device::GetSoftwareVertexProcessing() {
+    return softwareProcessing_;
+}
 
 } // namespace host_render

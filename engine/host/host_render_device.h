@@ -20,16 +20,16 @@
 #include <vector>
 
 class HostRenderObject {
-public:
+  public:
     virtual uint32_t AddRef() = 0;
     virtual uint32_t Release() = 0; // returns the references left
 
-protected:
+  protected:
     virtual ~HostRenderObject() = default;
 };
 
 class HostVertexBuffer : public HostRenderObject {
-public:
+  public:
     // size 0 locks to the end of the buffer.
     virtual HostResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual HostResult Unlock() = 0;
@@ -37,14 +37,14 @@ public:
 };
 
 class HostIndexBuffer : public HostRenderObject {
-public:
+  public:
     virtual HostResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual HostResult Unlock() = 0;
     virtual HostResult GetDesc(HostBufferDesc* desc) = 0;
 };
 
 class HostSurface : public HostRenderObject {
-public:
+  public:
     virtual HostResult GetDesc(HostSurfaceDesc* desc) = 0;
     // rect null locks the whole surface.
     virtual HostResult LockRect(HostLockedRect* locked, const HostRect* rect, uint32_t flags) = 0;
@@ -52,7 +52,7 @@ public:
 };
 
 class HostTexture : public HostRenderObject {
-public:
+  public:
     virtual uint32_t GetLevelCount() = 0;
     virtual HostResult GetLevelDesc(uint32_t level, HostSurfaceDesc* desc) = 0;
     virtual HostResult LockRect(uint32_t level, HostLockedRect* locked, const HostRect* rect,
@@ -62,23 +62,23 @@ public:
 };
 
 class HostVertexDeclaration : public HostRenderObject {
-public:
+  public:
     // The elements, end marker included.
     virtual const HostVector<HostVertexElement>& Elements() = 0;
 };
 
 class HostVertexShader : public HostRenderObject {
-public:
+  public:
     virtual const HostVector<uint32_t>& Function() = 0; // tokens, end token included
 };
 
 class HostPixelShader : public HostRenderObject {
-public:
+  public:
     virtual const HostVector<uint32_t>& Function() = 0;
 };
 
 class HostRenderDevice : public HostRenderObject {
-public:
+  public:
     virtual HostResult TestCooperativeLevel() = 0;
     virtual HostResult Reset(HostPresentParameters* params) = 0;
     virtual HostResult GetDeviceCaps(HostCaps* caps) = 0;
@@ -118,8 +118,8 @@ public:
 
     virtual HostResult SetStreamSource(uint32_t stream, HostVertexBuffer* buffer, uint32_t offset,
                                        uint32_t stride) = 0;
-    virtual HostResult GetStreamSource(uint32_t stream, HostVertexBuffer** buffer,
-                                       uint32_t* offset, uint32_t* stride) = 0;
+    virtual HostResult GetStreamSource(uint32_t stream, HostVertexBuffer** buffer, uint32_t* offset,
+                                       uint32_t* stride) = 0;
     virtual HostResult SetIndices(HostIndexBuffer* buffer) = 0;
     virtual HostResult GetIndices(HostIndexBuffer** buffer) = 0;
     virtual HostResult SetFVF(uint32_t fvf) = 0;
@@ -151,9 +151,8 @@ public:
     virtual HostResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
                                      uint32_t usage, uint32_t format, uint32_t pool,
                                      HostTexture** texture) = 0;
-    virtual HostResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height,
-                                                   uint32_t format, uint32_t pool,
-                                                   HostSurface** surface) = 0;
+    virtual HostResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
+                                                   uint32_t pool, HostSurface** surface) = 0;
 
     virtual HostResult DrawPrimitive(uint32_t type, uint32_t startVertex,
                                      uint32_t primitiveCount) = 0;
@@ -164,7 +163,7 @@ public:
 
 // The kit's system object: adapters, format checks and device creation.
 class HostRenderSystem : public HostRenderObject {
-public:
+  public:
     virtual uint32_t GetAdapterCount() = 0;
     virtual HostResult GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
                                             HostAdapterIdentifier* identifier) = 0;
@@ -191,17 +190,17 @@ public:
 // ---- The headless host: model, recording and failure injection ----
 
 struct HostRenderDeviceTypeModel {
-    bool available;                        // device creation and checks pass
+    bool available; // device creation and checks pass
     HostCaps caps;
-    HostVector<uint32_t> displayFormats;  // accepted as display and back-buffer format
-    HostVector<uint32_t> textureFormats;  // accepted for textures
-    HostVector<uint32_t> depthFormats;    // accepted as depth-stencil formats
+    HostVector<uint32_t> displayFormats; // accepted as display and back-buffer format
+    HostVector<uint32_t> textureFormats; // accepted for textures
+    HostVector<uint32_t> depthFormats;   // accepted as depth-stencil formats
 };
 
 struct HostRenderAdapterModel {
     HostAdapterIdentifier identifier;
     HostDisplayMode desktop;
-    HostVector<HostDisplayMode> modes;    // listed per format in this order
+    HostVector<HostDisplayMode> modes; // listed per format in this order
     HostRenderDeviceTypeModel hal;
     HostRenderDeviceTypeModel ref;
 };
@@ -238,10 +237,10 @@ HostRenderSystem* HostRenderCreateSystem();
 
 // One recorded call. Integer arguments as given, floats by their bits.
 struct HostRenderCall {
-    HostString op;          // "SetRenderState", or "#mark" for a marker
+    HostString op; // "SetRenderState", or "#mark" for a marker
     HostVector<uint32_t> args;
     HostResult result;
-    HostString error;       // why the call was refused; the marker's name for "#mark"
+    HostString error; // why the call was refused; the marker's name for "#mark"
 };
 
 // The log keeps the last calls (a very long run drops its older half).

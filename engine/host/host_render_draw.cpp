@@ -20,7 +20,9 @@ bool Listed(const HostVector<uint32_t>& list, uint32_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+bool PowerOfTwo(uint32_t v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
 
 uint32_t FullChain(uint32_t width, uint32_t height) {
     uint32_t levels = 1;
@@ -80,8 +82,8 @@ HostVector<HostRect> ClearRects(const HostViewport& v, uint32_t count, const Hos
 
 } // namespace
 
-HostResult Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
-                                      uint32_t pool, HostVertexBuffer** buffer) {
+HostResult Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                      HostVertexBuffer** buffer) {
     return Call("CreateVertexBuffer", {length, usage, fvf, pool}, [&](HostString& error) {
         if (buffer == nullptr) {
             error = "no output";
@@ -123,83 +125,82 @@ HostResult Device::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t f
     });
 }
 
-HostResult Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
-                                 uint32_t usage, uint32_t format, uint32_t pool,
-                                 HostTexture** texture) {
-    return Call(
-        "CreateTexture", {width, height, levels, usage, format, pool},
-        [&](HostString& error) -> HostResult {
-            if (texture == nullptr) {
-                error = "no output";
-                return HOST_ERR_INVALIDCALL;
-            }
-            *texture = nullptr;
-            const HostCaps& caps = core_->caps;
-            if (width == 0 || height == 0 || width > caps.maxTextureWidth ||
-                height > caps.maxTextureHeight) {
-                error = "texture size 0 or beyond the device's limit";
-                return HOST_ERR_INVALIDCALL;
-            }
-            if ((caps.textureCaps & HOST_PTEXTURECAPS_POW2) &&
-                (!PowerOfTwo(width) || !PowerOfTwo(height))) {
-                error = "texture sides must be powers of two";
-                return HOST_ERR_INVALIDCALL;
-            }
-            if ((caps.textureCaps & HOST_PTEXTURECAPS_SQUAREONLY) && width != height) {
-                error = "textures must be square";
-                return HOST_ERR_INVALIDCALL;
-            }
-            const HostRenderDeviceTypeModel* model = ModelOf(adapter_, deviceType_);
-            if (pool != HOST_POOL_SCRATCH &&
-                (model == nullptr || !Listed(model->textureFormats, format))) {
-                error = "texture format not accepted";
-                return HOST_ERR_INVALIDCALL;
-            }
-            if (HostFormatBytes(format) == 0 || pool > HOST_POOL_SCRATCH) {
-                error = "unknown format or pool";
-                return HOST_ERR_INVALIDCALL;
-            }
-            uint32_t chain = FullChain(width, height);
-            if (levels > chain) {
-                error = "more levels than the chain has";
-                return HOST_ERR_INVALIDCALL;
-            }
-            if (levels == 0)
-                levels = chain;
-            HostVector<std::shared_ptr<Storage>> storages;
-            for (uint32_t i = 0; i < levels; ++i)
-                storages.push_back(MakeStorage(std::max(1u, width >> i), std::max(1u, height >> i),
-                                               format, usage, pool));
-            *texture = new Texture(core_, std::move(storages));
-            return HOST_OK;
-        });
-}
-
-HostResult Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
-                                               uint32_t pool, HostSurface** surface) {
-    return Call("CreateOffscreenPlainSurface", {width, height, format, pool},
-                [&](HostString& error) {
-                    if (surface == nullptr) {
+HostResult Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                 uint32_t format, uint32_t pool, HostTexture** texture) {
+    return Call("CreateTexture", {width, height, levels, usage, format, pool},
+                [&](HostString& error) -> HostResult {
+                    if (texture == nullptr) {
                         error = "no output";
                         return HOST_ERR_INVALIDCALL;
                     }
-                    *surface = nullptr;
-                    if (width == 0 || height == 0 || HostFormatBytes(format) == 0 ||
-                        pool == HOST_POOL_MANAGED || pool > HOST_POOL_SCRATCH) {
-                        error = "empty surface, unknown format or pool not allowed";
+                    *texture = nullptr;
+                    const HostCaps& caps = core_->caps;
+                    if (width == 0 || height == 0 || width > caps.maxTextureWidth ||
+                        height > caps.maxTextureHeight) {
+                        error = "texture size 0 or beyond the device's limit";
+                        return HOST_ERR_INVALIDCALL;
+                    }
+                    if ((caps.textureCaps & HOST_PTEXTURECAPS_POW2) &&
+                        (!PowerOfTwo(width) || !PowerOfTwo(height))) {
+                        error = "texture sides must be powers of two";
+                        return HOST_ERR_INVALIDCALL;
+                    }
+                    if ((caps.textureCaps & HOST_PTEXTURECAPS_SQUAREONLY) && width != height) {
+                        error = "textures must be square";
                         return HOST_ERR_INVALIDCALL;
                     }
                     const HostRenderDeviceTypeModel* model = ModelOf(adapter_, deviceType_);
                     if (pool != HOST_POOL_SCRATCH &&
-                        (model == nullptr || (!Listed(model->textureFormats, format) &&
-                                              !Listed(model->displayFormats, format)))) {
-                        error = "surface format not accepted";
+                        (model == nullptr || !Listed(model->textureFormats, format))) {
+                        error = "texture format not accepted";
                         return HOST_ERR_INVALIDCALL;
                     }
-                    *surface = new Surface(core_, MakeStorage(width, height, format, 0, pool),
-                                           nullptr, "surface");
+                    if (HostFormatBytes(format) == 0 || pool > HOST_POOL_SCRATCH) {
+                        error = "unknown format or pool";
+                        return HOST_ERR_INVALIDCALL;
+                    }
+                    uint32_t chain = FullChain(width, height);
+                    if (levels > chain) {
+                        error = "more levels than the chain has";
+                        return HOST_ERR_INVALIDCALL;
+                    }
+                    if (levels == 0)
+                        levels = chain;
+                    HostVector<std::shared_ptr<Storage>> storages;
+                    for (uint32_t i = 0; i < levels; ++i)
+                        storages.push_back(MakeStorage(std::max(1u, width >> i),
+                                                       std::max(1u, height >> i), format, usage,
+                                                       pool));
+                    *texture = new Texture(core_, std::move(storages));
                     return HOST_OK;
                 });
+}
+
+HostResult Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
+                                               uint32_t pool, HostSurface** surface) {
+    return Call(
+        "CreateOffscreenPlainSurface", {width, height, format, pool}, [&](HostString& error) {
+            if (surface == nullptr) {
+                error = "no output";
+                return HOST_ERR_INVALIDCALL;
+            }
+            *surface = nullptr;
+            if (width == 0 || height == 0 || HostFormatBytes(format) == 0 ||
+                pool == HOST_POOL_MANAGED || pool > HOST_POOL_SCRATCH) {
+                error = "empty surface, unknown format or pool not allowed";
+                return HOST_ERR_INVALIDCALL;
+            }
+            const HostRenderDeviceTypeModel* model = ModelOf(adapter_, deviceType_);
+            if (pool != HOST_POOL_SCRATCH &&
+                (model == nullptr || (!Listed(model->textureFormats, format) &&
+                                      !Listed(model->displayFormats, format)))) {
+                error = "surface format not accepted";
+                return HOST_ERR_INVALIDCALL;
+            }
+            *surface =
+                new Surface(core_, MakeStorage(width, height, format, 0, pool), nullptr, "surface");
+            return HOST_OK;
+        });
 }
 
 HostResult Device::CreateVertexDeclaration(const HostVertexElement* elements,
@@ -277,20 +278,20 @@ HostResult Device::CreateVertexShader(const uint32_t* function, HostVertexShader
 }
 
 HostResult Device::CreatePixelShader(const uint32_t* function, HostPixelShader** shader) {
-    return Call("CreatePixelShader", {function != nullptr ? function[0] : 0u},
-                [&](HostString& error) {
-                    if (shader == nullptr) {
-                        error = "no output";
-                        return HOST_ERR_INVALIDCALL;
-                    }
-                    *shader = nullptr;
-                    HostVector<uint32_t> tokens;
-                    HostResult r = ReadTokens(function, 0xFFFF0000u,
-                                              core_->caps.pixelShaderVersion, tokens, error);
-                    if (r == HOST_OK)
-                        *shader = new PixelShader(core_, std::move(tokens));
-                    return r;
-                });
+    return Call(
+        "CreatePixelShader", {function != nullptr ? function[0] : 0u}, [&](HostString& error) {
+            if (shader == nullptr) {
+                error = "no output";
+                return HOST_ERR_INVALIDCALL;
+            }
+            *shader = nullptr;
+            HostVector<uint32_t> tokens;
+            HostResult r =
+                ReadTokens(function, 0xFFFF0000u, core_->caps.pixelShaderVersion, tokens, error);
+            if (r == HOST_OK)
+                *shader = new PixelShader(core_, std::move(tokens));
+            return r;
+        });
 }
 
 HostResult Device::TestCooperativeLevel() {
@@ -505,18 +506,18 @@ HostResult Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t p
     });
 }
 
-HostResult Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex,
-                                        uint32_t minIndex, uint32_t vertexCount,
-                                        uint32_t startIndex, uint32_t primitiveCount) {
-    return Call("DrawIndexedPrimitive",
-                {type, uint32_t(baseVertexIndex), minIndex, vertexCount, startIndex,
-                 primitiveCount},
-                [&](HostString& error) {
-                    return CheckDraw(type, primitiveCount, true, baseVertexIndex, minIndex,
-                                     vertexCount, startIndex, error)
-                               ? HOST_OK
-                               : HOST_ERR_INVALIDCALL;
-                });
+HostResult Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minIndex,
+                                        uint32_t vertexCount, uint32_t startIndex,
+                                        uint32_t primitiveCount) {
+    return Call(
+        "DrawIndexedPrimitive",
+        {type, uint32_t(baseVertexIndex), minIndex, vertexCount, startIndex, primitiveCount},
+        [&](HostString& error) {
+            return CheckDraw(type, primitiveCount, true, baseVertexIndex, minIndex, vertexCount,
+                             startIndex, error)
+                       ? HOST_OK
+                       : HOST_ERR_INVALIDCALL;
+        });
 }
 
 } // namespace host_render

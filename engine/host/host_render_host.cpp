@@ -167,8 +167,7 @@ HostRenderAdapterModel HostRenderPresetAdapter(HostRenderPreset preset) {
     hal.caps = caps;
     hal.caps.deviceType = HOST_DEVTYPE_HAL;
     hal.displayFormats = {HOST_FMT_X8R8G8B8, HOST_FMT_R5G6B5};
-    hal.textureFormats = {HOST_FMT_R5G6B5, HOST_FMT_A1R5G5B5, HOST_FMT_A4R4G4B4,
-                          HOST_FMT_A8R8G8B8};
+    hal.textureFormats = {HOST_FMT_R5G6B5, HOST_FMT_A1R5G5B5, HOST_FMT_A4R4G4B4, HOST_FMT_A8R8G8B8};
     hal.depthFormats = {HOST_FMT_D24X8, HOST_FMT_D16};
 
     HostRenderDeviceTypeModel ref = hal;
@@ -205,7 +204,9 @@ void HostRenderResetHost(HostRenderPreset preset) {
     ResetModules();
 }
 
-HostVector<HostRenderAdapterModel>& HostRenderAdapters() { return State().adapters; }
+HostVector<HostRenderAdapterModel>& HostRenderAdapters() {
+    return State().adapters;
+}
 
 void HostRenderSetWindowClientSize(uint32_t width, uint32_t height) {
     State().clientWidth = width;
@@ -219,9 +220,13 @@ void HostRenderGetWindowClientSize(uint32_t* width, uint32_t* height) {
         *height = State().clientHeight;
 }
 
-const HostVector<HostRenderCall>& HostRenderCallLog() { return State().log; }
+const HostVector<HostRenderCall>& HostRenderCallLog() {
+    return State().log;
+}
 
-void HostRenderClearCallLog() { State().log.clear(); }
+void HostRenderClearCallLog() {
+    State().log.clear();
+}
 
 void HostRenderMark(const char* name) {
     Append(State(), {"#mark", {}, HOST_OK, name != nullptr ? name : ""});
@@ -245,7 +250,9 @@ size_t CountMatching(const char* op, size_t argsToMatch, uint32_t a0, uint32_t a
 }
 } // namespace
 
-size_t HostRenderCountCalls(const char* op) { return CountMatching(op, 0, 0, 0); }
+size_t HostRenderCountCalls(const char* op) {
+    return CountMatching(op, 0, 0, 0);
+}
 size_t HostRenderCountCalls(const char* op, uint32_t arg0) {
     return CountMatching(op, 1, arg0, 0);
 }
@@ -286,7 +293,9 @@ void HostRenderFailCall(const char* op, HostResult result, uint32_t skip, uint32
         State().failures.push_back({op, result, skip, times});
 }
 
-void HostRenderClearFailures() { State().failures.clear(); }
+void HostRenderClearFailures() {
+    State().failures.clear();
+}
 
 void HostRenderSetDeviceLost(bool lost) {
     HostState& state = State();
@@ -296,13 +305,21 @@ void HostRenderSetDeviceLost(bool lost) {
         state.loss = Loss::NotReset;
 }
 
-const HostVector<HostRenderCreation>& HostRenderCreations() { return State().creations; }
+const HostVector<HostRenderCreation>& HostRenderCreations() {
+    return State().creations;
+}
 
-const HostVector<HostString>& HostRenderLeaks() { return State().leaks; }
+const HostVector<HostString>& HostRenderLeaks() {
+    return State().leaks;
+}
 
-uint32_t HostRenderPresentCount() { return State().presents; }
+uint32_t HostRenderPresentCount() {
+    return State().presents;
+}
 
-const HostRenderFrame& HostRenderLastFrame() { return State().frame; }
+const HostRenderFrame& HostRenderLastFrame() {
+    return State().frame;
+}
 
 uint32_t HostRenderFramePixel(uint32_t x, uint32_t y) {
     const HostRenderFrame& frame = State().frame;

@@ -58,7 +58,7 @@ HostResult Call(const char* op, std::initializer_list<uint32_t> args,
 // resources with a level heap current and may release them after that heap
 // is reset.
 template <class Interface> class Counted : public Interface, public HostCMemory {
-public:
+  public:
     uint32_t Refs() const { return refs_; }
     uint32_t AddRef() override { return ++refs_; }
     uint32_t Release() override {
@@ -72,7 +72,7 @@ public:
         return left;
     }
 
-protected:
+  protected:
     virtual void Final() {}
     uint32_t refs_ = 1;
 };
@@ -81,20 +81,20 @@ protected:
 struct DeviceCore {
     bool released = false;
     HostCaps caps{};
-    bool softwareOnly = false; // created with software vertex processing
+    bool softwareOnly = false;             // created with software vertex processing
     HostMap<const void*, HostString> live; // resources alive, by description
-    HostSet<const void*> defaultPool;       // those of them in the default pool
+    HostSet<const void*> defaultPool;      // those of them in the default pool
 };
 
 // A resource registered with its device's bookkeeping for the leak report.
 class Tracked {
-public:
+  public:
     Tracked(std::shared_ptr<DeviceCore> core, const std::string& what, uint32_t pool);
     ~Tracked();
     Tracked(const Tracked&) = delete;
     Tracked& operator=(const Tracked&) = delete;
 
-protected:
+  protected:
     std::shared_ptr<DeviceCore> core_;
 };
 
@@ -115,7 +115,7 @@ HostResult LockStorage(Storage& storage, HostLockedRect* locked, const HostRect*
 HostResult UnlockStorage(Storage& storage, HostString& error);
 
 class Buffer {
-public:
+  public:
     HostVector<uint8_t> bytes;
     HostBufferDesc desc{};
     bool locked = false;
@@ -124,31 +124,31 @@ public:
 };
 
 class VertexBuffer final : public Counted<HostVertexBuffer>, public Tracked, public Buffer {
-public:
+  public:
     VertexBuffer(std::shared_ptr<DeviceCore> core, uint32_t length, uint32_t usage, uint32_t fvf,
                  uint32_t pool);
     HostResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     HostResult Unlock() override;
     HostResult GetDesc(HostBufferDesc* desc) override;
 
-protected:
+  protected:
     void Final() override;
 };
 
 class IndexBuffer final : public Counted<HostIndexBuffer>, public Tracked, public Buffer {
-public:
-    IndexBuffer(std::shared_ptr<DeviceCore> core, uint32_t length, uint32_t usage,
-                uint32_t format, uint32_t pool);
+  public:
+    IndexBuffer(std::shared_ptr<DeviceCore> core, uint32_t length, uint32_t usage, uint32_t format,
+                uint32_t pool);
     HostResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     HostResult Unlock() override;
     HostResult GetDesc(HostBufferDesc* desc) override;
 
-protected:
+  protected:
     void Final() override;
 };
 
 class Surface final : public Counted<HostSurface>, public Tracked {
-public:
+  public:
     // parent (a texture whose level this is) is held for the surface's life.
     Surface(std::shared_ptr<DeviceCore> core, std::shared_ptr<Storage> storage,
             HostRenderObject* parent, const char* what);
@@ -157,15 +157,15 @@ public:
     HostResult UnlockRect() override;
     std::shared_ptr<Storage> storage;
 
-protected:
+  protected:
     void Final() override;
 
-private:
+  private:
     HostRenderObject* parent_;
 };
 
 class Texture final : public Counted<HostTexture>, public Tracked {
-public:
+  public:
     Texture(std::shared_ptr<DeviceCore> core, HostVector<std::shared_ptr<Storage>> levels);
     uint32_t GetLevelCount() override;
     HostResult GetLevelDesc(uint32_t level, HostSurfaceDesc* desc) override;
@@ -175,43 +175,43 @@ public:
     HostResult GetSurfaceLevel(uint32_t level, HostSurface** surface) override;
     bool AnyLocked() const;
 
-protected:
+  protected:
     void Final() override;
 
-private:
+  private:
     HostVector<std::shared_ptr<Storage>> levels_;
 };
 
 class Declaration final : public Counted<HostVertexDeclaration>, public Tracked {
-public:
+  public:
     Declaration(std::shared_ptr<DeviceCore> core, HostVector<HostVertexElement> elements);
     const HostVector<HostVertexElement>& Elements() override { return elements_; }
 
-private:
+  private:
     HostVector<HostVertexElement> elements_;
 };
 
 class VertexShader final : public Counted<HostVertexShader>, public Tracked {
-public:
+  public:
     VertexShader(std::shared_ptr<DeviceCore> core, HostVector<uint32_t> tokens);
     const HostVector<uint32_t>& Function() override { return tokens_; }
 
-private:
+  private:
     HostVector<uint32_t> tokens_;
 };
 
 class PixelShader final : public Counted<HostPixelShader>, public Tracked {
-public:
+  public:
     PixelShader(std::shared_ptr<DeviceCore> core, HostVector<uint32_t> tokens);
     const HostVector<uint32_t>& Function() override { return tokens_; }
 
-private:
+  private:
     HostVector<uint32_t> tokens_;
 };
 
 // Holds one reference to a bound object and swaps it on rebinding.
 template <class T> class Binding {
-public:
+  public:
     ~Binding() { Set(nullptr); }
     void Set(T* object) {
         if (object != nullptr)
@@ -228,7 +228,7 @@ public:
         return object_;
     }
 
-private:
+  private:
     T* object_ = nullptr;
 };
 
@@ -239,7 +239,7 @@ struct Stream {
 };
 
 class Device final : public Counted<HostRenderDevice> {
-public:
+  public:
     Device(uint32_t adapter, uint32_t deviceType, uint32_t flags, const HostCaps& caps,
            const HostPresentParameters& params);
 
@@ -250,8 +250,8 @@ public:
                              HostSurface** surface) override;
     HostResult BeginScene() override;
     HostResult EndScene() override;
-    HostResult Clear(uint32_t count, const HostRect* rects, uint32_t flags, uint32_t color,
-                     float z, uint32_t stencil) override;
+    HostResult Clear(uint32_t count, const HostRect* rects, uint32_t flags, uint32_t color, float z,
+                     uint32_t stencil) override;
     HostResult Present(const HostRect* source, const HostRect* dest, uint64_t window) override;
     HostResult SetViewport(const HostViewport* viewport) override;
     HostResult GetViewport(HostViewport* viewport) override;
@@ -293,32 +293,29 @@ public:
     HostResult CreatePixelShader(const uint32_t* function, HostPixelShader** shader) override;
     HostResult SetPixelShader(HostPixelShader* shader) override;
     HostResult GetPixelShader(HostPixelShader** shader) override;
-    HostResult SetVertexShaderConstantF(uint32_t start, const float* data,
-                                        uint32_t count) override;
+    HostResult SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
     HostResult GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) override;
-    HostResult SetPixelShaderConstantF(uint32_t start, const float* data,
-                                       uint32_t count) override;
+    HostResult SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
     HostResult GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) override;
     HostResult SetSoftwareVertexProcessing(int32_t software) override;
     int32_t GetSoftwareVertexProcessing() override;
     HostResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
                                   HostVertexBuffer** buffer) override;
-    HostResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format,
-                                 uint32_t pool, HostIndexBuffer** buffer) override;
+    HostResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                 HostIndexBuffer** buffer) override;
     HostResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                              uint32_t format, uint32_t pool, HostTexture** texture) override;
     HostResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
                                            uint32_t pool, HostSurface** surface) override;
-    HostResult DrawPrimitive(uint32_t type, uint32_t startVertex,
-                             uint32_t primitiveCount) override;
+    HostResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
     HostResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minIndex,
                                     uint32_t vertexCount, uint32_t startIndex,
                                     uint32_t primitiveCount) override;
 
-protected:
+  protected:
     void Final() override;
 
-private:
+  private:
     void SetDefaultState();
     void MakeBackBuffer();
     void DropBindings();
@@ -326,8 +323,7 @@ private:
     uint32_t PixelConstantLimit() const;
     // Checks a draw's bindings and ranges; fills error when it is refused.
     bool CheckDraw(uint32_t type, uint32_t primitiveCount, bool indexed, int32_t base,
-                   uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
-                   HostString& error);
+                   uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex, HostString& error);
 
     std::shared_ptr<DeviceCore> core_;
     uint32_t adapter_;

@@ -59,7 +59,9 @@ HostModule HostRenderModuleLoad(const char* name) {
     return module;
 }
 
-void HostRenderModuleFree(HostModule module) { Modules().loaded.erase(module); }
+void HostRenderModuleFree(HostModule module) {
+    Modules().loaded.erase(module);
+}
 
 HostRenderSystem* HostRenderModuleCreateSystem(HostModule module, const char* exportName,
                                                uint32_t sdkVersion) {
@@ -71,9 +73,15 @@ HostRenderSystem* HostRenderModuleCreateSystem(HostModule module, const char* ex
     return HostRenderCreateSystem();
 }
 
-void HostRenderSetModuleMissing(bool missing) { Modules().missing = missing; }
-void HostRenderSetCreateReturnsNull(bool none) { Modules().createNull = none; }
-uint32_t HostRenderModulesHeld() { return static_cast<uint32_t>(Modules().loaded.size()); }
+void HostRenderSetModuleMissing(bool missing) {
+    Modules().missing = missing;
+}
+void HostRenderSetCreateReturnsNull(bool none) {
+    Modules().createNull = none;
+}
+uint32_t HostRenderModulesHeld() {
+    return static_cast<uint32_t>(Modules().loaded.size());
+}
 
 uint64_t HostDxProbeRun(HostDxProbeStep step) {
     ModuleState& s = Modules();
@@ -85,9 +93,13 @@ uint64_t HostDxProbeRun(HostDxProbeStep step) {
     return token;
 }
 
-void HostDxProbeRelease(uint64_t token) { Modules().held.erase(token); }
+void HostDxProbeRelease(uint64_t token) {
+    Modules().held.erase(token);
+}
 
-uint32_t HostDxProbeHeld() { return static_cast<uint32_t>(Modules().held.size()); }
+uint32_t HostDxProbeHeld() {
+    return static_cast<uint32_t>(Modules().held.size());
+}
 
 void HostDxProbeSetVersion(uint32_t version) {
     Modules().version = version;

@@ -174,8 +174,9 @@ HostSurfaceDesc DescOf(const Storage& s) {
 
 Surface::Surface(std::shared_ptr<DeviceCore> core, std::shared_ptr<Storage> storage_,
                  HostRenderObject* parent, const char* what)
-    : Tracked(std::move(core), std::string(what) + " " + std::to_string(storage_->width) + "x" +
-                                   std::to_string(storage_->height),
+    : Tracked(std::move(core),
+              std::string(what) + " " + std::to_string(storage_->width) + "x" +
+                  std::to_string(storage_->height),
               parent != nullptr ? HOST_POOL_MANAGED : storage_->pool),
       storage(std::move(storage_)), parent_(parent) {
     if (parent_ != nullptr)
@@ -207,12 +208,15 @@ HostResult Surface::UnlockRect() {
 }
 
 Texture::Texture(std::shared_ptr<DeviceCore> core, HostVector<std::shared_ptr<Storage>> levels)
-    : Tracked(std::move(core), "texture " + std::to_string(levels.at(0)->width) + "x" +
-                                   std::to_string(levels.at(0)->height),
+    : Tracked(std::move(core),
+              "texture " + std::to_string(levels.at(0)->width) + "x" +
+                  std::to_string(levels.at(0)->height),
               levels.at(0)->pool),
       levels_(std::move(levels)) {}
 
-uint32_t Texture::GetLevelCount() { return static_cast<uint32_t>(levels_.size()); }
+uint32_t Texture::GetLevelCount() {
+    return static_cast<uint32_t>(levels_.size());
+}
 
 HostResult Texture::GetLevelDesc(uint32_t level, HostSurfaceDesc* desc) {
     if (level >= levels_.size() || desc == nullptr)

@@ -50,7 +50,7 @@ HostVector<HostDisplayMode> ModesOf(const HostRenderAdapterModel& a, uint32_t fo
 }
 
 class System final : public Counted<HostRenderSystem> {
-public:
+  public:
     uint32_t GetAdapterCount() override {
         uint32_t count = static_cast<uint32_t>(State().adapters.size());
         Call("GetAdapterCount", {}, [&](HostString&) { return count; });
@@ -114,7 +114,8 @@ public:
                     [&](HostString& error) {
                         const HostRenderAdapterModel* a;
                         const HostRenderDeviceTypeModel* t;
-                        if (HostResult found = Find(adapter, deviceType, a, t, error); found != HOST_OK)
+                        if (HostResult found = Find(adapter, deviceType, a, t, error);
+                            found != HOST_OK)
                             return found;
                         if (!Has(t->displayFormats, displayFormat) ||
                             !Has(t->displayFormats, backBufferFormat))
@@ -124,45 +125,39 @@ public:
     }
 
     HostResult CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
-                                 uint32_t usage, uint32_t resourceType,
-                                 uint32_t format) override {
-        return Call("CheckDeviceFormat",
-                    {adapter, deviceType, adapterFormat, usage, resourceType, format},
-                    [&](HostString& error) {
-                        const HostRenderAdapterModel* a;
-                        const HostRenderDeviceTypeModel* t;
-                        if (HostResult found = Find(adapter, deviceType, a, t, error);
-                            found != HOST_OK)
-                            return found;
-                        if (!Has(t->displayFormats, adapterFormat))
-                            return HOST_ERR_NOTAVAILABLE;
-                        if (usage & HOST_USAGE_DEPTHSTENCIL)
-                            return Has(t->depthFormats, format) ? HOST_OK
-                                                                : HOST_ERR_NOTAVAILABLE;
-                        if (usage & HOST_USAGE_RENDERTARGET)
-                            return Has(t->displayFormats, format) ? HOST_OK
-                                                                  : HOST_ERR_NOTAVAILABLE;
-                        return Has(t->textureFormats, format) ? HOST_OK : HOST_ERR_NOTAVAILABLE;
-                    });
+                                 uint32_t usage, uint32_t resourceType, uint32_t format) override {
+        return Call(
+            "CheckDeviceFormat", {adapter, deviceType, adapterFormat, usage, resourceType, format},
+            [&](HostString& error) {
+                const HostRenderAdapterModel* a;
+                const HostRenderDeviceTypeModel* t;
+                if (HostResult found = Find(adapter, deviceType, a, t, error); found != HOST_OK)
+                    return found;
+                if (!Has(t->displayFormats, adapterFormat))
+                    return HOST_ERR_NOTAVAILABLE;
+                if (usage & HOST_USAGE_DEPTHSTENCIL)
+                    return Has(t->depthFormats, format) ? HOST_OK : HOST_ERR_NOTAVAILABLE;
+                if (usage & HOST_USAGE_RENDERTARGET)
+                    return Has(t->displayFormats, format) ? HOST_OK : HOST_ERR_NOTAVAILABLE;
+                return Has(t->textureFormats, format) ? HOST_OK : HOST_ERR_NOTAVAILABLE;
+            });
     }
 
-    HostResult CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType,
-                                      uint32_t adapterFormat, uint32_t targetFormat,
-                                      uint32_t depthFormat) override {
-        return Call("CheckDepthStencilMatch",
-                    {adapter, deviceType, adapterFormat, targetFormat, depthFormat},
-                    [&](HostString& error) {
-                        const HostRenderAdapterModel* a;
-                        const HostRenderDeviceTypeModel* t;
-                        if (HostResult found = Find(adapter, deviceType, a, t, error);
-                            found != HOST_OK)
-                            return found;
-                        if (!Has(t->displayFormats, adapterFormat) ||
-                            !Has(t->displayFormats, targetFormat) ||
-                            !Has(t->depthFormats, depthFormat))
-                            return HOST_ERR_NOTAVAILABLE;
-                        return HOST_OK;
-                    });
+    HostResult CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
+                                      uint32_t targetFormat, uint32_t depthFormat) override {
+        return Call(
+            "CheckDepthStencilMatch",
+            {adapter, deviceType, adapterFormat, targetFormat, depthFormat},
+            [&](HostString& error) {
+                const HostRenderAdapterModel* a;
+                const HostRenderDeviceTypeModel* t;
+                if (HostResult found = Find(adapter, deviceType, a, t, error); found != HOST_OK)
+                    return found;
+                if (!Has(t->displayFormats, adapterFormat) ||
+                    !Has(t->displayFormats, targetFormat) || !Has(t->depthFormats, depthFormat))
+                    return HOST_ERR_NOTAVAILABLE;
+                return HOST_OK;
+            });
     }
 
     HostResult GetDeviceCaps(uint32_t adapter, uint32_t deviceType, HostCaps* caps) override {
@@ -254,4 +249,6 @@ public:
 
 } // namespace
 
-HostRenderSystem* HostRenderCreateSystem() { return new System(); }
+HostRenderSystem* HostRenderCreateSystem() {
+    return new System();
+}

@@ -11,7 +11,9 @@ namespace host_render {
 XBuffer::XBuffer(const void* data, size_t size)
     : bytes_(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size) {}
 
-XBuffer* TextBuffer(const std::string& text) { return new XBuffer(text.c_str(), text.size() + 1); }
+XBuffer* TextBuffer(const std::string& text) {
+    return new XBuffer(text.c_str(), text.size() + 1);
+}
 
 XBuffer* TokenBuffer(const std::vector<uint32_t>& tokens) {
     return new XBuffer(tokens.data(), tokens.size() * sizeof(uint32_t));
@@ -47,7 +49,9 @@ HostMatrix* HostXMatrixTranspose(HostMatrix* out, const HostMatrix* m) {
     return out;
 }
 
-uint32_t HostXGetFVFVertexSize(uint32_t fvf) { return HostFvfVertexSize(fvf); }
+uint32_t HostXGetFVFVertexSize(uint32_t fvf) {
+    return HostFvfVertexSize(fvf);
+}
 
 namespace {
 
@@ -63,11 +67,11 @@ uint32_t AsmVersionToken(const std::string& word) {
     bool vertex = m[1] == "vs";
     uint32_t major = uint32_t(m[2].str()[0] - '0');
     uint32_t minor = m[3] == "sw" ? 0xFF : uint32_t(m[3].str()[0] - '0');
-    bool known = vertex ? ((major == 1 && minor == 1) || (major == 2 && (minor == 0 || minor == 0xFF)) ||
-                           (major == 3 && minor == 0))
-                        : ((major == 1 && minor >= 1 && minor <= 4) ||
-                           (major == 2 && (minor == 0 || minor == 0xFF)) ||
-                           (major == 3 && minor == 0));
+    bool known =
+        vertex ? ((major == 1 && minor == 1) || (major == 2 && (minor == 0 || minor == 0xFF)) ||
+                  (major == 3 && minor == 0))
+               : ((major == 1 && minor >= 1 && minor <= 4) ||
+                  (major == 2 && (minor == 0 || minor == 0xFF)) || (major == 3 && minor == 0));
     if (!known)
         return 0;
     return vertex ? HostVertexShaderVersion(major, minor) : HostPixelShaderVersion(major, minor);
@@ -92,8 +96,8 @@ HostResult HostXAssembleShader(const char* source, uint32_t length, uint32_t fla
         size_t start = 0;
         while (start <= text.size()) {
             size_t end = text.find('\n', start);
-            std::string line = text.substr(start, end == std::string::npos ? std::string::npos
-                                                                            : end - start);
+            std::string line =
+                text.substr(start, end == std::string::npos ? std::string::npos : end - start);
             for (const char* mark : {"//", ";"}) {
                 size_t at = line.find(mark);
                 if (at != std::string::npos)
@@ -120,7 +124,8 @@ HostResult HostXAssembleShader(const char* source, uint32_t length, uint32_t fla
         }
         std::vector<uint32_t> tokens{version};
         for (size_t i = 1; i < lines.size(); ++i)
-            tokens.push_back((TextHash(lines[i]) & 0x0FFFFFFFu) | 0x10000000u); // never the end token
+            tokens.push_back((TextHash(lines[i]) & 0x0FFFFFFFu) |
+                             0x10000000u); // never the end token
         tokens.push_back(HOST_SHADER_END_TOKEN);
         *code = TokenBuffer(tokens);
         return HOST_OK;

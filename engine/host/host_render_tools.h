@@ -15,7 +15,7 @@
 #include <cstdint>
 
 class HostXBuffer : public HostRenderObject {
-public:
+  public:
     virtual const void* GetBufferPointer() = 0;
     virtual uint32_t GetBufferSize() = 0;
 };
@@ -33,7 +33,7 @@ struct HostXConstantDesc {
 };
 
 class HostXConstantTable : public HostRenderObject {
-public:
+  public:
     virtual uint32_t GetConstantCount() = 0;
     // parent must be 0 (no structures).
     virtual HostXHandle GetConstantByName(HostXHandle parent, const char* name) = 0;

@@ -10,12 +10,12 @@
 namespace host_render {
 
 class XBuffer final : public Counted<HostXBuffer> {
-public:
+  public:
     XBuffer(const void* data, size_t size);
     const void* GetBufferPointer() override { return bytes_.data(); }
     uint32_t GetBufferSize() override { return static_cast<uint32_t>(bytes_.size()); }
 
-private:
+  private:
     HostVector<uint8_t> bytes_;
 };
 

@@ -13,7 +13,9 @@
 // Result of a device call: 0 success, values with the top bit set failures.
 using HostResult = uint32_t;
 
-inline bool HostFailed(HostResult result) { return (result & 0x80000000u) != 0; }
+inline bool HostFailed(HostResult result) {
+    return (result & 0x80000000u) != 0;
+}
 
 constexpr HostResult HOST_OK = 0x00000000;
 constexpr HostResult HOST_E_FAIL = 0x80004005;

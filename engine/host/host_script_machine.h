@@ -52,9 +52,9 @@ enum : int32_t {
     HOST_SCRIPT_ERR_INIT = 22,     // machine not set up
     HOST_SCRIPT_ERR_USERDATA = 23, // no room for user data
     HOST_SCRIPT_ERR_INIT_JIT = 24,
-    HOST_SCRIPT_ERR_PARAMS = 25,   // bad arguments
-    HOST_SCRIPT_ERR_DOMAIN = 26,   // result out of domain
-    HOST_SCRIPT_ERR_GENERAL = 27,  // general error (nesting too deep)
+    HOST_SCRIPT_ERR_PARAMS = 25,  // bad arguments
+    HOST_SCRIPT_ERR_DOMAIN = 26,  // result out of domain
+    HOST_SCRIPT_ERR_GENERAL = 27, // general error (nesting too deep)
 };
 
 // Public index of the main entry for HostScriptExec.
@@ -67,17 +67,17 @@ constexpr uint16_t HOST_SCRIPT_FLAG_COMPACT = 0x0004;
 
 // The stored header, little-endian.
 struct HostScriptHeader {
-    int32_t size;      // bytes of the file image
+    int32_t size; // bytes of the file image
     uint16_t magic;
     uint8_t fileVersion;
     uint8_t machineVersion;
     int16_t flags;
-    int16_t defsize;   // bytes of a table entry
+    int16_t defsize; // bytes of a table entry
     int32_t cod;
     int32_t dat;
     int32_t hea;
     int32_t stp;
-    int32_t cip;       // main entry, -1 when none
+    int32_t cip; // main entry, -1 when none
     int32_t publics;
     int32_t natives;
     int32_t libraries;
@@ -101,28 +101,28 @@ constexpr int32_t HOST_SCRIPT_MAX_RUN_DEPTH = 32;
 struct HostScriptSide; // side record owned by a set-up machine
 
 struct HostScriptMachine {
-    uint8_t* base;          // image block, null when no image
-    uint32_t blockSize;     // bytes of the block
-    int32_t cod;            // offset of the code in the block
-    int32_t dat;            // offset of the data in the block
-    int32_t codeSize;       // bytes of code
-    int32_t stp;            // stack top, relative to the data
-    int32_t hlw;            // heap bottom, relative to the data
-    int32_t hea;            // heap top, relative to the data
-    int32_t stk;            // stack pointer, relative to the data
-    int32_t frm;            // frame pointer, relative to the data
-    int32_t pri;            // registers, valid while a native runs
+    uint8_t* base;      // image block, null when no image
+    uint32_t blockSize; // bytes of the block
+    int32_t cod;        // offset of the code in the block
+    int32_t dat;        // offset of the data in the block
+    int32_t codeSize;   // bytes of code
+    int32_t stp;        // stack top, relative to the data
+    int32_t hlw;        // heap bottom, relative to the data
+    int32_t hea;        // heap top, relative to the data
+    int32_t stk;        // stack pointer, relative to the data
+    int32_t frm;        // frame pointer, relative to the data
+    int32_t pri;        // registers, valid while a native runs
     int32_t alt;
-    int32_t cip;            // code address of the next instruction
-    int32_t mainEntry;      // code address of main, -1 when none
+    int32_t cip;       // code address of the next instruction
+    int32_t mainEntry; // code address of main, -1 when none
     int32_t publicCount;
     int32_t nativeCount;
-    int32_t runDepth;       // nesting of HostScriptExec calls
-    int32_t pendingError;   // error raised by a native, 0 when none
+    int32_t runDepth;     // nesting of HostScriptExec calls
+    int32_t pendingError; // error raised by a native, 0 when none
     uint32_t userTags[HOST_SCRIPT_USERDATA_SLOTS];
     uintptr_t userValues[HOST_SCRIPT_USERDATA_SLOTS];
-    uint64_t instructions;  // instructions executed since init
-    uint64_t runLimit;      // most instructions of one run, 0 = no limit
+    uint64_t instructions; // instructions executed since init
+    uint64_t runLimit;     // most instructions of one run, 0 = no limit
     HostScriptSide* side;
 };
 
@@ -170,14 +170,12 @@ int32_t HostScriptRegisterStringNatives(HostScriptMachine* machine);
 
 int32_t HostScriptNumPublics(const HostScriptMachine* machine, int32_t* count);
 // Index of the public of that name; HOST_SCRIPT_ERR_NOTFOUND when missing.
-int32_t HostScriptFindPublic(const HostScriptMachine* machine, const char* name,
-                             int32_t* index);
+int32_t HostScriptFindPublic(const HostScriptMachine* machine, const char* name, int32_t* index);
 
 // User data under a 32-bit tag (4 slots). Setting replaces the value of a
 // tag already stored. Get: HOST_SCRIPT_ERR_USERDATA when the tag is missing.
 int32_t HostScriptSetUserData(HostScriptMachine* machine, uint32_t tag, uintptr_t value);
-int32_t HostScriptGetUserData(const HostScriptMachine* machine, uint32_t tag,
-                              uintptr_t* value);
+int32_t HostScriptGetUserData(const HostScriptMachine* machine, uint32_t tag, uintptr_t* value);
 
 // Runs public `index` (HOST_SCRIPT_EXEC_MAIN for main) and stores its return
 // value in *result when result is not null. Returns 0 or the error that

@@ -10,8 +10,7 @@
 
 #include <new>
 
-bool HostScriptExpand(uint8_t* block, int32_t cod, int32_t compactEnd, int32_t expandedEnd)
-{
+bool HostScriptExpand(uint8_t* block, int32_t cod, int32_t compactEnd, int32_t expandedEnd) {
     size_t cells = static_cast<size_t>(expandedEnd - cod) / 4;
     std::vector<int32_t> out;
     try {

@@ -10,8 +10,7 @@
 
 namespace {
 
-bool InOrder(std::initializer_list<int64_t> values)
-{
+bool InOrder(std::initializer_list<int64_t> values) {
     int64_t previous = INT64_MIN;
     for (int64_t v : values) {
         if (v < previous) {
@@ -24,8 +23,7 @@ bool InOrder(std::initializer_list<int64_t> values)
 
 // Checks that every entry of a table has a terminated name in bounds.
 bool NamesValid(const HostScriptMachine* machine, const HostScriptHeader& header, int32_t offset,
-                int32_t count)
-{
+                int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* entry = machine->base + offset + static_cast<int64_t>(i) * header.defsize;
         if (header.defsize == HOST_SCRIPT_ENTRY_INLINE) {
@@ -48,8 +46,7 @@ bool NamesValid(const HostScriptMachine* machine, const HostScriptHeader& header
     return true;
 }
 
-int32_t CheckHeader(const HostScriptHeader& h, uint32_t blockSize)
-{
+int32_t CheckHeader(const HostScriptHeader& h, uint32_t blockSize) {
     if (h.magic != HOST_SCRIPT_MAGIC) {
         return HOST_SCRIPT_ERR_FORMAT;
     }
@@ -72,9 +69,9 @@ int32_t CheckHeader(const HostScriptHeader& h, uint32_t blockSize)
     if (h.defsize == HOST_SCRIPT_ENTRY_NAMETABLE && h.cod - h.nametable < 2) {
         return HOST_SCRIPT_ERR_FORMAT;
     }
-    for (int64_t length : {int64_t(h.natives) - h.publics, int64_t(h.libraries) - h.natives,
-                           int64_t(h.pubvars) - h.libraries, int64_t(h.tags) - h.pubvars,
-                           tagsEnd - h.tags}) {
+    for (int64_t length :
+         {int64_t(h.natives) - h.publics, int64_t(h.libraries) - h.natives,
+          int64_t(h.pubvars) - h.libraries, int64_t(h.tags) - h.pubvars, tagsEnd - h.tags}) {
         if (length % h.defsize != 0) {
             return HOST_SCRIPT_ERR_FORMAT;
         }
@@ -95,8 +92,7 @@ int32_t CheckHeader(const HostScriptHeader& h, uint32_t blockSize)
     return HOST_SCRIPT_ERR_NONE;
 }
 
-int32_t SetUp(HostScriptMachine* machine, uint8_t* block, uint32_t blockSize)
-{
+int32_t SetUp(HostScriptMachine* machine, uint8_t* block, uint32_t blockSize) {
     if (block == nullptr || blockSize < HOST_SCRIPT_HEADER_SIZE ||
         (reinterpret_cast<uintptr_t>(block) & 3) != 0) {
         return HOST_SCRIPT_ERR_FORMAT;
@@ -170,8 +166,7 @@ int32_t SetUp(HostScriptMachine* machine, uint8_t* block, uint32_t blockSize)
 } // namespace
 
 HostScriptEntry HostScriptTableEntry(const HostScriptMachine* machine, int32_t offset,
-                                     int32_t index)
-{
+                                     int32_t index) {
     const HostScriptSide* side = machine->side;
     const uint8_t* entry = machine->base + offset + static_cast<int64_t>(index) * side->defsize;
     HostScriptEntry result;
@@ -187,14 +182,12 @@ HostScriptEntry HostScriptTableEntry(const HostScriptMachine* machine, int32_t o
     return result;
 }
 
-bool HostScriptNameEquals(const HostScriptEntry& entry, const char* name)
-{
+bool HostScriptNameEquals(const HostScriptEntry& entry, const char* name) {
     size_t length = std::strlen(name);
     return length < entry.nameLimit && std::memcmp(entry.name, name, length + 1) == 0;
 }
 
-int32_t HostScriptInit(HostScriptMachine* machine, void* block, uint32_t blockSize)
-{
+int32_t HostScriptInit(HostScriptMachine* machine, void* block, uint32_t blockSize) {
     if (machine == nullptr) {
         return HOST_SCRIPT_ERR_PARAMS;
     }
@@ -207,8 +200,7 @@ int32_t HostScriptInit(HostScriptMachine* machine, void* block, uint32_t blockSi
     return error;
 }
 
-int32_t HostScriptRelease(HostScriptMachine* machine)
-{
+int32_t HostScriptRelease(HostScriptMachine* machine) {
     if (machine == nullptr) {
         return HOST_SCRIPT_ERR_NONE;
     }
@@ -220,14 +212,12 @@ int32_t HostScriptRelease(HostScriptMachine* machine)
     return HOST_SCRIPT_ERR_NONE;
 }
 
-bool HostScriptHoldsImage(const HostScriptMachine* machine)
-{
+bool HostScriptHoldsImage(const HostScriptMachine* machine) {
     return machine != nullptr && machine->base != nullptr && machine->side != nullptr;
 }
 
 int32_t HostScriptRegister(HostScriptMachine* machine, const HostScriptNativeInfo* list,
-                           int32_t count)
-{
+                           int32_t count) {
     if (!HostScriptHoldsImage(machine)) {
         return HOST_SCRIPT_ERR_INIT;
     }
@@ -255,8 +245,7 @@ int32_t HostScriptRegister(HostScriptMachine* machine, const HostScriptNativeInf
     return missing ? HOST_SCRIPT_ERR_NOTFOUND : HOST_SCRIPT_ERR_NONE;
 }
 
-int32_t HostScriptNumPublics(const HostScriptMachine* machine, int32_t* count)
-{
+int32_t HostScriptNumPublics(const HostScriptMachine* machine, int32_t* count) {
     if (!HostScriptHoldsImage(machine) || count == nullptr) {
         return HOST_SCRIPT_ERR_INIT;
     }
@@ -264,8 +253,7 @@ int32_t HostScriptNumPublics(const HostScriptMachine* machine, int32_t* count)
     return HOST_SCRIPT_ERR_NONE;
 }
 
-int32_t HostScriptFindPublic(const HostScriptMachine* machine, const char* name, int32_t* index)
-{
+int32_t HostScriptFindPublic(const HostScriptMachine* machine, const char* name, int32_t* index) {
     if (!HostScriptHoldsImage(machine) || name == nullptr || index == nullptr) {
         return HOST_SCRIPT_ERR_INIT;
     }
@@ -279,8 +267,7 @@ int32_t HostScriptFindPublic(const HostScriptMachine* machine, const char* name,
     return HOST_SCRIPT_ERR_NOTFOUND;
 }
 
-int32_t HostScriptSetUserData(HostScriptMachine* machine, uint32_t tag, uintptr_t value)
-{
+int32_t HostScriptSetUserData(HostScriptMachine* machine, uint32_t tag, uintptr_t value) {
     if (machine == nullptr || tag == 0) {
         return HOST_SCRIPT_ERR_USERDATA;
     }
@@ -302,8 +289,7 @@ int32_t HostScriptSetUserData(HostScriptMachine* machine, uint32_t tag, uintptr_
     return HOST_SCRIPT_ERR_NONE;
 }
 
-int32_t HostScriptGetUserData(const HostScriptMachine* machine, uint32_t tag, uintptr_t* value)
-{
+int32_t HostScriptGetUserData(const HostScriptMachine* machine, uint32_t tag, uintptr_t* value) {
     if (machine != nullptr && tag != 0 && value != nullptr) {
         for (int i = 0; i < HOST_SCRIPT_USERDATA_SLOTS; ++i) {
             if (machine->userTags[i] == tag) {

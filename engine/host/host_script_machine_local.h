@@ -36,30 +36,27 @@ struct HostScriptProperty {
 // when it was set up or when a native ran.
 struct HostScriptSide {
     int32_t defsize;
-    int32_t publics;                      // table offsets in the block
+    int32_t publics; // table offsets in the block
     int32_t natives;
     HostVector<HostScriptNative> bound; // null = unresolved
-    HostVector<uint8_t> starts; // per code cell: 1 = instruction start
+    HostVector<uint8_t> starts;         // per code cell: 1 = instruction start
     HostVector<HostScriptProperty> properties;
 };
 
-inline int32_t HostScriptReadCell(const uint8_t* p)
-{
+inline int32_t HostScriptReadCell(const uint8_t* p) {
     int32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
 
-inline void HostScriptWriteCell(uint8_t* p, int32_t v)
-{
+inline void HostScriptWriteCell(uint8_t* p, int32_t v) {
     std::memcpy(p, &v, 4);
 }
 
 // The one rule of valid script memory: [address, address + bytes) lies in
 // [0, hea) or in [stk, stp).
 inline bool HostScriptRangeValid(int32_t address, uint32_t bytes, int32_t hea, int32_t stk,
-                                 int32_t stp)
-{
+                                 int32_t stp) {
     int64_t low = address;
     int64_t high = low + bytes;
     return low >= 0 && (high <= hea || (low >= stk && high <= stp));
@@ -84,8 +81,7 @@ bool HostScriptExpand(uint8_t* block, int32_t cod, int32_t compactEnd, int32_t e
 int32_t HostScriptPrepare(HostScriptMachine* machine);
 
 // True when a code address is an instruction start.
-inline bool HostScriptIsStart(const HostScriptMachine* machine, int32_t address)
-{
+inline bool HostScriptIsStart(const HostScriptMachine* machine, int32_t address) {
     return address >= 0 && address < machine->codeSize && (address & 3) == 0 &&
            machine->side->starts[static_cast<size_t>(address) >> 2] != 0;
 }
@@ -96,8 +92,7 @@ bool HostScriptReadText(const HostScriptMachine* machine, int32_t address, std::
 
 // For the kit natives: the same, stopping the script with a memory-access
 // error when the string is not in valid memory.
-inline bool HostScriptTextArg(HostScriptMachine* machine, int32_t address, std::string& text)
-{
+inline bool HostScriptTextArg(HostScriptMachine* machine, int32_t address, std::string& text) {
     if (HostScriptReadText(machine, address, text)) {
         return true;
     }

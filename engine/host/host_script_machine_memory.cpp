@@ -12,8 +12,7 @@ constexpr uint32_t UNPACKED_MAX = 0x00FFFFFF;
 
 // Cells from address to the end of the valid area that holds it; 0 when the
 // address is not valid or not cell-aligned.
-uint32_t CellsAvailable(const HostScriptMachine* m, int32_t address)
-{
+uint32_t CellsAvailable(const HostScriptMachine* m, int32_t address) {
     if ((address & 3) != 0 || !HostScriptRangeValid(address, 4, m->hea, m->stk, m->stp)) {
         return 0;
     }
@@ -21,16 +20,14 @@ uint32_t CellsAvailable(const HostScriptMachine* m, int32_t address)
     return static_cast<uint32_t>(end - address) / 4;
 }
 
-char PackedChar(const uint8_t* cells, uint32_t index)
-{
+char PackedChar(const uint8_t* cells, uint32_t index) {
     int32_t cell = HostScriptReadCell(cells + (index / 4) * 4);
     return static_cast<char>(static_cast<uint32_t>(cell) >> ((3 - index % 4) * 8));
 }
 
 } // namespace
 
-uint8_t* HostScriptMemory(const HostScriptMachine* machine, int32_t address, uint32_t bytes)
-{
+uint8_t* HostScriptMemory(const HostScriptMachine* machine, int32_t address, uint32_t bytes) {
     if (!HostScriptHoldsImage(machine) ||
         !HostScriptRangeValid(address, bytes, machine->hea, machine->stk, machine->stp)) {
         return nullptr;
@@ -38,8 +35,7 @@ uint8_t* HostScriptMemory(const HostScriptMachine* machine, int32_t address, uin
     return machine->base + machine->dat + address;
 }
 
-int32_t* HostScriptGetAddr(const HostScriptMachine* machine, int32_t address, uint32_t cells)
-{
+int32_t* HostScriptGetAddr(const HostScriptMachine* machine, int32_t address, uint32_t cells) {
     if ((address & 3) != 0 || cells > UINT32_MAX / 4) {
         return nullptr;
     }
@@ -47,13 +43,11 @@ int32_t* HostScriptGetAddr(const HostScriptMachine* machine, int32_t address, ui
     return reinterpret_cast<int32_t*>(HostScriptMemory(machine, address, cells * 4));
 }
 
-bool HostScriptIsPackedCell(int32_t cell)
-{
+bool HostScriptIsPackedCell(int32_t cell) {
     return static_cast<uint32_t>(cell) > UNPACKED_MAX;
 }
 
-int32_t HostScriptStrLen(const HostScriptMachine* machine, int32_t address, int32_t* length)
-{
+int32_t HostScriptStrLen(const HostScriptMachine* machine, int32_t address, int32_t* length) {
     if (length == nullptr) {
         return HOST_SCRIPT_ERR_PARAMS;
     }
@@ -85,8 +79,7 @@ int32_t HostScriptStrLen(const HostScriptMachine* machine, int32_t address, int3
 }
 
 int32_t HostScriptGetString(const HostScriptMachine* machine, int32_t address, char* dest,
-                            uint32_t size)
-{
+                            uint32_t size) {
     if (dest == nullptr || size == 0) {
         return HOST_SCRIPT_ERR_PARAMS;
     }
@@ -106,8 +99,7 @@ int32_t HostScriptGetString(const HostScriptMachine* machine, int32_t address, c
     return HOST_SCRIPT_ERR_NONE;
 }
 
-bool HostScriptReadText(const HostScriptMachine* machine, int32_t address, std::string& text)
-{
+bool HostScriptReadText(const HostScriptMachine* machine, int32_t address, std::string& text) {
     text.clear();
     int32_t length;
     if (HostScriptStrLen(machine, address, &length) != HOST_SCRIPT_ERR_NONE) {
@@ -120,8 +112,7 @@ bool HostScriptReadText(const HostScriptMachine* machine, int32_t address, std::
 }
 
 int32_t HostScriptSetString(HostScriptMachine* machine, int32_t address, const char* text,
-                            bool packed, uint32_t maxCells)
-{
+                            bool packed, uint32_t maxCells) {
     if (!HostScriptHoldsImage(machine)) {
         return HOST_SCRIPT_ERR_INIT;
     }

@@ -15,8 +15,7 @@ namespace {
 // Operand cells of each instruction; -1 = not accepted (obsolete forms that
 // carry host pointers or variable-length debug records). The case table's
 // length depends on its first operand.
-int8_t OperandCount(int32_t op)
-{
+int8_t OperandCount(int32_t op) {
     switch (op) {
     case HOST_OP_NONE:
     case HOST_OP_FILE:
@@ -25,46 +24,105 @@ int8_t OperandCount(int32_t op)
     case HOST_OP_SYSREQ_D:
     case HOST_OP_SYSREQ_ND:
         return -1;
-    case HOST_OP_LOAD_I: case HOST_OP_STOR_I: case HOST_OP_LIDX: case HOST_OP_IDXADDR:
-    case HOST_OP_MOVE_PRI: case HOST_OP_MOVE_ALT: case HOST_OP_XCHG: case HOST_OP_PUSH_PRI:
-    case HOST_OP_PUSH_ALT: case HOST_OP_POP_PRI: case HOST_OP_POP_ALT: case HOST_OP_PROC:
-    case HOST_OP_RET: case HOST_OP_RETN: case HOST_OP_CALL_PRI: case HOST_OP_SHL:
-    case HOST_OP_SHR: case HOST_OP_SSHR: case HOST_OP_SMUL: case HOST_OP_SDIV:
-    case HOST_OP_SDIV_ALT: case HOST_OP_UMUL: case HOST_OP_UDIV: case HOST_OP_UDIV_ALT:
-    case HOST_OP_ADD: case HOST_OP_SUB: case HOST_OP_SUB_ALT: case HOST_OP_AND:
-    case HOST_OP_OR: case HOST_OP_XOR: case HOST_OP_NOT: case HOST_OP_NEG:
-    case HOST_OP_INVERT: case HOST_OP_ZERO_PRI: case HOST_OP_ZERO_ALT: case HOST_OP_SIGN_PRI:
-    case HOST_OP_SIGN_ALT: case HOST_OP_EQ: case HOST_OP_NEQ: case HOST_OP_LESS:
-    case HOST_OP_LEQ: case HOST_OP_GRTR: case HOST_OP_GEQ: case HOST_OP_SLESS:
-    case HOST_OP_SLEQ: case HOST_OP_SGRTR: case HOST_OP_SGEQ: case HOST_OP_INC_PRI:
-    case HOST_OP_INC_ALT: case HOST_OP_INC_I: case HOST_OP_DEC_PRI: case HOST_OP_DEC_ALT:
-    case HOST_OP_DEC_I: case HOST_OP_SYSREQ_PRI: case HOST_OP_JUMP_PRI: case HOST_OP_SWAP_PRI:
-    case HOST_OP_SWAP_ALT: case HOST_OP_NOP: case HOST_OP_BREAK:
+    case HOST_OP_LOAD_I:
+    case HOST_OP_STOR_I:
+    case HOST_OP_LIDX:
+    case HOST_OP_IDXADDR:
+    case HOST_OP_MOVE_PRI:
+    case HOST_OP_MOVE_ALT:
+    case HOST_OP_XCHG:
+    case HOST_OP_PUSH_PRI:
+    case HOST_OP_PUSH_ALT:
+    case HOST_OP_POP_PRI:
+    case HOST_OP_POP_ALT:
+    case HOST_OP_PROC:
+    case HOST_OP_RET:
+    case HOST_OP_RETN:
+    case HOST_OP_CALL_PRI:
+    case HOST_OP_SHL:
+    case HOST_OP_SHR:
+    case HOST_OP_SSHR:
+    case HOST_OP_SMUL:
+    case HOST_OP_SDIV:
+    case HOST_OP_SDIV_ALT:
+    case HOST_OP_UMUL:
+    case HOST_OP_UDIV:
+    case HOST_OP_UDIV_ALT:
+    case HOST_OP_ADD:
+    case HOST_OP_SUB:
+    case HOST_OP_SUB_ALT:
+    case HOST_OP_AND:
+    case HOST_OP_OR:
+    case HOST_OP_XOR:
+    case HOST_OP_NOT:
+    case HOST_OP_NEG:
+    case HOST_OP_INVERT:
+    case HOST_OP_ZERO_PRI:
+    case HOST_OP_ZERO_ALT:
+    case HOST_OP_SIGN_PRI:
+    case HOST_OP_SIGN_ALT:
+    case HOST_OP_EQ:
+    case HOST_OP_NEQ:
+    case HOST_OP_LESS:
+    case HOST_OP_LEQ:
+    case HOST_OP_GRTR:
+    case HOST_OP_GEQ:
+    case HOST_OP_SLESS:
+    case HOST_OP_SLEQ:
+    case HOST_OP_SGRTR:
+    case HOST_OP_SGEQ:
+    case HOST_OP_INC_PRI:
+    case HOST_OP_INC_ALT:
+    case HOST_OP_INC_I:
+    case HOST_OP_DEC_PRI:
+    case HOST_OP_DEC_ALT:
+    case HOST_OP_DEC_I:
+    case HOST_OP_SYSREQ_PRI:
+    case HOST_OP_JUMP_PRI:
+    case HOST_OP_SWAP_PRI:
+    case HOST_OP_SWAP_ALT:
+    case HOST_OP_NOP:
+    case HOST_OP_BREAK:
         return 0;
-    case HOST_OP_LINE: case HOST_OP_SRANGE: case HOST_OP_PUSH2_C: case HOST_OP_PUSH2:
-    case HOST_OP_PUSH2_S: case HOST_OP_PUSH2_ADR: case HOST_OP_LOAD_BOTH:
-    case HOST_OP_LOAD_S_BOTH: case HOST_OP_CONST: case HOST_OP_CONST_S: case HOST_OP_SYSREQ_N:
+    case HOST_OP_LINE:
+    case HOST_OP_SRANGE:
+    case HOST_OP_PUSH2_C:
+    case HOST_OP_PUSH2:
+    case HOST_OP_PUSH2_S:
+    case HOST_OP_PUSH2_ADR:
+    case HOST_OP_LOAD_BOTH:
+    case HOST_OP_LOAD_S_BOTH:
+    case HOST_OP_CONST:
+    case HOST_OP_CONST_S:
+    case HOST_OP_SYSREQ_N:
         return 2;
-    case HOST_OP_PUSH3_C: case HOST_OP_PUSH3: case HOST_OP_PUSH3_S: case HOST_OP_PUSH3_ADR:
+    case HOST_OP_PUSH3_C:
+    case HOST_OP_PUSH3:
+    case HOST_OP_PUSH3_S:
+    case HOST_OP_PUSH3_ADR:
         return 3;
-    case HOST_OP_PUSH4_C: case HOST_OP_PUSH4: case HOST_OP_PUSH4_S: case HOST_OP_PUSH4_ADR:
+    case HOST_OP_PUSH4_C:
+    case HOST_OP_PUSH4:
+    case HOST_OP_PUSH4_S:
+    case HOST_OP_PUSH4_ADR:
         return 4;
-    case HOST_OP_PUSH5_C: case HOST_OP_PUSH5: case HOST_OP_PUSH5_S: case HOST_OP_PUSH5_ADR:
+    case HOST_OP_PUSH5_C:
+    case HOST_OP_PUSH5:
+    case HOST_OP_PUSH5_S:
+    case HOST_OP_PUSH5_ADR:
         return 5;
     default:
         return op > 0 && op < HOST_OP_COUNT ? 1 : -1;
     }
 }
 
-bool IsJump(int32_t op)
-{
+bool IsJump(int32_t op) {
     return op == HOST_OP_CALL || op == HOST_OP_JUMP || (op >= HOST_OP_JZER && op <= HOST_OP_JSGEQ);
 }
 
 } // namespace
 
-int32_t HostScriptPrepare(HostScriptMachine* machine)
-{
+int32_t HostScriptPrepare(HostScriptMachine* machine) {
     const uint8_t* code = machine->base + machine->cod;
     const int32_t cells = machine->codeSize / 4;
     auto& starts = machine->side->starts;

@@ -11,8 +11,7 @@ namespace {
 constexpr int32_t FRAME_ARG_BYTES = 8;
 constexpr int32_t FRAME_FIRST_ARG = 12;
 
-bool ReadCell(const HostScriptMachine* m, int64_t address, int32_t& value)
-{
+bool ReadCell(const HostScriptMachine* m, int64_t address, int32_t& value) {
     if (address < INT32_MIN || address > INT32_MAX) {
         return false;
     }
@@ -25,28 +24,26 @@ bool ReadCell(const HostScriptMachine* m, int64_t address, int32_t& value)
 }
 
 // Address of cell `offset` of variadic argument `index` (passed by reference).
-bool ArgumentCell(const HostScriptMachine* m, int32_t index, int32_t offset, int32_t& address)
-{
+bool ArgumentCell(const HostScriptMachine* m, int32_t index, int32_t offset, int32_t& address) {
     int32_t reference;
     if (!ReadCell(m, int64_t(m->frm) + FRAME_FIRST_ARG + int64_t(index) * 4, reference)) {
         return false;
     }
     int64_t a = int64_t(reference) + int64_t(offset) * 4;
-    if (a < INT32_MIN || a > INT32_MAX || HostScriptMemory(m, static_cast<int32_t>(a), 4) == nullptr) {
+    if (a < INT32_MIN || a > INT32_MAX ||
+        HostScriptMemory(m, static_cast<int32_t>(a), 4) == nullptr) {
         return false;
     }
     address = static_cast<int32_t>(a);
     return true;
 }
 
-int32_t NumArgs(HostScriptMachine* m, const int32_t*)
-{
+int32_t NumArgs(HostScriptMachine* m, const int32_t*) {
     int32_t bytes;
     return ReadCell(m, int64_t(m->frm) + FRAME_ARG_BYTES, bytes) ? bytes / 4 : 0;
 }
 
-int32_t GetArg(HostScriptMachine* m, const int32_t* params)
-{
+int32_t GetArg(HostScriptMachine* m, const int32_t* params) {
     int32_t address;
     int32_t value = 0;
     if (ArgumentCell(m, params[1], params[2], address)) {
@@ -55,8 +52,7 @@ int32_t GetArg(HostScriptMachine* m, const int32_t* params)
     return value;
 }
 
-int32_t SetArg(HostScriptMachine* m, const int32_t* params)
-{
+int32_t SetArg(HostScriptMachine* m, const int32_t* params) {
     int32_t address;
     if (!ArgumentCell(m, params[1], params[2], address)) {
         return 0;
@@ -65,13 +61,11 @@ int32_t SetArg(HostScriptMachine* m, const int32_t* params)
     return 1;
 }
 
-int32_t HeapSpace(HostScriptMachine* m, const int32_t*)
-{
+int32_t HeapSpace(HostScriptMachine* m, const int32_t*) {
     return m->stk - m->hea;
 }
 
-int32_t FuncIdx(HostScriptMachine* m, const int32_t* params)
-{
+int32_t FuncIdx(HostScriptMachine* m, const int32_t* params) {
     std::string name;
     int32_t index = -1;
     if (HostScriptTextArg(m, params[1], name)) {
@@ -80,43 +74,37 @@ int32_t FuncIdx(HostScriptMachine* m, const int32_t* params)
     return index;
 }
 
-int32_t SwapChars(HostScriptMachine*, const int32_t* params)
-{
+int32_t SwapChars(HostScriptMachine*, const int32_t* params) {
     uint32_t c = static_cast<uint32_t>(params[1]);
-    return static_cast<int32_t>((c >> 24) | ((c >> 8) & 0xFF00) | ((c << 8) & 0xFF0000) | (c << 24));
+    return static_cast<int32_t>((c >> 24) | ((c >> 8) & 0xFF00) | ((c << 8) & 0xFF0000) |
+                                (c << 24));
 }
 
-int32_t ToLower(HostScriptMachine*, const int32_t* params)
-{
+int32_t ToLower(HostScriptMachine*, const int32_t* params) {
     int32_t c = params[1];
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
-int32_t ToUpper(HostScriptMachine*, const int32_t* params)
-{
+int32_t ToUpper(HostScriptMachine*, const int32_t* params) {
     int32_t c = params[1];
     return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
 }
 
-int32_t Min(HostScriptMachine*, const int32_t* params)
-{
+int32_t Min(HostScriptMachine*, const int32_t* params) {
     return std::min(params[1], params[2]);
 }
 
-int32_t Max(HostScriptMachine*, const int32_t* params)
-{
+int32_t Max(HostScriptMachine*, const int32_t* params) {
     return std::max(params[1], params[2]);
 }
 
-int32_t Clamp(HostScriptMachine*, const int32_t* params)
-{
+int32_t Clamp(HostScriptMachine*, const int32_t* params) {
     int32_t low = std::min(params[2], params[3]);
     int32_t high = std::max(params[2], params[3]);
     return std::clamp(params[1], low, high);
 }
 
-int32_t Random(HostScriptMachine*, const int32_t* params)
-{
+int32_t Random(HostScriptMachine*, const int32_t* params) {
     // The engine's own generator, shared with the rest of the program.
     int32_t value = UtRand();
     return params[1] > 0 ? value % params[1] : value;
@@ -125,8 +113,7 @@ int32_t Random(HostScriptMachine*, const int32_t* params)
 // Properties: keyed by id and name, or by id and value when the name is
 // empty; a property found by value carries its text in the name.
 HostScriptProperty* FindProperty(HostScriptMachine* m, int32_t id, const std::string& name,
-                                 int32_t value)
-{
+                                 int32_t value) {
     for (HostScriptProperty& p : m->side->properties) {
         if (p.id == id && (name.empty() ? p.value == value : p.name == name.c_str())) {
             return &p;
@@ -137,16 +124,14 @@ HostScriptProperty* FindProperty(HostScriptMachine* m, int32_t id, const std::st
 
 // The property named by arguments 1 to 3 (id, name, value), or null; name
 // receives the name argument. A name not in valid memory stops the script.
-HostScriptProperty* PropertyOf(HostScriptMachine* m, const int32_t* params, std::string& name)
-{
+HostScriptProperty* PropertyOf(HostScriptMachine* m, const int32_t* params, std::string& name) {
     if (!HostScriptTextArg(m, params[2], name)) {
         return nullptr;
     }
     return FindProperty(m, params[1], name, params[3]);
 }
 
-int32_t GetProperty(HostScriptMachine* m, const int32_t* params)
-{
+int32_t GetProperty(HostScriptMachine* m, const int32_t* params) {
     std::string name;
     HostScriptProperty* p = PropertyOf(m, params, name);
     if (p == nullptr) {
@@ -159,8 +144,7 @@ int32_t GetProperty(HostScriptMachine* m, const int32_t* params)
     return p->value;
 }
 
-int32_t SetProperty(HostScriptMachine* m, const int32_t* params)
-{
+int32_t SetProperty(HostScriptMachine* m, const int32_t* params) {
     std::string name;
     std::string text;
     HostScriptProperty* p = PropertyOf(m, params, name);
@@ -186,8 +170,7 @@ int32_t SetProperty(HostScriptMachine* m, const int32_t* params)
     return previous;
 }
 
-int32_t DeleteProperty(HostScriptMachine* m, const int32_t* params)
-{
+int32_t DeleteProperty(HostScriptMachine* m, const int32_t* params) {
     std::string name;
     HostScriptProperty* p = PropertyOf(m, params, name);
     if (p == nullptr) {
@@ -198,8 +181,7 @@ int32_t DeleteProperty(HostScriptMachine* m, const int32_t* params)
     return value;
 }
 
-int32_t ExistProperty(HostScriptMachine* m, const int32_t* params)
-{
+int32_t ExistProperty(HostScriptMachine* m, const int32_t* params) {
     std::string name;
     return PropertyOf(m, params, name) != nullptr ? 1 : 0;
 }
@@ -227,7 +209,6 @@ static_assert(sizeof(kCoreNatives) / sizeof(kCoreNatives[0]) == 16 + 1);
 
 } // namespace
 
-int32_t HostScriptRegisterCoreNatives(HostScriptMachine* machine)
-{
+int32_t HostScriptRegisterCoreNatives(HostScriptMachine* machine) {
     return HostScriptRegister(machine, kCoreNatives, -1);
 }

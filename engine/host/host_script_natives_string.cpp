@@ -8,20 +8,17 @@
 
 namespace {
 
-bool Packed(const HostScriptMachine* m, int32_t address)
-{
+bool Packed(const HostScriptMachine* m, int32_t address) {
     const uint8_t* p = HostScriptMemory(m, address, 4);
     return p != nullptr && HostScriptIsPackedCell(HostScriptReadCell(p));
 }
 
-uint32_t Cells(int32_t maxlength)
-{
+uint32_t Cells(int32_t maxlength) {
     return maxlength > 0 ? static_cast<uint32_t>(maxlength) : 0;
 }
 
 int32_t Store(HostScriptMachine* m, int32_t address, const std::string& text, bool packed,
-              uint32_t cells)
-{
+              uint32_t cells) {
     if (HostScriptSetString(m, address, text.c_str(), packed, cells) != HOST_SCRIPT_ERR_NONE) {
         HostScriptRaiseError(m, HOST_SCRIPT_ERR_MEMACCESS);
         return 0;
@@ -37,27 +34,23 @@ struct Span {
     size_t count;
 };
 
-Span Clamped(size_t length, int32_t from, int32_t to)
-{
+Span Clamped(size_t length, int32_t from, int32_t to) {
     int64_t start = std::clamp<int64_t>(from, 0, int64_t(length));
     int64_t end = std::clamp<int64_t>(to, start, int64_t(length));
     return {static_cast<size_t>(start), static_cast<size_t>(end - start)};
 }
 
-char Fold(char c, bool ignoreCase)
-{
+char Fold(char c, bool ignoreCase) {
     return ignoreCase ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
 }
 
-int32_t IsPacked(HostScriptMachine* m, const int32_t* p)
-{
+int32_t IsPacked(HostScriptMachine* m, const int32_t* p) {
     return Packed(m, p[1]) ? 1 : 0;
 }
 
 // memcpy(dest[], const source[], index, numbytes, maxlength): bytes, at a
 // byte offset into dest, refused (0) when they would pass maxlength cells.
-int32_t MemCopy(HostScriptMachine* m, const int32_t* p)
-{
+int32_t MemCopy(HostScriptMachine* m, const int32_t* p) {
     int64_t index = p[3];
     int64_t bytes = p[4];
     if (index < 0 || bytes < 0 || index + bytes > int64_t(Cells(p[5])) * 4 ||
@@ -65,7 +58,8 @@ int32_t MemCopy(HostScriptMachine* m, const int32_t* p)
         return 0;
     }
     const uint8_t* source = HostScriptMemory(m, p[2], static_cast<uint32_t>(bytes));
-    uint8_t* dest = HostScriptMemory(m, static_cast<int32_t>(p[1] + index), static_cast<uint32_t>(bytes));
+    uint8_t* dest =
+        HostScriptMemory(m, static_cast<int32_t>(p[1] + index), static_cast<uint32_t>(bytes));
     if (source == nullptr || dest == nullptr) {
         HostScriptRaiseError(m, HOST_SCRIPT_ERR_MEMACCESS);
         return 0;
@@ -74,8 +68,7 @@ int32_t MemCopy(HostScriptMachine* m, const int32_t* p)
     return 1;
 }
 
-int32_t StrCat(HostScriptMachine* m, const int32_t* p)
-{
+int32_t StrCat(HostScriptMachine* m, const int32_t* p) {
     std::string dest;
     std::string source;
     if (!HostScriptTextArg(m, p[1], dest) || !HostScriptTextArg(m, p[2], source)) {
@@ -85,8 +78,7 @@ int32_t StrCat(HostScriptMachine* m, const int32_t* p)
     return Store(m, p[1], dest + source, packed, Cells(p[3]));
 }
 
-int32_t StrCmp(HostScriptMachine* m, const int32_t* p)
-{
+int32_t StrCmp(HostScriptMachine* m, const int32_t* p) {
     std::string a;
     std::string b;
     if (!HostScriptTextArg(m, p[1], a) || !HostScriptTextArg(m, p[2], b)) {
@@ -95,8 +87,10 @@ int32_t StrCmp(HostScriptMachine* m, const int32_t* p)
     bool ignoreCase = p[3] != 0;
     int64_t length = p[0] >= 16 ? p[4] : INT32_MAX;
     for (int64_t i = 0; i < length; ++i) {
-        unsigned char ca = i < int64_t(a.size()) ? static_cast<unsigned char>(Fold(a[i], ignoreCase)) : 0;
-        unsigned char cb = i < int64_t(b.size()) ? static_cast<unsigned char>(Fold(b[i], ignoreCase)) : 0;
+        unsigned char ca =
+            i < int64_t(a.size()) ? static_cast<unsigned char>(Fold(a[i], ignoreCase)) : 0;
+        unsigned char cb =
+            i < int64_t(b.size()) ? static_cast<unsigned char>(Fold(b[i], ignoreCase)) : 0;
         if (ca != cb || ca == 0) {
             return int32_t(ca) - int32_t(cb);
         }
@@ -104,8 +98,7 @@ int32_t StrCmp(HostScriptMachine* m, const int32_t* p)
     return 0;
 }
 
-int32_t StrDel(HostScriptMachine* m, const int32_t* p)
-{
+int32_t StrDel(HostScriptMachine* m, const int32_t* p) {
     std::string text;
     if (!HostScriptTextArg(m, p[1], text)) {
         return 0;
@@ -116,8 +109,7 @@ int32_t StrDel(HostScriptMachine* m, const int32_t* p)
     return 1;
 }
 
-int32_t StrFind(HostScriptMachine* m, const int32_t* p)
-{
+int32_t StrFind(HostScriptMachine* m, const int32_t* p) {
     std::string text;
     std::string sub;
     if (!HostScriptTextArg(m, p[1], text) || !HostScriptTextArg(m, p[2], sub)) {
@@ -137,8 +129,7 @@ int32_t StrFind(HostScriptMachine* m, const int32_t* p)
     return -1;
 }
 
-int32_t StrIns(HostScriptMachine* m, const int32_t* p)
-{
+int32_t StrIns(HostScriptMachine* m, const int32_t* p) {
     std::string text;
     std::string sub;
     if (!HostScriptTextArg(m, p[1], text) || !HostScriptTextArg(m, p[2], sub)) {
@@ -153,8 +144,7 @@ int32_t StrIns(HostScriptMachine* m, const int32_t* p)
     return 1;
 }
 
-int32_t StrLen(HostScriptMachine* m, const int32_t* p)
-{
+int32_t StrLen(HostScriptMachine* m, const int32_t* p) {
     int32_t length = 0;
     if (HostScriptStrLen(m, p[1], &length) != HOST_SCRIPT_ERR_NONE) {
         HostScriptRaiseError(m, HOST_SCRIPT_ERR_MEMACCESS);
@@ -162,8 +152,7 @@ int32_t StrLen(HostScriptMachine* m, const int32_t* p)
     return length;
 }
 
-int32_t StrMid(HostScriptMachine* m, const int32_t* p)
-{
+int32_t StrMid(HostScriptMachine* m, const int32_t* p) {
     std::string source;
     if (!HostScriptTextArg(m, p[2], source)) {
         return 0;
@@ -172,8 +161,7 @@ int32_t StrMid(HostScriptMachine* m, const int32_t* p)
     return Store(m, p[1], source.substr(span.start, span.count), Packed(m, p[2]), Cells(p[5]));
 }
 
-int32_t StrPack(HostScriptMachine* m, const int32_t* p)
-{
+int32_t StrPack(HostScriptMachine* m, const int32_t* p) {
     std::string source;
     if (!HostScriptTextArg(m, p[2], source)) {
         return 0;
@@ -181,8 +169,7 @@ int32_t StrPack(HostScriptMachine* m, const int32_t* p)
     return Store(m, p[1], source, true, Cells(p[3]));
 }
 
-int32_t StrUnpack(HostScriptMachine* m, const int32_t* p)
-{
+int32_t StrUnpack(HostScriptMachine* m, const int32_t* p) {
     std::string source;
     if (!HostScriptTextArg(m, p[2], source)) {
         return 0;
@@ -190,8 +177,7 @@ int32_t StrUnpack(HostScriptMachine* m, const int32_t* p)
     return Store(m, p[1], source, false, Cells(p[3]));
 }
 
-int32_t StrVal(HostScriptMachine* m, const int32_t* p)
-{
+int32_t StrVal(HostScriptMachine* m, const int32_t* p) {
     std::string text;
     if (!HostScriptTextArg(m, p[1], text)) {
         return 0;
@@ -212,28 +198,24 @@ int32_t StrVal(HostScriptMachine* m, const int32_t* p)
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-int32_t ValStr(HostScriptMachine* m, const int32_t* p)
-{
+int32_t ValStr(HostScriptMachine* m, const int32_t* p) {
     // No size is passed: the longest number and its terminator, at most.
     std::string text = std::to_string(p[2]);
     return Store(m, p[1], text, p[3] != 0, static_cast<uint32_t>(text.size()) + 1);
 }
 
-char UuEncodeChar(uint32_t bits)
-{
+char UuEncodeChar(uint32_t bits) {
     bits &= 0x3F;
     return bits == 0 ? '`' : static_cast<char>(bits + ' ');
 }
 
-uint32_t UuDecodeChar(char c)
-{
+uint32_t UuDecodeChar(char c) {
     return static_cast<uint32_t>(c - ' ') & 0x3F;
 }
 
 // One line of at most 45 bytes: a length character, then four characters
 // for each three bytes; stored packed.
-int32_t UuEncode(HostScriptMachine* m, const int32_t* p)
-{
+int32_t UuEncode(HostScriptMachine* m, const int32_t* p) {
     int32_t count = std::clamp(p[3], 0, 45);
     const uint8_t* source = HostScriptMemory(m, p[2], static_cast<uint32_t>(count));
     if (source == nullptr) {
@@ -255,8 +237,7 @@ int32_t UuEncode(HostScriptMachine* m, const int32_t* p)
 
 // Decodes one line into bytes at dest, at most maxlength cells of them;
 // returns the number of bytes.
-int32_t UuDecode(HostScriptMachine* m, const int32_t* p)
-{
+int32_t UuDecode(HostScriptMachine* m, const int32_t* p) {
     std::string line;
     if (!HostScriptTextArg(m, p[2], line) || line.empty()) {
         return 0;
@@ -278,28 +259,15 @@ int32_t UuDecode(HostScriptMachine* m, const int32_t* p)
 }
 
 const HostScriptNativeInfo kStringNatives[] = {
-    {"ispacked", IsPacked},
-    {"memcpy", MemCopy},
-    {"strcat", StrCat},
-    {"strcmp", StrCmp},
-    {"strdel", StrDel},
-    {"strfind", StrFind},
-    {"strins", StrIns},
-    {"strlen", StrLen},
-    {"strmid", StrMid},
-    {"strpack", StrPack},
-    {"strunpack", StrUnpack},
-    {"strval", StrVal},
-    {"uudecode", UuDecode},
-    {"uuencode", UuEncode},
-    {"valstr", ValStr},
-    {nullptr, nullptr},
+    {"ispacked", IsPacked}, {"memcpy", MemCopy},    {"strcat", StrCat},       {"strcmp", StrCmp},
+    {"strdel", StrDel},     {"strfind", StrFind},   {"strins", StrIns},       {"strlen", StrLen},
+    {"strmid", StrMid},     {"strpack", StrPack},   {"strunpack", StrUnpack}, {"strval", StrVal},
+    {"uudecode", UuDecode}, {"uuencode", UuEncode}, {"valstr", ValStr},       {nullptr, nullptr},
 };
 static_assert(sizeof(kStringNatives) / sizeof(kStringNatives[0]) == 15 + 1);
 
 } // namespace
 
-int32_t HostScriptRegisterStringNatives(HostScriptMachine* machine)
-{
+int32_t HostScriptRegisterStringNatives(HostScriptMachine* machine) {
     return HostScriptRegister(machine, kStringNatives, -1);
 }

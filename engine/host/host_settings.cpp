@@ -23,7 +23,9 @@ int32_t HostSettingsSet(uint32_t setting, int32_t value) {
     return 0;
 }
 
-const HostVector<HostSettingsChange>& HostSettingsLog() { return g_log; }
+const HostVector<HostSettingsChange>& HostSettingsLog() {
+    return g_log;
+}
 
 void HostSettingsSetFailure(uint32_t setting, bool failGet, bool failSet) {
     if (setting >= HOST_SETTING_COUNT)

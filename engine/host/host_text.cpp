@@ -9,10 +9,10 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // Windows-1252 bytes 0x80-0x9F; the rest of the page equals Latin-1. The five
 // bytes the page leaves undefined map to the C1 controls of the same value.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char16_t WideFromAnsi(unsigned char byte) {
     return (byte >= 0x80 && byte < 0xA0) ? kCp1252High[byte - 0x80] : char16_t(byte);
@@ -114,13 +114,14 @@ bool KnownCodePage(uint32_t codePage) {
     return codePage == HOST_CP_ANSI || codePage == HOST_CP_UTF8;
 }
 
-uint32_t ToWide(uint32_t codePage, const char* source, uint32_t sourceBytes,
-                char16_t* destination, uint32_t destinationUnits) {
+uint32_t ToWide(uint32_t codePage, const char* source, uint32_t sourceBytes, char16_t* destination,
+                uint32_t destinationUnits) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
     uint32_t written = 0;
     for (uint32_t i = 0; i < sourceBytes;) {
         char16_t units[2];
-        char32_t c = codePage == HOST_CP_ANSI ? WideFromAnsi(s[i++]) : DecodeUtf8(s, sourceBytes, i);
+        char32_t c =
+            codePage == HOST_CP_ANSI ? WideFromAnsi(s[i++]) : DecodeUtf8(s, sourceBytes, i);
         uint32_t count = EncodeUtf16(c, units);
         if (destination != nullptr) {
             if (destinationUnits - written < count)
@@ -214,9 +215,13 @@ char16_t HostTextLowerWide(char16_t u) {
     return u;
 }
 
-bool HostTextIsAvailable() { return g_available; }
+bool HostTextIsAvailable() {
+    return g_available;
+}
 
-void HostTextSetAvailable(bool available) { g_available = available; }
+void HostTextSetAvailable(bool available) {
+    g_available = available;
+}
 
 std::string HostTextUtf8FromAnsi(const char* text) {
     if (text == nullptr)

@@ -96,7 +96,9 @@ void HostThreadRequestStop(HostThread* thread) {
         thread->stopRequested.store(true);
 }
 
-bool HostThreadStopRequested() { return t_self != nullptr && t_self->stopRequested.load(); }
+bool HostThreadStopRequested() {
+    return t_self != nullptr && t_self->stopRequested.load();
+}
 
 int32_t HostThreadJoin(HostThread* thread, uint32_t* result) {
     if (thread == nullptr)
@@ -153,8 +155,16 @@ int32_t HostTlsSetValue(uint32_t slot, void* value) {
     return 0;
 }
 
-void* HostTlsGetValue(uint32_t slot) { return slot < HOST_TLS_SLOTS ? t_slots[slot] : nullptr; }
+void* HostTlsGetValue(uint32_t slot) {
+    return slot < HOST_TLS_SLOTS ? t_slots[slot] : nullptr;
+}
 
-void HostThreadSetCreateRefused(bool refused) { g_createRefused.store(refused); }
-void HostTlsSetAllocRefused(bool refused) { g_allocRefused.store(refused); }
-void HostTlsSetSetRefused(bool refused) { g_setRefused.store(refused); }
+void HostThreadSetCreateRefused(bool refused) {
+    g_createRefused.store(refused);
+}
+void HostTlsSetAllocRefused(bool refused) {
+    g_allocRefused.store(refused);
+}
+void HostTlsSetSetRefused(bool refused) {
+    g_setRefused.store(refused);
+}

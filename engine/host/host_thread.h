@@ -47,7 +47,7 @@ void HostThreadClose(HostThread* thread);
 
 // Thread-local slots.
 constexpr uint32_t HOST_TLS_SLOTS = 64;
-int32_t HostTlsAlloc(uint32_t* slot);               // 0, or -1 when none is free
+int32_t HostTlsAlloc(uint32_t* slot); // 0, or -1 when none is free
 void HostTlsFree(uint32_t slot);
 int32_t HostTlsSetValue(uint32_t slot, void* value); // 0, or -1 (bad slot, refused)
 void* HostTlsGetValue(uint32_t slot);                // null for a bad slot

@@ -55,9 +55,13 @@ Window* Lookup(HostWindow window) {
     return it != g.windows.end() ? &it->second : nullptr;
 }
 
-bool Ours(const Window* w) { return w != nullptr && w->processId == HostProcessCurrentId(); }
+bool Ours(const Window* w) {
+    return w != nullptr && w->processId == HostProcessCurrentId();
+}
 
-bool Framed(uint32_t style) { return (style & HOST_WS_OVERLAPPEDWINDOW) == HOST_WS_OVERLAPPEDWINDOW; }
+bool Framed(uint32_t style) {
+    return (style & HOST_WS_OVERLAPPEDWINDOW) == HOST_WS_OVERLAPPEDWINDOW;
+}
 
 HostRect ClientOf(const Window& w) {
     HostRect r = w.rect;
@@ -80,11 +84,14 @@ void SyncDesktop(HostWindow window) {
         HostDesktopSetRect(window, ClientOf(*w));
 }
 
-uint64_t Now() { return HostClockCounter(); }
+uint64_t Now() {
+    return HostClockCounter();
+}
 
 uint64_t CounterAfter(uint64_t microseconds) {
     const uint64_t frequency = HostClockFrequency();
-    return Now() + microseconds / 1000000 * frequency + microseconds % 1000000 * frequency / 1000000;
+    return Now() + microseconds / 1000000 * frequency +
+           microseconds % 1000000 * frequency / 1000000;
 }
 
 void Post(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam, uint64_t due) {
@@ -183,8 +190,8 @@ bool HostWindowUnregisterClass(const char* name) {
 }
 
 HostWindow HostWindowCreate(const char* className, const char* title, uint32_t style,
-                            uint32_t exStyle, int32_t x, int32_t y, int32_t width,
-                            int32_t height, HostWindow parent) {
+                            uint32_t exStyle, int32_t x, int32_t y, int32_t width, int32_t height,
+                            HostWindow parent) {
     if (HostWindowFindClass(className) == nullptr)
         return 0;
     const Window* parentWindow = Lookup(parent);
@@ -205,8 +212,17 @@ HostWindow HostWindowCreate(const char* className, const char* title, uint32_t s
     } else {
         parent = 0;
     }
-    Window w{className, title != nullptr ? title : "", HostProcessCurrentId(), style, exStyle,
-             parent, {x, y, x + std::max(width, 0), y + std::max(height, 0)}, false, 0, 0, 0};
+    Window w{className,
+             title != nullptr ? title : "",
+             HostProcessCurrentId(),
+             style,
+             exStyle,
+             parent,
+             {x, y, x + std::max(width, 0), y + std::max(height, 0)},
+             false,
+             0,
+             0,
+             0};
     return AddWindow(std::move(w), (style & HOST_WS_VISIBLE) != 0);
 }
 
@@ -228,7 +244,9 @@ bool HostWindowDestroy(HostWindow window) {
     return true;
 }
 
-bool HostWindowExists(HostWindow window) { return Lookup(window) != nullptr; }
+bool HostWindowExists(HostWindow window) {
+    return Lookup(window) != nullptr;
+}
 
 HostWindow HostWindowFind(const char* className, const char* title) {
     for (HostWindow handle : g.order) {
@@ -242,8 +260,17 @@ HostWindow HostWindowFind(const char* className, const char* title) {
 
 HostWindow HostWindowAddForeign(uint32_t processId, const char* className, const char* title,
                                 const HostRect& rect) {
-    Window w{className != nullptr ? className : "", title != nullptr ? title : "", processId,
-             HOST_WS_POPUP, 0, 0, rect, false, 0, 0, 0};
+    Window w{className != nullptr ? className : "",
+             title != nullptr ? title : "",
+             processId,
+             HOST_WS_POPUP,
+             0,
+             0,
+             rect,
+             false,
+             0,
+             0,
+             0};
     return AddWindow(std::move(w), true);
 }
 
@@ -253,9 +280,9 @@ bool HostWindowGetInfo(HostWindow window, HostWindowInfo* info) {
     if (w == nullptr || d == nullptr || info == nullptr)
         return false;
     *info = HostWindowInfo{w->className.c_str(), w->title.c_str(), w->processId, w->style,
-                           w->exStyle,
-                           w->parent,    w->rect,  ClientOf(*w), d->visible, d->minimised,
-                           w->focus,     w->paints, w->validated};
+                           w->exStyle,           w->parent,        w->rect,      ClientOf(*w),
+                           d->visible,           d->minimised,     w->focus,     w->paints,
+                           w->validated};
     return true;
 }
 
@@ -305,7 +332,8 @@ bool HostWindowMove(HostWindow window, int32_t x, int32_t y, int32_t width, int3
         x += client.left;
         y += client.top;
     }
-    const bool resized = w->rect.right - w->rect.left != width || w->rect.bottom - w->rect.top != height;
+    const bool resized =
+        w->rect.right - w->rect.left != width || w->rect.bottom - w->rect.top != height;
     w->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
     SyncDesktop(window);
     if (repaint)
@@ -319,11 +347,17 @@ bool HostWindowMove(HostWindow window, int32_t x, int32_t y, int32_t width, int3
     return true;
 }
 
-bool HostWindowSetForeground(HostWindow window) { return HostDesktopSetForeground(window); }
-HostWindow HostWindowGetForeground() { return HostDesktopGetForeground(); }
+bool HostWindowSetForeground(HostWindow window) {
+    return HostDesktopSetForeground(window);
+}
+HostWindow HostWindowGetForeground() {
+    return HostDesktopGetForeground();
+}
 
 // The headless desktop keeps no stacking order beyond creation order.
-bool HostWindowBringToTop(HostWindow window) { return Lookup(window) != nullptr; }
+bool HostWindowBringToTop(HostWindow window) {
+    return Lookup(window) != nullptr;
+}
 
 bool HostWindowSetFocus(HostWindow window) {
     if (Lookup(window) == nullptr)
@@ -403,7 +437,9 @@ uint32_t HostDcGetBackgroundColor(HostDc dc) {
     return w != nullptr ? w->backgroundColor : HOST_CLR_INVALID;
 }
 
-uint64_t HostWindowDefaultBrush() { return 0x1900000; }
+uint64_t HostWindowDefaultBrush() {
+    return 0x1900000;
+}
 
 bool HostWindowPostMessage(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam) {
     return HostWindowPostDelayed(window, message, wParam, lParam, 0);
@@ -413,11 +449,14 @@ bool HostWindowPostDelayed(HostWindow window, uint32_t message, uint64_t wParam,
                            uint64_t delayMicroseconds) {
     if (!Ours(Lookup(window)))
         return false;
-    Post(window, message, wParam, lParam, delayMicroseconds != 0 ? CounterAfter(delayMicroseconds) : 0);
+    Post(window, message, wParam, lParam,
+         delayMicroseconds != 0 ? CounterAfter(delayMicroseconds) : 0);
     return true;
 }
 
-void HostWindowPostQuit(int32_t code) { Post(0, HOST_WM_QUIT, uint64_t(int64_t(code)), 0, 0); }
+void HostWindowPostQuit(int32_t code) {
+    Post(0, HOST_WM_QUIT, uint64_t(int64_t(code)), 0, 0);
+}
 
 bool HostWindowPeekMessage(HostMessage* message) {
     auto it = FirstAvailable();
@@ -485,7 +524,9 @@ int64_t HostWindowDefaultProc(HostWindow window, uint32_t message, uint64_t wPar
     }
 }
 
-size_t HostWindowPendingMessages() { return g.queue.size(); }
+size_t HostWindowPendingMessages() {
+    return g.queue.size();
+}
 
 bool HostDisplayGetCurrent(HostScreenMode* mode) {
     if (g.failGet || mode == nullptr)
@@ -508,7 +549,9 @@ int32_t HostDisplayChange(const HostScreenMode* mode) {
     return 0;
 }
 
-const HostVector<HostScreenMode>& HostDisplayChangeLog() { return g.changes; }
+const HostVector<HostScreenMode>& HostDisplayChangeLog() {
+    return g.changes;
+}
 
 void HostDisplaySetCurrent(const HostScreenMode& mode) {
     g.current = mode;
@@ -520,8 +563,12 @@ void HostDisplayFail(bool failGet, bool failChange) {
     g.failChange = failChange;
 }
 
-void HostWindowFailClasses(int32_t count) { g.failClasses = count; }
-void HostWindowFailWindows(int32_t count) { g.failWindows = count; }
+void HostWindowFailClasses(int32_t count) {
+    g.failClasses = count;
+}
+void HostWindowFailWindows(int32_t count) {
+    g.failWindows = count;
+}
 
 void HostWindowReset() {
     for (HostWindow handle : g.order)

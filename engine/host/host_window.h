@@ -100,7 +100,7 @@ using HostWindowProc = int64_t (*)(HostWindow window, uint32_t message, uint64_t
                                    int64_t lParam);
 
 struct HostWindowClass {
-    HostString name; // kept by the service
+    HostString name;     // kept by the service
     HostWindowProc proc; // null: the default procedure
     uint32_t style;      // class style bits, kept
     uint64_t icon;       // kept
@@ -124,8 +124,8 @@ bool HostWindowUnregisterClass(const char* name);
 // HOST_WS_VISIBLE it is shown at once. 0 for an unknown class, a child style
 // without a parent, or an injected failure.
 HostWindow HostWindowCreate(const char* className, const char* title, uint32_t style,
-                            uint32_t exStyle, int32_t x, int32_t y, int32_t width,
-                            int32_t height, HostWindow parent);
+                            uint32_t exStyle, int32_t x, int32_t y, int32_t width, int32_t height,
+                            HostWindow parent);
 // Sends the destroy message to the window (after its children), then
 // removes them. False for an unknown window.
 bool HostWindowDestroy(HostWindow window);
@@ -224,8 +224,7 @@ int64_t HostWindowDispatch(const HostMessage& message);
 int64_t HostWindowSend(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam);
 // The system's default handling: close destroys the window, the close system
 // command sends close, minimise minimises; everything else gives 0.
-int64_t HostWindowDefaultProc(HostWindow window, uint32_t message, uint64_t wParam,
-                              int64_t lParam);
+int64_t HostWindowDefaultProc(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam);
 size_t HostWindowPendingMessages();
 
 // The display.

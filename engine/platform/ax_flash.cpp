@@ -37,8 +37,7 @@ bool WidePath(const char* path, std::u16string* wide) {
     if (room == 0)
         return false;
     wide->assign(room / 2, u'\0');
-    uint32_t written = R0ConvertText(path, bytes, R0_TEXT_ANSI, wide->data(), &room,
-                                     R0_TEXT_UTF16);
+    uint32_t written = R0ConvertText(path, bytes, R0_TEXT_ANSI, wide->data(), &room, R0_TEXT_UTF16);
     wide->resize(written / 2);
     return written != 0;
 }
@@ -109,7 +108,9 @@ AxHostRecord* AxFlashCreate(uint64_t parent, int32_t x, int32_t y, int32_t left,
     return host;
 }
 
-int32_t AxFlashDestroy(AxHostRecord* host) { return AxHostDelete<CFlashSinkObj>(host); }
+int32_t AxFlashDestroy(AxHostRecord* host) {
+    return AxHostDelete<CFlashSinkObj>(host);
+}
 
 int32_t AxFlashSetCallback(AxHostRecord* host, AxFlashCallback callback, void* context) {
     return AxHostSetCallback<CFlashSinkObj>(host, callback, context);

@@ -28,8 +28,7 @@ void AxEventSink::Release() {
         delete this;
 }
 
-void AxEventSink::Deliver(void* self, int32_t dispid, const HostControlValue* args,
-                          int32_t count) {
+void AxEventSink::Deliver(void* self, int32_t dispid, const HostControlValue* args, int32_t count) {
     auto* sink = static_cast<AxEventSink*>(self);
     if (!sink->Live())
         return;
@@ -62,9 +61,9 @@ HostControl* AxHostCreateControl(AxHostRecord* host, const char* classId, uint64
     // not whichever window is in front.
     if (parent == 0)
         parent = R0SystemGetState()->contentWindow;
-    host->hostWindow = HostControlCreateHostWindow(parent, left + x, top + y, right - left,
-                                                   bottom - top,
-                                                   HOST_WS_CHILD | HOST_WS_CLIPSIBLINGS);
+    host->hostWindow =
+        HostControlCreateHostWindow(parent, left + x, top + y, right - left, bottom - top,
+                                    HOST_WS_CHILD | HOST_WS_CLIPSIBLINGS);
     if (host->hostWindow == 0)
         return nullptr;
     HostControl* control = nullptr;

@@ -87,8 +87,7 @@ AxMediaHostRecord* AxMediaPlayerCreate(uint64_t parent, int32_t x, int32_t y, in
                                        int32_t top, int32_t right, int32_t bottom,
                                        const char16_t* url);
 int32_t AxMediaPlayerDestroy(AxMediaHostRecord* host);
-int32_t AxMediaPlayerSetCallback(AxMediaHostRecord* host, AxMediaCallback callback,
-                                 void* context);
+int32_t AxMediaPlayerSetCallback(AxMediaHostRecord* host, AxMediaCallback callback, void* context);
 int32_t AxMediaPlayerPlay(AxMediaHostRecord* host);
 int32_t AxMediaPlayerPause(AxMediaHostRecord* host);
 int32_t AxMediaPlayerStop(AxMediaHostRecord* host);

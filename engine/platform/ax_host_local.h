@@ -12,7 +12,7 @@
 // deleted by its own callback (the program destroys the host while handling
 // an event): it then lives on, silent, until the event has been handled.
 class AxEventSink {
-public:
+  public:
     enum Kind { FLASH, MEDIA };
 
     AxEventSink(Kind kind, AxHostRecord* host, const char* eventIid)
@@ -27,7 +27,7 @@ public:
     // Deletes the sink now, or after the event being handled.
     void Release();
 
-protected:
+  protected:
     // False once released: no callback may run any more.
     bool Live() const { return !released_; }
     virtual void OnEvent(int32_t dispid, const HostControlValue* args, int32_t count) = 0;
@@ -39,7 +39,7 @@ protected:
     static bool Shape(const HostControlValue* args, int32_t count,
                       std::initializer_list<HostControlValueType> types);
 
-private:
+  private:
     static void Deliver(void* self, int32_t dispid, const HostControlValue* args, int32_t count);
 
     Kind kind_;
@@ -52,24 +52,24 @@ private:
 };
 
 class CFlashSinkObj : public AxEventSink {
-public:
+  public:
     static constexpr Kind kKind = FLASH;
     explicit CFlashSinkObj(AxHostRecord* host);
     void SetCallback(AxFlashCallback callback) { callback_ = callback; }
 
-private:
+  private:
     void OnEvent(int32_t dispid, const HostControlValue* args, int32_t count) override;
     void Call(int32_t code, const void* value);
     AxFlashCallback callback_ = nullptr;
 };
 
 class CMediaSinkObj : public AxEventSink {
-public:
+  public:
     static constexpr Kind kKind = MEDIA;
     explicit CMediaSinkObj(AxMediaHostRecord* host);
     void SetCallback(AxMediaCallback callback) { callback_ = callback; }
 
-private:
+  private:
     void OnEvent(int32_t dispid, const HostControlValue* args, int32_t count) override;
     void Call(int32_t code, int32_t value);
     AxMediaCallback callback_ = nullptr;

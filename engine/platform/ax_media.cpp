@@ -4,7 +4,6 @@
 
 #include "engine/host/host_control_ids.h"
 
-
 namespace {
 // Player events with two 16-bit and two 32-bit arguments a, b, reported as
 // (a << 16) | b.
@@ -37,11 +36,20 @@ void CMediaSinkObj::OnEvent(int32_t dispid, const HostControlValue* args, int32_
         if (!Shape(args, count, {HOST_CV_I32}))
             return;
         switch (args[0].number) {
-        case HOST_MEDIA_STATE_STOPPED: Call(AX_MEDIA_STOPPED, 0); break;
-        case HOST_MEDIA_STATE_PAUSED: Call(AX_MEDIA_PAUSED, 0); break;
-        case HOST_MEDIA_STATE_PLAYING: Call(AX_MEDIA_PLAYING, 0); break;
-        case HOST_MEDIA_STATE_ENDED: Call(AX_MEDIA_ENDED, 0); break;
-        default: break;
+        case HOST_MEDIA_STATE_STOPPED:
+            Call(AX_MEDIA_STOPPED, 0);
+            break;
+        case HOST_MEDIA_STATE_PAUSED:
+            Call(AX_MEDIA_PAUSED, 0);
+            break;
+        case HOST_MEDIA_STATE_PLAYING:
+            Call(AX_MEDIA_PLAYING, 0);
+            break;
+        case HOST_MEDIA_STATE_ENDED:
+            Call(AX_MEDIA_ENDED, 0);
+            break;
+        default:
+            break;
         }
     } else if (dispid == HOST_MEDIA_DISPID_MEDIA_ERROR) {
         if (Shape(args, count, {HOST_CV_I32}))
@@ -89,14 +97,19 @@ int32_t AxMediaPlayerDestroy(AxMediaHostRecord* host) {
     return AxHostDelete<CMediaSinkObj>(host);
 }
 
-int32_t AxMediaPlayerSetCallback(AxMediaHostRecord* host, AxMediaCallback callback,
-                                 void* context) {
+int32_t AxMediaPlayerSetCallback(AxMediaHostRecord* host, AxMediaCallback callback, void* context) {
     return AxHostSetCallback<CMediaSinkObj>(host, callback, context);
 }
 
-int32_t AxMediaPlayerPlay(AxMediaHostRecord* host) { return Invoke(host, "play"); }
-int32_t AxMediaPlayerPause(AxMediaHostRecord* host) { return Invoke(host, "pause"); }
-int32_t AxMediaPlayerStop(AxMediaHostRecord* host) { return Invoke(host, "stop"); }
+int32_t AxMediaPlayerPlay(AxMediaHostRecord* host) {
+    return Invoke(host, "play");
+}
+int32_t AxMediaPlayerPause(AxMediaHostRecord* host) {
+    return Invoke(host, "pause");
+}
+int32_t AxMediaPlayerStop(AxMediaHostRecord* host) {
+    return Invoke(host, "stop");
+}
 
 int32_t AxMediaPlayerSetURL(AxMediaHostRecord* host, const char16_t* url) {
     if (HostControl* control = AxHostControl(host))

@@ -70,13 +70,27 @@ uint32_t EvEventManager::Tick(uint32_t offset) {
     return g_clock.fpsFrameCount;
 }
 
-uint32_t EvEventManager::GetMilliseconds() { return g_clock.currentMs; }
-uint32_t EvEventManager::GetPrevMilliseconds() { return g_clock.previousMs; }
-uint32_t EvEventManager::GetMillisecondsDiff() { return g_clock.currentMs - g_clock.previousMs; }
-float EvEventManager::GetSeconds() { return g_clock.currentS; }
-float EvEventManager::GetSecondsDiff() { return g_clock.deltaS; }
-float EvEventManager::GetFrameRate() { return g_clock.fps; }
-uint32_t EvEventManager::GetUpdatedObjectCount() { return g_frame.objectsUpdatedBefore; }
+uint32_t EvEventManager::GetMilliseconds() {
+    return g_clock.currentMs;
+}
+uint32_t EvEventManager::GetPrevMilliseconds() {
+    return g_clock.previousMs;
+}
+uint32_t EvEventManager::GetMillisecondsDiff() {
+    return g_clock.currentMs - g_clock.previousMs;
+}
+float EvEventManager::GetSeconds() {
+    return g_clock.currentS;
+}
+float EvEventManager::GetSecondsDiff() {
+    return g_clock.deltaS;
+}
+float EvEventManager::GetFrameRate() {
+    return g_clock.fps;
+}
+uint32_t EvEventManager::GetUpdatedObjectCount() {
+    return g_frame.objectsUpdatedBefore;
+}
 
 int32_t EvEventManager::SetFrameRate(float framesPerSecond) {
     if (std::isnan(framesPerSecond) || framesPerSecond <= 1.0f)
@@ -139,9 +153,15 @@ void EvEventManager::Forget() {
     g_frame.objectsUpdatedBefore = 0;
 }
 
-void EvEventManager::ForgetPending() { g_pending = nullptr; }
-EvEventManager* EvEventManager::GetActive() { return g_active; }
-EvEventManager* EvEventManager::GetPending() { return g_pending; }
+void EvEventManager::ForgetPending() {
+    g_pending = nullptr;
+}
+EvEventManager* EvEventManager::GetActive() {
+    return g_active;
+}
+EvEventManager* EvEventManager::GetPending() {
+    return g_pending;
+}
 
 int32_t EvEventManager::RequestLevelSwitch(uint16_t levelId) {
     g_frame.pendingLevel = levelId;
@@ -149,4 +169,6 @@ int32_t EvEventManager::RequestLevelSwitch(uint16_t levelId) {
     return 0;
 }
 
-EvFrameState* EvEventManager::Frame() { return &g_frame; }
+EvFrameState* EvEventManager::Frame() {
+    return &g_frame;
+}

@@ -19,13 +19,13 @@
 
 // The frame's state (one record for the whole run).
 struct EvFrameState {
-    uint8_t running = 0;        // a frame is in progress
-    uint8_t quit = 0;           // an object update asked to quit; never cleared
+    uint8_t running = 0; // a frame is in progress
+    uint8_t quit = 0;    // an object update asked to quit; never cleared
     uint8_t levelSwitchPending = 0;
     uint16_t pendingLevel = 0xFFFF; // 0xFFFF when none
-    uint8_t loaderBusy = 0;     // the level loader is still loading
-    uint8_t clockPrimed = 0;    // the first frame has started the clock
-    uint32_t objectsUpdated = 0; // object updates in this frame
+    uint8_t loaderBusy = 0;         // the level loader is still loading
+    uint8_t clockPrimed = 0;        // the first frame has started the clock
+    uint32_t objectsUpdated = 0;    // object updates in this frame
     uint32_t objectsUpdatedBefore = 0;
     uint32_t applicationValue = 0;
     const uint32_t* devices = nullptr; // device-table rows polled each frame
@@ -37,7 +37,7 @@ struct EvFrameState {
 constexpr uint32_t EV_CLOCK_RESTART_MS = 8;
 
 class EvEventManager {
-public:
+  public:
     EvEventManager() = default;
     EvEventManager(const EvEventManager&) = delete;
     EvEventManager& operator=(const EvEventManager&) = delete;

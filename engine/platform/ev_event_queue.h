@@ -11,7 +11,7 @@
 #include <cstdint>
 
 class EvEventQueue : public UtPriorityQueue<ObBase, OB_PRIORITY_COUNT> {
-public:
+  public:
     EvEventQueue() = default;
     ~EvEventQueue() override = default;
 

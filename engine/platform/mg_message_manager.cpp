@@ -11,7 +11,9 @@ MgMessageDestinationMap::~MgMessageDestinationMap() {
         delete entry.second;
 }
 
-int32_t MgMessageManager::Start() { return 0; }
+int32_t MgMessageManager::Start() {
+    return 0;
+}
 
 int32_t MgMessageManager::SetupLevel() {
     DestroyLevel();
@@ -33,4 +35,6 @@ int32_t MgMessageManager::Update() {
     return 0;
 }
 
-MgMessageDestinationMap* MgMessageManager::GetDestinationMap() { return g_map; }
+MgMessageDestinationMap* MgMessageManager::GetDestinationMap() {
+    return g_map;
+}

@@ -11,7 +11,7 @@
 
 // A receiver of messages. The map owns its destinations.
 class MgMessageDestination {
-public:
+  public:
     virtual ~MgMessageDestination() = default;
     // Called by the frame's message step; nothing is due by default.
     virtual void Update() {}
@@ -19,7 +19,7 @@ public:
 
 // Destinations by id; destroying the map destroys every destination in it.
 class MgMessageDestinationMap {
-public:
+  public:
     MgMessageDestinationMap() = default;
     virtual ~MgMessageDestinationMap();
     MgMessageDestinationMap(const MgMessageDestinationMap&) = delete;
@@ -29,7 +29,7 @@ public:
 };
 
 class MgMessageManager {
-public:
+  public:
     // Engine start-up step: nothing to do; 0.
     static int32_t Start();
     // Level activation: a new, empty map replaces any map left over;

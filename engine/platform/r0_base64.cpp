@@ -3,7 +3,9 @@
 namespace {
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-uint32_t RoundUp4(uint32_t n) { return (n + 3) & ~3u; }
+uint32_t RoundUp4(uint32_t n) {
+    return (n + 3) & ~3u;
+}
 } // namespace
 
 uint32_t R0Base64EncodedSize(uint32_t count, uint32_t lineLength) {

@@ -67,8 +67,7 @@ uint32_t R0LaunchProgram(const char* relativePath, uint32_t location, const char
     return R0LaunchDoCreateProcess(flags, program.c_str(), arguments);
 }
 
-uint32_t R0LaunchDoCreateProcess(uint32_t flags, const char* programPath,
-                                 const char* argument) {
+uint32_t R0LaunchDoCreateProcess(uint32_t flags, const char* programPath, const char* argument) {
     if (programPath == nullptr)
         return 0;
     R0SystemState* state = R0SystemGetState();
@@ -180,7 +179,7 @@ uint64_t R0FindProcessWindow(uint32_t processId) {
 
 int32_t R0ShowProcessWindow(uint32_t processId) {
     uint64_t window = processId == HostProcessCurrentId() ? R0SystemGetState()->mainWindow
-                                                           : R0FindProcessWindow(processId);
+                                                          : R0FindProcessWindow(processId);
     if (window == 0 || !HostDesktopShow(window, HOST_DESKTOP_RESTORE))
         return -1;
     HostDesktopSetForeground(window);

@@ -36,8 +36,7 @@ uint32_t R0LaunchProgram(const char* relativePath, uint32_t location, const char
 
 // Starts the program at a full path with one argument (null: none) and
 // handles the launch flags. The process id, or 0.
-uint32_t R0LaunchDoCreateProcess(uint32_t flags, const char* programPath,
-                                 const char* argument);
+uint32_t R0LaunchDoCreateProcess(uint32_t flags, const char* programPath, const char* argument);
 
 // Binds to a child (0 unbinds). 0, or -1 for the program's own process id
 // and for a nested call.

@@ -25,8 +25,12 @@ uint32_t R0GetMilliseconds() {
     return uint32_t(ms) + R0_CLOCK_START_MS - g_paused;
 }
 
-void R0ClockAddPausedTime(uint32_t milliseconds) { g_paused += milliseconds; }
-uint32_t R0ClockPausedTime() { return g_paused; }
+void R0ClockAddPausedTime(uint32_t milliseconds) {
+    g_paused += milliseconds;
+}
+uint32_t R0ClockPausedTime() {
+    return g_paused;
+}
 
 void R0ClockReset() {
     g_frequency = 0;

@@ -18,7 +18,9 @@ void R0ClockAddPausedTime(uint32_t milliseconds);
 uint32_t R0ClockPausedTime();
 
 // True when reading a was taken after reading b (wrap-safe).
-inline bool R0MillisecondsAfter(uint32_t a, uint32_t b) { return int32_t(a - b) > 0; }
+inline bool R0MillisecondsAfter(uint32_t a, uint32_t b) {
+    return int32_t(a - b) > 0;
+}
 
 // Forgets the start reading and the paused time (tests).
 void R0ClockReset();

@@ -34,9 +34,15 @@ const FlagKey kFlagKeys[] = {
 };
 } // namespace
 
-R0SystemConfig* R0GetSystemConfig() { return &g_config; }
-bool R0ConfigHas(uint32_t flag) { return (g_config.flags & flag) != 0; }
-void R0ConfigResetDefaults() { g_config = kDefaults; }
+R0SystemConfig* R0GetSystemConfig() {
+    return &g_config;
+}
+bool R0ConfigHas(uint32_t flag) {
+    return (g_config.flags & flag) != 0;
+}
+void R0ConfigResetDefaults() {
+    g_config = kDefaults;
+}
 
 int32_t R0InitConfig() {
     R0SystemConfig& c = g_config;
@@ -50,7 +56,8 @@ int32_t R0InitConfig() {
             c.flags &= ~flag.bit;
     }
     uint32_t depth = 0;
-    R0ConfigReadInt(section, UtString("BitDepth"), (c.flags & R0_CONFIG_BIT_DEPTH) ? c.bitDepth : 0, &depth);
+    R0ConfigReadInt(section, UtString("BitDepth"), (c.flags & R0_CONFIG_BIT_DEPTH) ? c.bitDepth : 0,
+                    &depth);
     if (depth != 0) {
         c.flags |= R0_CONFIG_BIT_DEPTH;
         c.bitDepth = depth;

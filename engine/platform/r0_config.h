@@ -17,7 +17,7 @@ enum : uint32_t {
     R0_CONFIG_FULL_SCREEN = 0x1,
     R0_CONFIG_RES_SWITCH = 0x2,
     R0_CONFIG_BORDERLESS = 0x4,
-    R0_CONFIG_BIT_DEPTH = 0x8,    // a bit depth was given
+    R0_CONFIG_BIT_DEPTH = 0x8,     // a bit depth was given
     R0_CONFIG_REFRESH_RATE = 0x10, // a refresh rate was given
     R0_CONFIG_DISABLE_SHADOWS = 0x20,
     R0_CONFIG_REQUIRE_RESOURCES = 0x40,

@@ -74,7 +74,9 @@ int32_t R0CursorHide() {
     return 0;
 }
 
-bool R0CursorIsHidden() { return g_displayCount < 0; }
+bool R0CursorIsHidden() {
+    return g_displayCount < 0;
+}
 
 int32_t R0CursorCacheCount() {
     int32_t n = 0;

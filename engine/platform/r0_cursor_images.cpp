@@ -52,12 +52,15 @@ bool InBox(float x, float y, float left, float top, float right, float bottom) {
     return x >= left && x < right && y >= top && y < bottom;
 }
 
-float Distance(float x, float y, float cx, float cy) { return std::hypot(x - cx, y - cy); }
+float Distance(float x, float y, float cx, float cy) {
+    return std::hypot(x - cx, y - cy);
+}
 
 // The shapes, by pixel centre.
 Paint Arrow(float x, float y) {
     return InPolygon(x, y, {{1, 1}, {1, 24}, {7, 19}, {11, 28}, {15, 26}, {11, 17}, {18, 17}})
-               ? FILLED : CLEAR;
+               ? FILLED
+               : CLEAR;
 }
 
 Paint Build(float x, float y) { // a hammer
@@ -72,11 +75,15 @@ Paint Door(float x, float y) {
 
 Paint Down(float x, float y) {
     return InBox(x, y, 12, 2, 20, 17) || InPolygon(x, y, {{4, 16}, {28, 16}, {16, 29}}) ? FILLED
-                                                                                         : CLEAR;
+                                                                                        : CLEAR;
 }
 
-Paint Left(float x, float y) { return Down(y, 31 - x); }
-Paint Right(float x, float y) { return Down(y, x); }
+Paint Left(float x, float y) {
+    return Down(y, 31 - x);
+}
+Paint Right(float x, float y) {
+    return Down(y, x);
+}
 
 Paint Invalid(float x, float y) { // a ring crossed by a bar
     const float r = Distance(x, y, 16, 16);
@@ -96,17 +103,27 @@ Paint Net(float x, float y) { // a round net on a handle
 }
 
 Paint Star(float x, float y) {
-    return InPolygon(x, y, {{16, 1}, {19.5f, 11}, {30, 11.5f}, {21.5f, 18}, {25, 29},
-                            {16, 22.5f}, {7, 29}, {10.5f, 18}, {2, 11.5f}, {12.5f, 11}})
-               ? FILLED : CLEAR;
+    return InPolygon(x, y,
+                     {{16, 1},
+                      {19.5f, 11},
+                      {30, 11.5f},
+                      {21.5f, 18},
+                      {25, 29},
+                      {16, 22.5f},
+                      {7, 29},
+                      {10.5f, 18},
+                      {2, 11.5f},
+                      {12.5f, 11}})
+               ? FILLED
+               : CLEAR;
 }
 
 Paint Talk(float x, float y) { // a speech bubble with three dots
     for (float dot : {10.0f, 16.0f, 22.0f})
         if (InEllipse(x, y, dot, 12, 1.6f, 1.6f))
             return BLACK;
-    return InEllipse(x, y, 16, 12, 14, 9) || InPolygon(x, y, {{7, 17}, {14, 20}, {3, 29}})
-               ? FILLED : CLEAR;
+    return InEllipse(x, y, 16, 12, 14, 9) || InPolygon(x, y, {{7, 17}, {14, 20}, {3, 29}}) ? FILLED
+                                                                                           : CLEAR;
 }
 
 Paint Walk(float x, float y) { // two footprints
@@ -123,16 +140,11 @@ struct CursorShape {
 };
 
 const CursorShape kCursors[R0_PROGRAM_CURSOR_COUNT] = {
-    {"IDC_CURSOR_ARROW", Arrow, 1, 1, 0, 0},
-    {"IDC_CURSOR_BUILD", Build, 16, 6, 0, 2},
-    {"IDC_CURSOR_DOOR", Door, 16, 16, 0, 0},
-    {"IDC_CURSOR_DOWN", Down, 16, 29, 0, 2},
-    {"IDC_CURSOR_INVALID", Invalid, 16, 16, 0, 0},
-    {"IDC_CURSOR_LEFT", Left, 2, 16, -2, 0},
-    {"IDC_CURSOR_NET", Net, 12, 12, 1, 1},
-    {"IDC_CURSOR_RIGHT", Right, 29, 16, 2, 0},
-    {"IDC_CURSOR_STAR", Star, 16, 16, 0, -1},
-    {"IDC_CURSOR_TALK", Talk, 3, 29, 0, -1},
+    {"IDC_CURSOR_ARROW", Arrow, 1, 1, 0, 0},       {"IDC_CURSOR_BUILD", Build, 16, 6, 0, 2},
+    {"IDC_CURSOR_DOOR", Door, 16, 16, 0, 0},       {"IDC_CURSOR_DOWN", Down, 16, 29, 0, 2},
+    {"IDC_CURSOR_INVALID", Invalid, 16, 16, 0, 0}, {"IDC_CURSOR_LEFT", Left, 2, 16, -2, 0},
+    {"IDC_CURSOR_NET", Net, 12, 12, 1, 1},         {"IDC_CURSOR_RIGHT", Right, 29, 16, 2, 0},
+    {"IDC_CURSOR_STAR", Star, 16, 16, 0, -1},      {"IDC_CURSOR_TALK", Talk, 3, 29, 0, -1},
     {"IDC_CURSOR_WALK", Walk, 16, 16, 0, 2},
 };
 
@@ -164,7 +176,8 @@ void PutFrame(std::vector<uint8_t>& out, const CursorShape& shape, int dx, int d
                 mask[y][x / 8] |= bit;
                 continue;
             }
-            const bool edge = clear(x - 1, y) || clear(x + 1, y) || clear(x, y - 1) || clear(x, y + 1);
+            const bool edge =
+                clear(x - 1, y) || clear(x + 1, y) || clear(x, y - 1) || clear(x, y + 1);
             if (grid[y][x] == FILLED && !edge)
                 colour[y][x / 8] |= bit;
         }

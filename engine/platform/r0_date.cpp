@@ -3,7 +3,9 @@
 #include "engine/host/host_clock.h"
 #include "engine/host/host_process.h"
 
-int64_t R0GetTime() { return HostClockCalendarSeconds(); }
+int64_t R0GetTime() {
+    return HostClockCalendarSeconds();
+}
 
 R0LocalDate* R0TimeToLocalDate(int64_t time, R0LocalDate* date) {
     HostDateTime local{};
@@ -31,4 +33,6 @@ int64_t R0DateToTime(const R0LocalDate* date) {
     return HostCalendarDate(time, &check, nullptr) ? time : -1;
 }
 
-void R0Beep() { HostBeep(750, 300); }
+void R0Beep() {
+    HostBeep(750, 300);
+}

@@ -13,12 +13,12 @@ struct R0LocalDate {
     int32_t seconds;
     int32_t minutes;
     int32_t hours;
-    int32_t day;        // of the month, 1 to 31
-    int32_t month;      // 1 to 12
-    int32_t year;       // full year
+    int32_t day;   // of the month, 1 to 31
+    int32_t month; // 1 to 12
+    int32_t year;  // full year
     int32_t daylightSaving;
-    int32_t weekday;    // 0 Sunday
-    int32_t dayOfYear;  // 0 to 365
+    int32_t weekday;   // 0 Sunday
+    int32_t dayOfYear; // 0 to 365
 };
 
 // Seconds of calendar time now.

@@ -5,11 +5,21 @@
 #include "engine/platform/r0_print.h"
 
 namespace {
-int32_t NoInit(uint32_t) { return 0; }
-int32_t NoPoll(uint32_t) { return 0; }
-int32_t NoShutdown() { return 0; }
-int32_t PrintersInit(uint32_t) { return R0PrinterListInit(); }
-int32_t CursorsInit(uint32_t) { return R0CursorsInit(); }
+int32_t NoInit(uint32_t) {
+    return 0;
+}
+int32_t NoPoll(uint32_t) {
+    return 0;
+}
+int32_t NoShutdown() {
+    return 0;
+}
+int32_t PrintersInit(uint32_t) {
+    return R0PrinterListInit();
+}
+int32_t CursorsInit(uint32_t) {
+    return R0CursorsInit();
+}
 } // namespace
 
 const R0DeviceOps R0DeviceOpsTable[R0_DEVICE_ROWS] = {

@@ -1,11 +1,11 @@
 #include "engine/platform/r0_engine.h"
 
 #include "engine/graphics/gr_standins.h"
+#include "engine/platform/ev_event_manager.h"
+#include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_device.h"
 #include "engine/platform/r0_error.h"
-#include "engine/platform/ev_event_manager.h"
-#include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/sc_scripting_manager.h"
@@ -44,7 +44,8 @@ int32_t StartManagers() {
                   RsResourceManager::Init(g_application.levels, g_application.levelCount,
                                           g_applicationValue))) < 0)
         return r;
-    if ((r = Step("RsResourceManager::SortLookupTables", RsResourceManager::SortLookupTables())) < 0)
+    if ((r = Step("RsResourceManager::SortLookupTables", RsResourceManager::SortLookupTables())) <
+        0)
         return r;
     if ((r = Step("FlFileManagerInit", FlFileManagerInit())) < 0)
         return r;
@@ -72,8 +73,12 @@ void EngineSetApplication(const R0Application* application) {
     g_applicationValue = 0;
 }
 
-const R0Application* EngineGetApplication() { return &g_application; }
-uint32_t* EngineApplicationValue() { return &g_applicationValue; }
+const R0Application* EngineGetApplication() {
+    return &g_application;
+}
+uint32_t* EngineApplicationValue() {
+    return &g_applicationValue;
+}
 
 int32_t EngineInit() {
     CallHook(g_application.preInit, "PreInitHook");

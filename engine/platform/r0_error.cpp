@@ -28,7 +28,9 @@ namespace {
 std::atomic<uint32_t> g_shown{0};
 std::atomic<bool> g_inFatal{false};
 
-bool Ready(uint32_t flag) { return (R0SystemGetState()->flags & flag) != 0; }
+bool Ready(uint32_t flag) {
+    return (R0SystemGetState()->flags & flag) != 0;
+}
 
 uint32_t StyleOf(uint32_t kind) {
     uint32_t style = HOST_MB_SYSTEMMODAL | HOST_MB_SETFOREGROUND;
@@ -83,12 +85,14 @@ int32_t R0ErrorShow(int32_t code) {
     return R0MessageBox(R0_MB_ERROR, AnsiChars(text));
 }
 
-uint32_t R0ErrorShownCount() { return g_shown.load(); }
+uint32_t R0ErrorShownCount() {
+    return g_shown.load();
+}
 
 int32_t R0MessageBox(uint32_t kind, const char* text) {
     UtString caption = Caption();
-    return HostMessageBoxA(R0SystemGetState()->mainWindow, text ? text : "",
-                           AnsiChars(caption), StyleOf(kind));
+    return HostMessageBoxA(R0SystemGetState()->mainWindow, text ? text : "", AnsiChars(caption),
+                           StyleOf(kind));
 }
 
 int32_t R0MessageBoxW(uint32_t kind, const char16_t* text) {
@@ -99,10 +103,10 @@ int32_t R0MessageBoxW(uint32_t kind, const char16_t* text) {
     UtString caption = Caption();
     UtStrSetEncoding(caption.Buffer(), R0_TEXT_UTF16);
     const char* captionChars = UtStrGetRawChars(caption.Buffer(), nullptr);
-    return HostMessageBoxW(R0SystemGetState()->mainWindow,
-                           reinterpret_cast<const char16_t*>(UtStrGetRawChars(wide.Buffer(), nullptr)),
-                           captionChars ? reinterpret_cast<const char16_t*>(captionChars) : u"",
-                           StyleOf(kind));
+    return HostMessageBoxW(
+        R0SystemGetState()->mainWindow,
+        reinterpret_cast<const char16_t*>(UtStrGetRawChars(wide.Buffer(), nullptr)),
+        captionChars ? reinterpret_cast<const char16_t*>(captionChars) : u"", StyleOf(kind));
 }
 
 void R0ErrorFatal(int32_t code) {

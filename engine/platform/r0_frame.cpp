@@ -3,10 +3,10 @@
 
 #include "engine/graphics/gr_standins.h"
 #include "engine/platform/ev_event_manager.h"
+#include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_device.h"
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_memory.h"
-#include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_window.h"
 #include "engine/platform/sc_scripting_manager.h"

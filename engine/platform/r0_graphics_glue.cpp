@@ -21,21 +21,33 @@ bool g_started = false; // the graphics services are up
 
 // The calling thread's heap for a scope.
 class HeapScope {
-public:
-    explicit HeapScope(R0HeapIndex heap) : saved_(R0MemGetCurrentHeap()) { R0MemSetCurrentHeap(heap); }
+  public:
+    explicit HeapScope(R0HeapIndex heap) : saved_(R0MemGetCurrentHeap()) {
+        R0MemSetCurrentHeap(heap);
+    }
     ~HeapScope() { R0MemSetCurrentHeap(saved_); }
     HeapScope(const HeapScope&) = delete;
     HeapScope& operator=(const HeapScope&) = delete;
 
-private:
+  private:
     R0HeapIndex saved_;
 };
 
-void* Allocate(uint32_t size) { return R0MemAlloc(size); }
-void Free(void* block) { R0MemFree(block); }
-uint8_t GetHeap() { return R0MemGetCurrentHeap(); }
-void SetHeap(uint32_t heap) { R0MemSetCurrentHeap(heap); }
-uint32_t Hash(uint32_t length, const void* bytes) { return UtCrc32(bytes, length); }
+void* Allocate(uint32_t size) {
+    return R0MemAlloc(size);
+}
+void Free(void* block) {
+    R0MemFree(block);
+}
+uint8_t GetHeap() {
+    return R0MemGetCurrentHeap();
+}
+void SetHeap(uint32_t heap) {
+    R0MemSetCurrentHeap(heap);
+}
+uint32_t Hash(uint32_t length, const void* bytes) {
+    return UtCrc32(bytes, length);
+}
 } // namespace
 
 uint8_t R0ColorChannelToByte(float channel) {
@@ -64,8 +76,12 @@ void* R0GraphicsGetSystemHandle(int32_t kind) {
     }
 }
 
-void R0GraphicsResetDrawCount() { R0DrawCount = 0; }
-uint32_t R0GraphicsGetDrawCount() { return R0DrawCount; }
+void R0GraphicsResetDrawCount() {
+    R0DrawCount = 0;
+}
+uint32_t R0GraphicsGetDrawCount() {
+    return R0DrawCount;
+}
 
 void R0GraphicsSetClearColor(uint32_t flags, const float* color) {
     g_clear.flags = flags;
@@ -77,7 +93,9 @@ void R0GraphicsSetClearColor(uint32_t flags, const float* color) {
     }
 }
 
-const R0ClearColor* R0GraphicsGetClearColor() { return &g_clear; }
+const R0ClearColor* R0GraphicsGetClearColor() {
+    return &g_clear;
+}
 
 int32_t R0GraphicsSubsystemsInit() {
     R0TextureSetDefaultFormat(8);
@@ -111,8 +129,12 @@ void R0GraphicsSubsystemsShutDown() {
         g_started = false;
 }
 
-void R0GraphicsSubsystemsClearStarted() { g_started = false; }
-bool R0GraphicsSubsystemsStarted() { return g_started; }
+void R0GraphicsSubsystemsClearStarted() {
+    g_started = false;
+}
+bool R0GraphicsSubsystemsStarted() {
+    return g_started;
+}
 
 void R0GraphicsReset() {
     R0CameraSetCurrent(nullptr);
@@ -128,9 +150,15 @@ void R0GraphicsSystemShutDown() {
     PR_Shutdown();
 }
 
-uint32_t R0GraphicsGetMemoryTotal(int32_t kind) { return R0GrGetVideoMemory(R0_GR_MEMORY_TOTAL, kind); }
+uint32_t R0GraphicsGetMemoryTotal(int32_t kind) {
+    return R0GrGetVideoMemory(R0_GR_MEMORY_TOTAL, kind);
+}
 uint32_t R0GraphicsGetMemoryAvailable(int32_t kind) {
     return R0GrGetVideoMemory(R0_GR_MEMORY_AVAILABLE, kind);
 }
-uint32_t R0GraphicsGetMemoryFree(int32_t kind) { return R0GrGetVideoMemory(R0_GR_MEMORY_FREE, kind); }
-void R0GraphicsResetRenderStates() { R0GrResetRenderStates(); }
+uint32_t R0GraphicsGetMemoryFree(int32_t kind) {
+    return R0GrGetVideoMemory(R0_GR_MEMORY_FREE, kind);
+}
+void R0GraphicsResetRenderStates() {
+    R0GrResetRenderStates();
+}

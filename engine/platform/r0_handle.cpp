@@ -34,8 +34,7 @@ constexpr ClassRow CLASS_TABLE[] = {
 static_assert(sizeof(CLASS_TABLE) / sizeof(CLASS_TABLE[0]) == R0_HANDLE_CLASS_COUNT - 1,
               "every class has a row");
 
-R0HandleClass BaseOf(R0HandleClass objectClass)
-{
+R0HandleClass BaseOf(R0HandleClass objectClass) {
     for (const ClassRow& row : CLASS_TABLE) {
         if (row.objectClass == objectClass) {
             return row.base;
@@ -62,20 +61,17 @@ struct Table {
     uint32_t live = 0;
 };
 
-Table& TheTable()
-{
+Table& TheTable() {
     static Table table;
     return table;
 }
 
-uint32_t HandleOf(uint32_t index, const Slot& slot)
-{
+uint32_t HandleOf(uint32_t index, const Slot& slot) {
     return (static_cast<uint32_t>(slot.generation) << INDEX_BITS) | index;
 }
 
 // The live slot a handle names, or null.
-Slot* LiveSlot(uint32_t handle)
-{
+Slot* LiveSlot(uint32_t handle) {
     Table& t = TheTable();
     uint32_t index = handle & INDEX_MASK;
     if (handle == 0 || (handle >> 31) != 0 || index == 0 || index >= t.slots.size()) {
@@ -88,8 +84,7 @@ Slot* LiveSlot(uint32_t handle)
     return &slot;
 }
 
-void FreeSlot(uint32_t index)
-{
+void FreeSlot(uint32_t index) {
     Table& t = TheTable();
     Slot& slot = t.slots[index];
     t.byObject.erase(slot.object);
@@ -107,13 +102,13 @@ void FreeSlot(uint32_t index)
 
 } // namespace
 
-bool R0HandleClassIsA(R0HandleClass objectClass, R0HandleClass wanted)
-{
+bool R0HandleClassIsA(R0HandleClass objectClass, R0HandleClass wanted) {
     if (wanted == R0_HANDLE_CLASS_NONE) {
         return false;
     }
     // The relation is a short chain; the bound guards a mistaken table.
-    for (int step = 0; step < R0_HANDLE_CLASS_COUNT && objectClass != R0_HANDLE_CLASS_NONE; ++step) {
+    for (int step = 0; step < R0_HANDLE_CLASS_COUNT && objectClass != R0_HANDLE_CLASS_NONE;
+         ++step) {
         if (objectClass == wanted) {
             return true;
         }
@@ -122,8 +117,7 @@ bool R0HandleClassIsA(R0HandleClass objectClass, R0HandleClass wanted)
     return false;
 }
 
-uint32_t R0HandleCreate(void* object, R0HandleClass objectClass)
-{
+uint32_t R0HandleCreate(void* object, R0HandleClass objectClass) {
     if (object == nullptr || objectClass == R0_HANDLE_CLASS_NONE ||
         objectClass >= R0_HANDLE_CLASS_COUNT) {
         return 0;
@@ -154,27 +148,23 @@ uint32_t R0HandleCreate(void* object, R0HandleClass objectClass)
     return HandleOf(index, slot);
 }
 
-void* R0HandleResolve(uint32_t handle, R0HandleClass wanted)
-{
+void* R0HandleResolve(uint32_t handle, R0HandleClass wanted) {
     Slot* slot = LiveSlot(handle);
     return slot != nullptr && R0HandleClassIsA(slot->objectClass, wanted) ? slot->object : nullptr;
 }
 
-R0HandleClass R0HandleGetClass(uint32_t handle)
-{
+R0HandleClass R0HandleGetClass(uint32_t handle) {
     Slot* slot = LiveSlot(handle);
     return slot != nullptr ? slot->objectClass : R0HandleClass{R0_HANDLE_CLASS_NONE};
 }
 
-uint32_t R0HandleFind(const void* object)
-{
+uint32_t R0HandleFind(const void* object) {
     Table& t = TheTable();
     auto found = t.byObject.find(object);
     return found == t.byObject.end() ? 0 : HandleOf(found->second, t.slots[found->second]);
 }
 
-int32_t R0HandleRelease(uint32_t handle)
-{
+int32_t R0HandleRelease(uint32_t handle) {
     if (LiveSlot(handle) == nullptr) {
         return -1;
     }
@@ -182,8 +172,7 @@ int32_t R0HandleRelease(uint32_t handle)
     return 0;
 }
 
-void R0HandleReleaseObject(const void* object)
-{
+void R0HandleReleaseObject(const void* object) {
     Table& t = TheTable();
     auto found = t.byObject.find(object);
     if (found != t.byObject.end()) {
@@ -191,8 +180,7 @@ void R0HandleReleaseObject(const void* object)
     }
 }
 
-void R0HandleReleaseHeap(uint32_t heap)
-{
+void R0HandleReleaseHeap(uint32_t heap) {
     if (heap >= HEAP_COUNT) {
         return;
     }
@@ -204,13 +192,11 @@ void R0HandleReleaseHeap(uint32_t heap)
     }
 }
 
-uint32_t R0HandleCount()
-{
+uint32_t R0HandleCount() {
     return TheTable().live;
 }
 
-uint32_t R0HandleCountInHeap(uint32_t heap)
-{
+uint32_t R0HandleCountInHeap(uint32_t heap) {
     uint32_t count = 0;
     for (const Slot& slot : TheTable().slots) {
         count += slot.objectClass != R0_HANDLE_CLASS_NONE && slot.heap == heap ? 1 : 0;

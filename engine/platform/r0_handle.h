@@ -23,13 +23,13 @@ using R0HandleClass = uint16_t;
 // table of r0_handle.cpp.
 enum : R0HandleClass {
     R0_HANDLE_CLASS_NONE = 0,
-    R0_HANDLE_CLASS_DICT = 1,         // UtDict
-    R0_HANDLE_CLASS_OBJECT = 2,       // scene object (a dictionary)
+    R0_HANDLE_CLASS_DICT = 1,   // UtDict
+    R0_HANDLE_CLASS_OBJECT = 2, // scene object (a dictionary)
     R0_HANDLE_CLASS_UI_ITEM = 3,
     R0_HANDLE_CLASS_UI_INTERFACE = 4, // screen
     R0_HANDLE_CLASS_TEXTURE = 5,
     R0_HANDLE_CLASS_FONT = 6,
-    R0_HANDLE_CLASS_CONTACT = 7,      // collision contact record
+    R0_HANDLE_CLASS_CONTACT = 7, // collision contact record
     R0_HANDLE_CLASS_COUNT
 };
 

@@ -16,13 +16,16 @@
 #include <string>
 
 namespace {
-void PrintTrace(const char* text, void*) { std::fputs(text, stdout); }
+void PrintTrace(const char* text, void*) {
+    std::fputs(text, stdout);
+}
 
 void PrintStep(const char* step, int32_t result, void*) {
     if (std::strcmp(step, "RsResourceManager::LoadGlobalResources") == 0 && result < 0) {
         if (R0ConfigHas(R0_CONFIG_REQUIRE_RESOURCES))
-            std::printf("step %-40s %d: the global archive \"%s\" is missing (RequireResources 1)\n",
-                        step, result, R0_GLOBAL_ARCHIVE);
+            std::printf(
+                "step %-40s %d: the global archive \"%s\" is missing (RequireResources 1)\n", step,
+                result, R0_GLOBAL_ARCHIVE);
         else
             std::printf("step %-40s %d: the global archive \"%s\" is missing; going on without it "
                         "(RequireResources 0)\n",
@@ -75,8 +78,7 @@ int32_t R0RunHeadless(int argc, char** argv, const char* programName,
         } else if (arg == "--content" && i + 1 < argc && argv[i + 1][0] != '\0') {
             content = argv[++i];
         } else {
-            std::fprintf(stderr,
-                         "usage: %s --headless [--frames N] [--content DIR] [--trace]\n",
+            std::fprintf(stderr, "usage: %s --headless [--frames N] [--content DIR] [--trace]\n",
                          programName);
             return 2;
         }

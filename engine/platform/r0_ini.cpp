@@ -87,8 +87,8 @@ struct Request {
     }
 };
 
-bool Resolve(uint32_t location, const UtString& path, const UtString* section,
-             const UtString* key, Request* request) {
+bool Resolve(uint32_t location, const UtString& path, const UtString* section, const UtString* key,
+             Request* request) {
     const Text file = TextOf(&path);
     request->section = TextOf(section);
     request->key = TextOf(key);
@@ -185,10 +185,10 @@ int32_t R0IniReadFloat(uint32_t location, const UtString& path, const UtString& 
     size_t n = 0;
     if (n < text.size() && (text[n] == '+' || text[n] == '-'))
         ++n;
-    while (n < text.size() && ((text[n] >= '0' && text[n] <= '9') || text[n] == '.' ||
-                               text[n] == 'e' || text[n] == 'E' ||
-                               ((text[n] == '+' || text[n] == '-') &&
-                                (text[n - 1] == 'e' || text[n - 1] == 'E'))))
+    while (n < text.size() &&
+           ((text[n] >= '0' && text[n] <= '9') || text[n] == '.' || text[n] == 'e' ||
+            text[n] == 'E' ||
+            ((text[n] == '+' || text[n] == '-') && (text[n - 1] == 'e' || text[n - 1] == 'E'))))
         ++n;
     text.resize(n);
     double number = std::strtod(text.c_str(), nullptr);

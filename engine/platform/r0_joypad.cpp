@@ -73,7 +73,9 @@ int32_t R0JoyPadGetState() {
     return PR_State.window.active && acquired ? 2 : 1;
 }
 
-int32_t R0JoyPadGetCount() { return g_pads.count; }
+int32_t R0JoyPadGetCount() {
+    return g_pads.count;
+}
 
 const R0JoyPad* R0JoyPadGet(int32_t index) {
     return index >= 0 && index < g_pads.count ? &g_pads.pads[index] : nullptr;

@@ -10,15 +10,12 @@
 // F1 to F12, 1 to 9, 0, the punctuation keys, the letters, the editing and
 // arrow keys, the lock and modifier keys, and the numeric pad.
 const uint8_t R0KeyboardPolledKeys[R0_KEYBOARD_POLLED_KEYS] = {
-    0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B,
-    '1', '2', '3', '4', '5', '6', '7', '8', '9', '0',
-    192, 189, 187, 219, 221, 220, 186, 222, 188, 190, 191,
-    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 'A', 'S', 'D',
-    'F', 'G', 'H', 'J', 'K', 'L', 'Z', 'X', 'C', 'V', 'B', 'N', 'M',
-    0x20, 0x08, 0x1B, 0x09, 0x0D, 0x2D, 0x2E, 0x24, 0x23, 0x21, 0x22,
-    0x26, 0x25, 0x27, 0x28,
-    0x14, 0xA0, 0xA1, 0xA4, 0xA5, 0xA2, 0xA3, 0x5B, 0x5C, 0x91, 0x13, 0x90,
-    0x6A, 0x6F, 0x6D, 0x6B,
+    0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, '1',  '2',  '3',
+    '4',  '5',  '6',  '7',  '8',  '9',  '0',  192,  189,  187,  219,  221,  220,  186,  222,
+    188,  190,  191,  'Q',  'W',  'E',  'R',  'T',  'Y',  'U',  'I',  'O',  'P',  'A',  'S',
+    'D',  'F',  'G',  'H',  'J',  'K',  'L',  'Z',  'X',  'C',  'V',  'B',  'N',  'M',  0x20,
+    0x08, 0x1B, 0x09, 0x0D, 0x2D, 0x2E, 0x24, 0x23, 0x21, 0x22, 0x26, 0x25, 0x27, 0x28, 0x14,
+    0xA0, 0xA1, 0xA4, 0xA5, 0xA2, 0xA3, 0x5B, 0x5C, 0x91, 0x13, 0x90, 0x6A, 0x6F, 0x6D, 0x6B,
     0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x60, 0x6E,
 };
 
@@ -31,9 +28,13 @@ struct Keyboard {
 };
 Keyboard g_keyboard;
 
-bool Active() { return (R0SystemGetState()->flags & R0_STATE_ACTIVE) != 0; }
+bool Active() {
+    return (R0SystemGetState()->flags & R0_STATE_ACTIVE) != 0;
+}
 
-bool Down(uint32_t key) { return (HostKeyGetAsyncState(key) & 0x8000) != 0; }
+bool Down(uint32_t key) {
+    return (HostKeyGetAsyncState(key) & 0x8000) != 0;
+}
 
 // Swallows the task-switching keys while the program is active.
 bool HookProc(const HostKeyEvent& event, void*) {
@@ -97,8 +98,12 @@ int32_t R0KeyboardShutdown() {
     return 0;
 }
 
-int32_t R0KeyboardGetState() { return g_keyboard.state; }
-int32_t R0KeyboardKeyDown(uint32_t key) { return Is(key, g_keyboard.current) ? 1 : 0; }
+int32_t R0KeyboardGetState() {
+    return g_keyboard.state;
+}
+int32_t R0KeyboardKeyDown(uint32_t key) {
+    return Is(key, g_keyboard.current) ? 1 : 0;
+}
 
 int32_t R0KeyboardKeyPressed(uint32_t key) {
     return Is(key, g_keyboard.current) && !Is(key, g_keyboard.previous) ? 1 : 0;

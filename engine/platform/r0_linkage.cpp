@@ -31,8 +31,8 @@ int32_t R0LinkageLoad() {
     g_library = HostLibraryLoad(path.c_str());
     if (g_library == 0)
         return -1;
-    g_register = HostSymbolAs<HostLinkageRegisterProc>(
-        HostLibrarySymbol(g_library, HOST_LINKAGE_REGISTER));
+    g_register =
+        HostSymbolAs<HostLinkageRegisterProc>(HostLibrarySymbol(g_library, HOST_LINKAGE_REGISTER));
     g_unregister = HostSymbolAs<HostLinkageUnregisterProc>(
         HostLibrarySymbol(g_library, HOST_LINKAGE_UNREGISTER));
     g_post = HostSymbolAs<HostLinkagePostProc>(HostLibrarySymbol(g_library, HOST_LINKAGE_POST));
@@ -84,4 +84,6 @@ int32_t R0LinkagePost(int32_t message, const char* text, int32_t length) {
     return g_post(g_id == 0 ? 1 : 0, message, text, length);
 }
 
-HostLinkageProcessProc R0LinkageGetMessageCallback() { return g_process; }
+HostLinkageProcessProc R0LinkageGetMessageCallback() {
+    return g_process;
+}

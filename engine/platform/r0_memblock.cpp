@@ -20,7 +20,8 @@ uint32_t R0MemBlockSetSize(R0MemBlock* block, uint32_t size) {
         const uint64_t capacity = (uint64_t(size) / 256 + 1) * 256;
         if (capacity > 0xFFFFFFFFu)
             return block->size;
-        void* data = R0MemReallocFromHeap(block->data, static_cast<uint32_t>(capacity), block->heap);
+        void* data =
+            R0MemReallocFromHeap(block->data, static_cast<uint32_t>(capacity), block->heap);
         if (data == nullptr)
             return block->size;
         block->data = data;
@@ -30,7 +31,9 @@ uint32_t R0MemBlockSetSize(R0MemBlock* block, uint32_t size) {
     return size;
 }
 
-uint32_t R0MemBlockGetSize(const R0MemBlock* block) { return block ? block->size : 0; }
+uint32_t R0MemBlockGetSize(const R0MemBlock* block) {
+    return block ? block->size : 0;
+}
 
 void* R0MemBlockGetPtr(const R0MemBlock* block, uint32_t offset) {
     if (block == nullptr || block->data == nullptr)

@@ -77,11 +77,21 @@ std::atomic<uint8_t> g_defaultHeap{0};
 thread_local bool t_isMain = false;
 thread_local uint8_t t_ownHeap = 0;
 
-FreeLinks* Links(Chunk* c) { return reinterpret_cast<FreeLinks*>(c + 1); }
-Chunk* Next(Chunk* c) { return reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) + uint64_t(c->units) * kUnit); }
-Chunk* Prev(Chunk* c) { return reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) - uint64_t(c->prevUnits) * kUnit); }
-void* Payload(Chunk* c) { return c + 1; }
-Chunk* HeaderOf(const void* p) { return const_cast<Chunk*>(static_cast<const Chunk*>(p) - 1); }
+FreeLinks* Links(Chunk* c) {
+    return reinterpret_cast<FreeLinks*>(c + 1);
+}
+Chunk* Next(Chunk* c) {
+    return reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) + uint64_t(c->units) * kUnit);
+}
+Chunk* Prev(Chunk* c) {
+    return reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) - uint64_t(c->prevUnits) * kUnit);
+}
+void* Payload(Chunk* c) {
+    return c + 1;
+}
+Chunk* HeaderOf(const void* p) {
+    return const_cast<Chunk*>(static_cast<const Chunk*>(p) - 1);
+}
 
 uint32_t BinOf(uint32_t units) {
     if (units - kMinUnits < kSmallBins)
@@ -314,7 +324,9 @@ int32_t R0SystemMemoryInit() {
     return 0;
 }
 
-uint32_t R0MemHeapSlot() { return g_slot; }
+uint32_t R0MemHeapSlot() {
+    return g_slot;
+}
 
 R0HeapIndex R0MemGetCurrentHeap() {
     uint8_t* own = ThreadHeapByte();
@@ -397,12 +409,18 @@ void* R0MemReallocFromHeap(void* pointer, uint32_t size, uint32_t heap) {
     return fresh;
 }
 
-void* R0MemAlloc(uint32_t size) { return R0MemAllocFromHeap(size, R0MemGetCurrentHeap()); }
-void* R0MemAllocZeroed(uint32_t size) { return R0MemAllocZeroedFromHeap(size, R0MemGetCurrentHeap()); }
+void* R0MemAlloc(uint32_t size) {
+    return R0MemAllocFromHeap(size, R0MemGetCurrentHeap());
+}
+void* R0MemAllocZeroed(uint32_t size) {
+    return R0MemAllocZeroedFromHeap(size, R0MemGetCurrentHeap());
+}
 void* R0MemRealloc(void* pointer, uint32_t size) {
     return R0MemReallocFromHeap(pointer, size, R0MemGetCurrentHeap());
 }
-void R0MemFree(void* pointer) { R0MemFreeFromHeap(pointer, R0MemGetCurrentHeap()); }
+void R0MemFree(void* pointer) {
+    R0MemFreeFromHeap(pointer, R0MemGetCurrentHeap());
+}
 
 void R0MemHeapReset(uint32_t heap) {
     if (heap >= R0_HEAP_COUNT)
@@ -429,7 +447,8 @@ uint32_t R0MemGetBlockHeap(const void* pointer) {
     if (pointer == nullptr)
         return 255;
     const Chunk* c = HeaderOf(pointer);
-    if (c->magic != kMagic || c->heap >= R0_HEAP_COUNT || !(c->flags & kInUse) || (c->flags & kFence))
+    if (c->magic != kMagic || c->heap >= R0_HEAP_COUNT || !(c->flags & kInUse) ||
+        (c->flags & kFence))
         return 255;
     return c->heap;
 }

@@ -18,7 +18,9 @@ struct Mouse {
 };
 Mouse g_mouse;
 
-bool Hardware() { return R0ConfigHas(R0_CONFIG_HARDWARE_MOUSE); }
+bool Hardware() {
+    return R0ConfigHas(R0_CONFIG_HARDWARE_MOUSE);
+}
 
 // The system cursor in the content window's client coordinates; false
 // without a content window.
@@ -109,17 +111,39 @@ int32_t R0MouseShutdown() {
     return 0;
 }
 
-int32_t R0MouseGetState() { return g_mouse.state; }
-int32_t R0MouseGetX() { return g_mouse.x; }
-int32_t R0MouseGetY() { return g_mouse.y; }
-int32_t R0MouseGetDX() { return g_mouse.dx; }
-int32_t R0MouseGetDY() { return g_mouse.dy; }
-int32_t R0MouseGetWheel() { return g_mouse.wheel; }
-int32_t R0MouseGetWheelDelta() { return g_mouse.wheelDelta; }
-uint32_t R0MouseGetButtons() { return g_mouse.buttons; }
-uint32_t R0MouseGetButtonsPressed() { return g_mouse.buttons & ~g_mouse.previousButtons; }
-uint32_t R0MouseGetButtonsReleased() { return g_mouse.previousButtons & ~g_mouse.buttons; }
-uint32_t R0MouseGetButtonsHeld() { return g_mouse.previousButtons & g_mouse.buttons; }
+int32_t R0MouseGetState() {
+    return g_mouse.state;
+}
+int32_t R0MouseGetX() {
+    return g_mouse.x;
+}
+int32_t R0MouseGetY() {
+    return g_mouse.y;
+}
+int32_t R0MouseGetDX() {
+    return g_mouse.dx;
+}
+int32_t R0MouseGetDY() {
+    return g_mouse.dy;
+}
+int32_t R0MouseGetWheel() {
+    return g_mouse.wheel;
+}
+int32_t R0MouseGetWheelDelta() {
+    return g_mouse.wheelDelta;
+}
+uint32_t R0MouseGetButtons() {
+    return g_mouse.buttons;
+}
+uint32_t R0MouseGetButtonsPressed() {
+    return g_mouse.buttons & ~g_mouse.previousButtons;
+}
+uint32_t R0MouseGetButtonsReleased() {
+    return g_mouse.previousButtons & ~g_mouse.buttons;
+}
+uint32_t R0MouseGetButtonsHeld() {
+    return g_mouse.previousButtons & g_mouse.buttons;
+}
 
 int32_t R0MouseSetPosition(int32_t x, int32_t y) {
     if (g_mouse.state == 0)

@@ -41,8 +41,7 @@ void ReadResolutions(R0PrinterInfo& info, bool win9x) {
     int32_t count = win9x ? R0_PRINTER_RESOLUTION_MAX + 1 : HostPrintGetResolutions(printer, &list);
     if (count == 0 || count == -1) {
         info.resolutionCount = count;
-    } else if (count > 0 && count <= R0_PRINTER_RESOLUTION_MAX &&
-               size_t(count) <= list.size()) {
+    } else if (count > 0 && count <= R0_PRINTER_RESOLUTION_MAX && size_t(count) <= list.size()) {
         info.resolutionCount = count;
         for (int32_t i = 0; i < count; ++i)
             info.resolutions[i] = {list[i].x, list[i].y};
@@ -88,17 +87,15 @@ bool SourceSpan(const R0PrintImageRecord& image, const R0PrintPlacement& place, 
 void PlaceOnPage(const HostPrintCaps& caps, const R0PrintPlacement& place, uint32_t flags,
                  Layout* l) {
     double targetWidth = place.width != 0 ? double(place.width) * caps.dpiX : caps.pageWidth;
-    double targetHeight =
-        place.height != 0 ? double(place.height) * caps.dpiY : caps.pageHeight;
+    double targetHeight = place.height != 0 ? double(place.height) * caps.dpiY : caps.pageHeight;
     l->scaleX = targetWidth / l->spanWidth;
     l->scaleY = targetHeight / l->spanHeight;
     // Square printed pixels: the vertical scale follows the horizontal one
     // in the ratio of the device's vertical to horizontal dots per inch.
     if (flags & R0_PRINT_KEEP_ASPECT)
         l->scaleY = l->scaleX * caps.dpiY / caps.dpiX;
-    l->top = (flags & R0_PRINT_CENTRE_VERTICAL)
-                 ? (caps.pageHeight - l->spanHeight * l->scaleY) / 2
-                 : double(place.top) * caps.dpiY;
+    l->top = (flags & R0_PRINT_CENTRE_VERTICAL) ? (caps.pageHeight - l->spanHeight * l->scaleY) / 2
+                                                : double(place.top) * caps.dpiY;
     l->left = (flags & R0_PRINT_CENTRE_HORIZONTAL) ? (caps.pageWidth - targetWidth) / 2
                                                    : double(place.left) * caps.dpiX;
 }
@@ -114,8 +111,8 @@ int32_t Device(double origin, double offset, double scale) {
 // less each time, and what was dropped is sent in further pieces. Returns
 // false when a piece cannot be sent at any width. Counts the device pixels
 // drawn.
-bool SendRow(HostPrintContext dc, const Layout& l, int32_t y, int32_t height,
-             const uint8_t* row, int32_t rowWidth, int32_t bits, int64_t* drawn) {
+bool SendRow(HostPrintContext dc, const Layout& l, int32_t y, int32_t height, const uint8_t* row,
+             int32_t rowWidth, int32_t bits, int64_t* drawn) {
     int32_t done = 0;
     while (done < l.spanWidth) {
         int32_t width = l.spanWidth - done;
@@ -214,8 +211,12 @@ int32_t R0PrinterListRelease() {
     return 0;
 }
 
-int32_t R0PrinterIsAvailable() { return g_printerCount > 0 ? 1 : 0; }
-int32_t R0PrinterCount() { return g_printerCount; }
+int32_t R0PrinterIsAvailable() {
+    return g_printerCount > 0 ? 1 : 0;
+}
+int32_t R0PrinterCount() {
+    return g_printerCount;
+}
 
 const R0PrinterInfo* R0PrinterGet(int32_t index) {
     return index >= 0 && index < g_printerCount ? &g_printers[index] : nullptr;
@@ -278,11 +279,12 @@ int32_t R0PrintImage(const R0PrintImageRecord* image, const char* documentName,
             HostPrintDeleteContext(dc);
         return 0;
     }
-    const char* refusal = caps.plotter              ? "Trying to print graphics to a non-graphic printer\n"
-                          : !caps.canBlit           ? "Cannot blit to printer device\n"
+    const char* refusal = caps.plotter    ? "Trying to print graphics to a non-graphic printer\n"
+                          : !caps.canBlit ? "Cannot blit to printer device\n"
                           : !caps.canStretchBitmaps ? "Printer does not support stretch blt\n"
-                          : caps.dpiX <= 0 || caps.dpiY <= 0 ? "Failed to create a printer device context\n"
-                                                             : nullptr;
+                          : caps.dpiX <= 0 || caps.dpiY <= 0
+                              ? "Failed to create a printer device context\n"
+                              : nullptr;
     if (refusal != nullptr) {
         UtDebugPrint("%s", refusal);
         HostPrintDeleteContext(dc);

@@ -99,14 +99,16 @@ int32_t R0SystemBeginFrame() {
                 if (R0ConfigHas(R0_CONFIG_MINIMIZE_IN_BACKGROUND))
                     HostWindowShow(state->mainWindow, HOST_SW_MINIMIZE);
                 if (R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_SYSTEM) != 0)
-                    UtDebugPrint("ERROR - R0SystemBeginFrame --> R0GrSystemSetDisplayMode(R0_DISPLAY_MODE_SYSTEM) failed!\n");
+                    UtDebugPrint("ERROR - R0SystemBeginFrame --> "
+                                 "R0GrSystemSetDisplayMode(R0_DISPLAY_MODE_SYSTEM) failed!\n");
             } else if (childValid && child != nullptr) {
                 HostWindowShow(state->mainWindow, HOST_SW_HIDE);
             }
         } else if (!active && PR_State.window.active != 0) {
             state->flags |= R0_STATE_ACTIVE | R0_STATE_ACTIVATION_CHANGED;
             if (R0GraphicsSetDisplayMode(R0_DISPLAY_MODE_USER) != 0)
-                UtDebugPrint("ERROR - R0SystemBeginFrame --> R0GrSystemSetDisplayMode(R0_DISPLAY_MODE_USER) failed!\n");
+                UtDebugPrint("ERROR - R0SystemBeginFrame --> "
+                             "R0GrSystemSetDisplayMode(R0_DISPLAY_MODE_USER) failed!\n");
             if (sleepAfterRestore)
                 HostSleep(1000);
             if (pausing) {
@@ -120,7 +122,8 @@ int32_t R0SystemBeginFrame() {
             const HostWindow front = HostWindowGetForeground();
             if (!bound && state->mainWindow != 0 && front != state->mainWindow &&
                 front != state->contentWindow) {
-                UtDebugPrint("NOTE - R0SystemBeginFrame --> Application state is active and front window is not ours.\n");
+                UtDebugPrint("NOTE - R0SystemBeginFrame --> Application state is active and front "
+                             "window is not ours.\n");
                 HostWindowShow(state->mainWindow, HOST_SW_RESTORE);
                 continue;
             }

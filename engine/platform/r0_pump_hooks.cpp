@@ -28,7 +28,9 @@ int32_t R0SystemCallMessageHooks(int32_t code) {
     return 0;
 }
 
-void R0SystemClearMessageHooks() { g_hookCount = 0; }
+void R0SystemClearMessageHooks() {
+    g_hookCount = 0;
+}
 
 void R0SystemSetFrameThreshold(uint32_t milliseconds) {
     const float ticks = float(milliseconds) / kMillisecondsPerTick;
@@ -36,5 +38,9 @@ void R0SystemSetFrameThreshold(uint32_t milliseconds) {
     g_threshold = ticks > 1.0f ? ticks : 1.0f;
 }
 
-void R0SystemResetFrameThreshold() { g_threshold = 1.0f; }
-float R0SystemGetFrameThreshold() { return g_threshold; }
+void R0SystemResetFrameThreshold() {
+    g_threshold = 1.0f;
+}
+float R0SystemGetFrameThreshold() {
+    return g_threshold;
+}

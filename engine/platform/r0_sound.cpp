@@ -29,7 +29,8 @@ void ReleaseGroups() {
 // Gives the kit its own allocator back and frees the pool.
 bool DropPool() {
     R0SoundSystemState& state = R0SoundState();
-    if (!state.pool) return true;
+    if (!state.pool)
+        return true;
     bool ok = HostAudioMemoryInitialize(nullptr, 0) == HOST_AUDIO_OK;
     std::free(state.pool);
     state.pool = nullptr;
@@ -40,7 +41,8 @@ bool DropPool() {
 int32_t FailInit(const char* trace) {
     UtDebugPrint("%s", trace);
     R0SoundSystemState& state = R0SoundState();
-    if (state.system) HostAudioSystemRelease(state.system);
+    if (state.system)
+        HostAudioSystemRelease(state.system);
     state.system = nullptr;
     DropPool();
     return -1;
@@ -50,16 +52,20 @@ int32_t FailInit(const char* trace) {
 uint32_t PauseGroup(HostAudioChannelGroup* group) {
     R0SoundSystemState& state = R0SoundState();
     int32_t count = 0;
-    if (!group || HostAudioChannelGroupGetNumChannels(group, &count) != HOST_AUDIO_OK) return 0;
+    if (!group || HostAudioChannelGroupGetNumChannels(group, &count) != HOST_AUDIO_OK)
+        return 0;
     uint32_t pausedNow = 0;
     for (int32_t i = 0; i < count && state.pausedCount < R0_SOUND_PAUSE_TABLE_SIZE; ++i) {
         HostAudioChannel channel = 0;
         bool playing = false, paused = true;
-        if (HostAudioChannelGroupGetChannel(group, i, &channel) != HOST_AUDIO_OK) continue;
+        if (HostAudioChannelGroupGetChannel(group, i, &channel) != HOST_AUDIO_OK)
+            continue;
         HostAudioChannelIsPlaying(state.system, channel, &playing);
         HostAudioChannelGetPaused(state.system, channel, &paused);
-        if (!playing || paused) continue;
-        if (HostAudioChannelSetPaused(state.system, channel, true) != HOST_AUDIO_OK) continue;
+        if (!playing || paused)
+            continue;
+        if (HostAudioChannelSetPaused(state.system, channel, true) != HOST_AUDIO_OK)
+            continue;
         state.paused[state.pausedCount++] = channel;
         ++pausedNow;
     }
@@ -73,7 +79,9 @@ R0SoundSystemState& R0SoundState() {
     return state;
 }
 
-HostAudioSystem* R0SoundSystemGetKit() { return R0SoundState().system; }
+HostAudioSystem* R0SoundSystemGetKit() {
+    return R0SoundState().system;
+}
 
 int32_t R0SoundSystemInit(uint32_t poolSize) {
     R0SoundSystemState& state = R0SoundState();
@@ -121,7 +129,8 @@ int32_t R0SoundSystemUninit() {
 
 void R0SoundSystemPause() {
     R0SoundSystemState& state = R0SoundState();
-    if (!state.system) return;
+    if (!state.system)
+        return;
     HostAudioChannelGroup* master = nullptr;
     HostAudioSystemGetMasterChannelGroup(state.system, &master);
     uint32_t count = PauseGroup(master);
@@ -140,7 +149,8 @@ void R0SoundSystemResume() {
 
 void R0SoundSystemUpdate(uint32_t frameMilliseconds) {
     HostAudioSystem* system = R0SoundState().system;
-    if (!system) return;
+    if (!system)
+        return;
     HostAudioAdvanceTime(frameMilliseconds);
     HostAudioSystemUpdate(system);
 }
@@ -148,10 +158,9 @@ void R0SoundSystemUpdate(uint32_t frameMilliseconds) {
 void R0SoundSystemSetListener(const MpVector3D* position, const MpVector3D* velocity,
                               const MpVector3D* forward, const MpVector3D* up) {
     if (HostAudioSystem* system = R0SoundState().system)
-        HostAudioSystemSet3DListenerAttributes(system, 0, R0SoundKitVector(position).Get(),
-                                               R0SoundKitVector(velocity).Get(),
-                                               R0SoundKitVector(forward).Get(),
-                                               R0SoundKitVector(up).Get());
+        HostAudioSystemSet3DListenerAttributes(
+            system, 0, R0SoundKitVector(position).Get(), R0SoundKitVector(velocity).Get(),
+            R0SoundKitVector(forward).Get(), R0SoundKitVector(up).Get());
 }
 
 void R0SoundSystemSetRolloffScale(float scale) {
@@ -164,7 +173,8 @@ void R0SoundSystemSetRolloffScale(float scale) {
 
 HostAudioChannelGroup* R0SoundFindGroup(const char* name) {
     R0SoundSystemState& state = R0SoundState();
-    if (!state.system) return nullptr;
+    if (!state.system)
+        return nullptr;
     if (!name) {
         HostAudioChannelGroup* master = nullptr;
         HostAudioSystemGetMasterChannelGroup(state.system, &master);
@@ -175,7 +185,8 @@ HostAudioChannelGroup* R0SoundFindGroup(const char* name) {
     key[sizeof(key) - 1] = '\0';
     for (r0listnode* node = state.groups.head; node; node = node->next) {
         R0SoundGroup* group = static_cast<R0SoundGroup*>(node);
-        if (std::strcmp(group->name, key) == 0) return group->group;
+        if (std::strcmp(group->name, key) == 0)
+            return group->group;
     }
     HostAudioChannelGroup* made = nullptr;
     if (HostAudioSystemCreateChannelGroup(state.system, key, &made) != HOST_AUDIO_OK || !made)
@@ -193,7 +204,8 @@ HostAudioChannelGroup* R0SoundFindGroup(const char* name) {
 }
 
 void R0SoundSystemSetChannelGroup(R0SoundChannel* channel, const char* name) {
-    if (!channel || !channel->channel) return;
+    if (!channel || !channel->channel)
+        return;
     if (HostAudioChannelGroup* group = R0SoundFindGroup(name))
         HostAudioChannelSetChannelGroup(R0SoundState().system, channel->channel, group);
 }

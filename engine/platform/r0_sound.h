@@ -33,11 +33,11 @@ using R0SoundEndNotice = void (*)(R0SoundChannel* channel);
 // One opened sound, allocated from the current heap.
 struct R0SoundChannel {
     HostAudioSound* sound;
-    HostAudioChannel channel;        // 0 until played
+    HostAudioChannel channel;             // 0 until played
     const HostAudioVector* rolloffPoints; // custom rolloff: never set
     uint32_t rolloffPointCount;
-    uint16_t mode;                   // SN_SOUND_MODE_* of the settings
-    uint32_t syncCursor;             // milliseconds
+    uint16_t mode;       // SN_SOUND_MODE_* of the settings
+    uint32_t syncCursor; // milliseconds
     R0SoundSyncNotice syncNotice;
     R0SoundEndNotice endNotice;
 };
@@ -46,12 +46,12 @@ struct R0SoundChannel {
 // conversion). The offsets count from the description's first byte.
 struct R0SoundDescription {
     uint32_t reserved;
-    int32_t fileOffset;    // in the bank file; -1: the bytes follow in the record
-    uint32_t bankNameId;   // string id of the bank file's name
-    uint32_t trackSize;    // embedded event track, 0 for none
+    int32_t fileOffset;  // in the bank file; -1: the bytes follow in the record
+    uint32_t bankNameId; // string id of the bank file's name
+    uint32_t trackSize;  // embedded event track, 0 for none
     uint32_t trackOffset;
-    uint32_t length;       // of the sound in bytes
-    uint32_t dataOffset;   // of the sound bytes when fileOffset is -1
+    uint32_t length;     // of the sound in bytes
+    uint32_t dataOffset; // of the sound bytes when fileOffset is -1
 };
 static_assert(sizeof(R0SoundDescription) == 28);
 static_assert(offsetof(R0SoundDescription, fileOffset) == 4);
@@ -118,7 +118,7 @@ void R0SoundChannelRelease(R0SoundChannel* channel);
 void R0SoundChannelPause(R0SoundChannel* channel);
 void R0SoundChannelResume(R0SoundChannel* channel);
 bool R0SoundChannelIsPlaying(R0SoundChannel* channel);
-uint32_t R0SoundChannelGetPosition(R0SoundChannel* channel); // milliseconds
+uint32_t R0SoundChannelGetPosition(R0SoundChannel* channel);         // milliseconds
 void R0SoundChannelSetVolume(R0SoundChannel* channel, float volume); // above 1.0: 1.0
 // Velocity may be null; 3D channels only.
 void R0SoundChannelSet3DAttributes(R0SoundChannel* channel, const MpVector3D* position,

@@ -17,10 +17,14 @@ namespace {
 constexpr uint32_t kRecordHeaderSize = 8; // kind, sub-kind, prepared, reserved, u32 data size
 constexpr uint32_t kSyncNameSize = 256;
 
-HostAudioSystem* Kit() { return R0SoundState().system; }
+HostAudioSystem* Kit() {
+    return R0SoundState().system;
+}
 
 // A played channel's kit handle (0 when not played).
-HostAudioChannel Played(R0SoundChannel* channel) { return channel ? channel->channel : 0; }
+HostAudioChannel Played(R0SoundChannel* channel) {
+    return channel ? channel->channel : 0;
+}
 
 bool Within(uint32_t offset, uint32_t size, uint32_t available) {
     return uint64_t(offset) + size <= available;
@@ -31,7 +35,8 @@ uint32_t KitMode(uint16_t mode) {
     uint32_t kitMode = HOST_AUDIO_LOWMEM;
     if (mode & SN_SOUND_MODE_3D) {
         kitMode |= HOST_AUDIO_3D;
-        if (!(mode & SN_SOUND_MODE_HARDWARE)) kitMode |= HOST_AUDIO_SOFTWARE;
+        if (!(mode & SN_SOUND_MODE_HARDWARE))
+            kitMode |= HOST_AUDIO_SOFTWARE;
     }
     return kitMode;
 }
@@ -57,15 +62,19 @@ void TraceCreateFailure(int32_t error) {
                  int(error));
 }
 
-float ClampVolume(float volume) { return std::clamp(volume, 0.0f, 1.0f); }
+float ClampVolume(float volume) {
+    return std::clamp(volume, 0.0f, 1.0f);
+}
 
 int32_t KitCallback(HostAudioChannel handle, int32_t type, int32_t value) {
     void* user = nullptr;
     HostAudioChannelGetUserData(Kit(), handle, &user);
     R0SoundChannel* channel = static_cast<R0SoundChannel*>(user);
-    if (!channel) return 0;
+    if (!channel)
+        return 0;
     if (type == HOST_AUDIO_CALLBACK_END) {
-        if (channel->endNotice) channel->endNotice(channel);
+        if (channel->endNotice)
+            channel->endNotice(channel);
         return 0;
     }
     char name[kSyncNameSize] = {};
@@ -73,7 +82,8 @@ int32_t KitCallback(HostAudioChannel handle, int32_t type, int32_t value) {
         return 0;
     if (std::strcmp(name, R0_SOUND_END_PLAY_OFFSET) == 0) {
         HostAudioChannelSetVolume(Kit(), handle, 0.0f);
-        if (channel->endNotice) channel->endNotice(channel);
+        if (channel->endNotice)
+            channel->endNotice(channel);
     } else if (channel->syncNotice) {
         channel->syncNotice(channel, name, uint32_t(std::strlen(name)));
     }
@@ -97,19 +107,22 @@ bool R0SoundDescriptionPrepare(R0SoundDescription* description, uint32_t availab
         uint8_t* track = reinterpret_cast<uint8_t*>(description) + description->trackOffset;
         uint32_t dataSize = 0;
         std::memcpy(&dataSize, track + 4, sizeof(dataSize));
-        if (dataSize > description->trackSize - kRecordHeaderSize) return false;
+        if (dataSize > description->trackSize - kRecordHeaderSize)
+            return false;
         RsRecordPrepare(reinterpret_cast<RsRecord*>(track));
     }
     return true;
 }
 
 const uint8_t* R0SoundDescriptionGetData(const R0SoundDescription* description) {
-    if (!description || description->fileOffset != -1 || description->length == 0) return nullptr;
+    if (!description || description->fileOffset != -1 || description->length == 0)
+        return nullptr;
     return reinterpret_cast<const uint8_t*>(description) + description->dataOffset;
 }
 
 const uint8_t* R0SoundDescriptionGetTrack(const R0SoundDescription* description) {
-    if (!description || description->trackSize == 0) return nullptr;
+    if (!description || description->trackSize == 0)
+        return nullptr;
     return reinterpret_cast<const uint8_t*>(description) + description->trackOffset;
 }
 
@@ -117,7 +130,8 @@ const uint8_t* R0SoundDescriptionGetTrack(const R0SoundDescription* description)
 
 R0SoundChannel* R0SoundSystemOpenSound(const R0SoundDescription* description, uint16_t mode,
                                        R0SoundSyncNotice syncNotice, R0SoundEndNotice endNotice) {
-    if (!description || !Kit()) return nullptr;
+    if (!description || !Kit())
+        return nullptr;
     uint32_t kitMode = KitMode(mode);
     HostAudioCreateInfo info{};
     info.size = sizeof(info);
@@ -126,7 +140,8 @@ R0SoundChannel* R0SoundSystemOpenSound(const R0SoundDescription* description, ui
     const void* source = nullptr;
     if (description->fileOffset == -1) {
         kitMode |= HOST_AUDIO_OPENMEMORY;
-        if (description->length >= R0_SOUND_STREAM_THRESHOLD) kitMode |= HOST_AUDIO_CREATESTREAM;
+        if (description->length >= R0_SOUND_STREAM_THRESHOLD)
+            kitMode |= HOST_AUDIO_CREATESTREAM;
         source = R0SoundDescriptionGetData(description);
     } else {
         if (!R0SoundResolveBankFile(description->bankNameId, &path)) {
@@ -150,7 +165,8 @@ R0SoundChannel* R0SoundSystemOpenSound(const R0SoundDescription* description, ui
 R0SoundChannel* R0SoundSystemOpenFile(uint32_t location, const char* fileName, uint16_t mode,
                                       R0SoundSyncNotice syncNotice, R0SoundEndNotice endNotice) {
     UtString path;
-    if (!Kit() || !R0SoundResolveFile(location, fileName, &path)) return nullptr;
+    if (!Kit() || !R0SoundResolveFile(location, fileName, &path))
+        return nullptr;
     uint32_t kitMode = KitMode(mode) | HOST_AUDIO_CREATESTREAM;
     const void* name = R0SoundKitName(&path, &kitMode);
     HostAudioSound* sound = nullptr;
@@ -164,8 +180,10 @@ R0SoundChannel* R0SoundSystemOpenFile(uint32_t location, const char* fileName, u
 bool R0SoundSystemPlay(R0SoundChannel* channel, const SnSoundSettings* settings,
                        const MpVector3D* position, const char* groupName) {
     HostAudioSystem* kit = Kit();
-    if (!channel || !kit) return false;
-    if (channel->channel) HostAudioChannelStop(kit, channel->channel); // one kit channel at most
+    if (!channel || !kit)
+        return false;
+    if (channel->channel)
+        HostAudioChannelStop(kit, channel->channel); // one kit channel at most
     channel->channel = 0;
     channel->syncCursor = 0;
     const bool is3D = (channel->mode & SN_SOUND_MODE_3D) != 0;
@@ -183,7 +201,8 @@ bool R0SoundSystemPlay(R0SoundChannel* channel, const SnSoundSettings* settings,
         } else {
             HostAudioChannelSetMode(kit, handle, HOST_AUDIO_LOOP_NORMAL);
             HostAudioChannelSetLoopCount(
-                kit, handle, settings->loopCount == SN_SOUND_LOOP_FOREVER ? -1 : settings->loopCount);
+                kit, handle,
+                settings->loopCount == SN_SOUND_LOOP_FOREVER ? -1 : settings->loopCount);
             HostAudioChannelSetPosition(kit, handle, 0);
         }
         channel->mode = uint16_t((channel->mode & ~SN_SOUND_MODE_LINEAR_ROLLOFF) |
@@ -192,15 +211,17 @@ bool R0SoundSystemPlay(R0SoundChannel* channel, const SnSoundSettings* settings,
             HostAudioChannelSet3DAttributes(kit, handle, R0SoundKitVector(position).Get(), nullptr);
             HostAudioChannelSet3DCustomRolloff(kit, handle, channel->rolloffPoints,
                                                int32_t(channel->rolloffPointCount));
-            HostAudioChannelSetMode(kit, handle, (channel->mode & SN_SOUND_MODE_LINEAR_ROLLOFF)
-                                                     ? HOST_AUDIO_3D_LINEARROLLOFF
-                                                     : HOST_AUDIO_3D_LOGROLLOFF);
+            HostAudioChannelSetMode(kit, handle,
+                                    (channel->mode & SN_SOUND_MODE_LINEAR_ROLLOFF)
+                                        ? HOST_AUDIO_3D_LINEARROLLOFF
+                                        : HOST_AUDIO_3D_LOGROLLOFF);
         }
     }
     uint32_t at = 0;
     if (HostAudioChannelGetPosition(kit, handle, &at) == HOST_AUDIO_OK && at != 0)
         HostAudioChannelSetPosition(kit, handle, 0);
-    if (groupName) R0SoundSystemSetChannelGroup(channel, groupName);
+    if (groupName)
+        R0SoundSystemSetChannelGroup(channel, groupName);
     HostAudioChannelSetUserData(kit, handle, channel);
     HostAudioChannelSetCallback(kit, handle, HOST_AUDIO_CALLBACK_END, KitCallback);
     HostAudioChannelSetCallback(kit, handle, HOST_AUDIO_CALLBACK_SYNCPOINT, KitCallback);
@@ -211,23 +232,28 @@ bool R0SoundSystemPlay(R0SoundChannel* channel, const SnSoundSettings* settings,
 // ---- Channel operations ----
 
 void R0SoundChannelStop(R0SoundChannel* channel) {
-    if (HostAudioChannel handle = Played(channel)) HostAudioChannelStop(Kit(), handle);
+    if (HostAudioChannel handle = Played(channel))
+        HostAudioChannelStop(Kit(), handle);
 }
 
 void R0SoundChannelRelease(R0SoundChannel* channel) {
-    if (!channel) return;
+    if (!channel)
+        return;
     R0SoundChannelStop(channel);
-    if (Kit()) HostAudioSoundRelease(channel->sound);
+    if (Kit())
+        HostAudioSoundRelease(channel->sound);
     channel->~R0SoundChannel();
     R0MemFree(channel); // a block goes back to the heap it came from
 }
 
 void R0SoundChannelPause(R0SoundChannel* channel) {
-    if (HostAudioChannel handle = Played(channel)) HostAudioChannelSetPaused(Kit(), handle, true);
+    if (HostAudioChannel handle = Played(channel))
+        HostAudioChannelSetPaused(Kit(), handle, true);
 }
 
 void R0SoundChannelResume(R0SoundChannel* channel) {
-    if (HostAudioChannel handle = Played(channel)) HostAudioChannelSetPaused(Kit(), handle, false);
+    if (HostAudioChannel handle = Played(channel))
+        HostAudioChannelSetPaused(Kit(), handle, false);
 }
 
 bool R0SoundChannelIsPlaying(R0SoundChannel* channel) {
@@ -262,5 +288,6 @@ uint32_t R0SoundChannelGetSyncCursor(R0SoundChannel* channel) {
 }
 
 void R0SoundChannelSetSyncCursor(R0SoundChannel* channel, uint32_t milliseconds) {
-    if (Played(channel)) channel->syncCursor = milliseconds;
+    if (Played(channel))
+        channel->syncCursor = milliseconds;
 }

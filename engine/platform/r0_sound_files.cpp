@@ -11,7 +11,8 @@ bool R0SoundResolveFile(uint32_t location, const char* name, UtString* path) {
 
 bool R0SoundResolveBankFile(uint32_t stringId, UtString* path) {
     const RsStoredString* entry = RsStringTableGetEntry(stringId);
-    if (!entry) return false;
+    if (!entry)
+        return false;
     UtString name(entry->text, entry->encoding == R0_TEXT_UTF16 ? R0_TEXT_UTF16 : R0_TEXT_ANSI);
     return R0LocResolvePath(R0_LOC_RESOURCEPATH_ID, name, true, path);
 }
@@ -19,7 +20,9 @@ bool R0SoundResolveBankFile(uint32_t stringId, UtString* path) {
 const void* R0SoundKitName(UtString* path, uint32_t* kitMode) {
     uint32_t encoding = R0_TEXT_ANSI;
     const char* chars = UtStrGetRawChars(path->Buffer(), &encoding);
-    if (!chars || (encoding != R0_TEXT_ANSI && encoding != R0_TEXT_UTF16)) return nullptr;
-    if (encoding == R0_TEXT_UTF16) *kitMode |= HOST_AUDIO_UNICODE;
+    if (!chars || (encoding != R0_TEXT_ANSI && encoding != R0_TEXT_UTF16))
+        return nullptr;
+    if (encoding == R0_TEXT_UTF16)
+        *kitMode |= HOST_AUDIO_UNICODE;
     return chars;
 }

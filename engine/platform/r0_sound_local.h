@@ -40,12 +40,13 @@ const void* R0SoundKitName(UtString* path, uint32_t* kitMode);
 
 // The kit's copy of an engine vector; a null vector stays null.
 class R0SoundKitVector {
-public:
+  public:
     explicit R0SoundKitVector(const MpVector3D* v)
-        : m_given(v != nullptr), m_vector(v ? HostAudioVector{v->x, v->y, v->z} : HostAudioVector{}) {}
+        : m_given(v != nullptr),
+          m_vector(v ? HostAudioVector{v->x, v->y, v->z} : HostAudioVector{}) {}
     const HostAudioVector* Get() const { return m_given ? &m_vector : nullptr; }
 
-private:
+  private:
     bool m_given;
     HostAudioVector m_vector;
 };

@@ -45,7 +45,8 @@ DeviceRecord g_devices[kMaxDevices];
 bool IsWaveName(const char* name) {
     const char* wave = "wave";
     for (; *name && *wave; ++name, ++wave)
-        if (std::tolower(static_cast<unsigned char>(*name)) != *wave) return false;
+        if (std::tolower(static_cast<unsigned char>(*name)) != *wave)
+            return false;
     return *name == '\0' && *wave == '\0';
 }
 
@@ -53,12 +54,16 @@ bool IsWaveName(const char* name) {
 // the wave output).
 bool FindSource(uint32_t device, uint32_t destination, uint32_t kind, uint32_t* line) {
     uint32_t count = 0;
-    if (HostMixerGetSourceCount(device, destination, &count) != HOST_MIXER_OK) return false;
+    if (HostMixerGetSourceCount(device, destination, &count) != HOST_MIXER_OK)
+        return false;
     for (uint32_t i = 0; i < count; ++i) {
         HostMixerLineInfo info{};
-        if (HostMixerGetSource(device, destination, i, &info) != HOST_MIXER_OK) continue;
-        if (info.kind != kind) continue;
-        if (kind == HOST_MIXER_SRC_WAVEOUT && !IsWaveName(info.name)) continue;
+        if (HostMixerGetSource(device, destination, i, &info) != HOST_MIXER_OK)
+            continue;
+        if (info.kind != kind)
+            continue;
+        if (kind == HOST_MIXER_SRC_WAVEOUT && !IsWaveName(info.name))
+            continue;
         *line = info.line;
         return true;
     }
@@ -67,9 +72,12 @@ bool FindSource(uint32_t device, uint32_t destination, uint32_t kind, uint32_t* 
 
 void SaveItem(uint32_t device, uint32_t line, uint32_t type, SavedItem* item) {
     uint32_t control = 0, count = 0;
-    if (HostMixerGetControl(device, line, type, &control, &count) != HOST_MIXER_OK) return;
-    if (count == 0 || count > kMaxSelectorItems) return;
-    if (HostMixerGetValues(device, control, item->values, count) != HOST_MIXER_OK) return;
+    if (HostMixerGetControl(device, line, type, &control, &count) != HOST_MIXER_OK)
+        return;
+    if (count == 0 || count > kMaxSelectorItems)
+        return;
+    if (HostMixerGetValues(device, control, item->values, count) != HOST_MIXER_OK)
+        return;
     item->control = control;
     item->count = count;
     item->saved = true;
@@ -115,6 +123,7 @@ void R0SoundSystemMixer(int32_t save) {
             continue;
         }
         for (const SavedItem& item : record.items)
-            if (item.saved) HostMixerSetValues(device, item.control, item.values, item.count);
+            if (item.saved)
+                HostMixerSetValues(device, item.control, item.values, item.count);
     }
 }

@@ -6,5 +6,6 @@
 #include "engine/platform/sn_sound.h"
 #include "engine/render/pr_state.h"
 
-int32_t RsResourceManager::SortLookupTables() { return 0; }
-
+int32_t RsResourceManager::SortLookupTables() {
+    return 0;
+}

@@ -10,4 +10,3 @@
 #include <cstdint>
 
 #include "engine/platform/r0_window.h"
-

@@ -12,9 +12,9 @@
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_graphics_glue.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_sound.h"
 #include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_window.h"
-#include "engine/platform/r0_sound.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_device.h"
 #include "engine/render/pr_input.h"
@@ -57,7 +57,9 @@ void WriteBack(uint32_t setting, const SavedValue& saved) {
         HostSettingsSet(setting, saved.value);
 }
 
-bool Win9x() { return (g_state.osType & R0_OS_WIN9X_MASK) != 0; }
+bool Win9x() {
+    return (g_state.osType & R0_OS_WIN9X_MASK) != 0;
+}
 
 void RestoreSavedSettings() {
     if (g_saved.screenSaverSaved) {
@@ -136,7 +138,9 @@ int32_t StartPlatform() {
 }
 } // namespace
 
-R0SystemState* R0SystemGetState() { return &g_state; }
+R0SystemState* R0SystemGetState() {
+    return &g_state;
+}
 
 void R0SystemSetStepObserver(R0StepObserver observer, void* user) {
     g_observer = observer;

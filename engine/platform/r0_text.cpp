@@ -10,7 +10,9 @@ uint32_t CodePage(uint32_t encoding) {
     return encoding == R0_TEXT_UTF8 ? HOST_CP_UTF8 : HOST_CP_ANSI;
 }
 
-bool Aligned(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 1) == 0; }
+bool Aligned(const void* p) {
+    return (reinterpret_cast<uintptr_t>(p) & 1) == 0;
+}
 
 // Heap block freed on scope exit (conversions never copy onto the stack).
 struct HeapBlock {
@@ -35,7 +37,8 @@ uint32_t NarrowToWide(uint32_t codePage, const char* source, uint32_t bytes, voi
     HeapBlock temp(room);
     if (temp.p == nullptr)
         return 0;
-    uint32_t units = HostTextToWide(codePage, source, bytes, static_cast<char16_t*>(temp.p), room / 2);
+    uint32_t units =
+        HostTextToWide(codePage, source, bytes, static_cast<char16_t*>(temp.p), room / 2);
     std::memcpy(destination, temp.p, 2 * units);
     return 2 * units;
 }

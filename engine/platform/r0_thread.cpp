@@ -40,8 +40,14 @@ int32_t R0ThreadIsRunning(R0Thread* thread) {
     return thread ? HostThreadIsRunning(thread->host) : -1;
 }
 
-bool R0ThreadStopRequested() { return HostThreadStopRequested(); }
+bool R0ThreadStopRequested() {
+    return HostThreadStopRequested();
+}
 
-int32_t R0ThreadSetLocal(uint32_t slot, void* value) { return HostTlsSetValue(slot, value); }
+int32_t R0ThreadSetLocal(uint32_t slot, void* value) {
+    return HostTlsSetValue(slot, value);
+}
 
-void R0Sleep(uint32_t milliseconds) { HostSleep(milliseconds); }
+void R0Sleep(uint32_t milliseconds) {
+    HostSleep(milliseconds);
+}

@@ -44,8 +44,8 @@ int32_t Register(const char* name, HostWindowProc proc) {
 }
 
 // Hosted-control windows are windows of this service.
-uint64_t ControlCreate(const char* className, uint64_t parent, int32_t x, int32_t y,
-                       int32_t width, int32_t height, uint32_t style) {
+uint64_t ControlCreate(const char* className, uint64_t parent, int32_t x, int32_t y, int32_t width,
+                       int32_t height, uint32_t style) {
     if (HostWindowFindClass(className) == nullptr &&
         HostWindowRegisterClass({className, nullptr, 0, 0, 0, 0}) != 0)
         return 0;
@@ -129,27 +129,39 @@ int32_t R0WindowsInit() {
     bool background = false;
     if (R0ConfigHas(R0_CONFIG_FULL_SCREEN)) {
         PR_Settings.windowed = 0;
-        ClearWithWarning(R0_CONFIG_RES_SWITCH, "WARNING - R0_CONFIG_RES_SWITCH does not need to be set if R0_CONFIG_FULL_SCREEN is used!\n");
-        ClearWithWarning(R0_CONFIG_BORDERLESS, "WARNING - R0_CONFIG_BORDERLESS does not need to be set if R0_CONFIG_FULL_SCREEN is used!\n");
-        ClearWithWarning(R0_CONFIG_PAUSE_IN_BACKGROUND, "WARNING - R0_CONFIG_PAUSE_IN_BACKGROUND does not need to be set if R0_CONFIG_FULL_SCREEN is used!\n");
-        ClearWithWarning(R0_CONFIG_MINIMIZE_IN_BACKGROUND, "WARNING - R0_CONFIG_MINIMIZE_IN_BACKGROUND does not need to be set if R0_CONFIG_FULL_SCREEN is used!\n");
-        ClearWithWarning(R0_CONFIG_BACKGROUND_WINDOW, "WARNING - R0_CONFIG_BACKGROUND_WINDOW is ignored if R0_CONFIG_FULL_SCREEN is used!\n");
+        ClearWithWarning(R0_CONFIG_RES_SWITCH, "WARNING - R0_CONFIG_RES_SWITCH does not need to be "
+                                               "set if R0_CONFIG_FULL_SCREEN is used!\n");
+        ClearWithWarning(R0_CONFIG_BORDERLESS, "WARNING - R0_CONFIG_BORDERLESS does not need to be "
+                                               "set if R0_CONFIG_FULL_SCREEN is used!\n");
+        ClearWithWarning(R0_CONFIG_PAUSE_IN_BACKGROUND,
+                         "WARNING - R0_CONFIG_PAUSE_IN_BACKGROUND does not need to be set if "
+                         "R0_CONFIG_FULL_SCREEN is used!\n");
+        ClearWithWarning(R0_CONFIG_MINIMIZE_IN_BACKGROUND,
+                         "WARNING - R0_CONFIG_MINIMIZE_IN_BACKGROUND does not need to be set if "
+                         "R0_CONFIG_FULL_SCREEN is used!\n");
+        ClearWithWarning(
+            R0_CONFIG_BACKGROUND_WINDOW,
+            "WARNING - R0_CONFIG_BACKGROUND_WINDOW is ignored if R0_CONFIG_FULL_SCREEN is used!\n");
     } else {
         PR_Settings.windowed = 1;
         if (R0ConfigHas(R0_CONFIG_RES_SWITCH)) {
-            ClearWithWarning(R0_CONFIG_BACKGROUND_WINDOW, "WARNING - R0_CONFIG_BACKGROUND_WINDOW is ignored if R0_CONFIG_RES_SWITCH is used!\n");
+            ClearWithWarning(R0_CONFIG_BACKGROUND_WINDOW,
+                             "WARNING - R0_CONFIG_BACKGROUND_WINDOW is ignored if "
+                             "R0_CONFIG_RES_SWITCH is used!\n");
         } else {
             background = R0ConfigHas(R0_CONFIG_BACKGROUND_WINDOW);
-            if (background && (config->defaultWidth > current.width ||
-                               config->defaultHeight > current.height)) {
+            if (background &&
+                (config->defaultWidth > current.width || config->defaultHeight > current.height)) {
                 R0ErrorShow(-11);
-                UtDebugPrint("ERROR - R0WindowsInit --> Default window size does not fit current resolution!\n");
+                UtDebugPrint("ERROR - R0WindowsInit --> Default window size does not fit current "
+                             "resolution!\n");
                 return -1;
             }
             if (current.bits != 16 && current.bits != 32) {
                 R0ErrorShow(-11);
-                UtDebugPrint("ERROR - R0WindowsInit --> Current bit depth, of %d, is unsupported!\n",
-                             int32_t(current.bits));
+                UtDebugPrint(
+                    "ERROR - R0WindowsInit --> Current bit depth, of %d, is unsupported!\n",
+                    int32_t(current.bits));
                 return -1;
             }
         }
@@ -204,13 +216,15 @@ int32_t R0WindowsInit() {
         // the default size.
         HostRect outer;
         if (!HostWindowGetWindowRect(main, &outer) ||
-            !HostWindowMove(main, outer.left, outer.top, outer.right - outer.left + dw - client.right,
+            !HostWindowMove(main, outer.left, outer.top,
+                            outer.right - outer.left + dw - client.right,
                             outer.bottom - outer.top + dh - client.bottom, true))
             return -1;
     }
     state->contentWindow = content;
 
-    PR_SetWindow(content, PR_State.window.instance != 0 ? PR_State.window.instance : state->instance);
+    PR_SetWindow(content,
+                 PR_State.window.instance != 0 ? PR_State.window.instance : state->instance);
     PR_State.window.active = 1;
 
     state->systemDisplayMode = &g_systemMode;
@@ -244,7 +258,8 @@ int32_t R0GraphicsSetDisplayMode(int32_t mode) {
     if (!R0WindowResolutionSwitching())
         return 0;
     if (mode != R0_DISPLAY_MODE_USER && mode != R0_DISPLAY_MODE_SYSTEM) {
-        UtDebugPrint("WARNING - R0GraphicsSetDisplayMode --> display mode %d is unsupported!\n", mode);
+        UtDebugPrint("WARNING - R0GraphicsSetDisplayMode --> display mode %d is unsupported!\n",
+                     mode);
         return -1;
     }
     const R0SystemState* state = R0SystemGetState();
@@ -254,7 +269,8 @@ int32_t R0GraphicsSetDisplayMode(int32_t mode) {
         return -1;
     const HostScreenMode wanted{chosen->width, chosen->height, chosen->bits, chosen->refresh};
     if (HostDisplayChange(&wanted) != 0) {
-        UtDebugPrint("ERROR - R0GraphicsSetDisplayMode --> ChangeDisplaySettings with %d x %d, %d bit, %d refresh, failed!!\n",
+        UtDebugPrint("ERROR - R0GraphicsSetDisplayMode --> ChangeDisplaySettings with %d x %d, %d "
+                     "bit, %d refresh, failed!!\n",
                      int32_t(wanted.width), int32_t(wanted.height), int32_t(wanted.bits),
                      int32_t(wanted.refresh));
         return -1;

@@ -16,7 +16,9 @@
 #include "engine/render/pr_device.h"
 
 namespace {
-void SetQuit() { R0SystemGetState()->flags |= R0_STATE_QUIT_REQUESTED; }
+void SetQuit() {
+    R0SystemGetState()->flags |= R0_STATE_QUIT_REQUESTED;
+}
 
 int64_t DefaultPath(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam) {
     if (HostLinkageProcessProc callback = R0LinkageGetMessageCallback())
@@ -111,8 +113,7 @@ int64_t CommonProc(uint64_t window, uint32_t message, uint64_t wParam, int64_t l
 }
 } // namespace
 
-int64_t R0BackgroundWindowProc(uint64_t window, uint32_t message, uint64_t wParam,
-                               int64_t lParam) {
+int64_t R0BackgroundWindowProc(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam) {
     R0SystemState* state = R0SystemGetState();
     if (message == HOST_WM_MOUSEMOVE && state->pointerOutside == 0) {
         state->pointerOutside = 1;
@@ -191,6 +192,7 @@ int64_t R0MainWindowProc(uint64_t window, uint32_t message, uint64_t wParam, int
 
 bool R0WindowAttachEditControl(uint64_t editWindow, UiEditControl* control) {
     const uint32_t handle =
-        control != nullptr ? R0HandleCreate(static_cast<UiItem*>(control), R0_HANDLE_CLASS_UI_ITEM) : 0;
+        control != nullptr ? R0HandleCreate(static_cast<UiItem*>(control), R0_HANDLE_CLASS_UI_ITEM)
+                           : 0;
     return handle != 0 && HostWindowSetUserData(editWindow, handle);
 }

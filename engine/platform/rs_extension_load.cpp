@@ -20,16 +20,21 @@ const uint32_t kScFm = RsFourCC("ScFm");
 const uint32_t kInFm = RsFourCC("InFm");
 
 bool GlobalClass(int32_t memoryClass) {
-    return memoryClass == int32_t(RS_CLASS_GLOBAL_KEPT) || memoryClass == int32_t(RS_CLASS_GLOBAL_DISK);
+    return memoryClass == int32_t(RS_CLASS_GLOBAL_KEPT) ||
+           memoryClass == int32_t(RS_CLASS_GLOBAL_DISK);
 }
 
 // Id class bits of an extension's level record by the memory class.
 uint32_t LevelRecordClassBits(int32_t memoryClass) {
     switch (memoryClass) {
-    case RS_CLASS_GLOBAL_KEPT: return 0x80000000u;
-    case RS_CLASS_GLOBAL_DISK: return 0x20000000u;
-    case RS_CLASS_LEVEL_DISK: return 0x10000000u;
-    default: return 0;
+    case RS_CLASS_GLOBAL_KEPT:
+        return 0x80000000u;
+    case RS_CLASS_GLOBAL_DISK:
+        return 0x20000000u;
+    case RS_CLASS_LEVEL_DISK:
+        return 0x10000000u;
+    default:
+        return 0;
     }
 }
 
@@ -117,9 +122,11 @@ int32_t ProcessExtension(RsExtensionManager& manager) {
 // archive that did, so the extension is still processed. The first failure
 // is the result; the others go on loading.
 int32_t LoadListedArchives(RsExtensionManager& manager) {
-    RsResourceRequest request{kLvFm, RsResourceManager::RemapResourceId(
-                                         LevelRecordClassBits(manager.CurrentClass()) | RS_ID_EXTENSION, kLvFm),
-                              nullptr, 0};
+    RsResourceRequest request{
+        kLvFm,
+        RsResourceManager::RemapResourceId(
+            LevelRecordClassBits(manager.CurrentClass()) | RS_ID_EXTENSION, kLvFm),
+        nullptr, 0};
     if (RsResourceManager::LockResource(&request, nullptr) != RS_OK)
         return RS_OK;
     const uint8_t* record = static_cast<const uint8_t*>(request.data);
@@ -145,7 +152,9 @@ int32_t LoadListedArchives(RsExtensionManager& manager) {
 
 } // namespace
 
-RsExtensionManager* RsResourceManager::ExtensionManager() { return RsState().extension; }
+RsExtensionManager* RsResourceManager::ExtensionManager() {
+    return RsState().extension;
+}
 
 void RsResourceManager::DeleteExtensionManager() {
     RsResourceState& state = RsState();
@@ -195,13 +204,16 @@ void RsExtensionFind(RsExtensionManager& manager, RsResourceRequest* request,
     const uint32_t number = request->id & RS_ID_NUMBER_MASK;
     switch (RsIdClass(request->id)) {
     case 0x8:
-    case 0x2: manager.FindRecord(request, outCache); break;
+    case 0x2:
+        manager.FindRecord(request, outCache);
+        break;
     case 0x1:
         request->data =
             manager.ExtDiskData().LockElement(request->formType, number, outCache, &request->size);
         break;
     default:
-        request->data = manager.GetFormLists(0).FindElement(request->formType, number, &request->size);
+        request->data =
+            manager.GetFormLists(0).FindElement(request->formType, number, &request->size);
         break;
     }
 }
@@ -215,8 +227,11 @@ int32_t RsExtensionUnlock(RsResourceRequest* request) {
         manager->ExtDiskData().UnlockElement(request->formType, request->id & RS_ID_NUMBER_MASK);
         break;
     case 0x2:
-    case 0x8: manager->ReleaseRecord(request); break;
-    default: break;
+    case 0x8:
+        manager->ReleaseRecord(request);
+        break;
+    default:
+        break;
     }
     return RS_OK;
 }

@@ -166,6 +166,7 @@ const LevelTableEntry* RsExtensionManager::FindBindingRow(uint32_t id) const {
 }
 
 RsFormLists& RsExtensionManager::GetFormLists(uint32_t memoryClass) {
-    return memoryClass == RS_CLASS_GLOBAL_KEPT || memoryClass == RS_CLASS_GLOBAL_DISK ? Lists()
-                                                                                      : m_levelLists;
+    return memoryClass == RS_CLASS_GLOBAL_KEPT || memoryClass == RS_CLASS_GLOBAL_DISK
+               ? Lists()
+               : m_levelLists;
 }

@@ -44,18 +44,18 @@ struct RsExtRegistryEntry {
 
 // Level-class records on disk (class 4) and their files.
 class RsExtDyManagerData : public RsDyManagerData {
-public:
+  public:
     explicit RsExtDyManagerData(RsExtensionManager& owner) : m_owner(owner) {}
     // Converts with the node's owner maps current, then restores the maps
     // current before.
     int32_t ConvertElement(RsFormRecord* node, void* element, uint32_t length) override;
 
-private:
+  private:
     RsExtensionManager& m_owner;
 };
 
 class RsExtensionManager : public RsManager {
-public:
+  public:
     RsExtensionManager();
     ~RsExtensionManager() override; // unregisters its string tables, closes its files
 
@@ -103,8 +103,10 @@ public:
     const RsExtOwnerMaps* CurrentOwner() const { return m_owner; }
     void SetCurrentOwner(const RsExtOwnerMaps* owner) { m_owner = owner; }
 
-private:
-    const std::list<RsExtOffsetMap>& List(bool disk) const { return disk ? m_diskMaps : m_keptMaps; }
+  private:
+    const std::list<RsExtOffsetMap>& List(bool disk) const {
+        return disk ? m_diskMaps : m_keptMaps;
+    }
     std::list<RsExtOffsetMap>& List(bool disk) { return disk ? m_diskMaps : m_keptMaps; }
     // Moves the node up by its form type's value in the previous map and
     // raises the head map past it.
@@ -115,9 +117,9 @@ private:
     RsExtDyManagerData m_diskLevel;
     std::list<RsExtOffsetMap> m_keptMaps; // newest first
     std::list<RsExtOffsetMap> m_diskMaps;
-    std::list<RsFormRecord*> m_names;     // "IdFm" nodes, newest first
-    std::list<const void*> m_strings;     // registered "StFm" tables
-    std::list<RsExtOwnerMaps> m_owners;   // one per extension, stable addresses
+    std::list<RsFormRecord*> m_names;   // "IdFm" nodes, newest first
+    std::list<const void*> m_strings;   // registered "StFm" tables
+    std::list<RsExtOwnerMaps> m_owners; // one per extension, stable addresses
     const RsExtOwnerMaps* m_owner = nullptr;
     const LevelTableEntry* m_globalRow = nullptr;
     std::list<RsExtRegistryEntry> m_registry; // newest first

@@ -41,9 +41,20 @@ std::once_flag g_sorted;
 
 // Form types of the type codes 25 to 38 (code 25 first); 0 where none.
 constexpr uint32_t kCodeTypes[] = {
-    RsFourCC("DtFm"), RsFourCC("SnFm"), RsFourCC("SsFm"), RsFourCC("TbFm"), RsFourCC("TrFm"),
-    RsFourCC("MkFm"), RsFourCC("IfFm"), 0, 0, 0, RsFourCC("FtFm"), RsFourCC("ScFm"),
-    RsFourCC("PhFm"), RsFourCC("GrFm"),
+    RsFourCC("DtFm"),
+    RsFourCC("SnFm"),
+    RsFourCC("SsFm"),
+    RsFourCC("TbFm"),
+    RsFourCC("TrFm"),
+    RsFourCC("MkFm"),
+    RsFourCC("IfFm"),
+    0,
+    0,
+    0,
+    RsFourCC("FtFm"),
+    RsFourCC("ScFm"),
+    RsFourCC("PhFm"),
+    RsFourCC("GrFm"),
 };
 static_assert(sizeof kCodeTypes / sizeof kCodeTypes[0] == 38 - 25 + 1);
 
@@ -62,7 +73,9 @@ RsFormTypeInfo* RsFormTypeGetTable() {
     return g_engineTable;
 }
 
-uint32_t RsFormTypeGetCount() { return kEngineCount; }
+uint32_t RsFormTypeGetCount() {
+    return kEngineCount;
+}
 
 int32_t RsFormTypeFind(const RsFormTypeInfo* rows, uint32_t count, uint32_t formType,
                        const RsFormTypeInfo** outRow) {

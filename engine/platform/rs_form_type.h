@@ -27,9 +27,9 @@ enum : uint16_t {
 
 struct RsFormTypeInfo {
     uint32_t formType;
-    uint8_t majorVersion; // compared with bits 8-15 of a record's version
-    uint8_t minorVersion; // highest accepted update level (bits 0-7)
-    uint16_t flags;       // RS_FORM_ELEMENTS, RS_FORM_RAW; others are refused
+    uint8_t majorVersion;  // compared with bits 8-15 of a record's version
+    uint8_t minorVersion;  // highest accepted update level (bits 0-7)
+    uint16_t flags;        // RS_FORM_ELEMENTS, RS_FORM_RAW; others are refused
     RsFormHandler handler; // null: elements stay as stored
 };
 

@@ -182,8 +182,9 @@ int32_t RsResourceManager::WalkInstanceData(RsFormRecord* node, uint32_t slotInd
 
         const bool ownData = (member.flags & RS_MEMBER_HAS_DATA) != 0;
         ObBase* object = nullptr;
-        result = CreateObjectFromRecord(member.objectId, ownData ? record + RS_MEMBER_SIZE : nullptr,
-                                        size - RS_MEMBER_SIZE, &object);
+        result =
+            CreateObjectFromRecord(member.objectId, ownData ? record + RS_MEMBER_SIZE : nullptr,
+                                   size - RS_MEMBER_SIZE, &object);
         if (object == nullptr) {
             UtDebugPrint("WARNING: RsResourceManager::ProcessInstanceData --> Unable to create "
                          "object type %lx.\n",
@@ -194,7 +195,8 @@ int32_t RsResourceManager::WalkInstanceData(RsFormRecord* node, uint32_t slotInd
         object->instanceKey = member.instanceKey;
         if ((result = Register(slotIndex, object)) < 0)
             continue;
-        if (outHighest != nullptr && (uint32_t(member.instanceId) & RS_ID_NUMBER_MASK) > *outHighest)
+        if (outHighest != nullptr &&
+            (uint32_t(member.instanceId) & RS_ID_NUMBER_MASK) > *outHighest)
             *outHighest = uint32_t(member.instanceId) & RS_ID_NUMBER_MASK;
         BindInstance(object, member.instanceId, member.instanceKey);
 

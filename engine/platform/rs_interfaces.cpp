@@ -91,9 +91,15 @@ int32_t RsResourceManager::CreateUiItem(void* record, uint32_t available, UiItem
         return RS_ERR_CONVERT;
     UiItem* item = nullptr;
     switch (type) {
-    case RS_UI_ITEM: item = new (std::nothrow) UiItem(data); break;
-    case RS_UI_TEXT: item = new (std::nothrow) UiText(data, text); break;
-    default: item = new (std::nothrow) UiEditControl(data, text); break;
+    case RS_UI_ITEM:
+        item = new (std::nothrow) UiItem(data);
+        break;
+    case RS_UI_TEXT:
+        item = new (std::nothrow) UiText(data, text);
+        break;
+    default:
+        item = new (std::nothrow) UiEditControl(data, text);
+        break;
     }
     if (item == nullptr)
         return RS_ERR_NO_MEMORY;

@@ -49,7 +49,9 @@ void ConvertHalf(uint8_t* bytes, const UtEndian* converter) {
 
 } // namespace
 
-RsManager::~RsManager() { m_diskData.CloseFiles(); }
+RsManager::~RsManager() {
+    m_diskData.CloseFiles();
+}
 
 void RsManager::KeepWalkedFile(RsDyManagerData& data) {
     data.AddFile(m_file);
@@ -161,9 +163,8 @@ int32_t RsManager::ReadChunk(uint32_t limit, uint32_t depth) {
     return result;
 }
 
-int32_t RsManager::ReadRecordHeader(const UtEndian* converter, uint32_t required,
-                                    uint32_t chunkEnd, RsFormRecord** outNode,
-                                    uint32_t* outClass) {
+int32_t RsManager::ReadRecordHeader(const UtEndian* converter, uint32_t required, uint32_t chunkEnd,
+                                    RsFormRecord** outNode, uint32_t* outClass) {
     *outNode = nullptr;
     uint8_t header[kRecordHeader];
     const uint32_t position = FlFileTell(m_file);

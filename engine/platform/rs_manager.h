@@ -31,18 +31,18 @@ class UtEndian;
 
 enum : int32_t {
     RS_OK = 0,
-    RS_ERR_NULL = -3,                 // null node
-    RS_ERR_NO_MEMORY = -4,            // no memory for a record or a cache array
-    RS_ERR_NOT_FOUND = -5,            // form type not registered; no such row
-    RS_ERR_OPEN = -3001,              // cannot open, or already walking a file
-    RS_ERR_REFUSED = -3003,           // version not accepted; also a malformed record
-    RS_ERR_FORM_TYPE = -3004,         // form type unknown or of unknown flags
-    RS_ERR_NO_WORLD = -3007,          // the caller's level has no world object
-    RS_ERR_NO_PARENT = -3007,         // an instance's parent is not in its level
-    RS_ERR_NO_RESOURCE = -3008,       // no element for a request
-    RS_ERR_CONVERT = -3010,           // a record cannot be prepared or converted
-    RS_ERR_CLASS = -3012,             // memory class not handled by this manager
-    RS_ON_DISK = 3002,                // success; a record stays on disk, its file open
+    RS_ERR_NULL = -3,           // null node
+    RS_ERR_NO_MEMORY = -4,      // no memory for a record or a cache array
+    RS_ERR_NOT_FOUND = -5,      // form type not registered; no such row
+    RS_ERR_OPEN = -3001,        // cannot open, or already walking a file
+    RS_ERR_REFUSED = -3003,     // version not accepted; also a malformed record
+    RS_ERR_FORM_TYPE = -3004,   // form type unknown or of unknown flags
+    RS_ERR_NO_WORLD = -3007,    // the caller's level has no world object
+    RS_ERR_NO_PARENT = -3007,   // an instance's parent is not in its level
+    RS_ERR_NO_RESOURCE = -3008, // no element for a request
+    RS_ERR_CONVERT = -3010,     // a record cannot be prepared or converted
+    RS_ERR_CLASS = -3012,       // memory class not handled by this manager
+    RS_ON_DISK = 3002,          // success; a record stays on disk, its file open
 };
 
 constexpr uint32_t RS_MAX_CHUNK_DEPTH = 32; // chunks nested inside "CAT " chunks
@@ -56,7 +56,9 @@ enum : uint32_t {
     RS_CLASS_GLOBAL_DISK = 2,
     RS_CLASS_LEVEL_DISK = 4,
 };
-constexpr bool RsClassOnDisk(uint32_t memoryClass) { return (memoryClass & 6) != 0; }
+constexpr bool RsClassOnDisk(uint32_t memoryClass) {
+    return (memoryClass & 6) != 0;
+}
 
 struct RsElementCache {
     uint32_t lockCount;
@@ -70,9 +72,9 @@ struct RsFormRecord {
     uint32_t formType;
     uint32_t processed; // bit 0: a consumer has prepared or converted it
     const UtEndian* converter;
-    uint32_t first;     // number of element 0 (form records)
-    uint32_t count;     // elements (form records) or bytes (raw records)
-    uint8_t* data;      // the record data, right behind the node
+    uint32_t first; // number of element 0 (form records)
+    uint32_t count; // elements (form records) or bytes (raw records)
+    uint8_t* data;  // the record data, right behind the node
     uint32_t dataSize;
     uint32_t* elements; // element table inside the data (form records)
     FlFile* file;       // on disk: the archive left open
@@ -97,7 +99,7 @@ struct RsResourceRequest {
 };
 
 class RsFormLists {
-public:
+  public:
     RsFormRecord* FindRaw(uint32_t formType) const;
     // The element of the first form record of the type whose range holds the
     // number; null when none or absent.
@@ -112,7 +114,7 @@ public:
 };
 
 class RsDyManagerData {
-public:
+  public:
     RsDyManagerData() = default;
     virtual ~RsDyManagerData();
     RsDyManagerData(const RsDyManagerData&) = delete;
@@ -141,7 +143,7 @@ public:
 };
 
 class RsManager {
-public:
+  public:
     RsManager() = default;
     virtual ~RsManager(); // closes the files of its records on disk
     RsManager(const RsManager&) = delete;
@@ -174,12 +176,12 @@ public:
     RsDyManagerData& DiskData() { return m_diskData; }
     FlFile* WalkedFile() const { return m_file; }
 
-protected:
+  protected:
     // Records the file being walked in the data that lists its records on
     // disk; the file then stays open after the walk.
     void KeepWalkedFile(RsDyManagerData& data);
 
-private:
+  private:
     struct FormTable {
         const RsFormTypeInfo* rows;
         uint32_t count;

@@ -58,9 +58,13 @@ void RsFormLists::Remove(RsFormRecord* node, bool freeBlock) {
     }
 }
 
-void RsFormLists::Clear() { blocks = raw = forms = nullptr; }
+void RsFormLists::Clear() {
+    blocks = raw = forms = nullptr;
+}
 
-RsDyManagerData::~RsDyManagerData() { CloseFiles(); }
+RsDyManagerData::~RsDyManagerData() {
+    CloseFiles();
+}
 
 int32_t RsDyManagerData::ConvertElement(RsFormRecord* node, void* element, uint32_t length) {
     return node->handler != nullptr ? node->handler(element, length, node->converter) : 0;
@@ -158,7 +162,8 @@ int32_t RsManager::RegisterFormTypes(RsFormTypeInfo* rows, uint32_t count, bool 
         return RS_OK;
     if (sort)
         RsFormTypeSort(rows, count);
-    const uint32_t slot = m_tableCount < RS_MAX_FORM_TABLES ? m_tableCount++ : RS_MAX_FORM_TABLES - 1;
+    const uint32_t slot =
+        m_tableCount < RS_MAX_FORM_TABLES ? m_tableCount++ : RS_MAX_FORM_TABLES - 1;
     m_tables[slot] = FormTable{rows, count};
     return RS_OK;
 }

@@ -14,8 +14,7 @@ class ObPosition;
 
 // A new object from the object record as class T, or null. An object of
 // another class is killed and, since no queue holds it yet, destroyed at once.
-template <typename T>
-T* RsCreateObjectAs(uint32_t objectId) {
+template <typename T> T* RsCreateObjectAs(uint32_t objectId) {
     ObBase* object = RsResourceManager::CreateObject(objectId);
     if (object == nullptr)
         return nullptr;

@@ -1,8 +1,8 @@
 #include "engine/platform/rs_object_res.h"
 
+#include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_manager.h"
-#include "engine/platform/r0_memory.h"
 #include "engine/util/ut_endian.h"
 #include "engine/util/ut_string.h"
 
@@ -10,44 +10,60 @@
 
 namespace {
 
-
 void ConvertFields(uint8_t* data, const RsFieldInfo* fields, uint32_t count,
                    const UtEndian* converter) {
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* field = data + fields[i].offset;
         switch (fields[i].kind) {
-        case RS_FIELD_U16: RsSwapU16(field, converter); break;
+        case RS_FIELD_U16:
+            RsSwapU16(field, converter);
+            break;
         case RS_FIELD_U32:
-        case RS_FIELD_S32: RsSwapU32(field, converter); break;
-        case RS_FIELD_F32: RsSwapF32(field, converter); break;
-        case RS_FIELD_ID: RsIdFieldConvertAs(field, fields[i].formType, converter); break;
-        case RS_FIELD_KEEP: break;
+        case RS_FIELD_S32:
+            RsSwapU32(field, converter);
+            break;
+        case RS_FIELD_F32:
+            RsSwapF32(field, converter);
+            break;
+        case RS_FIELD_ID:
+            RsIdFieldConvertAs(field, fields[i].formType, converter);
+            break;
+        case RS_FIELD_KEEP:
+            break;
         }
     }
 }
 
-void PutF32(uint8_t* data, uint32_t offset, float value) { std::memcpy(data + offset, &value, 4); }
+void PutF32(uint8_t* data, uint32_t offset, float value) {
+    std::memcpy(data + offset, &value, 4);
+}
 
-#define F32(o) {o, RS_FIELD_F32, 0}
-#define U32(o) {o, RS_FIELD_U32, 0}
-#define S32(o) {o, RS_FIELD_S32, 0}
-#define U16(o) {o, RS_FIELD_U16, 0}
-#define KEEP(o) {o, RS_FIELD_KEEP, 0}
-#define ID(o, type) {o, RS_FIELD_ID, RsFourCC(type)}
+#define F32(o)                                                                                     \
+    { o, RS_FIELD_F32, 0 }
+#define U32(o)                                                                                     \
+    { o, RS_FIELD_U32, 0 }
+#define S32(o)                                                                                     \
+    { o, RS_FIELD_S32, 0 }
+#define U16(o)                                                                                     \
+    { o, RS_FIELD_U16, 0 }
+#define KEEP(o)                                                                                    \
+    { o, RS_FIELD_KEEP, 0 }
+#define ID(o, type)                                                                                \
+    { o, RS_FIELD_ID, RsFourCC(type) }
 #define COUNT(a) uint32_t(sizeof a / sizeof a[0])
 
-const RsFieldInfo kBase[] = {U16(0), U16(2), U32(4), ID(8, "ScFm"), ID(12, "ScFm"),
-                             ID(16, "ScFm"), ID(20, "DtFm")};
-const RsFieldInfo kPosition[] = {F32(24), F32(28), F32(32), F32(36), F32(40), F32(44),
-                                 F32(48), F32(52), F32(56), F32(60), S32(64), ID(68, "PhFm"),
-                                 U16(72), KEEP(74)};
+const RsFieldInfo kBase[] = {U16(0),         U16(2),         U32(4),        ID(8, "ScFm"),
+                             ID(12, "ScFm"), ID(16, "ScFm"), ID(20, "DtFm")};
+const RsFieldInfo kPosition[] = {F32(24), F32(28),        F32(32), F32(36), F32(40),
+                                 F32(44), F32(48),        F32(52), F32(56), F32(60),
+                                 S32(64), ID(68, "PhFm"), U16(72), KEEP(74)};
 const RsFieldInfo kDraw[] = {U32(76), U32(80)};
-const RsFieldInfo kAnim[] = {U32(84), F32(88), U16(92), F32(96), U32(100), F32(104), U16(108),
-                             F32(112)};
-const RsFieldInfo kCamera[] = {U32(76),  S32(80),  S32(84),  U32(88),  U32(92),  F32(96),
-                               F32(100), F32(104), F32(108), KEEP(112), F32(116), F32(120),
-                               F32(124), F32(128), F32(132), F32(136), F32(140), F32(144),
-                               F32(148), F32(152)};
+const RsFieldInfo kAnim[] = {U32(84),  F32(88),  U16(92),  F32(96),
+                             U32(100), F32(104), U16(108), F32(112)};
+const RsFieldInfo kCamera[] = {U32(76),  S32(80),  S32(84),  U32(88),  U32(92),
+                               F32(96),  F32(100), F32(104), F32(108), KEEP(112),
+                               F32(116), F32(120), F32(124), F32(128), F32(132),
+                               F32(136), F32(140), F32(144), F32(148), F32(152)};
 const RsFieldInfo kLight[] = {U32(76),  F32(80),  F32(84),  F32(88),  F32(92),  F32(96), F32(100),
                               F32(104), F32(108), F32(112), F32(116), F32(120), F32(124)};
 const RsFieldInfo kWorld[] = {F32(84), F32(88), F32(92), F32(96), KEEP(100)};
@@ -83,7 +99,9 @@ void CameraDefaults(uint8_t* d) {
     RsWriteU32(d + 76, 0xFFFFFFFFu);
     d[112] = 1;
 }
-void LightDefaults(uint8_t* d) { RsWriteU16(d + 2, 1); }
+void LightDefaults(uint8_t* d) {
+    RsWriteU16(d + 2, 1);
+}
 void ZeroDefaults(uint8_t*) {} // the fields start at 0
 
 const RsObjResInt g_base(nullptr, 24, kBase, COUNT(kBase), BaseDefaults);
@@ -99,8 +117,8 @@ const RsObjResInt g_spline(&g_position, 80, kUnconverted, COUNT(kUnconverted), Z
 const RsObjResInt g_group(&g_position, 80, kUnconverted, COUNT(kUnconverted), ZeroDefaults);
 
 const RsObjResInt* const g_classes[RS_OBJECT_CLASS_COUNT] = {
-    &g_base, &g_position, &g_draw, &g_anim, &g_camera, &g_light,
-    &g_world, &g_sphere, &g_emitter, &g_spline, &g_group};
+    &g_base,  &g_position, &g_draw,    &g_anim,   &g_camera, &g_light,
+    &g_world, &g_sphere,   &g_emitter, &g_spline, &g_group};
 
 // Interface items.
 const RsFieldInfo kItem[] = {U32(0), U32(4), U32(8), S32(12), S32(16)};
@@ -231,7 +249,9 @@ const RsObjResInt* RsObjResIntGet(uint32_t objectClass) {
     return objectClass < RS_OBJECT_CLASS_COUNT ? g_classes[objectClass] : nullptr;
 }
 
-void RsUiItemInt::InitDefaults(void* data) const { std::memset(data, 0, m_dataSize); }
+void RsUiItemInt::InitDefaults(void* data) const {
+    std::memset(data, 0, m_dataSize);
+}
 
 void RsUiItemInt::Convert(void* data, const UtEndian* converter) const {
     ConvertFields(static_cast<uint8_t*>(data), m_fields, m_fieldCount, converter);
@@ -260,7 +280,9 @@ uint32_t RsUiItemInt::GetRecordSize(const void* item, uint32_t available) const 
 namespace {
 
 // Texts given with SetText, in the record side table under the item.
-const RsRecord* TextKey(const void* item) { return static_cast<const RsRecord*>(item); }
+const RsRecord* TextKey(const void* item) {
+    return static_cast<const RsRecord*>(item);
+}
 
 void SetItemFlag(void* item, bool on) {
     uint8_t* flags = static_cast<uint8_t*>(item) + RS_UI_ITEM_HEADER;
@@ -298,7 +320,8 @@ int32_t RsUiItemInt::SetText(void* item, const UtString& text) const {
     const uint32_t length = UtStrGetLength(text.Buffer());
     // Room for the characters and a terminator, in whole words.
     const uint32_t capacity = (length + 2 + 3) & ~3u;
-    uint8_t* block = static_cast<uint8_t*>(R0MemAlloc(uint32_t(sizeof(RsStringRecordHeader)) + capacity));
+    uint8_t* block =
+        static_cast<uint8_t*>(R0MemAlloc(uint32_t(sizeof(RsStringRecordHeader)) + capacity));
     if (block == nullptr)
         return RS_ERR_NO_MEMORY;
     const RsStringRecordHeader header{0, encoding, 1, length, capacity, 0};

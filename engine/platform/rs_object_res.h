@@ -50,7 +50,7 @@ struct RsFieldInfo {
 };
 
 class RsObjResInt {
-public:
+  public:
     RsObjResInt(const RsObjResInt* base, uint32_t dataSize, const RsFieldInfo* fields,
                 uint32_t fieldCount, void (*defaults)(uint8_t* data))
         : m_base(base), m_dataSize(dataSize), m_fields(fields), m_fieldCount(fieldCount),
@@ -66,7 +66,7 @@ public:
     virtual uint32_t GetElementSize() const { return RS_OBJECT_HEADER + m_dataSize; }
     virtual uint32_t GetDataSize() const { return m_dataSize; }
 
-private:
+  private:
     void ApplyDefaults(uint8_t* data) const; // base first, over zeros
     const RsObjResInt* m_base;
     uint32_t m_dataSize;
@@ -102,7 +102,7 @@ constexpr uint32_t RS_UI_ITEM_HEADER = 8;
 constexpr uint32_t RS_UI_HAS_TEXT = 0x10;
 
 class RsUiItemInt {
-public:
+  public:
     RsUiItemInt(uint32_t dataSize, bool hasText, const RsFieldInfo* fields, uint32_t fieldCount)
         : m_dataSize(dataSize), m_hasText(hasText), m_fields(fields), m_fieldCount(fieldCount) {}
     virtual ~RsUiItemInt() = default;
@@ -128,7 +128,7 @@ public:
     // clear or there is no text.
     const void* GetText(const void* item) const;
 
-private:
+  private:
     uint32_t m_dataSize;
     bool m_hasText;
     const RsFieldInfo* m_fields;

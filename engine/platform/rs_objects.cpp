@@ -98,8 +98,8 @@ int32_t RsResourceManager::CreateObjectFromRecord(uint32_t id, const void* class
         return RS_ERR_CONVERT;
     }
     const uint16_t count = RsReadU16(element + 4);
-    if (request.size != 0 && request.size < classInt->GetElementSize() +
-                                                uint32_t(count) * RS_SUBRECORD_SIZE) {
+    if (request.size != 0 &&
+        request.size < classInt->GetElementSize() + uint32_t(count) * RS_SUBRECORD_SIZE) {
         UnlockResource(&request);
         return RS_ERR_NO_RESOURCE;
     }
@@ -166,14 +166,18 @@ ObBase* RsResourceManager::CreateObject(uint32_t id) {
     return object;
 }
 
-ObBase* RsResourceManager::CreateBaseObject() { return CreateObject(RS_BUILTIN_BASE_ID); }
+ObBase* RsResourceManager::CreateBaseObject() {
+    return CreateObject(RS_BUILTIN_BASE_ID);
+}
 ObPosition* RsResourceManager::CreatePositionObject() {
     return RsCreateObjectAs<ObPosition>(RS_BUILTIN_POSITION_ID);
 }
 ObCamera* RsResourceManager::CreateCameraObject() {
     return RsCreateObjectAs<ObCamera>(RS_BUILTIN_CAMERA_ID);
 }
-ObLight* RsResourceManager::CreateLightObject() { return RsCreateObjectAs<ObLight>(RS_BUILTIN_LIGHT_ID); }
+ObLight* RsResourceManager::CreateLightObject() {
+    return RsCreateObjectAs<ObLight>(RS_BUILTIN_LIGHT_ID);
+}
 
 int32_t RsResourceManager::GetObject(int32_t instanceId, ObBase** out) {
     const RsObjectMap& objects = CallerSlot().objects;

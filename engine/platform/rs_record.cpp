@@ -30,8 +30,12 @@ uint16_t RsReadU16(const void* field) {
     return value;
 }
 
-void RsWriteU32(void* field, uint32_t value) { std::memcpy(field, &value, 4); }
-void RsWriteU16(void* field, uint16_t value) { std::memcpy(field, &value, 2); }
+void RsWriteU32(void* field, uint32_t value) {
+    std::memcpy(field, &value, 4);
+}
+void RsWriteU16(void* field, uint16_t value) {
+    std::memcpy(field, &value, 2);
+}
 
 void RsSwapU32(void* field, const UtEndian* converter) {
     converter->SwapU32(static_cast<uint32_t*>(field)); // the converters work on unaligned bytes
@@ -74,7 +78,9 @@ void RsRecordSetIdHook(RsIdHook hook, uint32_t user) {
     g_idUser = user;
 }
 
-int32_t RsRecordRemapId(uint32_t* id) { return RsRecordRemapIdAs(id, RsFormTypeGetResourceType(*id)); }
+int32_t RsRecordRemapId(uint32_t* id) {
+    return RsRecordRemapIdAs(id, RsFormTypeGetResourceType(*id));
+}
 
 int32_t RsRecordRemapIdAs(uint32_t* id, uint32_t formType) {
     return g_idHook != nullptr ? g_idHook(id, formType, g_idUser) : 0;
@@ -155,8 +161,12 @@ std::vector<NativeSlot, HostAllocator<NativeSlot>>& NativeSlots() {
 // Records may lie at any byte in their archive data: the header is read and
 // written bytewise.
 namespace {
-uint8_t* HeaderBytes(RsRecord* record) { return reinterpret_cast<uint8_t*>(record); }
-const uint8_t* HeaderBytes(const RsRecord* record) { return reinterpret_cast<const uint8_t*>(record); }
+uint8_t* HeaderBytes(RsRecord* record) {
+    return reinterpret_cast<uint8_t*>(record);
+}
+const uint8_t* HeaderBytes(const RsRecord* record) {
+    return reinterpret_cast<const uint8_t*>(record);
+}
 } // namespace
 
 uint64_t RsRecordClaimedBytes(const RsRecord* record) {
@@ -235,7 +245,8 @@ int32_t RsRecordSave(const RsRecord* record, uint32_t location, const char* path
     if (file == nullptr)
         return -1;
     const uint64_t bytes = RsRecordClaimedBytes(record);
-    const bool written = bytes <= 0xFFFFFFFFu && FlFileWrite(file, record, 1, uint32_t(bytes)) == bytes;
+    const bool written =
+        bytes <= 0xFFFFFFFFu && FlFileWrite(file, record, 1, uint32_t(bytes)) == bytes;
     FlFileClose(file);
     return written ? 0 : -1;
 }

@@ -109,7 +109,9 @@ void RsRecordSetPreparer(uint8_t kind, RsRecordPreparer preparer); // null: noth
 int32_t RsRecordPrepare(RsRecord* record);
 // The same for a record in `available` bytes: -3010 when it claims more.
 int32_t RsRecordPrepareChecked(RsRecord* record, uint32_t available);
-inline void* RsRecordGetData(RsRecord* record) { return reinterpret_cast<uint8_t*>(record) + 8; }
+inline void* RsRecordGetData(RsRecord* record) {
+    return reinterpret_cast<uint8_t*>(record) + 8;
+}
 inline bool RsRecordIsPrepared(const RsRecord* record) {
     return reinterpret_cast<const uint8_t*>(record)[offsetof(RsRecord, prepared)] != 0;
 }

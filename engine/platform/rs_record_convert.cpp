@@ -10,7 +10,9 @@
 #include <cstdint>
 
 namespace {
-uint8_t* Bytes(void* element) { return static_cast<uint8_t*>(element); }
+uint8_t* Bytes(void* element) {
+    return static_cast<uint8_t*>(element);
+}
 } // namespace
 
 int32_t RsLevelResConvert(void* element, uint32_t length, const UtEndian* converter) {
@@ -27,8 +29,8 @@ int32_t RsLevelResConvert(void* element, uint32_t length, const UtEndian* conver
                                 converter) != RS_LEVEL_FILE_SIZE)
             return RS_ERR_CONVERT;
     for (uint32_t i = 0; i < count; ++i)
-        UtEndianSwapStringRecord(bytes + RS_LEVEL_FILES + i * RS_LEVEL_FILE_SIZE, RS_LEVEL_FILE_SIZE,
-                                 converter);
+        UtEndianSwapStringRecord(bytes + RS_LEVEL_FILES + i * RS_LEVEL_FILE_SIZE,
+                                 RS_LEVEL_FILE_SIZE, converter);
     for (uint32_t offset : {32u, 0u, 4u, 8u, 12u})
         RsSwapU32(bytes + offset, converter);
     for (uint32_t offset = 16; offset <= 28; offset += 4)

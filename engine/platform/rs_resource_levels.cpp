@@ -36,8 +36,9 @@ uint32_t RemapNameId(uint32_t id) {
 
 void SortBindings(ObjectBinding* rows, uint32_t count) {
     if (rows != nullptr)
-        std::stable_sort(rows, rows + count,
-                         [](const ObjectBinding& a, const ObjectBinding& b) { return a.key < b.key; });
+        std::stable_sort(rows, rows + count, [](const ObjectBinding& a, const ObjectBinding& b) {
+            return a.key < b.key;
+        });
 }
 
 // Prepares a raw record once as an RsRecord: 0 or -3010.
@@ -80,8 +81,8 @@ bool RsLevelArchiveName(const uint8_t* record, uint32_t index, char* name, uint3
         // File names are 8-bit text; a character without an 8-bit form
         // would name another file, so the name must convert back unchanged.
         written = size - 1;
-        if (header.length % 2 != 0 ||
-            R0ConvertText(characters, header.length, R0_TEXT_UTF16, name, &written, R0_TEXT_ANSI) == 0)
+        if (header.length % 2 != 0 || R0ConvertText(characters, header.length, R0_TEXT_UTF16, name,
+                                                    &written, R0_TEXT_ANSI) == 0)
             return false;
         uint8_t back[RS_LEVEL_FILE_SIZE];
         uint32_t backBytes = sizeof back;
@@ -101,9 +102,10 @@ int32_t RsResourceManager::Init(LevelTableEntry* levels, uint32_t count, uint32_
     state.levels = levels;
     state.levelCount = levels != nullptr ? count : 0;
     if (state.levels != nullptr) {
-        std::stable_sort(levels, levels + count, [](const LevelTableEntry& a, const LevelTableEntry& b) {
-            return a.levelId < b.levelId;
-        });
+        std::stable_sort(levels, levels + count,
+                         [](const LevelTableEntry& a, const LevelTableEntry& b) {
+                             return a.levelId < b.levelId;
+                         });
         for (uint32_t i = 0; i < count; ++i) {
             SortBindings(levels[i].recordBindings, levels[i].recordBindingCount);
             SortBindings(levels[i].instanceBindings, levels[i].instanceBindingCount);
@@ -112,7 +114,8 @@ int32_t RsResourceManager::Init(LevelTableEntry* levels, uint32_t count, uint32_
     }
     ResetLevelSlot(0, RS_NO_LEVEL);
     ResetLevelSlot(1, RS_NO_LEVEL);
-    int32_t result = state.engine.RegisterFormTypes(RsFormTypeGetTable(), RsFormTypeGetCount(), false);
+    int32_t result =
+        state.engine.RegisterFormTypes(RsFormTypeGetTable(), RsFormTypeGetCount(), false);
     const LevelTableEntry* global = nullptr;
     if (FindLevelEntry(0, &global) == 0)
         result = state.engine.RegisterFormTypes(global->formTypes, global->formTypeCount, false);
@@ -145,7 +148,7 @@ int32_t RsResourceManager::LoadGlobalResources(const char* name) {
     if (result >= 0) {
         RsFormLists& lists = state.engine.Lists();
         int32_t (*const steps[])(RsFormLists&) = {ProcessTextures, ProcessMaterials, ProcessNames,
-                                                 ProcessStrings, ProcessScripts};
+                                                  ProcessStrings, ProcessScripts};
         for (auto step : steps) {
             const int32_t r = step(lists);
             if (r < 0) {
@@ -199,9 +202,10 @@ int32_t RsResourceManager::FindLevelEntry(uint16_t levelId, const LevelTableEntr
     const RsResourceState& state = RsState();
     const LevelTableEntry* begin = state.levels;
     const LevelTableEntry* end = begin + state.levelCount;
-    const LevelTableEntry* row = std::lower_bound(
-        begin, end, levelId,
-        [](const LevelTableEntry& entry, uint16_t id) { return entry.levelId < id; });
+    const LevelTableEntry* row =
+        std::lower_bound(begin, end, levelId, [](const LevelTableEntry& entry, uint16_t id) {
+            return entry.levelId < id;
+        });
     if (state.levels == nullptr || row == end || row->levelId != levelId)
         return RS_ERR_NOT_FOUND;
     if (outRow != nullptr)
@@ -209,16 +213,24 @@ int32_t RsResourceManager::FindLevelEntry(uint16_t levelId, const LevelTableEntr
     return RS_OK;
 }
 
-uint16_t RsResourceManager::GetStartLevel() { return RsState().startLevel; }
-uint16_t RsResourceManager::GetGlobalLevel() { return RsState().globalLevel; }
-uint16_t RsResourceManager::GetCurrentLevelID() { return CallerSlot().levelNumber; }
+uint16_t RsResourceManager::GetStartLevel() {
+    return RsState().startLevel;
+}
+uint16_t RsResourceManager::GetGlobalLevel() {
+    return RsState().globalLevel;
+}
+uint16_t RsResourceManager::GetCurrentLevelID() {
+    return CallerSlot().levelNumber;
+}
 
 int32_t RsResourceManager::FindWorldObject(ObBase** outWorld) {
     *outWorld = CallerSlot().world;
     return *outWorld != nullptr ? RS_OK : RS_ERR_NO_WORLD;
 }
 
-ObBase* RsResourceManager::GetWorldObject() { return CallerSlot().world; }
+ObBase* RsResourceManager::GetWorldObject() {
+    return CallerSlot().world;
+}
 
 // ---- Names ----
 
@@ -300,11 +312,21 @@ int32_t RsResourceManager::ProcessLevelList(RsFormLists& lists) {
     return RS_OK;
 }
 
-int32_t RsResourceManager::ProcessLevelTextures() { return ProcessTextures(CallerSlot().lists); }
-int32_t RsResourceManager::ProcessLevelMaterials() { return ProcessMaterials(CallerSlot().lists); }
-int32_t RsResourceManager::ProcessLevelNames() { return ProcessNames(CallerSlot().lists); }
-int32_t RsResourceManager::ProcessLevelStrings() { return ProcessStrings(CallerSlot().lists); }
-int32_t RsResourceManager::ProcessLevelScripts() { return ProcessScripts(CallerSlot().lists); }
+int32_t RsResourceManager::ProcessLevelTextures() {
+    return ProcessTextures(CallerSlot().lists);
+}
+int32_t RsResourceManager::ProcessLevelMaterials() {
+    return ProcessMaterials(CallerSlot().lists);
+}
+int32_t RsResourceManager::ProcessLevelNames() {
+    return ProcessNames(CallerSlot().lists);
+}
+int32_t RsResourceManager::ProcessLevelStrings() {
+    return ProcessStrings(CallerSlot().lists);
+}
+int32_t RsResourceManager::ProcessLevelScripts() {
+    return ProcessScripts(CallerSlot().lists);
+}
 
 // ---- Slots and the loader ----
 
@@ -331,7 +353,9 @@ void RsResourceManager::SetLoader(R0Thread* thread, RsLoaderHook completion) {
     RsState().loaderResult = 0;
 }
 
-void RsResourceManager::SetLoaderResult(int32_t result) { RsState().loaderResult = result; }
+void RsResourceManager::SetLoaderResult(int32_t result) {
+    RsState().loaderResult = result;
+}
 
 int32_t RsResourceManager::PollLoader() {
     RsResourceState& state = RsState();
@@ -389,12 +413,14 @@ void RsResourceManager::Reset() {
 RsResourceSummary RsResourceManager::GetGlobalSummary() {
     RsResourceState& state = RsState();
     RsResourceSummary summary{};
-    for (const RsFormRecord* node = state.engine.Lists().forms; node != nullptr; node = node->next) {
+    for (const RsFormRecord* node = state.engine.Lists().forms; node != nullptr;
+         node = node->next) {
         ++summary.keptRecords;
         for (uint32_t i = 0; i < node->count; ++i)
             summary.keptElements += RsFormRecordElement(node, i, nullptr) != nullptr ? 1 : 0;
     }
-    for (const RsFormRecord* node = state.engine.DiskData().list; node != nullptr; node = node->next)
+    for (const RsFormRecord* node = state.engine.DiskData().list; node != nullptr;
+         node = node->next)
         ++summary.diskRecords;
     for (const RsFormRecord* node = state.engine.Lists().raw; node != nullptr; node = node->next)
         ++summary.rawRecords;

@@ -9,7 +9,7 @@ struct RsResourceState {
     RsLevelSlot slots[2];
     uint32_t active = 0;
     uint32_t loading = 1;
-    uint8_t activeHeap = 1; // heap of the active level
+    uint8_t activeHeap = 1;  // heap of the active level
     uint8_t loadingHeap = 1; // heap of the level being loaded
     LevelTableEntry* levels = nullptr;
     uint32_t levelCount = 0;

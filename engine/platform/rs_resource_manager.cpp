@@ -54,25 +54,43 @@ int32_t RsEngineManager::AddFormRecord(uint32_t memoryClass, RsFormRecord* node)
 
 // ---- Slots ----
 
-RsLevelSlot& RsResourceManager::Slot(uint32_t index) { return RsState().slots[index & 1]; }
-uint32_t RsResourceManager::ActiveSlotIndex() { return RsState().active; }
-uint32_t RsResourceManager::LoadingSlotIndex() { return RsState().loading; }
-uint8_t RsResourceManager::ActiveHeap() { return RsState().activeHeap; }
-uint8_t RsResourceManager::LoadingHeap() { return RsState().loadingHeap; }
+RsLevelSlot& RsResourceManager::Slot(uint32_t index) {
+    return RsState().slots[index & 1];
+}
+uint32_t RsResourceManager::ActiveSlotIndex() {
+    return RsState().active;
+}
+uint32_t RsResourceManager::LoadingSlotIndex() {
+    return RsState().loading;
+}
+uint8_t RsResourceManager::ActiveHeap() {
+    return RsState().activeHeap;
+}
+uint8_t RsResourceManager::LoadingHeap() {
+    return RsState().loadingHeap;
+}
 
 void RsResourceManager::SetLevelHeaps(uint8_t activeHeap, uint8_t loadingHeap) {
     RsState().activeHeap = activeHeap;
     RsState().loadingHeap = loadingHeap;
 }
-RsLevelSlot& RsResourceManager::ActiveSlot() { return Slot(RsState().active); }
-RsLevelSlot& RsResourceManager::LoadingSlot() { return Slot(RsState().loading); }
-RsEngineManager& RsResourceManager::EngineManager() { return RsState().engine; }
+RsLevelSlot& RsResourceManager::ActiveSlot() {
+    return Slot(RsState().active);
+}
+RsLevelSlot& RsResourceManager::LoadingSlot() {
+    return Slot(RsState().loading);
+}
+RsEngineManager& RsResourceManager::EngineManager() {
+    return RsState().engine;
+}
 
 uint32_t RsResourceManager::CallerSlotIndex() {
     return R0MemGetCurrentHeap() == ActiveHeap() ? ActiveSlotIndex() : LoadingSlotIndex();
 }
 
-RsLevelSlot& RsResourceManager::CallerSlot() { return Slot(CallerSlotIndex()); }
+RsLevelSlot& RsResourceManager::CallerSlot() {
+    return Slot(CallerSlotIndex());
+}
 
 void RsResourceManager::SwapLevels() {
     RsResourceState& state = RsState();
@@ -81,7 +99,9 @@ void RsResourceManager::SwapLevels() {
     ForgetGlobalElements();
 }
 
-void RsResourceManager::ForgetGlobalElements() { RsState().engine.DiskData().ForgetElements(); }
+void RsResourceManager::ForgetGlobalElements() {
+    RsState().engine.DiskData().ForgetElements();
+}
 
 // ---- Built-in object records ----
 
@@ -89,8 +109,8 @@ namespace {
 
 // Elements in native order, converted already; rows by number.
 constexpr uint16_t kBuiltinClasses[RS_BUILTIN_OBJECTS] = {
-    RS_OBJ_BASE, RS_OBJ_POSITION, RS_OBJ_CAMERA, RS_OBJ_SPHERE, RS_OBJ_LIGHT, RS_OBJ_EMITTER,
-    RS_OBJ_GROUP};
+    RS_OBJ_BASE,  RS_OBJ_POSITION, RS_OBJ_CAMERA, RS_OBJ_SPHERE,
+    RS_OBJ_LIGHT, RS_OBJ_EMITTER,  RS_OBJ_GROUP};
 constexpr uint32_t kBuiltinSize = 176; // the largest element (camera, 172)
 alignas(16) uint8_t g_builtin[RS_BUILTIN_OBJECTS][kBuiltinSize];
 std::once_flag g_builtinMade;
@@ -131,23 +151,25 @@ int32_t RsResourceManager::LockResource(RsResourceRequest* request, RsElementCac
     const uint32_t number = id & RS_ID_NUMBER_MASK;
     if (extension && RsIdClass(id) != 0x4)
         RsExtensionFind(*RsState().extension, request, outCache);
-    else switch (RsIdClass(id)) {
-    case 0x8:
-    case 0x2:
-        RsState().engine.FindRecord(request, outCache);
-        break;
-    case 0x4:
-        if (request->formType == RsFourCC("ObFm"))
-            request->data = const_cast<void*>(RsBuiltinObject(number, &request->size));
-        break;
-    case 0x1:
-        request->data = CallerSlot().diskData.LockElement(request->formType, number, outCache,
-                                                          &request->size);
-        break;
-    default:
-        request->data = CallerSlot().lists.FindElement(request->formType, number, &request->size);
-        break;
-    }
+    else
+        switch (RsIdClass(id)) {
+        case 0x8:
+        case 0x2:
+            RsState().engine.FindRecord(request, outCache);
+            break;
+        case 0x4:
+            if (request->formType == RsFourCC("ObFm"))
+                request->data = const_cast<void*>(RsBuiltinObject(number, &request->size));
+            break;
+        case 0x1:
+            request->data = CallerSlot().diskData.LockElement(request->formType, number, outCache,
+                                                              &request->size);
+            break;
+        default:
+            request->data =
+                CallerSlot().lists.FindElement(request->formType, number, &request->size);
+            break;
+        }
     if (request->data == nullptr)
         return RS_ERR_NO_RESOURCE;
     if (id & RS_ID_PREPARE) {
@@ -166,10 +188,15 @@ int32_t RsResourceManager::UnlockResource(RsResourceRequest* request) {
     if (id & RS_ID_EXTENSION)
         return RsExtensionUnlock(request);
     switch (RsIdClass(id)) {
-    case 0x1: CallerSlot().diskData.UnlockElement(request->formType, id & RS_ID_NUMBER_MASK); break;
+    case 0x1:
+        CallerSlot().diskData.UnlockElement(request->formType, id & RS_ID_NUMBER_MASK);
+        break;
     case 0x2:
-    case 0x8: RsState().engine.ReleaseRecord(request); break;
-    default: break;
+    case 0x8:
+        RsState().engine.ReleaseRecord(request);
+        break;
+    default:
+        break;
     }
     return RS_OK;
 }

@@ -55,16 +55,16 @@ enum : uint32_t {
     RS_ID_PREPARE = 0x10000,   // bit 16
     RS_ID_EXTENSION = 0x20000, // bit 17
 };
-constexpr uint32_t RsIdClass(uint32_t id) { return id >> 28; }
+constexpr uint32_t RsIdClass(uint32_t id) {
+    return id >> 28;
+}
 
 // Blocks of heap 0: the slot's id map outlives the resets of the level heaps
 // (the objects it names go with their heap; the slot forgets them).
-template <typename T>
-struct RsHeap0Allocator {
+template <typename T> struct RsHeap0Allocator {
     using value_type = T;
     RsHeap0Allocator() = default;
-    template <typename U>
-    RsHeap0Allocator(const RsHeap0Allocator<U>&) {}
+    template <typename U> RsHeap0Allocator(const RsHeap0Allocator<U>&) {}
     T* allocate(std::size_t count) {
         void* block = R0MemAllocFromHeap(uint32_t(count * sizeof(T)), 0);
         if (block == nullptr)
@@ -72,8 +72,7 @@ struct RsHeap0Allocator {
         return static_cast<T*>(block);
     }
     void deallocate(T* block, std::size_t) { R0MemFreeFromHeap(block, 0); }
-    template <typename U>
-    bool operator==(const RsHeap0Allocator<U>&) const { return true; }
+    template <typename U> bool operator==(const RsHeap0Allocator<U>&) const { return true; }
 };
 using RsObjectMap = std::map<int32_t, ObBase*, std::less<int32_t>,
                              RsHeap0Allocator<std::pair<const int32_t, ObBase*>>>;
@@ -102,7 +101,7 @@ struct RsLevelSlot {
     const LevelTableEntry* levelEntry = nullptr;
     uint32_t instanceCounter = 0;
     ObBase* world = nullptr; // the level's world object
-    RsObjectMap objects; // instance id to object
+    RsObjectMap objects;     // instance id to object
     RsFontNode* fonts = nullptr;
     RsControlNode* nativeControls = nullptr; // destroyed at shutdown
     RsCameraList cameras;
@@ -117,7 +116,7 @@ constexpr int32_t RS_ERR_NO_CLASS = -3005; // object class above 10
 class RsExtensionManager;
 
 class RsEngineManager : public RsManager {
-public:
+  public:
     int32_t AllocRecordMemory(uint32_t memoryClass, uint32_t size, void** out) override;
     int32_t AddRecord(uint32_t memoryClass, RsFormRecord* node) override;
     int32_t AddFormRecord(uint32_t memoryClass, RsFormRecord* node) override;
@@ -132,23 +131,25 @@ using RsLoaderHook = void (*)(int32_t result, uint16_t levelNumber);
 
 // What the engine manager holds of the global archives.
 struct RsResourceSummary {
-    uint32_t keptRecords;   // form records kept in memory (class 1)
-    uint32_t keptElements;  // their present elements
-    uint32_t diskRecords;   // form records left on disk (class 2)
-    uint32_t rawRecords;    // raw records (class 1)
-    uint32_t levelRecords;  // level records converted so far
-    uint32_t openFiles;     // archives kept open for records on disk
+    uint32_t keptRecords;  // form records kept in memory (class 1)
+    uint32_t keptElements; // their present elements
+    uint32_t diskRecords;  // form records left on disk (class 2)
+    uint32_t rawRecords;   // raw records (class 1)
+    uint32_t levelRecords; // level records converted so far
+    uint32_t openFiles;    // archives kept open for records on disk
     uint16_t startLevel;
     uint16_t globalLevel;
 };
 
 class RsResourceManager {
-public:
+  public:
     // ---- Lookups ----
     // 0 and request->data (and size), or -3008.
     static int32_t LockResource(RsResourceRequest* request, RsElementCache** outCache);
     static int32_t UnlockResource(RsResourceRequest* request); // 0 (-3008: bit 17, no extensions)
-    static int32_t GetResource(RsResourceRequest* request) { return LockResource(request, nullptr); }
+    static int32_t GetResource(RsResourceRequest* request) {
+        return LockResource(request, nullptr);
+    }
     static int32_t ReleaseResource(RsResourceRequest* request) { return UnlockResource(request); }
     // Locks each request in turn, stopping at the first failure; the cache
     // entries of the on-disk ones come back null-terminated in a block of
@@ -165,12 +166,13 @@ public:
     static int32_t LoadGlobalResources(const char* name);
 
     // ---- Levels ----
-    static int32_t GetLevelRecord(uint16_t number, void** outElement, uint32_t* outLength = nullptr);
+    static int32_t GetLevelRecord(uint16_t number, void** outElement,
+                                  uint32_t* outLength = nullptr);
     static int32_t GetLevelList(const RsFormLists& lists, void** outData);
     static int32_t FindLevelEntry(uint16_t levelId, const LevelTableEntry** outRow);
     static uint16_t GetStartLevel();
     static uint16_t GetGlobalLevel();
-    static uint16_t GetCurrentLevelID(); // of the caller's slot
+    static uint16_t GetCurrentLevelID();               // of the caller's slot
     static int32_t FindWorldObject(ObBase** outWorld); // 0 or -3007
     static ObBase* GetWorldObject();
     // Loads the level's archives into the loading slot and heap: in the
@@ -191,8 +193,8 @@ public:
     // be walked to its end; entries skipped with a warning, or left without
     // their parent, do not fail the level.
     static int32_t CreateLevelInstances();
-    static int32_t CreateSlotInstances(uint32_t slot, float globalBase, float globalSpan, float base,
-                                       float span);
+    static int32_t CreateSlotInstances(uint32_t slot, float globalBase, float globalSpan,
+                                       float base, float span);
     // Turns an "InFm" instance list into objects of the slot, entry by
     // entry: each object takes the entry's instance id and name key, its
     // binding, and its parent (or the update queue when it has none); an
@@ -279,7 +281,7 @@ public:
     // The loader thread (owned here from now on) and its completion hook.
     static void SetLoader(R0Thread* thread, RsLoaderHook completion);
     static void SetLoaderResult(int32_t result); // the loader's result, set before it ends
-    static int32_t PollLoader(); // 0 none, 3003 loading, 3004 loaded
+    static int32_t PollLoader();                 // 0 none, 3003 loading, 3004 loaded
     // The active level's native controls are destroyed by kind and its slot
     // reset (the engine's shutdown, and every level switch before the old
     // level's heap goes); nothing when the caller is on heap 0.
@@ -290,8 +292,7 @@ public:
     // element's own). 0, -3008, -3005 for a class above 10, or -4.
     // A camera joins the caller's slot camera list: -6 (the camera made,
     // not listed) when it holds 32 already.
-    static int32_t CreateObjectFromRecord(uint32_t resourceId, const void* classData,
-                                          ObBase** out);
+    static int32_t CreateObjectFromRecord(uint32_t resourceId, const void* classData, ObBase** out);
     // The same with class data of `classDataSize` bytes: -3010 when they are
     // fewer than the object's class needs.
     static int32_t CreateObjectFromRecord(uint32_t resourceId, const void* classData,
@@ -411,7 +412,7 @@ public:
     static int32_t UnregisterNativeControl(R0NativeControl* control); // 0
 
     // ---- Load progress ----
-    static int32_t SetShowLoadProgress(bool show); // 0
+    static int32_t SetShowLoadProgress(bool show);               // 0
     static int32_t SetLoadProgressHook(RsLoadProgressHook hook); // 0; null: drawn by the engine
     // "Loading resources <whole percent>% complete." while shown.
     static void SetLoadProgressText(float fraction);
@@ -441,8 +442,8 @@ public:
 // The texture layer's load by name and named creation, with the final
 // argument 0: the texture or null.
 R0Texture* R0TextureLoadFromFile(uint32_t location, const char* path, uint32_t kind);
-R0Texture* R0TextureCreateNamed(const char* name, uint32_t width, uint32_t height,
-                                uint32_t format, uint32_t flags);
+R0Texture* R0TextureCreateNamed(const char* name, uint32_t width, uint32_t height, uint32_t format,
+                                uint32_t flags);
 
 constexpr int32_t RS_ERR_OTHER_LEVEL = -3009; // the loading slot holds another level
 constexpr int32_t RS_ERR_BUSY = -3011;        // a load or a level switch is pending

@@ -80,7 +80,8 @@ int32_t RsResourceManager::CreateSound(uint32_t soundId, SnSound** out) {
         UnlockResource(&request);
         return RS_ERR_NO_RESOURCE;
     }
-    const auto* description = reinterpret_cast<const R0SoundDescription*>(bytes + head.descriptionRef);
+    const auto* description =
+        reinterpret_cast<const R0SoundDescription*>(bytes + head.descriptionRef);
     SnSound* sound = new (std::nothrow)
         SnSound(soundId, head.defaultChannel, head.settingsId, head.priority, description);
     if (sound == nullptr) {

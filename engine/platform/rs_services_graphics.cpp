@@ -10,8 +10,7 @@ namespace {
 
 constexpr int32_t kNoNativeFont = -1;
 
-template <typename Node>
-Node* NewHeap0Node() {
+template <typename Node> Node* NewHeap0Node() {
     return static_cast<Node*>(R0MemAllocFromHeap(sizeof(Node), 0));
 }
 
@@ -30,10 +29,17 @@ Node* Unlink(Node** head, Value* Node::*field, const Value* value) {
 
 void DestroyControl(R0NativeControl* control) {
     switch (control->kind) {
-    case R0_NATIVE_EDIT: R0EditItemDestroy(control); break;
-    case R0_NATIVE_MEDIA: R0MediaItemDestroy(control); break;
-    case R0_NATIVE_FLASH: R0FlashItemDestroy(control); break;
-    default: break;
+    case R0_NATIVE_EDIT:
+        R0EditItemDestroy(control);
+        break;
+    case R0_NATIVE_MEDIA:
+        R0MediaItemDestroy(control);
+        break;
+    case R0_NATIVE_FLASH:
+        R0FlashItemDestroy(control);
+        break;
+    default:
+        break;
     }
 }
 
@@ -140,8 +146,8 @@ R0Texture* R0TextureLoadFromFile(uint32_t location, const char* path, uint32_t k
     return R0TextureLoad(location, path, kind, 0);
 }
 
-R0Texture* R0TextureCreateNamed(const char* name, uint32_t width, uint32_t height,
-                                uint32_t format, uint32_t flags) {
+R0Texture* R0TextureCreateNamed(const char* name, uint32_t width, uint32_t height, uint32_t format,
+                                uint32_t flags) {
     return R0TextureCreate(name, width, height, format, flags, 0);
 }
 

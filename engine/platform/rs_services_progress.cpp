@@ -44,7 +44,9 @@ int32_t RsResourceManager::SetLoadProgressHook(RsLoadProgressHook hook) {
     return 0;
 }
 
-const UtString& RsResourceManager::GetLoadProgressText() { return State().text; }
+const UtString& RsResourceManager::GetLoadProgressText() {
+    return State().text;
+}
 
 void RsResourceManager::SetLoadProgressRange(float base, float span) {
     State().base = base;
@@ -62,7 +64,9 @@ void RsResourceManager::StepLoadProgress(uint32_t walked, uint32_t total) {
     DrawLoadProgress(state.text, fraction);
 }
 
-uint32_t RsResourceManager::GetLoadProgressEntries() { return State().entries; }
+uint32_t RsResourceManager::GetLoadProgressEntries() {
+    return State().entries;
+}
 
 void RsResourceManager::SetLoadProgressText(float fraction) {
     Progress& state = State();

@@ -9,15 +9,13 @@ constexpr uint32_t ENCODING_UTF16 = 3;
 const RsStringTableHeader* g_slots[RS_STRING_TABLE_SLOTS];
 bool g_registryReady = false;
 
-RsStoredString* Entries(const RsStringTableHeader* table)
-{
+RsStoredString* Entries(const RsStringTableHeader* table) {
     auto* bytes = reinterpret_cast<uint8_t*>(const_cast<RsStringTableHeader*>(table));
     return reinterpret_cast<RsStoredString*>(bytes + sizeof(RsStringTableHeader));
 }
 
 // Cuts the length to the characters and writes the terminator after it.
-void MakeUsable(RsStoredString& s)
-{
+void MakeUsable(RsStoredString& s) {
     uint32_t unit = s.encoding == ENCODING_UTF16 ? 2 : 1;
     uint32_t most = RS_STORED_STRING_CHARS - unit;
     if (s.length > most) {
@@ -31,8 +29,7 @@ void MakeUsable(RsStoredString& s)
 
 } // namespace
 
-int32_t RsStringTablePrepare(void* record, uint32_t bytes)
-{
+int32_t RsStringTablePrepare(void* record, uint32_t bytes) {
     if (!g_registryReady) {
         std::memset(g_slots, 0, sizeof(g_slots));
         g_registryReady = true;
@@ -55,8 +52,7 @@ int32_t RsStringTablePrepare(void* record, uint32_t bytes)
     return 0;
 }
 
-int32_t RsStringTableRegister(const void* record)
-{
+int32_t RsStringTableRegister(const void* record) {
     auto* table = static_cast<const RsStringTableHeader*>(record);
     if (table == nullptr || table->prepared == 0) {
         return -1;
@@ -70,8 +66,7 @@ int32_t RsStringTableRegister(const void* record)
     return -1;
 }
 
-int32_t RsStringTableUnregister(const void* record)
-{
+int32_t RsStringTableUnregister(const void* record) {
     for (const RsStringTableHeader*& slot : g_slots) {
         if (record != nullptr && slot == record) {
             slot = nullptr;
@@ -81,8 +76,7 @@ int32_t RsStringTableUnregister(const void* record)
     return -1;
 }
 
-const RsStoredString* RsStringTableGetEntry(uint32_t stringId)
-{
+const RsStoredString* RsStringTableGetEntry(uint32_t stringId) {
     uint32_t number = (stringId >> 16) & 0xFF;
     uint32_t index = stringId & 0xFFFF;
     for (const RsStringTableHeader* table : g_slots) {

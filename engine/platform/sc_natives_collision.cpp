@@ -79,8 +79,7 @@ const ScNativeRow ROWS[] = {
     SC_NATIVE(ClContactInfoSetResultFlags, 2, SC_NATIVE_MISSING, 1, CONTACT),
     SC_NATIVE(ClContactInfoGetContactPoint, 3, SC_NATIVE_MISSING, 1, CONTACT),
     SC_NATIVE(ClContactInfoGetNormal, 3, SC_NATIVE_MISSING, 1, CONTACT),
-    SC_NATIVE(ClCollisionManagerGetRayContactInfo, 5, SC_NATIVE_MISSING, 3,
-              R0_HANDLE_CLASS_OBJECT),
+    SC_NATIVE(ClCollisionManagerGetRayContactInfo, 5, SC_NATIVE_MISSING, 3, R0_HANDLE_CLASS_OBJECT),
 };
 
 } // namespace

@@ -11,8 +11,12 @@ constexpr uint16_t ITEM = R0_HANDLE_CLASS_UI_ITEM;
 constexpr uint16_t UI = R0_HANDLE_CLASS_UI_INTERFACE;
 constexpr int32_t MISSING = SC_NATIVE_MISSING;
 
-UiItem* Item(const ScArgs& a) { return ScResolveAs<UiItem>(a.U32(1), ITEM); }
-UiInterface* Interface(const ScArgs& a) { return ScResolveAs<UiInterface>(a.U32(1), UI); }
+UiItem* Item(const ScArgs& a) {
+    return ScResolveAs<UiItem>(a.U32(1), ITEM);
+}
+UiInterface* Interface(const ScArgs& a) {
+    return ScResolveAs<UiInterface>(a.U32(1), UI);
+}
 
 // The text natives' two classes: the state both share, or null.
 UiTextState* TextState(UiItem* item) {
@@ -34,9 +38,15 @@ int32_t ForTextItem(UiItem* item, OnText onText, OnEdit onEdit) {
     return MISSING;
 }
 
-int32_t NatR0_CAMERA_TEXT_TRANS_FG(const ScArgs&) { return 1; }
-int32_t NatR0_CAMERA_TEXT_TRANS_BG(const ScArgs&) { return 0; }
-int32_t NatR0_CAMERA_TEXT_TRANS_NONE(const ScArgs&) { return 2; }
+int32_t NatR0_CAMERA_TEXT_TRANS_FG(const ScArgs&) {
+    return 1;
+}
+int32_t NatR0_CAMERA_TEXT_TRANS_BG(const ScArgs&) {
+    return 0;
+}
+int32_t NatR0_CAMERA_TEXT_TRANS_NONE(const ScArgs&) {
+    return 2;
+}
 
 // Any item.
 
@@ -82,14 +92,12 @@ int32_t NatUiItemSetObject(const ScArgs& a) {
     return 0;
 }
 
-template <uint8_t (UiItem::*Get)() const>
-int32_t ItemFlag(const ScArgs& a) {
+template <uint8_t (UiItem::*Get)() const> int32_t ItemFlag(const ScArgs& a) {
     UiItem* item = Item(a);
     return item != nullptr ? (item->*Get)() : MISSING;
 }
 
-template <void (UiItem::*Set)(bool)>
-int32_t SetItemFlag(const ScArgs& a) {
+template <void (UiItem::*Set)(bool)> int32_t SetItemFlag(const ScArgs& a) {
     UiItem* item = Item(a);
     if (item == nullptr)
         return MISSING;
@@ -97,8 +105,12 @@ int32_t SetItemFlag(const ScArgs& a) {
     return 0;
 }
 
-int32_t NatUiItemGetVisibility(const ScArgs& a) { return ItemFlag<&UiItem::GetVisibility>(a); }
-int32_t NatUiItemSetVisibility(const ScArgs& a) { return SetItemFlag<&UiItem::SetVisibility>(a); }
+int32_t NatUiItemGetVisibility(const ScArgs& a) {
+    return ItemFlag<&UiItem::GetVisibility>(a);
+}
+int32_t NatUiItemSetVisibility(const ScArgs& a) {
+    return SetItemFlag<&UiItem::SetVisibility>(a);
+}
 int32_t NatUiItemGetCursorInteractive(const ScArgs& a) {
     return ItemFlag<&UiItem::GetCursorInteractive>(a);
 }
@@ -182,14 +194,28 @@ int32_t NatUiItemGetText(const ScArgs& a) {
     // is written into the script's string.
     UtString text;
     return ForTextItem(
-        Item(a), [&](UiText* t) { t->GetText(&text); return 0; },
-        [&](UiEditControl* e) { e->GetText(&text); return 0; });
+        Item(a),
+        [&](UiText* t) {
+            t->GetText(&text);
+            return 0;
+        },
+        [&](UiEditControl* e) {
+            e->GetText(&text);
+            return 0;
+        });
 }
 
 int32_t NatUiItemSetText(const ScArgs& a) {
     return ForTextItem(
-        Item(a), [&](UiText* t) { t->SetText(a.Text(2)); return 0; },
-        [&](UiEditControl* e) { e->SetText(a.Text(2)); return 0; });
+        Item(a),
+        [&](UiText* t) {
+            t->SetText(a.Text(2));
+            return 0;
+        },
+        [&](UiEditControl* e) {
+            e->SetText(a.Text(2));
+            return 0;
+        });
 }
 
 int32_t NatUiItemGetTransparency(const ScArgs& a) {
@@ -200,8 +226,15 @@ int32_t NatUiItemGetTransparency(const ScArgs& a) {
 
 int32_t NatUiItemSetTransparency(const ScArgs& a) {
     return ForTextItem(
-        Item(a), [&](UiText* t) { t->SetTransparency(a.U32(2)); return 0; },
-        [&](UiEditControl* e) { e->transparency = a.U32(2); return 0; });
+        Item(a),
+        [&](UiText* t) {
+            t->SetTransparency(a.U32(2));
+            return 0;
+        },
+        [&](UiEditControl* e) {
+            e->transparency = a.U32(2);
+            return 0;
+        });
 }
 
 int32_t NatUiItemGetFontStyle(const ScArgs& a) {
@@ -214,8 +247,15 @@ int32_t NatUiItemSetFontStyle(const ScArgs& a) {
     if (font == nullptr && a.U32(2) != 0)
         return MISSING;
     return ForTextItem(
-        Item(a), [&](UiText* t) { t->SetFontStyle(font); return 0; },
-        [&](UiEditControl* e) { e->s.font = font; return 0; });
+        Item(a),
+        [&](UiText* t) {
+            t->SetFontStyle(font);
+            return 0;
+        },
+        [&](UiEditControl* e) {
+            e->s.font = font;
+            return 0;
+        });
 }
 
 int32_t NatUiItemGetAlignmentFlags(const ScArgs& a) {
@@ -225,8 +265,15 @@ int32_t NatUiItemGetAlignmentFlags(const ScArgs& a) {
 
 int32_t NatUiItemSetAlignmentFlags(const ScArgs& a) {
     return ForTextItem(
-        Item(a), [&](UiText* t) { t->SetAlignmentFlags(a.U32(2)); return 0; },
-        [&](UiEditControl* e) { e->s.alignment = a.U32(2) & 0xF; return 0; });
+        Item(a),
+        [&](UiText* t) {
+            t->SetAlignmentFlags(a.U32(2));
+            return 0;
+        },
+        [&](UiEditControl* e) {
+            e->s.alignment = a.U32(2) & 0xF;
+            return 0;
+        });
 }
 
 // Writes a rectangle into the cells of arguments 2 to 5.
@@ -252,14 +299,28 @@ int32_t NatUiItemGetRenderRect(const ScArgs& a) {
 int32_t NatUiItemSetRect(const ScArgs& a) {
     UiRect r = {a.Int(2), a.Int(3), a.Int(4), a.Int(5)};
     return ForTextItem(
-        Item(a), [&](UiText* t) { t->SetRect(r); return 0; },
-        [&](UiEditControl* e) { e->s.rect = r; return 0; });
+        Item(a),
+        [&](UiText* t) {
+            t->SetRect(r);
+            return 0;
+        },
+        [&](UiEditControl* e) {
+            e->s.rect = r;
+            return 0;
+        });
 }
 
 int32_t NatUiItemFitRect(const ScArgs& a) {
     return ForTextItem(
-        Item(a), [](UiText* t) { t->FitRect(); return 0; },
-        [](UiEditControl* e) { e->FitRect(); return 0; });
+        Item(a),
+        [](UiText* t) {
+            t->FitRect();
+            return 0;
+        },
+        [](UiEditControl* e) {
+            e->FitRect();
+            return 0;
+        });
 }
 
 int32_t NatUiItemGetClipping(const ScArgs& a) {
@@ -270,8 +331,15 @@ int32_t NatUiItemGetClipping(const ScArgs& a) {
 
 int32_t NatUiItemSetClipping(const ScArgs& a) {
     return ForTextItem(
-        Item(a), [&](UiText* t) { t->SetClipping(a.Bool(2)); return 0; },
-        [&](UiEditControl* e) { e->SetClipping(a.Bool(2)); return 0; });
+        Item(a),
+        [&](UiText* t) {
+            t->SetClipping(a.Bool(2));
+            return 0;
+        },
+        [&](UiEditControl* e) {
+            e->SetClipping(a.Bool(2));
+            return 0;
+        });
 }
 
 // Colours: four floats in the cells at argument 2.
@@ -306,8 +374,15 @@ int32_t NatUiItemSetTextColor(const ScArgs& a) {
     if (!GetColorArg(a, color))
         return MISSING;
     return ForTextItem(
-        Item(a), [&](UiText* t) { t->SetTextColor(color); return 0; },
-        [&](UiEditControl* e) { e->SetTextColor(color); return 0; });
+        Item(a),
+        [&](UiText* t) {
+            t->SetTextColor(color);
+            return 0;
+        },
+        [&](UiEditControl* e) {
+            e->SetTextColor(color);
+            return 0;
+        });
 }
 
 int32_t NatUiItemSetBackgroundColor(const ScArgs& a) {
@@ -316,8 +391,14 @@ int32_t NatUiItemSetBackgroundColor(const ScArgs& a) {
         return MISSING;
     return ForTextItem(
         Item(a),
-        [&](UiText* t) { std::memcpy(t->s.backgroundColor, color, sizeof color); return 0; },
-        [&](UiEditControl* e) { e->SetBackgroundColor(color); return 0; });
+        [&](UiText* t) {
+            std::memcpy(t->s.backgroundColor, color, sizeof color);
+            return 0;
+        },
+        [&](UiEditControl* e) {
+            e->SetBackgroundColor(color);
+            return 0;
+        });
 }
 
 // Interfaces.
@@ -350,8 +431,7 @@ int32_t GetInterfacePair(const ScArgs& a) {
     return 0;
 }
 
-template <void (UiInterface::*Set)(int32_t, int32_t)>
-int32_t SetInterfacePair(const ScArgs& a) {
+template <void (UiInterface::*Set)(int32_t, int32_t)> int32_t SetInterfacePair(const ScArgs& a) {
     UiInterface* ui = Interface(a);
     if (ui == nullptr)
         return MISSING;
@@ -422,8 +502,7 @@ int32_t NatUiInterfacePrevious(const ScArgs& a) {
     return ui != nullptr ? ScHandleResult(ui->Previous(), UI) : MISSING;
 }
 
-template <void (UiInterface::*Move)()>
-int32_t MoveInterface(const ScArgs& a) {
+template <void (UiInterface::*Move)()> int32_t MoveInterface(const ScArgs& a) {
     UiInterface* ui = Interface(a);
     if (ui == nullptr)
         return MISSING;
@@ -431,10 +510,18 @@ int32_t MoveInterface(const ScArgs& a) {
     return 0;
 }
 
-int32_t NatUiInterfaceSetFront(const ScArgs& a) { return MoveInterface<&UiInterface::SetFront>(a); }
-int32_t NatUiInterfaceSetBack(const ScArgs& a) { return MoveInterface<&UiInterface::SetBack>(a); }
-int32_t NatUiInterfaceForward(const ScArgs& a) { return MoveInterface<&UiInterface::Forward>(a); }
-int32_t NatUiInterfaceBackward(const ScArgs& a) { return MoveInterface<&UiInterface::Backward>(a); }
+int32_t NatUiInterfaceSetFront(const ScArgs& a) {
+    return MoveInterface<&UiInterface::SetFront>(a);
+}
+int32_t NatUiInterfaceSetBack(const ScArgs& a) {
+    return MoveInterface<&UiInterface::SetBack>(a);
+}
+int32_t NatUiInterfaceForward(const ScArgs& a) {
+    return MoveInterface<&UiInterface::Forward>(a);
+}
+int32_t NatUiInterfaceBackward(const ScArgs& a) {
+    return MoveInterface<&UiInterface::Backward>(a);
+}
 
 int32_t NatUiInterfaceGetVisibility(const ScArgs& a) {
     UiInterface* ui = Interface(a);

@@ -14,7 +14,7 @@ class ObBase;
 class UtDict;
 
 // Error results of the calling form.
-constexpr int32_t SC_NATIVE_MISSING = -3; // missing object, reference or class
+constexpr int32_t SC_NATIVE_MISSING = -3;  // missing object, reference or class
 constexpr int32_t SC_NATIVE_BAD_DICT = -1; // dictionary natives' bad arguments
 
 // The argument block of one call.
@@ -56,12 +56,10 @@ inline int32_t ScFloatResult(float f) {
 // Handles of the script's view of engine objects.
 UtDict* ScResolveDict(uint32_t handle);   // a dictionary or a scene object's
 ObBase* ScResolveObject(uint32_t handle); // live, not killed
-template <class T>
-T* ScResolveObjectAs(uint32_t handle) {
+template <class T> T* ScResolveObjectAs(uint32_t handle) {
     return dynamic_cast<T*>(ScResolveObject(handle));
 }
-template <class T>
-T* ScResolveAs(uint32_t handle, R0HandleClass objectClass) {
+template <class T> T* ScResolveAs(uint32_t handle, R0HandleClass objectClass) {
     return static_cast<T*>(R0HandleResolve(handle, objectClass));
 }
 // The handle of an object for the script; 0 for none (or a full table).
@@ -84,12 +82,12 @@ int32_t ScNativeEntry(HostScriptMachine* machine, const int32_t* params) {
 
 // A row: SC_NATIVE(name, argument count, error result, handle position,
 // handle class) for the body Nat<name>.
-#define SC_NATIVE_AS(name, body, args, error, handleArg, handleClass)                  \
-    ScNativeRow {                                                                      \
-        name, &ScNativeEntry<body, args, static_cast<int32_t>(error)>, args,           \
-            static_cast<int32_t>(error), handleArg, handleClass                        \
+#define SC_NATIVE_AS(name, body, args, error, handleArg, handleClass)                              \
+    ScNativeRow {                                                                                  \
+        name, &ScNativeEntry<body, args, static_cast<int32_t>(error)>, args,                       \
+            static_cast<int32_t>(error), handleArg, handleClass                                    \
     }
-#define SC_NATIVE(name, args, error, handleArg, handleClass)                           \
+#define SC_NATIVE(name, args, error, handleArg, handleClass)                                       \
     SC_NATIVE_AS(#name, Nat##name, args, error, handleArg, handleClass)
 
 // Each group's rows, in table order.
@@ -109,5 +107,7 @@ ScNativeGroup ScItemNatives();
 // The function of RsResourceManagerCreateObject, which ObObjectCreate shares.
 HostScriptNative ScCreateObjectNative();
 
-#define SC_NATIVE_GROUP(function, rows)                                                \
-    ScNativeGroup function() { return {rows, sizeof(rows) / sizeof(rows[0])}; }
+#define SC_NATIVE_GROUP(function, rows)                                                            \
+    ScNativeGroup function() {                                                                     \
+        return {rows, sizeof(rows) / sizeof(rows[0])};                                             \
+    }

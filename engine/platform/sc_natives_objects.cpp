@@ -11,8 +11,7 @@ namespace {
 constexpr uint16_t OBJECT = R0_HANDLE_CLASS_OBJECT;
 constexpr int32_t MISSING = SC_NATIVE_MISSING;
 
-template <class T>
-T* As(const ScArgs& a, uint32_t i = 1) {
+template <class T> T* As(const ScArgs& a, uint32_t i = 1) {
     return ScResolveObjectAs<T>(a.U32(i));
 }
 
@@ -99,8 +98,7 @@ int32_t NatObObjectGetUiItem(const ScArgs& a) {
 // Position, orientation and scale.
 
 // A positioned object and a vector argument copied in.
-template <class T>
-bool WithVector(const ScArgs& a, uint32_t i, T** object, MpVector3D* v) {
+template <class T> bool WithVector(const ScArgs& a, uint32_t i, T** object, MpVector3D* v) {
     *object = As<T>(a);
     return *object != nullptr && a.GetVector(i, v);
 }
@@ -131,8 +129,7 @@ int32_t NatObObjectMove(const ScArgs& a) {
     return object->MoveByXYZ(v.x, v.y, v.z, a.Int(3));
 }
 
-template <int32_t (ObPosition::*Rotate)(float)>
-int32_t RotateAround(const ScArgs& a) {
+template <int32_t (ObPosition::*Rotate)(float)> int32_t RotateAround(const ScArgs& a) {
     ObPosition* object = As<ObPosition>(a);
     return object != nullptr ? (object->*Rotate)(a.Float(2)) : MISSING;
 }
@@ -312,8 +309,7 @@ int32_t NatObObjectSetTexture(const ScArgs& a) {
 // Animation.
 
 // Getters that write one cell: 0, or -3 without an animated object or cell.
-template <typename Value, void (ObAnim::*Get)(Value*)>
-int32_t AnimOut(const ScArgs& a) {
+template <typename Value, void (ObAnim::*Get)(Value*)> int32_t AnimOut(const ScArgs& a) {
     ObAnim* anim = As<ObAnim>(a);
     int32_t* cell = a.Ref(2);
     if (anim == nullptr || cell == nullptr)
@@ -324,7 +320,9 @@ int32_t AnimOut(const ScArgs& a) {
     return 0;
 }
 
-int32_t NatObObjectGetAnimID(const ScArgs& a) { return AnimOut<int32_t, &ObAnim::GetAnimID>(a); }
+int32_t NatObObjectGetAnimID(const ScArgs& a) {
+    return AnimOut<int32_t, &ObAnim::GetAnimID>(a);
+}
 int32_t NatObObjectGetAnimKey(const ScArgs& a) {
     return AnimOut<int32_t, &ObAnim::GetAnimKey>(a);
 }
@@ -363,7 +361,9 @@ int32_t NatObObjectSetAnimTimeScale(const ScArgs& a) {
     return anim != nullptr ? anim->SetAnimTimeScale(a.Float(2)) : MISSING;
 }
 
-uint16_t Loops(const ScArgs& a, uint32_t i) { return static_cast<uint16_t>(a.U32(i)); }
+uint16_t Loops(const ScArgs& a, uint32_t i) {
+    return static_cast<uint16_t>(a.U32(i));
+}
 
 int32_t NatObObjectStartAnim(const ScArgs& a) {
     ObAnim* anim = As<ObAnim>(a);
@@ -405,8 +405,8 @@ int32_t NatObObjectFindAnimID(const ScArgs& a) {
     if (anim == nullptr || a.Ref(4) == nullptr)
         return MISSING;
     int32_t id = 0;
-    int32_t result = a.Int(3) != 0 ? anim->FindAnimID(a.Int(2), &id)
-                                   : anim->FindAnimID(a.Text(2), &id);
+    int32_t result =
+        a.Int(3) != 0 ? anim->FindAnimID(a.Int(2), &id) : anim->FindAnimID(a.Text(2), &id);
     if (result == 0)
         *a.Ref(4) = id;
     return result;

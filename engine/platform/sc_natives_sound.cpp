@@ -5,9 +5,13 @@
 
 namespace {
 
-uint16_t Channel(const ScArgs& a, uint32_t i) { return static_cast<uint16_t>(a.U32(i)); }
+uint16_t Channel(const ScArgs& a, uint32_t i) {
+    return static_cast<uint16_t>(a.U32(i));
+}
 
-int32_t NatSnSoundManagerStop(const ScArgs& a) { return SnSoundManager::Stop(Channel(a, 1)); }
+int32_t NatSnSoundManagerStop(const ScArgs& a) {
+    return SnSoundManager::Stop(Channel(a, 1));
+}
 
 int32_t NatSnSoundManagerPlaySound(const ScArgs& a) {
     int32_t* channelCell = a.Ref(2);

@@ -1,7 +1,7 @@
 // The engine's native table, the argument helpers and handle resolution.
+#include "engine/host/host_allocator.h"
 #include "engine/platform/sc_natives_local.h"
 #include "engine/scene/ob_base.h"
-#include "engine/host/host_allocator.h"
 #include "engine/util/ut_dict.h"
 
 #include <vector>
@@ -65,16 +65,16 @@ namespace {
 // Built once, outside the engine heaps: a level heap reset must not take it.
 struct Table {
     std::vector<ScNativeRow, HostAllocator<ScNativeRow>> rows;
-    std::vector<HostScriptNativeInfo, HostAllocator<HostScriptNativeInfo>> infos; // closed by a null name
+    std::vector<HostScriptNativeInfo, HostAllocator<HostScriptNativeInfo>>
+        infos; // closed by a null name
 };
 
 const Table& TheTable() {
     static const Table table = [] {
         Table t;
         for (ScNativeGroup (*group)() :
-             {ScValueNatives, ScScriptNatives, ScSoundNatives, ScEventNatives,
-              ScResourceNatives, ScCollisionNatives, ScGraphicsNatives, ScObjectNatives,
-              ScItemNatives}) {
+             {ScValueNatives, ScScriptNatives, ScSoundNatives, ScEventNatives, ScResourceNatives,
+              ScCollisionNatives, ScGraphicsNatives, ScObjectNatives, ScItemNatives}) {
             ScNativeGroup g = group();
             t.rows.insert(t.rows.end(), g.rows, g.rows + g.count);
         }

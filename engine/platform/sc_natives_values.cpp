@@ -13,9 +13,13 @@ namespace {
 
 constexpr uint16_t DICT = R0_HANDLE_CLASS_DICT;
 
-UtDict* Dict(const ScArgs& a) { return ScResolveDict(a.U32(1)); }
+UtDict* Dict(const ScArgs& a) {
+    return ScResolveDict(a.U32(1));
+}
 
-int32_t NatUtTrace(const ScArgs&) { return 0; }
+int32_t NatUtTrace(const ScArgs&) {
+    return 0;
+}
 
 int32_t NatUtGetDictKey(const ScArgs& a) {
     UtString name = a.Text(1);
@@ -229,9 +233,15 @@ int32_t Binary(const ScArgs& a) {
     return 0;
 }
 
-int32_t NatR0VectorCross(const ScArgs& a) { return Binary<R0Vec3Cross>(a); }
-int32_t NatR0VectorAdd(const ScArgs& a) { return Binary<R0Vec3Add>(a); }
-int32_t NatR0VectorSubtract(const ScArgs& a) { return Binary<R0Vec3Subtract>(a); }
+int32_t NatR0VectorCross(const ScArgs& a) {
+    return Binary<R0Vec3Cross>(a);
+}
+int32_t NatR0VectorAdd(const ScArgs& a) {
+    return Binary<R0Vec3Add>(a);
+}
+int32_t NatR0VectorSubtract(const ScArgs& a) {
+    return Binary<R0Vec3Subtract>(a);
+}
 
 int32_t NatR0VectorLength(const ScArgs& a) {
     MpVector3D v;
@@ -265,7 +275,9 @@ int32_t NatR0VectorScale(const ScArgs& a) {
     return 0;
 }
 
-int32_t NatR0Rand(const ScArgs&) { return UtRand(); }
+int32_t NatR0Rand(const ScArgs&) {
+    return UtRand();
+}
 
 const ScNativeRow ROWS[] = {
     SC_NATIVE(UtTrace, 0, 0, 0, 0),

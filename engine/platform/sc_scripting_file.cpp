@@ -31,8 +31,7 @@ FileMachine g_file;
 
 // A name a script may ask for: relative, no ".." component, and short
 // enough to be remembered whole.
-bool NameAllowed(const char* name)
-{
+bool NameAllowed(const char* name) {
     size_t length = name != nullptr ? std::strlen(name) : 0;
     if (length == 0 || length >= NAME_ROOM || name[0] == '/' || name[0] == '\\' ||
         std::strchr(name, ':') != nullptr) {
@@ -52,8 +51,7 @@ bool NameAllowed(const char* name)
     }
 }
 
-void ForgetFile()
-{
+void ForgetFile() {
     HostScriptRelease(&g_file.machine);
     std::memset(&g_file.machine, 0, sizeof(g_file.machine));
     if (g_file.fileBlock != nullptr) {
@@ -63,8 +61,7 @@ void ForgetFile()
 }
 
 // Steps 4 to 7: read, check, copy and set up. 0 or -5006.
-int32_t LoadFile(uint32_t location, const char* name)
-{
+int32_t LoadFile(uint32_t location, const char* name) {
     FlFile* file = FlFileOpen(location, name, FILE_READ);
     if (file == nullptr) {
         return SC_ERROR_NOT_RUN;
@@ -93,15 +90,15 @@ int32_t LoadFile(uint32_t location, const char* name)
     std::memset(g_file.runBuffer, 0, SC_RUN_BUFFER_SIZE);
     std::memcpy(g_file.runBuffer, g_file.fileBlock, static_cast<size_t>(header.size));
     ++g_file.loads;
-    return ScScriptingManager::InitMachine(&g_file.machine, g_file.runBuffer, SC_RUN_BUFFER_SIZE) == 0
+    return ScScriptingManager::InitMachine(&g_file.machine, g_file.runBuffer, SC_RUN_BUFFER_SIZE) ==
+                   0
                ? 0
                : SC_ERROR_NOT_RUN;
 }
 
 } // namespace
 
-void ScReleaseFileMachine()
-{
+void ScReleaseFileMachine() {
     if (g_file.machine.runDepth > 0) {
         return;
     }
@@ -111,8 +108,7 @@ void ScReleaseFileMachine()
     }
 }
 
-int32_t ScScriptingManager::RunScriptFile(uint32_t location, const char* fileName)
-{
+int32_t ScScriptingManager::RunScriptFile(uint32_t location, const char* fileName) {
     if (location == LOCATION_NATIVE_PATH || !NameAllowed(fileName)) {
         return SC_ERROR_NOT_RUN;
     }
@@ -149,12 +145,10 @@ int32_t ScScriptingManager::RunScriptFile(uint32_t location, const char* fileNam
     return 0;
 }
 
-HostScriptMachine* ScScriptingManager::FileMachine()
-{
+HostScriptMachine* ScScriptingManager::FileMachine() {
     return &g_file.machine;
 }
 
-uint32_t ScScriptingManager::FileLoads()
-{
+uint32_t ScScriptingManager::FileLoads() {
     return g_file.loads;
 }

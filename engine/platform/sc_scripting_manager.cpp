@@ -17,8 +17,7 @@ ScNativeRegistration g_registration = nullptr;
 
 // The image's stack top, or 0 when the data cannot hold a header with the
 // right magic and an image size that fits it.
-uint32_t StackTopOf(const void* image, uint32_t size)
-{
+uint32_t StackTopOf(const void* image, uint32_t size) {
     if (image == nullptr || size < HOST_SCRIPT_HEADER_SIZE) {
         return 0;
     }
@@ -34,8 +33,7 @@ uint32_t StackTopOf(const void* image, uint32_t size)
 // Sets a machine up on record data: in place when the data holds the stack
 // top, otherwise on a copy in a block of stack-top size from the current
 // heap, so the stack never runs past the record.
-int32_t SetUpOnRecord(HostScriptMachine* machine, void* image, uint32_t size)
-{
+int32_t SetUpOnRecord(HostScriptMachine* machine, void* image, uint32_t size) {
     uint32_t stackTop = StackTopOf(image, size);
     if (stackTop == 0) {
         return SC_ERROR_NOT_SET_UP;
@@ -57,8 +55,7 @@ int32_t SetUpOnRecord(HostScriptMachine* machine, void* image, uint32_t size)
     return result;
 }
 
-void ReleaseLevelMachines(ScLevelScripts* level)
-{
+void ReleaseLevelMachines(ScLevelScripts* level) {
     HostScriptRelease(&level->machine);
     for (ScScriptNode* node = level->extensions; node != nullptr; node = node->next) {
         HostScriptRelease(&node->machine);
@@ -66,8 +63,7 @@ void ReleaseLevelMachines(ScLevelScripts* level)
 }
 
 // The machine an id names and the public number within it, or null.
-HostScriptMachine* MachineFor(uint32_t scriptId, int32_t* publicNumber)
-{
+HostScriptMachine* MachineFor(uint32_t scriptId, int32_t* publicNumber) {
     uint32_t n = scriptId & 0xFFFF;
     uint32_t scriptClass = scriptId >> 28;
     HostScriptMachine* machine = nullptr;
@@ -96,20 +92,17 @@ HostScriptMachine* MachineFor(uint32_t scriptId, int32_t* publicNumber)
 
 } // namespace
 
-void ScScriptingManagerSetNativeRegistration(ScNativeRegistration registration)
-{
+void ScScriptingManagerSetNativeRegistration(ScNativeRegistration registration) {
     g_registration = registration;
 }
 
-int32_t ScScriptingManager::Init()
-{
+int32_t ScScriptingManager::Init() {
     HostScriptRelease(&g_globalMachine);
     ScReleaseFileMachine();
     return 0;
 }
 
-int32_t ScScriptingManager::SetupLevel()
-{
+int32_t ScScriptingManager::SetupLevel() {
     g_level = nullptr;
     auto* level = static_cast<ScLevelScripts*>(R0MemAllocZeroed(sizeof(ScLevelScripts)));
     if (level == nullptr) {
@@ -120,16 +113,15 @@ int32_t ScScriptingManager::SetupLevel()
     return 0;
 }
 
-void ScScriptingManager::ResetLevel()
-{
+void ScScriptingManager::ResetLevel() {
     if (g_level != nullptr) {
         ReleaseLevelMachines(g_level);
     }
     g_level = nullptr;
 }
 
-int32_t ScScriptingManager::InitMachine(HostScriptMachine* machine, void* image, uint32_t blockSize)
-{
+int32_t ScScriptingManager::InitMachine(HostScriptMachine* machine, void* image,
+                                        uint32_t blockSize) {
     // A machine that runs keeps its image; one that holds an image lets it go.
     if (machine == nullptr || machine->runDepth > 0) {
         return SC_ERROR_NOT_SET_UP;
@@ -165,8 +157,7 @@ int32_t ScScriptingManager::InitMachine(HostScriptMachine* machine, void* image,
     return 0;
 }
 
-int32_t ScScriptingManager::LoadScript(void* image, uint32_t size)
-{
+int32_t ScScriptingManager::LoadScript(void* image, uint32_t size) {
     if (R0MemGetCurrentHeap() == 0) {
         return SetUpOnRecord(&g_globalMachine, image, size);
     }
@@ -176,8 +167,7 @@ int32_t ScScriptingManager::LoadScript(void* image, uint32_t size)
     return SetUpOnRecord(&g_level->machine, image, size);
 }
 
-int32_t ScScriptingManager::AddScript(uint32_t* baseId, void* image, uint32_t size)
-{
+int32_t ScScriptingManager::AddScript(uint32_t* baseId, void* image, uint32_t size) {
     if (g_level == nullptr || baseId == nullptr) {
         return SC_ERROR_NOT_SET_UP;
     }
@@ -202,8 +192,7 @@ int32_t ScScriptingManager::AddScript(uint32_t* baseId, void* image, uint32_t si
     return 0;
 }
 
-int32_t ScRunOnMachine(HostScriptMachine* machine, ObBase* owner, int32_t publicNumber)
-{
+int32_t ScRunOnMachine(HostScriptMachine* machine, ObBase* owner, int32_t publicNumber) {
     // The owner's handle; the user data the run found comes back afterwards,
     // so a nested run leaves the outer script's owner in place.
     uint32_t handle = owner != nullptr ? R0HandleCreate(owner, R0_HANDLE_CLASS_OBJECT) : 0;
@@ -227,8 +216,7 @@ int32_t ScRunOnMachine(HostScriptMachine* machine, ObBase* owner, int32_t public
     return result;
 }
 
-int32_t ScScriptingManager::RunScript(ObBase* owner, uint32_t scriptId)
-{
+int32_t ScScriptingManager::RunScript(ObBase* owner, uint32_t scriptId) {
     int32_t publicNumber = 0;
     HostScriptMachine* machine = MachineFor(scriptId, &publicNumber);
     if (machine == nullptr) {
@@ -237,8 +225,7 @@ int32_t ScScriptingManager::RunScript(ObBase* owner, uint32_t scriptId)
     return ScRunOnMachine(machine, owner, publicNumber);
 }
 
-int32_t ScScriptingManager::RunScriptRef(ObBase* owner, const ScScriptRef* reference)
-{
+int32_t ScScriptingManager::RunScriptRef(ObBase* owner, const ScScriptRef* reference) {
     if (reference == nullptr) {
         return 0;
     }
@@ -248,12 +235,10 @@ int32_t ScScriptingManager::RunScriptRef(ObBase* owner, const ScScriptRef* refer
     return reference->second != 0 ? SC_ERROR_REFERENCE : 0;
 }
 
-HostScriptMachine* ScScriptingManager::GlobalMachine()
-{
+HostScriptMachine* ScScriptingManager::GlobalMachine() {
     return &g_globalMachine;
 }
 
-ScLevelScripts* ScScriptingManager::ActiveLevel()
-{
+ScLevelScripts* ScScriptingManager::ActiveLevel() {
     return g_level;
 }

@@ -64,7 +64,7 @@ struct ScScriptRef {
 int32_t ScRegisterEngineNatives(HostScriptMachine* machine);
 
 class ScScriptingManager {
-public:
+  public:
     // Clears the global and the file machine. 0.
     static int32_t Init();
 

@@ -21,8 +21,8 @@ void SnSoundSettingsLoad(SnSoundSettings* settings, const SnSoundSettingsRecord*
     settings->z = record->z;
 }
 
-SnSound::SnSound(uint32_t soundId, uint16_t defaultChannel, uint32_t settingsId,
-                 uint16_t priority, const R0SoundDescription* description)
+SnSound::SnSound(uint32_t soundId, uint16_t defaultChannel, uint32_t settingsId, uint16_t priority,
+                 const R0SoundDescription* description)
     : soundId(soundId), description(description), lastChannel(defaultChannel),
       settingsId(settingsId), priority(priority) {}
 

@@ -18,7 +18,7 @@ constexpr uint32_t SN_SETTINGS_OF_SOUND = 0xFFFFFFFE; // the sound's own setting
 
 // Head of an "SnFm" element; the sound description follows at offset 20.
 struct SnSoundRecord {
-    uint32_t settingsId;     // SN_SETTINGS_NONE for none
+    uint32_t settingsId; // SN_SETTINGS_NONE for none
     uint16_t defaultChannel;
     uint16_t priority;
     uint32_t reserved;       // not read
@@ -49,7 +49,7 @@ void SnSoundSettingsLoad(SnSoundSettings* settings, const SnSoundSettingsRecord*
 
 // A sound made for one attach; the channel owns it while attached.
 class SnSound {
-public:
+  public:
     SnSound(uint32_t soundId, uint16_t defaultChannel, uint32_t settingsId, uint16_t priority,
             const R0SoundDescription* description);
     virtual ~SnSound() = default;
@@ -70,7 +70,7 @@ public:
 
 // A plain sound file, opened as a stream.
 class SnFileSound : public SnSound {
-public:
+  public:
     SnFileSound(uint16_t priority, uint32_t location, const char* fileName);
 
     R0SoundChannel* Open(uint16_t mode, R0SoundSyncNotice syncNotice,

@@ -18,8 +18,10 @@ int32_t ChooseChannel(uint16_t channelId, uint16_t priority, SnChannel** out) {
     *out = nullptr;
     if (channelId != SN_CHANNEL_ANY) {
         SnChannel* channel = SnSoundManager::GetChannel(channelId);
-        if (!channel) return SN_ERR_BAD_CHANNEL;
-        if (channel->playing && priority < ChannelPriority(channel)) return SN_ERR_BUSY;
+        if (!channel)
+            return SN_ERR_BAD_CHANNEL;
+        if (channel->playing && priority < ChannelPriority(channel))
+            return SN_ERR_BUSY;
         *out = channel;
         return 0;
     }
@@ -41,11 +43,14 @@ int32_t ChooseChannel(uint16_t channelId, uint16_t priority, SnChannel** out) {
             found = true;
         }
     }
-    if (!found) return SN_ERR_NO_CHANNEL;
+    if (!found)
+        return SN_ERR_NO_CHANNEL;
     for (SnChannel* channel : SnChannelList()) {
-        if (ChannelPriority(channel) != level) continue;
+        if (ChannelPriority(channel) != level)
+            continue;
         *out = channel;
-        if (!channel->playing) break;
+        if (!channel->playing)
+            break;
     }
     return 0;
 }
@@ -56,9 +61,11 @@ int32_t ChooseChannel(uint16_t channelId, uint16_t priority, SnChannel** out) {
 int32_t PrepareChannel(uint16_t channelId, uint16_t priority, const SnSoundSettings* settings,
                        ObPosition* object, SnChannel** out) {
     int32_t result = ChooseChannel(channelId, priority, out);
-    if (result != 0) return result;
+    if (result != 0)
+        return result;
     SnChannel* channel = *out;
-    if (channel->playing) SnChannelStop(channel);
+    if (channel->playing)
+        SnChannelStop(channel);
     if (settings)
         channel->settings = *settings;
     else
@@ -92,13 +99,15 @@ int32_t Attach(SnChannel* channel, SnSound* sound, bool detachOnStop) {
 
 // Starts an attached channel.
 int32_t Start(SnChannel* channel) {
-    if (!channel->systemChannel) return SN_ERR_NOT_ATTACHED;
+    if (!channel->systemChannel)
+        return SN_ERR_NOT_ATTACHED;
     const char* group = channel->hasGroup ? UtStrGetChars(channel->groupName.Buffer()) : nullptr;
     if (!R0SoundSystemPlay(channel->systemChannel, &channel->settings, &channel->position, group))
         return SN_ERR_START;
     UtDebugPrint("Play SoundID %x on ChannelID %d, Volume = %d, 3D? = %d\n",
                  unsigned(channel->sound->soundId), int(channel->id),
-                 int(channel->settings.volume * 100.0f), int(channel->settings.mode & SN_SOUND_MODE_3D));
+                 int(channel->settings.volume * 100.0f),
+                 int(channel->settings.mode & SN_SOUND_MODE_3D));
     channel->playing = 1;
     channel->paused = 0;
     channel->ended = 0;
@@ -110,7 +119,8 @@ int32_t Start(SnChannel* channel) {
 // Loads the settings of a settings id over the defaults; false for none.
 int32_t LoadSettings(uint32_t settingsId, SnSoundSettings* settings, bool* have) {
     *have = false;
-    if (settingsId == SN_SETTINGS_NONE) return 0;
+    if (settingsId == SN_SETTINGS_NONE)
+        return 0;
     settings->Init();
     int32_t result = SnServices().getSoundSettings(settingsId, settings);
     *have = result == 0;
@@ -119,21 +129,24 @@ int32_t LoadSettings(uint32_t settingsId, SnSoundSettings* settings, bool* have)
 
 SnChannel* FindBySystemChannel(R0SoundChannel* systemChannel) {
     for (SnChannel* channel : SnChannelList())
-        if (channel->systemChannel == systemChannel) return channel;
+        if (channel->systemChannel == systemChannel)
+            return channel;
     return nullptr;
 }
 
 } // namespace
 
 void SnChannelRaise(SnChannel* channel, uint32_t event, uint32_t value) {
-    if (!channel->callback) return;
+    if (!channel->callback)
+        return;
     uint32_t soundId = channel->sound ? channel->sound->soundId : 0xFFFFFFFF;
     channel->callback(event, soundId, channel->id, channel->userData, value);
 }
 
 void SnChannelStop(SnChannel* channel) {
     channel->ended = 0;
-    if (!channel->playing) return;
+    if (!channel->playing)
+        return;
     bool finished = !R0SoundChannelIsPlaying(channel->systemChannel);
     R0SoundChannelStop(channel->systemChannel);
     channel->playing = 0;
@@ -146,14 +159,16 @@ void SnChannelStop(SnChannel* channel) {
 }
 
 void SnChannelPause(SnChannel* channel) {
-    if (!channel->playing || channel->paused) return;
+    if (!channel->playing || channel->paused)
+        return;
     R0SoundChannelPause(channel->systemChannel);
     channel->paused = 1;
     SnChannelRaise(channel, SN_EVENT_PAUSED, 0);
 }
 
 void SnChannelResume(SnChannel* channel) {
-    if (!channel->playing || !channel->paused) return;
+    if (!channel->playing || !channel->paused)
+        return;
     R0SoundChannelResume(channel->systemChannel);
     channel->paused = 0;
     SnChannelRaise(channel, SN_EVENT_RESUMED, 0);
@@ -177,17 +192,20 @@ void SnChannelDetach(SnChannel* channel) {
 
 void SnChannelSyncNotice(R0SoundChannel* systemChannel, const char* name, uint32_t length) {
     SnChannel* channel = FindBySystemChannel(systemChannel);
-    if (!channel || !channel->callback || channel->syncCount >= SN_SYNC_QUEUE_SIZE) return;
+    if (!channel || !channel->callback || channel->syncCount >= SN_SYNC_QUEUE_SIZE)
+        return;
     channel->syncQueue[channel->syncCount++] = UtCrc32(name, length);
 }
 
 void SnChannelEndNotice(R0SoundChannel* systemChannel) {
-    if (SnChannel* channel = FindBySystemChannel(systemChannel)) channel->ended = 1;
+    if (SnChannel* channel = FindBySystemChannel(systemChannel))
+        channel->ended = 1;
 }
 
 int32_t SnSoundManager::PlaySound(uint32_t soundId, uint16_t* channelId, uint32_t settingsId,
                                   uint16_t priority, bool detachOnStop, ObPosition* object) {
-    if (!channelId) return SN_ERR_BAD_CHANNEL;
+    if (!channelId)
+        return SN_ERR_BAD_CHANNEL;
     SnSound* sound = nullptr;
     int32_t result = SnServices().createSound(soundId, &sound);
     if (result != 0 || !sound) {
@@ -195,16 +213,18 @@ int32_t SnSoundManager::PlaySound(uint32_t soundId, uint16_t* channelId, uint32_
                      int(result));
         return result != 0 ? result : -4;
     }
-    if (settingsId != SN_SETTINGS_OF_SOUND) sound->settingsId = settingsId;
+    if (settingsId != SN_SETTINGS_OF_SOUND)
+        sound->settingsId = settingsId;
     SnSoundSettings settings;
     bool haveSettings = false;
     result = LoadSettings(sound->settingsId, &settings, &haveSettings);
     uint16_t wanted = (*channelId == SN_CHANNEL_LAST) ? sound->lastChannel : *channelId;
-    if (priority != SN_PRIORITY_OF_SOUND) sound->priority = priority;
+    if (priority != SN_PRIORITY_OF_SOUND)
+        sound->priority = priority;
     SnChannel* channel = nullptr;
     if (result == 0)
-        result = PrepareChannel(wanted, sound->priority, haveSettings ? &settings : nullptr,
-                                object, &channel);
+        result = PrepareChannel(wanted, sound->priority, haveSettings ? &settings : nullptr, object,
+                                &channel);
     if (result != 0) {
         UtDebugPrint("Attach Sound error: sound ID = %x, status = %d\n", unsigned(soundId),
                      int(result));
@@ -267,8 +287,8 @@ int32_t SnSoundManager::PlayFile(uint32_t location, const char* fileName, uint16
         result = sound ? Attach(channel, sound, detachOnStop) : -4;
     }
     if (result != 0) {
-        UtDebugPrint("Attach Sound error: sound file = %s, status = %d\n",
-                     fileName ? fileName : "", int(result));
+        UtDebugPrint("Attach Sound error: sound file = %s, status = %d\n", fileName ? fileName : "",
+                     int(result));
         return result;
     }
     *channelId = channel->id;

@@ -1,9 +1,9 @@
 // The sound manager: channels, life cycle, and the per-channel settings.
+#include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_memory.h"
-#include "engine/platform/ev_event_manager.h"
-#include "engine/platform/r0_standins.h"
 #include "engine/platform/r0_sound.h"
+#include "engine/platform/r0_standins.h"
 #include "engine/platform/sn_sound_local.h"
 #include "engine/scene/ob_standins.h"
 
@@ -23,11 +23,17 @@ void WorldOrientation(ObPosition* object, MpVector3D* forward, MpVector3D* up) {
 uint32_t FrameMilliseconds() {
     return EvEventManager::GetMilliseconds() - EvEventManager::GetPrevMilliseconds();
 }
-bool MixerSavingDisabled() { return R0ConfigHas(R0_CONFIG_DISABLE_SAVE_SOUND_SETTING); }
+bool MixerSavingDisabled() {
+    return R0ConfigHas(R0_CONFIG_DISABLE_SAVE_SOUND_SETTING);
+}
 
 const SnSoundManagerServices kEngineServices = {
-    RsResourceManager::CreateSound, RsResourceManager::ReleaseSound,
-    RsResourceManager::GetSoundSettings, WorldPosition, WorldOrientation, FrameMilliseconds,
+    RsResourceManager::CreateSound,
+    RsResourceManager::ReleaseSound,
+    RsResourceManager::GetSoundSettings,
+    WorldPosition,
+    WorldOrientation,
+    FrameMilliseconds,
     MixerSavingDisabled,
 };
 
@@ -53,7 +59,9 @@ UtList<SnChannel*>& SnChannelList() {
     return list;
 }
 
-const SnSoundManagerServices& SnServices() { return g_services; }
+const SnSoundManagerServices& SnServices() {
+    return g_services;
+}
 
 void SnSoundManagerSetServices(const SnSoundManagerServices* services) {
     g_services = services ? *services : kEngineServices;
@@ -61,20 +69,27 @@ void SnSoundManagerSetServices(const SnSoundManagerServices* services) {
 
 SnChannel* SnSoundManager::GetChannel(uint16_t channelId) {
     for (SnChannel* channel : SnChannelList())
-        if (channel->id == channelId) return channel;
+        if (channel->id == channelId)
+            return channel;
     return nullptr;
 }
 
-uint16_t SnSoundManager::GetChannelCount() { return SnState().count; }
-uint16_t SnSoundManager::GetMaxChannelsPlaying() { return SnState().maxPlaying; }
+uint16_t SnSoundManager::GetChannelCount() {
+    return SnState().count;
+}
+uint16_t SnSoundManager::GetMaxChannelsPlaying() {
+    return SnState().maxPlaying;
+}
 
 int32_t SnSoundManager::Init(uint16_t count) {
     SnSoundManagerState& state = SnState();
-    if (SnChannelList().GetCount() != 0) return 0;
+    if (SnChannelList().GetCount() != 0)
+        return 0;
     InHeap0([&] {
         for (uint16_t id = 0; id < count; ++id) {
             SnChannel* channel = new (std::nothrow) SnChannel();
-            if (!channel) break;
+            if (!channel)
+                break;
             channel->id = id;
             channel->settings.Init();
             channel->detachOnStop = 1;
@@ -87,7 +102,8 @@ int32_t SnSoundManager::Init(uint16_t count) {
     state = SnSoundManagerState{};
     state.count = uint16_t(SnChannelList().GetCount());
     state.freeLast = state.count ? uint16_t(state.count - 1) : 0;
-    if (!g_services.mixerSavingDisabled()) R0SoundSystemMixer(1);
+    if (!g_services.mixerSavingDisabled())
+        R0SoundSystemMixer(1);
     return 0;
 }
 
@@ -124,12 +140,14 @@ void SnSoundManager::Shutdown() {
         }
     });
     SnState() = SnSoundManagerState{};
-    if (!g_services.mixerSavingDisabled()) R0SoundSystemMixer(0);
+    if (!g_services.mixerSavingDisabled())
+        R0SoundSystemMixer(0);
 }
 
 uint16_t SnSoundManager::PlayDefault(uint32_t soundId, ObPosition* object) {
     uint16_t channelId = SN_CHANNEL_LAST;
-    if (PlaySound(soundId, &channelId, SN_SETTINGS_OF_SOUND, SN_PRIORITY_OF_SOUND, true, object) != 0)
+    if (PlaySound(soundId, &channelId, SN_SETTINGS_OF_SOUND, SN_PRIORITY_OF_SOUND, true, object) !=
+        0)
         return 0xFFFF;
     return channelId;
 }
@@ -141,19 +159,25 @@ namespace {
 int32_t ForChannels(uint16_t channelId, void (*request)(SnChannel*)) {
     if (channelId != SN_CHANNEL_ANY) {
         SnChannel* channel = SnSoundManager::GetChannel(channelId);
-        if (!channel) return SN_ERR_BAD_CHANNEL;
+        if (!channel)
+            return SN_ERR_BAD_CHANNEL;
         request(channel);
         return 0;
     }
     for (SnChannel* channel : SnChannelList())
-        if (channel->systemChannel) request(channel);
+        if (channel->systemChannel)
+            request(channel);
     return 0;
 }
 
 } // namespace
 
-int32_t SnSoundManager::Stop(uint16_t channelId) { return ForChannels(channelId, SnChannelStop); }
-int32_t SnSoundManager::Pause(uint16_t channelId) { return ForChannels(channelId, SnChannelPause); }
+int32_t SnSoundManager::Stop(uint16_t channelId) {
+    return ForChannels(channelId, SnChannelStop);
+}
+int32_t SnSoundManager::Pause(uint16_t channelId) {
+    return ForChannels(channelId, SnChannelPause);
+}
 int32_t SnSoundManager::Resume(uint16_t channelId) {
     return ForChannels(channelId, SnChannelResume);
 }
@@ -175,18 +199,22 @@ float SnSoundManager::GetVolume(uint16_t channelId) {
 
 int32_t SnSoundManager::SetVolume(uint16_t channelId, float volume) {
     SnChannel* channel = GetChannel(channelId);
-    if (!channel) return SN_ERR_BAD_CHANNEL;
+    if (!channel)
+        return SN_ERR_BAD_CHANNEL;
     channel->settings.volume = std::min(volume, 1.0f);
-    if (channel->systemChannel) R0SoundChannelSetVolume(channel->systemChannel, volume);
+    if (channel->systemChannel)
+        R0SoundChannelSetVolume(channel->systemChannel, volume);
     return 0;
 }
 
 int32_t SnSoundManager::SetChannelGroup(uint16_t channelId, const char* groupName) {
     SnChannel* channel = GetChannel(channelId);
-    if (!channel) return SN_ERR_BAD_CHANNEL;
+    if (!channel)
+        return SN_ERR_BAD_CHANNEL;
     channel->hasGroup = groupName != nullptr;
     channel->groupName = groupName ? UtString(groupName) : UtString();
-    if (channel->systemChannel) R0SoundSystemSetChannelGroup(channel->systemChannel, groupName);
+    if (channel->systemChannel)
+        R0SoundSystemSetChannelGroup(channel->systemChannel, groupName);
     return 0;
 }
 
@@ -197,7 +225,8 @@ int32_t SnSoundManager::SetGroupVolume(const char* groupName, float volume) {
 int32_t SnSoundManager::SetChannelCallback(uint16_t channelId, SnChannelCallback callback,
                                            void* userData) {
     SnChannel* channel = GetChannel(channelId);
-    if (!channel) return SN_ERR_BAD_CHANNEL;
+    if (!channel)
+        return SN_ERR_BAD_CHANNEL;
     channel->callback = callback;
     channel->userData = userData;
     return 0;
@@ -205,16 +234,19 @@ int32_t SnSoundManager::SetChannelCallback(uint16_t channelId, SnChannelCallback
 
 int32_t SnSoundManager::SetChannelObject(uint16_t channelId, ObPosition* object) {
     SnChannel* channel = GetChannel(channelId);
-    if (!channel) return SN_ERR_BAD_CHANNEL;
+    if (!channel)
+        return SN_ERR_BAD_CHANNEL;
     channel->object = object;
     channel->position = MpVector3D{};
-    if (object) g_services.getObjectPosition(object, &channel->position);
+    if (object)
+        g_services.getObjectPosition(object, &channel->position);
     return 0;
 }
 
 int32_t SnSoundManager::SetChannelPosition(uint16_t channelId, const MpVector3D& position) {
     SnChannel* channel = GetChannel(channelId);
-    if (!channel) return SN_ERR_BAD_CHANNEL;
+    if (!channel)
+        return SN_ERR_BAD_CHANNEL;
     channel->object = nullptr;
     channel->position = position;
     if (channel->systemChannel && (channel->settings.mode & SN_SOUND_MODE_3D))
@@ -222,9 +254,13 @@ int32_t SnSoundManager::SetChannelPosition(uint16_t channelId, const MpVector3D&
     return 0;
 }
 
-void SnSoundManager::SetListenerVelocity(bool on) { SnState().listenerVelocity = on; }
+void SnSoundManager::SetListenerVelocity(bool on) {
+    SnState().listenerVelocity = on;
+}
 
-void SnSoundManager::SetRolloffScale(float scale) { R0SoundSystemSetRolloffScale(scale); }
+void SnSoundManager::SetRolloffScale(float scale) {
+    R0SoundSystemSetRolloffScale(scale);
+}
 
 void SnSoundManager::SetFreeChannelRange(uint16_t* first, uint16_t* last) {
     SnSoundManagerState& state = SnState();

@@ -28,7 +28,7 @@ enum : uint32_t {
     SN_EVENT_STARTED = 1,
     SN_EVENT_PAUSED = 2,
     SN_EVENT_RESUMED = 4,
-    SN_EVENT_STOPPED = 8,  // on request, or at an end-play sync point
+    SN_EVENT_STOPPED = 8,   // on request, or at an end-play sync point
     SN_EVENT_FINISHED = 16, // stopped after the sound had finished by itself
     SN_EVENT_ATTACHED = 32,
     SN_EVENT_DETACHED = 64,
@@ -54,22 +54,22 @@ using SnChannelCallback = int32_t (*)(uint32_t event, uint32_t soundId, uint16_t
 
 struct SnChannel {
     uint16_t id;
-    SnSound* sound;          // attached sound, or none
+    SnSound* sound;           // attached sound, or none
     SnSoundSettings settings; // as applied at the last attach
     UtString groupName;
-    bool hasGroup;           // false: the master group
-    ObPosition* object;      // 3D source, or none
+    bool hasGroup;      // false: the master group
+    ObPosition* object; // 3D source, or none
     MpVector3D position;
     SnChannelCallback callback;
     void* userData;
     uint8_t detachOnStop;
     uint8_t playing;
     uint8_t paused;
-    uint8_t ended;           // set by the sound system's end notice
+    uint8_t ended;                 // set by the sound system's end notice
     R0SoundChannel* systemChannel; // while attached
     uint32_t syncQueue[SN_SYNC_QUEUE_SIZE];
     uint32_t syncCount;
-    uint32_t starts;         // counts starts, to see a restart from a callback
+    uint32_t starts; // counts starts, to see a restart from a callback
 };
 
 // What the manager takes from the resource manager, the scene objects, the
@@ -86,8 +86,7 @@ struct SnSoundManagerServices {
     // The object's world position.
     void (*getObjectPosition)(ObPosition* object, MpVector3D* position);
     // The forward and up directions of the object's world matrix.
-    void (*getObjectOrientation)(ObPosition* object, MpVector3D* forward,
-                                 MpVector3D* up);
+    void (*getObjectOrientation)(ObPosition* object, MpVector3D* forward, MpVector3D* up);
     // Milliseconds between the previous frame and this one.
     uint32_t (*getFrameMilliseconds)();
     // True when the mixer must be neither saved nor restored.
@@ -96,7 +95,7 @@ struct SnSoundManagerServices {
 void SnSoundManagerSetServices(const SnSoundManagerServices* services);
 
 class SnSoundManager {
-public:
+  public:
     // Makes channels 0 to count - 1 with heap 0 current and saves the mixer.
     static int32_t Init(uint16_t count);
     // At level activation: no listener, free range 0 to count - 1.

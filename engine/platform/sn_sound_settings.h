@@ -6,7 +6,7 @@
 // Mode bits of SnSoundSettings::mode.
 enum : uint16_t {
     SN_SOUND_MODE_3D = 0x1,
-    SN_SOUND_MODE_HARDWARE = 0x2,       // a 3D sound may be mixed in hardware
+    SN_SOUND_MODE_HARDWARE = 0x2,        // a 3D sound may be mixed in hardware
     SN_SOUND_MODE_LINEAR_ROLLOFF = 0x10, // else logarithmic
 };
 
@@ -19,7 +19,7 @@ struct SnSoundSettings {
     float volume;      // 0 to 1
     float minDistance; // of the 3D rolloff
     float maxDistance;
-    float x, y, z;     // as stored in the settings record
+    float x, y, z; // as stored in the settings record
 
     // The defaults: once, 2D, volume 1, distances 1 and 1e9, origin.
     void Init();

@@ -13,13 +13,15 @@ MpVector3D Velocity(const MpVector3D& now, const MpVector3D& before, uint32_t mi
 
 void UpdateListener(uint32_t milliseconds) {
     SnSoundManagerState& state = SnState();
-    if (!state.listener) return;
+    if (!state.listener)
+        return;
     MpVector3D position{}, forward{}, up{};
     SnServices().getObjectPosition(state.listener, &position);
     SnServices().getObjectOrientation(state.listener, &forward, &up);
     MpVector3D velocity{};
     bool withVelocity = state.listenerVelocity && milliseconds != 0;
-    if (withVelocity) velocity = Velocity(position, state.listenerPosition, milliseconds);
+    if (withVelocity)
+        velocity = Velocity(position, state.listenerPosition, milliseconds);
     R0SoundSystemSetListener(&position, withVelocity ? &velocity : nullptr, &forward, &up);
     state.listenerPosition = position;
 }
@@ -27,9 +29,11 @@ void UpdateListener(uint32_t milliseconds) {
 void UpdateChannel(SnChannel* channel, uint32_t milliseconds) {
     uint32_t queued[SN_SYNC_QUEUE_SIZE];
     uint32_t count = channel->syncCount;
-    for (uint32_t i = 0; i < count; ++i) queued[i] = channel->syncQueue[i];
+    for (uint32_t i = 0; i < count; ++i)
+        queued[i] = channel->syncQueue[i];
     channel->syncCount = 0;
-    for (uint32_t i = 0; i < count; ++i) SnChannelRaise(channel, SN_EVENT_SYNC, queued[i]);
+    for (uint32_t i = 0; i < count; ++i)
+        SnChannelRaise(channel, SN_EVENT_SYNC, queued[i]);
 
     if (channel->ended) {
         SnChannelStop(channel);
@@ -43,7 +47,8 @@ void UpdateChannel(SnChannel* channel, uint32_t milliseconds) {
     SnServices().getObjectPosition(channel->object, &position);
     MpVector3D velocity{};
     bool withVelocity = state.listenerVelocity && milliseconds != 0;
-    if (withVelocity) velocity = Velocity(position, channel->position, milliseconds);
+    if (withVelocity)
+        velocity = Velocity(position, channel->position, milliseconds);
     R0SoundChannelSet3DAttributes(channel->systemChannel, &position,
                                   withVelocity ? &velocity : nullptr);
     channel->position = position;
@@ -54,13 +59,16 @@ void UpdateChannel(SnChannel* channel, uint32_t milliseconds) {
 void SnSoundManager::Update() {
     uint32_t milliseconds = SnServices().getFrameMilliseconds();
     UpdateListener(milliseconds);
-    for (SnChannel* channel : SnChannelList()) UpdateChannel(channel, milliseconds);
+    for (SnChannel* channel : SnChannelList())
+        UpdateChannel(channel, milliseconds);
     R0SoundSystemUpdate(milliseconds);
 
     SnSoundManagerState& state = SnState();
     uint16_t playing = 0;
-    for (SnChannel* channel : SnChannelList()) playing = uint16_t(playing + channel->playing);
-    if (playing != state.playing) UtDebugPrint("*** %d sound channels playing\n", int(playing));
+    for (SnChannel* channel : SnChannelList())
+        playing = uint16_t(playing + channel->playing);
+    if (playing != state.playing)
+        UtDebugPrint("*** %d sound channels playing\n", int(playing));
     state.playing = playing;
     if (playing > state.maxPlaying) {
         state.maxPlaying = playing;
@@ -71,14 +79,20 @@ void SnSoundManager::Update() {
 void SnSoundManager::SetListener(ObPosition* object) {
     SnSoundManagerState& state = SnState();
     state.listener = object;
-    if (object) SnServices().getObjectPosition(object, &state.listenerPosition);
+    if (object)
+        SnServices().getObjectPosition(object, &state.listenerPosition);
 }
 
-ObPosition* SnSoundManager::GetListener() { return SnState().listener; }
+ObPosition* SnSoundManager::GetListener() {
+    return SnState().listener;
+}
 
 void SnSoundManager::ObjectDestroyed(ObPosition* object) {
-    if (!object) return;
-    if (SnState().listener == object) SetListener(nullptr);
+    if (!object)
+        return;
+    if (SnState().listener == object)
+        SetListener(nullptr);
     for (SnChannel* channel : SnChannelList())
-        if (channel->object == object) SetChannelObject(channel->id, nullptr);
+        if (channel->object == object)
+            SetChannelObject(channel->id, nullptr);
 }

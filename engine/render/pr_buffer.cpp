@@ -9,7 +9,8 @@
 namespace {
 
 uint32_t Usage(int32_t software) {
-    return !PR_State.devices.caps.hardwareTnL || software ? uint32_t(HOST_USAGE_SOFTWAREPROCESSING) : 0u;
+    return !PR_State.devices.caps.hardwareTnL || software ? uint32_t(HOST_USAGE_SOFTWAREPROCESSING)
+                                                          : 0u;
 }
 
 template <class T> void FreeBlock(T*& block) {
@@ -107,9 +108,9 @@ HostIndexBuffer* MakeIndexBuffer(uint32_t count, int32_t software) {
     if (device == nullptr || bytes == 0 || bytes > 0xFFFFFFFFu)
         return nullptr;
     HostIndexBuffer* buffer = nullptr;
-    HostResult result = device->CreateIndexBuffer(
-        uint32_t(bytes), Usage(software), width == 4 ? HOST_FMT_INDEX32 : HOST_FMT_INDEX16,
-        HOST_POOL_MANAGED, &buffer);
+    HostResult result = device->CreateIndexBuffer(uint32_t(bytes), Usage(software),
+                                                  width == 4 ? HOST_FMT_INDEX32 : HOST_FMT_INDEX16,
+                                                  HOST_POOL_MANAGED, &buffer);
     if (HostFailed(result) || buffer == nullptr) {
         PR_Error(-9, PR_D3DErrorString(result), "MakeIndexBuffer");
         return nullptr;

@@ -18,7 +18,7 @@ struct PR_Material;
 // ---- Skins (bone weights of a character layer) ----
 
 struct PR_Influence {
-    uint32_t bone; // bone segment index
+    uint32_t bone;     // bone segment index
     float position[3]; // in the bone's space
     float weight;
 };

@@ -23,7 +23,9 @@ static_assert(sizeof(BasisVertex) == kStride);
 static_assert(offsetof(BasisVertex, tangent) == 36);
 static_assert(offsetof(BasisVertex, third) == 60);
 
-float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float Dot(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 } // namespace
 
@@ -47,7 +49,8 @@ void PR_CreateBasisVectors(HostVertexBuffer* vertices, HostIndexBuffer* indices)
         return;
     }
     auto index = [&](uint32_t i) -> uint32_t {
-        return width == 4 ? static_cast<const uint32_t*>(raw)[i] : static_cast<const uint16_t*>(raw)[i];
+        return width == 4 ? static_cast<const uint32_t*>(raw)[i]
+                          : static_cast<const uint16_t*>(raw)[i];
     };
     for (uint32_t i = 0; i < count; ++i) {
         std::memset(v[i].tangent, 0, sizeof v[i].tangent);

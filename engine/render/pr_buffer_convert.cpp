@@ -143,7 +143,9 @@ struct VertexKey {
     int32_t sets;
 };
 
-float Plain(float f) { return f == 0.0f ? 0.0f : f; } // -0 and 0 compare equal
+float Plain(float f) {
+    return f == 0.0f ? 0.0f : f;
+} // -0 and 0 compare equal
 
 uint64_t Hash(const PR_ConversionVertex& v, int32_t sets) {
     uint64_t h = 1469598103934665603ull;
@@ -403,7 +405,8 @@ void PR_ConvertSegmentToTnL(PR_Segment* segment, PR_BufferRecord* record, PR_Ski
         record->transparentLast = 1;
     }
 
-    int32_t channels = segment->channelCount < 0 ? 0 : (segment->channelCount > 7 ? 7 : segment->channelCount);
+    int32_t channels =
+        segment->channelCount < 0 ? 0 : (segment->channelCount > 7 ? 7 : segment->channelCount);
     s.textureSets = channels + 1;
     s.bufferVertexCount = 0;
     s.bufferIndexCount = 0;
@@ -458,8 +461,9 @@ void ConvertBufferToDX(PR_MaterialRun* run) {
     node->indices = MakeIndexBuffer(uint32_t(indices), software);
     void* vertexMemory = node->stream0 != nullptr ? PR_LockVertexBuffer(node->stream0) : nullptr;
     uint32_t width = PR_Settings.index32 ? 4 : 2;
-    void* indexMemory =
-        node->indices != nullptr ? PR_LockIndexBuffer(node->indices, uint32_t(indices) * width) : nullptr;
+    void* indexMemory = node->indices != nullptr
+                            ? PR_LockIndexBuffer(node->indices, uint32_t(indices) * width)
+                            : nullptr;
     if (vertexMemory == nullptr || indexMemory == nullptr || node->sourceIndices == nullptr ||
         node->indexCopy == nullptr) {
         // Nothing drawable: the node is dropped (the failure was reported).
@@ -498,8 +502,7 @@ void ConvertBufferToDX(PR_MaterialRun* run) {
     if (s.paletteSize > 0) {
         node->palette = static_cast<PR_Palette*>(PR_MemAlloc(sizeof(PR_Palette)));
         if (node->palette != nullptr) {
-            node->palette->bones =
-                static_cast<uint32_t*>(PR_MemAlloc(uint32_t(4 * s.paletteSize)));
+            node->palette->bones = static_cast<uint32_t*>(PR_MemAlloc(uint32_t(4 * s.paletteSize)));
             node->palette->count = node->palette->bones != nullptr ? s.paletteSize : 0;
             node->palette->firstRegister = PR_PALETTE_REGISTER;
             if (node->palette->bones != nullptr)

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kMaxPasses = 16;
 
-HostColorValue Colour(float r, float g, float b, float a) { return {r, g, b, a}; }
+HostColorValue Colour(float r, float g, float b, float a) {
+    return {r, g, b, a};
+}
 
 bool UnitRows(const PR_Matrix& m) {
     for (int r = 0; r < 3; ++r) {
@@ -160,9 +162,9 @@ bool DrawPass(HostRenderDevice* device, const PR_BufferRecord& record, PR_Materi
     }
     device->SetPixelShader(nullptr);
     int32_t skip = PR_Settings.drawSegment != nullptr ? PR_Settings.drawSegment(&material) : 0;
-    HostVertexBuffer* shared =
-        record.sharedVertexBuffer && record.runs[0].nodes != nullptr ? record.runs[0].nodes->stream0
-                                                                     : nullptr;
+    HostVertexBuffer* shared = record.sharedVertexBuffer && record.runs[0].nodes != nullptr
+                                   ? record.runs[0].nodes->stream0
+                                   : nullptr;
     for (PR_BufferNode* node = run.nodes; node != nullptr; node = node->next) {
         if (fixed || !PR_SelectVertexProcessing(1, node->flags)) {
             FixedFunction(device, *node);
@@ -203,7 +205,8 @@ void PR_UploadLights() {
     for (int32_t i = 0; i < max; ++i)
         device->LightEnable(uint32_t(i), 0);
     const PR_LightList& scene = PR_State.lights.scene;
-    int32_t used = scene.lights != nullptr ? (scene.used < scene.capacity ? scene.used : scene.capacity) : 0;
+    int32_t used =
+        scene.lights != nullptr ? (scene.used < scene.capacity ? scene.used : scene.capacity) : 0;
     int32_t set = 0;
     HostLight& d = s.deviceLight;
     for (int32_t i = 0; i < used && set < max; ++i) {
@@ -295,7 +298,7 @@ void PR_SetMatrixPalette(const PR_Palette* palette) {
         if (int64_t(bone) >= skin->boneCount || first + 3 > PR_VERTEX_REGISTERS)
             continue;
         PR_Matrix m = PR_MatrixThen(skin->offsets[bone], bones[bone].world);
-        float (*stage)[4] = &PR_State.shaders.vertexRegisters[first];
+        float(*stage)[4] = &PR_State.shaders.vertexRegisters[first];
         for (int row = 0; row < 3; ++row)
             for (int c = 0; c < 4; ++c)
                 stage[row][c] = m.m[c][row];
@@ -303,7 +306,9 @@ void PR_SetMatrixPalette(const PR_Palette* palette) {
     }
 }
 
-void PR_ResetDebugColor() { PR_State.segments.debugColorCounter = 0; }
+void PR_ResetDebugColor() {
+    PR_State.segments.debugColorCounter = 0;
+}
 
 void PR_DrawSegmentBuffer(PR_BufferRecord* record) {
     HostRenderDevice* device = PR_State.current.device;

@@ -46,7 +46,9 @@ HostResult SetTransform(uint32_t slot, const PR_Matrix& m) {
     return device->SetTransform(slot, &host);
 }
 
-bool Usable(float value) { return std::isfinite(value); }
+bool Usable(float value) {
+    return std::isfinite(value);
+}
 
 } // namespace
 
@@ -129,9 +131,9 @@ void PR_CameraDirection(PR_Camera* camera) {
         camera->target = {camera->source.x + scratch.source.x, camera->source.y + scratch.source.y,
                           camera->source.z + scratch.source.z};
     }
-    camera->direction = Normalized({camera->source.x - camera->target.x,
-                                    camera->source.y - camera->target.y,
-                                    camera->source.z - camera->target.z});
+    camera->direction =
+        Normalized({camera->source.x - camera->target.x, camera->source.y - camera->target.y,
+                    camera->source.z - camera->target.z});
 }
 
 void PR_SetActiveCamera(PR_Camera* camera) {
@@ -143,7 +145,9 @@ void PR_SetActiveCamera(PR_Camera* camera) {
     PR_CameraDirection(camera);
 }
 
-PR_Camera* PR_GetActiveCamera() { return PR_State.view.activeCamera; }
+PR_Camera* PR_GetActiveCamera() {
+    return PR_State.view.activeCamera;
+}
 
 void PR_MakeViewMatrix(PR_Camera* camera) {
     if (camera == nullptr)
@@ -153,9 +157,9 @@ void PR_MakeViewMatrix(PR_Camera* camera) {
         SetTranslation(v.scaledView, camera->source);
         return;
     }
-    PR_Vector3 f = Normalized({camera->target.x - camera->source.x,
-                               camera->target.y - camera->source.y,
-                               camera->target.z - camera->source.z});
+    PR_Vector3 f =
+        Normalized({camera->target.x - camera->source.x, camera->target.y - camera->source.y,
+                    camera->target.z - camera->source.z});
     // Looking straight up or down: the camera's up would be parallel.
     PR_Vector3 u = (f.x == 0.0f && f.z == 0.0f) ? PR_Vector3{-f.y, 0, 0} : camera->up;
     PR_Vector3 r = Normalized(Cross(u, f));

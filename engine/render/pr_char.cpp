@@ -70,7 +70,8 @@ void ApplyBoxes(const CHR_Layer& layer) {
             box.corners[k] = {x[corner[k][0]], y[corner[k][1]], z[corner[k][2]]};
         const PR_Vector3& c = box.centre;
         float r = 0.0f;
-        for (float d : {c.x - b.minX, b.maxX - c.x, c.y - b.minY, b.maxY - c.y, c.z - b.minZ, b.maxZ - c.z})
+        for (float d :
+             {c.x - b.minX, b.maxX - c.x, c.y - b.minY, b.maxY - c.y, c.z - b.minZ, b.maxZ - c.z})
             r = std::fmax(r, std::fabs(d));
         box.radius = std::trunc(r);
     }
@@ -147,7 +148,8 @@ CHR_Layer* Sharer(const CHR_Type& owner, const CHR_Layer& layer) {
         if (&t == &owner || t.name[0] == '\0')
             continue;
         for (int32_t l = 0; l < t.layerCount; ++l)
-            if (t.layers[l].motions == layer.motions && t.layers[l].boneMotions == layer.boneMotions)
+            if (t.layers[l].motions == layer.motions &&
+                t.layers[l].boneMotions == layer.boneMotions)
                 return &t.layers[l];
     }
     return nullptr;
@@ -168,7 +170,8 @@ void FreeType(CHR_Type& type) {
         layer.boneMotions = nullptr;
         layer.motions = nullptr;
         layer.morph = nullptr;
-        if (layer.mesh != nullptr && (layer.animationType == CHR_ANIM_ANM || layer.animationType == CHR_ANIM_ANB))
+        if (layer.mesh != nullptr &&
+            (layer.animationType == CHR_ANIM_ANM || layer.animationType == CHR_ANIM_ANB))
             for (int32_t j = 0; j < layer.mesh->segmentCount; ++j) {
                 PR_Segment& s = layer.mesh->segments[j];
                 s.rotationKeyCount = s.positionKeyCount = s.scaleKeyCount = 0;
@@ -204,8 +207,10 @@ void CHR_InitRegistry(int32_t capacity) {
     r.animationFrames = 5;
     if (capacity <= 0)
         return;
-    r.types = static_cast<CHR_Type*>(PR_MemAllocOnHeapZero(uint32_t(sizeof(CHR_Type)) * uint32_t(capacity)));
-    r.references = static_cast<int32_t*>(PR_MemAllocOnHeapZero(uint32_t(sizeof(int32_t)) * uint32_t(capacity)));
+    r.types = static_cast<CHR_Type*>(
+        PR_MemAllocOnHeapZero(uint32_t(sizeof(CHR_Type)) * uint32_t(capacity)));
+    r.references = static_cast<int32_t*>(
+        PR_MemAllocOnHeapZero(uint32_t(sizeof(int32_t)) * uint32_t(capacity)));
     if (r.types == nullptr || r.references == nullptr) {
         CHR_ShutdownRegistry();
         return;
@@ -266,7 +271,8 @@ int32_t R0CHR_LoadCharacterTypeFromLibrary(const char* libraryName) {
     if (type.flags & CHR_SHARE_ANIMATIONS) {
         int32_t s = CHR_FindCharacterType(type.shareSource);
         if (s < 0)
-            PR_FatalError("Cannot find shared animation source", "R0CHR_LoadCharacterTypeFromLibrary");
+            PR_FatalError("Cannot find shared animation source",
+                          "R0CHR_LoadCharacterTypeFromLibrary");
         source = &CHR_Registry.types[s];
     }
     g_lastKeyCounts[0] = g_lastKeyCounts[1] = g_lastKeyCounts[2] = 0;

@@ -56,7 +56,7 @@ enum : int32_t {
 struct CHR_Event {
     int32_t kind;
     int32_t frame;
-    int32_t height; // 1 low, 2 medium, 3 high
+    int32_t height;  // 1 low, 2 medium, 3 high
     uint32_t colour; // red + green x 256 + blue x 65536
     int32_t trail[5];
     char soundName[CHR_NAME]; // upper case
@@ -160,7 +160,7 @@ struct CHR_Type {
 struct CHR_RegistryState {
     CHR_Type* types;
     int32_t capacity;
-    int32_t* references; // heap 0
+    int32_t* references;     // heap 0
     int32_t animationSwitch; // for the graphics runtime's character animation
     int32_t animationFrames;
 };

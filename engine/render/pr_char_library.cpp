@@ -34,7 +34,9 @@ Library g_library;
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
 
 void FreeDirectory() {
     for (Entry* e = g_library.directory; e != nullptr;) {
@@ -118,7 +120,9 @@ void CHR_RegisterLibraryExtensions() {
                                  CHR_ReleaseLibrary, CHR_CountMembers, CHR_GetMemberName);
 }
 
-void CHR_SetLibraryStream(R0MemFile* stream) { g_library.stream = stream; }
+void CHR_SetLibraryStream(R0MemFile* stream) {
+    g_library.stream = stream;
+}
 
 void CHR_SelectLibrary(const char* name) {
     CHR_ReleaseLibrary();

@@ -32,7 +32,8 @@ void WriteBuffers(PR_Object* mesh, const PR_Skin* skin, bool keepNormals) {
                 auto* bytes = static_cast<uint8_t*>(PR_LockVertexBuffer(node->stream0));
                 if (bytes == nullptr)
                     continue;
-                const bool normal = !keepNormals && NormalAtTwelve(node->format) && node->stride >= 24;
+                const bool normal =
+                    !keepNormals && NormalAtTwelve(node->format) && node->stride >= 24;
                 for (int32_t v = 0; v < node->vertexCount; ++v, bytes += node->stride) {
                     uint32_t source = node->sourceIndices[v];
                     if (source >= uint32_t(s.vertexCount))
@@ -65,7 +66,8 @@ void CHR_InitializeFaceNormals(PR_Object* object) {
             const float* p2 = face.corners[2]->position;
             float a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
             float b[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-            float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+            float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                          a[0] * b[1] - a[1] * b[0]};
             float length2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
             if (!(length2 > 0.0f)) {
                 face.normal[0] = face.normal[1] = face.normal[2] = 0;
@@ -100,18 +102,22 @@ void CHR_InitializeVertexNormals(PR_Object* object) {
         for (int32_t v = 0; v < s.vertexCount; ++v)
             for (int c = 0; c < 3; ++c)
                 s.vertices[v].normal[c] =
-                    counts[size_t(v)] != 0 ? int16_t(sums[size_t(v) * 3 + size_t(c)] / counts[size_t(v)]) : 0;
+                    counts[size_t(v)] != 0
+                        ? int16_t(sums[size_t(v) * 3 + size_t(c)] / counts[size_t(v)])
+                        : 0;
     }
 }
 
 void CHR_DeformMesh(PR_Object* mesh, PR_Entity* bones, PR_Skin* skin, int32_t keepNormals) {
-    if (PR_ArgumentIsNull("CHR_DeformMesh", 1, mesh) || PR_ArgumentIsNull("CHR_DeformMesh", 2, bones) ||
+    if (PR_ArgumentIsNull("CHR_DeformMesh", 1, mesh) ||
+        PR_ArgumentIsNull("CHR_DeformMesh", 2, bones) ||
         PR_ArgumentIsNull("CHR_DeformMesh", 3, skin) || bones->object == nullptr)
         return;
     const PR_Object* skeleton = bones->object;
     for (int32_t i = 0; i < skin->segmentCount; ++i) {
         if (i >= mesh->segmentCount)
-            PR_FatalError("Number of segments in mesh doesn't match animation data.", "CHR_DeformMesh");
+            PR_FatalError("Number of segments in mesh doesn't match animation data.",
+                          "CHR_DeformMesh");
         PR_Segment& s = mesh->segments[i];
         if (s.vertexCount != skin->vertexCounts[i]) {
             char text[256];
@@ -132,7 +138,8 @@ void CHR_DeformMesh(PR_Object* mesh, PR_Entity* bones, PR_Skin* skin, int32_t ke
                 const PR_Matrix& w = skeleton->segments[in.bone].world;
                 const float* p = in.position;
                 for (int c = 0; c < 3; ++c)
-                    sum[c] += in.weight * (p[0] * w.m[0][c] + p[1] * w.m[1][c] + p[2] * w.m[2][c] + w.m[3][c]);
+                    sum[c] += in.weight *
+                              (p[0] * w.m[0][c] + p[1] * w.m[1][c] + p[2] * w.m[2][c] + w.m[3][c]);
             }
             std::memcpy(s.vertices[j].position, sum, sizeof sum);
         }

@@ -20,9 +20,13 @@ void FirstWord(const char* line, char* word) {
     PR_CopyUpper(word, raw, CHR_NAME);
 }
 
-bool Is(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
+bool Is(const char* word, const char* keyword) {
+    return std::strcmp(word, keyword) == 0;
+}
 
-void Ignored(const char* line) { UtDebugPrint("WARNING: Character definition line ignored: %s\n", line); }
+void Ignored(const char* line) {
+    UtDebugPrint("WARNING: Character definition line ignored: %s\n", line);
+}
 
 // The second word of the line into out (63 characters at most); false when
 // there is none.
@@ -32,12 +36,18 @@ bool SecondWord(const char* line, char* out) {
     return std::sscanf(line, "%63s %63s", skip, out) == 2;
 }
 
-bool Int(const char* line, int32_t* a) { return std::sscanf(line, "%*s %i", a) == 1; }
-bool Float(const char* line, float* a) { return std::sscanf(line, "%*s %f", a) == 1; }
+bool Int(const char* line, int32_t* a) {
+    return std::sscanf(line, "%*s %i", a) == 1;
+}
+bool Float(const char* line, float* a) {
+    return std::sscanf(line, "%*s %f", a) == 1;
+}
 bool Floats3(const char* line, float* a, float* b, float* c) {
     return std::sscanf(line, "%*s %f %f %f", a, b, c) == 3;
 }
-bool Vector(const char* line, PR_Vector3* v) { return Floats3(line, &v->x, &v->y, &v->z); }
+bool Vector(const char* line, PR_Vector3* v) {
+    return Floats3(line, &v->x, &v->y, &v->z);
+}
 
 // Calls handle for every line but the one that reaches the end of the text.
 template <class Handle> void ForEachLine(R0MemFile* text, Handle handle) {
@@ -81,7 +91,8 @@ struct TypeReader {
         type->layerCount = 0;
         if (count == 0)
             return;
-        type->layers = static_cast<CHR_Layer*>(PR_MemAlloc(uint32_t(sizeof(CHR_Layer)) * uint32_t(count)));
+        type->layers =
+            static_cast<CHR_Layer*>(PR_MemAlloc(uint32_t(sizeof(CHR_Layer)) * uint32_t(count)));
         if (type->layers == nullptr)
             return;
         std::memset(static_cast<void*>(type->layers), 0, sizeof(CHR_Layer) * size_t(count));
@@ -93,9 +104,9 @@ struct TypeReader {
             const char* keyword;
             char (CHR_Layer::*field)[CHR_NAME];
         } static const slots[] = {
-            {"MORPH_FILE", &CHR_Layer::morphFile}, {"MESH_FILE", &CHR_Layer::meshFile},
-            {"BONES_FILE", &CHR_Layer::bonesFile}, {"ANIM_FILE", &CHR_Layer::animFile},
-            {"PART_FILE", &CHR_Layer::partFile},   {"MOT_FILE", &CHR_Layer::motionFile},
+            {"MORPH_FILE", &CHR_Layer::morphFile},   {"MESH_FILE", &CHR_Layer::meshFile},
+            {"BONES_FILE", &CHR_Layer::bonesFile},   {"ANIM_FILE", &CHR_Layer::animFile},
+            {"PART_FILE", &CHR_Layer::partFile},     {"MOT_FILE", &CHR_Layer::motionFile},
             {"WEIGHT_FILE", &CHR_Layer::weightFile},
         };
         for (const Slot& s : slots) {
@@ -233,7 +244,8 @@ struct MotionReader {
             m->eventCount = 0;
             lastEventCount = n;
             if (n > 0) {
-                m->events = static_cast<CHR_Event*>(PR_MemAlloc(uint32_t(sizeof(CHR_Event)) * uint32_t(n)));
+                m->events =
+                    static_cast<CHR_Event*>(PR_MemAlloc(uint32_t(sizeof(CHR_Event)) * uint32_t(n)));
                 if (m->events == nullptr)
                     return false;
                 std::memset(static_cast<void*>(m->events), 0, sizeof(CHR_Event) * size_t(n));
@@ -253,13 +265,14 @@ struct MotionReader {
     }
 
     bool EventLine(const char* word, const char* line) {
-        static const char* const kinds[] = {"SOUND", "EMITTER", "COLLISION", "SPEED", "TRAIL_COLOR", "TRAIL"};
+        static const char* const kinds[] = {"SOUND", "EMITTER",     "COLLISION",
+                                            "SPEED", "TRAIL_COLOR", "TRAIL"};
         static const char* const heights[] = {"LOW", "MED", "HIGH"};
         static const char* const eventWords[] = {
-            "EVENT_FRAME", "EVENT_TYPE", "EVENT_HEIGHT", "EVENT_DAMAGE", "EVENT_HITDISTANCE",
-            "EVENT_SPEED", "EVENT_COLOR", "EVENT_TRAIL", "SOUND_NAME", "SOUND_DISTANCE",
-            "EMITTER_NUMBER", "EMITTER_OPPOSITE", "EMITTER_LOCATION", "EMITTER_VELOCITY",
-            "EMITTER_BONE"};
+            "EVENT_FRAME",       "EVENT_TYPE",       "EVENT_HEIGHT",   "EVENT_DAMAGE",
+            "EVENT_HITDISTANCE", "EVENT_SPEED",      "EVENT_COLOR",    "EVENT_TRAIL",
+            "SOUND_NAME",        "SOUND_DISTANCE",   "EMITTER_NUMBER", "EMITTER_OPPOSITE",
+            "EMITTER_LOCATION",  "EMITTER_VELOCITY", "EMITTER_BONE"};
         bool known = false;
         for (const char* w : eventWords)
             known = known || Is(word, w);
@@ -363,11 +376,12 @@ struct MotionReader {
 
     static bool IsMotionWord(const char* word) {
         static const char* const words[] = {
-            "MOTION_NAME", "MOTION_FRAMES", "MOTION_TYPE", "REACT_NAME", "MOTION_INPUT",
-            "MIN_DISTANCE", "MAX_DISTANCE", "MOTION_STRENGTH", "BLOCK_FRAME", "NUM_EVENTS",
-            "EVENT_NUMBER", "EVENT_FRAME", "EVENT_TYPE", "EVENT_HEIGHT", "EVENT_DAMAGE",
-            "EVENT_HITDISTANCE", "EVENT_SPEED", "EVENT_COLOR", "EVENT_TRAIL", "SOUND_NAME",
-            "SOUND_DISTANCE", "EMITTER_NUMBER", "EMITTER_OPPOSITE", "EMITTER_LOCATION",
+            "MOTION_NAME",      "MOTION_FRAMES",  "MOTION_TYPE",      "REACT_NAME",
+            "MOTION_INPUT",     "MIN_DISTANCE",   "MAX_DISTANCE",     "MOTION_STRENGTH",
+            "BLOCK_FRAME",      "NUM_EVENTS",     "EVENT_NUMBER",     "EVENT_FRAME",
+            "EVENT_TYPE",       "EVENT_HEIGHT",   "EVENT_DAMAGE",     "EVENT_HITDISTANCE",
+            "EVENT_SPEED",      "EVENT_COLOR",    "EVENT_TRAIL",      "SOUND_NAME",
+            "SOUND_DISTANCE",   "EMITTER_NUMBER", "EMITTER_OPPOSITE", "EMITTER_LOCATION",
             "EMITTER_VELOCITY", "EMITTER_BONE"};
         for (const char* w : words)
             if (Is(word, w))

@@ -21,9 +21,13 @@ void PR_SetHeapHooks(PR_GetHeapHook getCurrentHeap, PR_SetHeapHook setCurrentHea
     PR_Settings.setHeap = setCurrentHeap;
 }
 
-void PR_SetHashFunction(PR_HashHook hash) { PR_Settings.hash = hash; }
+void PR_SetHashFunction(PR_HashHook hash) {
+    PR_Settings.hash = hash;
+}
 
-void PR_SetErrorHandler(PR_ErrorHandler handler) { PR_Settings.errorHandler = handler; }
+void PR_SetErrorHandler(PR_ErrorHandler handler) {
+    PR_Settings.errorHandler = handler;
+}
 
 void PR_SetWindow(uint64_t window, uint64_t instance) {
     PR_State.window.window = window;
@@ -41,7 +45,9 @@ void PR_MemFree(void* block) {
         std::free(block);
 }
 
-uint8_t PR_CurrentHeap() { return PR_Settings.getHeap != nullptr ? PR_Settings.getHeap() : 0; }
+uint8_t PR_CurrentHeap() {
+    return PR_Settings.getHeap != nullptr ? PR_Settings.getHeap() : 0;
+}
 
 void PR_SelectHeap(uint32_t heap) {
     if (PR_Settings.setHeap != nullptr)

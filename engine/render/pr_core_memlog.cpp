@@ -27,8 +27,7 @@ void PR_MemoryLogReport() {
         return;
     if (log.count != 0 || log.bytes != 0) {
         if (PR_Settings.memoryLog)
-            PR_Log(PR_LOG_ERROR, "%d memory leak(s) detected using %d bytes", log.count,
-                   log.bytes);
+            PR_Log(PR_LOG_ERROR, "%d memory leak(s) detected using %d bytes", log.count, log.bytes);
     }
     // Tracked entries follow the head; the head itself tracks nothing.
     PR_MemoryLogEntry* entry = log.head != nullptr ? log.head->next : nullptr;

@@ -94,8 +94,8 @@ int32_t PR_ArgumentOutOfRange(const char* operation, int32_t index, int32_t valu
     if (value >= low && value <= high)
         return 0;
     if (PR_Settings.debug)
-        PR_Log(PR_LOG_ERROR, "%s Parameter %i is out of range (%i to %i). Value was %i",
-               operation, index, low, high, value);
+        PR_Log(PR_LOG_ERROR, "%s Parameter %i is out of range (%i to %i). Value was %i", operation,
+               index, low, high, value);
     return 1;
 }
 

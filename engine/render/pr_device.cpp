@@ -8,7 +8,7 @@
 namespace {
 
 // The colour formats modes and device types are looked for in, in order.
-constexpr uint32_t kModeFormats[6] = {HOST_FMT_X8R8G8B8,  HOST_FMT_A8R8G8B8, HOST_FMT_A2B10G10R10,
+constexpr uint32_t kModeFormats[6] = {HOST_FMT_X8R8G8B8, HOST_FMT_A8R8G8B8, HOST_FMT_A2B10G10R10,
                                       HOST_FMT_X1R5G5B5, HOST_FMT_A1R5G5B5, HOST_FMT_R5G6B5};
 constexpr int32_t kModeRoom = 255; // the 256th slot keeps the terminator
 
@@ -252,8 +252,8 @@ void PR_ReadDeviceCaps() {
     }
     // Light loops run to this count: none reported counts as 256, and so
     // does "unlimited" or anything larger.
-    s.maxLights = (c.maxActiveLights < 1 || c.maxActiveLights > 256) ? 256
-                                                                     : int32_t(c.maxActiveLights);
+    s.maxLights =
+        (c.maxActiveLights < 1 || c.maxActiveLights > 256) ? 256 : int32_t(c.maxActiveLights);
     s.vertexShaderVersion = c.vertexShaderVersion;
     s.pixelShaderVersion = c.pixelShaderVersion;
     if (!PR_Settings.debug)

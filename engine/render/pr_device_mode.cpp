@@ -86,16 +86,14 @@ int32_t PR_SetMode(int32_t width, int32_t height, int32_t refresh) {
         pp.flags = HOST_PRESENTFLAG_LOCKABLE_BACKBUFFER;
         pp.presentationInterval = HOST_PRESENT_INTERVAL_IMMEDIATE;
         pp.deviceWindow = PR_State.window.window;
-        if (!PR_ChooseDepthFormat(0, deviceType, bits, adapterFormat,
-                                  &pp.autoDepthStencilFormat))
+        if (!PR_ChooseDepthFormat(0, deviceType, bits, adapterFormat, &pp.autoDepthStencilFormat))
             return PR_Error(
                 -3, "Your video card does not meet the necessary requirements to run this game.",
                 "PR_SetMode");
     } else {
         const PR_ModeEntry* found = nullptr;
         for (int32_t i = 0; i < 256 && d.modes[i].index != -1 && found == nullptr; ++i)
-            if (d.modes[i].width == width && d.modes[i].height == height &&
-                d.modes[i].bits == bits)
+            if (d.modes[i].width == width && d.modes[i].height == height && d.modes[i].bits == bits)
                 found = &d.modes[i];
         if (found == nullptr) {
             PR_Error(-2, "Could not find the video mode you requested.", "PR_SetMode");
@@ -115,7 +113,8 @@ int32_t PR_SetMode(int32_t width, int32_t height, int32_t refresh) {
         if (!PR_ChooseDepthFormat(d.currentAdapter, deviceType, bits, adapterFormat,
                                   &pp.autoDepthStencilFormat))
             return PR_Error(
-                -3, "Could find suitable depth buffer format! Please try running in 32 bit color mode.",
+                -3,
+                "Could find suitable depth buffer format! Please try running in 32 bit color mode.",
                 "PR_SetMode");
     }
     mode.depthFormat = pp.autoDepthStencilFormat;
@@ -127,8 +126,8 @@ int32_t PR_SetMode(int32_t width, int32_t height, int32_t refresh) {
     } else {
         behaviour = HOST_CREATE_SOFTWARE_VERTEXPROCESSING | HOST_CREATE_FPU_PRESERVE;
     }
-    HostResult result = d3d->CreateDevice(0, deviceType, PR_State.window.window, behaviour, &pp,
-                                          &record.device);
+    HostResult result =
+        d3d->CreateDevice(0, deviceType, PR_State.window.window, behaviour, &pp, &record.device);
     if (PR_Settings.debug)
         PR_Log(PR_LOG_INFO, behaviour & HOST_CREATE_MIXED_VERTEXPROCESSING
                                 ? "Hardware Vertex Processing\n"
@@ -205,16 +204,18 @@ void PR_SetDefaultRenderStates() {
     for (uint32_t wrap = HOST_RS_WRAP0; wrap <= HOST_RS_WRAP7; ++wrap)
         PR_SetRenderState(wrap, 0);
     if (PR_State.current.device != nullptr)
-        PR_State.current.device->SetSoftwareVertexProcessing(
-            PR_State.devices.caps.hardwareTnL ? 0 : 1);
+        PR_State.current.device->SetSoftwareVertexProcessing(PR_State.devices.caps.hardwareTnL ? 0
+                                                                                               : 1);
 
     bool bilinear = PR_State.devices.caps.bilinear != 0;
     for (uint32_t stage = 0; stage < 8; ++stage) {
         PR_SetTextureStageState(stage, HOST_TSS_TEXCOORDINDEX, stage);
         PR_SetSamplerState(stage, HOST_SAMP_ADDRESSU, HOST_TADDRESS_WRAP);
         PR_SetSamplerState(stage, HOST_SAMP_ADDRESSV, HOST_TADDRESS_WRAP);
-        PR_SetSamplerState(stage, HOST_SAMP_MINFILTER, bilinear ? HOST_TEXF_LINEAR : HOST_TEXF_POINT);
-        PR_SetSamplerState(stage, HOST_SAMP_MAGFILTER, bilinear ? HOST_TEXF_LINEAR : HOST_TEXF_POINT);
+        PR_SetSamplerState(stage, HOST_SAMP_MINFILTER,
+                           bilinear ? HOST_TEXF_LINEAR : HOST_TEXF_POINT);
+        PR_SetSamplerState(stage, HOST_SAMP_MAGFILTER,
+                           bilinear ? HOST_TEXF_LINEAR : HOST_TEXF_POINT);
         PR_SetSamplerState(stage, HOST_SAMP_MIPFILTER, HOST_TEXF_POINT);
     }
 
@@ -249,7 +250,9 @@ int32_t PR_SetDefaultTransforms() {
     return 0;
 }
 
-void PR_SetDeviceCallback(PR_SegmentDrawCallback callback) { PR_Settings.drawSegment = callback; }
+void PR_SetDeviceCallback(PR_SegmentDrawCallback callback) {
+    PR_Settings.drawSegment = callback;
+}
 
 // ---- State caches ----
 

@@ -107,9 +107,15 @@ void PR_SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     d.fixedBottom = int32_t(uint32_t(bottom) << 16);
 }
 
-void PRGFX_SetColor(uint32_t colour) { PR_State.draw.foreground = colour; }
-void PRGFX_SetBackColor(uint32_t colour) { PR_State.draw.background = colour; }
-void PRGFX_SetTextMode(int32_t mode) { PR_State.draw.textMode = mode; }
+void PRGFX_SetColor(uint32_t colour) {
+    PR_State.draw.foreground = colour;
+}
+void PRGFX_SetBackColor(uint32_t colour) {
+    PR_State.draw.background = colour;
+}
+void PRGFX_SetTextMode(int32_t mode) {
+    PR_State.draw.textMode = mode;
+}
 
 namespace {
 
@@ -147,7 +153,9 @@ struct Target {
     }
 };
 
-uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t Read16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 
 } // namespace
 
@@ -197,8 +205,10 @@ int32_t PRGFX_DrawChar(int32_t code, int32_t x, int32_t y, const uint8_t* font) 
     const PR_DrawBlock& d = PR_State.draw;
     Target target;
     uint32_t foreground = PR_PackColor(d.foreground), background = PR_PackColor(d.background);
-    int64_t visibleWidth = int64_t(target.right) - x + 1 < width ? int64_t(target.right) - x + 1 : width;
-    int64_t visibleBottom = int64_t(target.bottom) - y + 1 < height ? int64_t(target.bottom) - y + 1 : height;
+    int64_t visibleWidth =
+        int64_t(target.right) - x + 1 < width ? int64_t(target.right) - x + 1 : width;
+    int64_t visibleBottom =
+        int64_t(target.bottom) - y + 1 < height ? int64_t(target.bottom) - y + 1 : height;
     int64_t skip = int64_t(target.top) > y ? int64_t(target.top) - y : 0;
     if (target.bits == nullptr || visibleWidth <= 0 || visibleBottom - skip <= 0)
         return width;

@@ -97,8 +97,7 @@ void PR_RotateEntity(PR_Entity* entity, float ax, float ay, float az) {
     PR_EulerMatrix(&ry, 0, ay, 0);
     PR_EulerMatrix(&rx, ax, 0, 0);
     PR_EulerMatrix(&rz, 0, 0, az);
-    entity->rotation =
-        PR_MatrixThen(PR_MatrixThen(PR_MatrixThen(rz, rx), ry), entity->rotation);
+    entity->rotation = PR_MatrixThen(PR_MatrixThen(PR_MatrixThen(rz, rx), ry), entity->rotation);
     if (--entity->countdown < 1) {
         PR_Reorthonormalize(&entity->rotation);
         entity->countdown = 2000;

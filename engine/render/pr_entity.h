@@ -14,7 +14,7 @@
 #include <cstdint>
 
 enum : uint32_t {
-    PR_ENTITY_FROZEN = 0x4,    // PR_TransformEntity does nothing
+    PR_ENTITY_FROZEN = 0x4,     // PR_TransformEntity does nothing
     PR_ENTITY_CHANGED = 0x1000, // changed since the last transform
 };
 

@@ -53,7 +53,9 @@ void HermiteWeights(float t) {
     s.hermiteT = t;
 }
 
-PR_Vector3 Sub(const PR_Vector3& a, const PR_Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+PR_Vector3 Sub(const PR_Vector3& a, const PR_Vector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 PR_Vector3 VectorValue(const PR_VectorKey* keys, int32_t n, float time) {
     if (n == 1)

@@ -10,7 +10,9 @@
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 R0MemFile* LoadFromDisk(const char* name) {
     uint32_t location = name[0] == '/' ? R0_LOC_NATIVEPATH_ID : R0_LOC_CURRENTDIR_ID;
@@ -54,9 +56,9 @@ int32_t PR_CompareNoCase(const char* a, const char* b) {
     }
 }
 
-void PR_RegisterFileExtension(const char* extension, PR_FileSelectHook select,
-                              PR_FileSizeHook size, PR_FileLoadHook load, PR_FileDoneHook done,
-                              PR_FileCountHook count, PR_FileEntryHook entry) {
+void PR_RegisterFileExtension(const char* extension, PR_FileSelectHook select, PR_FileSizeHook size,
+                              PR_FileLoadHook load, PR_FileDoneHook done, PR_FileCountHook count,
+                              PR_FileEntryHook entry) {
     PR_FileLayer& files = PR_Settings.files;
     if (extension == nullptr || files.count >= 32 || files.count < 0)
         return;

@@ -23,9 +23,9 @@ int32_t PR_CompareNoCase(const char* a, const char* b);
 
 // Appends a handler (the extension with its dot, at most 4 characters, kept
 // upper-cased); with 32 handlers present nothing happens.
-void PR_RegisterFileExtension(const char* extension, PR_FileSelectHook select,
-                              PR_FileSizeHook size, PR_FileLoadHook load, PR_FileDoneHook done,
-                              PR_FileCountHook count, PR_FileEntryHook entry);
+void PR_RegisterFileExtension(const char* extension, PR_FileSelectHook select, PR_FileSizeHook size,
+                              PR_FileLoadHook load, PR_FileDoneHook done, PR_FileCountHook count,
+                              PR_FileEntryHook entry);
 // Selects the handler of the name's extension (from its last "."), calling
 // its select hook with the name; a name without a handler selects none.
 void PR_FileSelect(const char* name);

@@ -153,11 +153,17 @@ int32_t ReadState(HostInputDevice device, void* buffer, size_t size) {
     return result;
 }
 
-int32_t Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
+int32_t Clamp(int32_t v, int32_t low, int32_t high) {
+    return v < low ? low : v > high ? high : v;
+}
 } // namespace
 
-void PR_Input_SetDeferCreation(int32_t defer) { g_defer = defer; }
-void PR_Input_SetFilterHook(PR_InputFilterHook hook) { g_filter = hook; }
+void PR_Input_SetDeferCreation(int32_t defer) {
+    g_defer = defer;
+}
+void PR_Input_SetFilterHook(PR_InputFilterHook hook) {
+    g_filter = hook;
+}
 
 void PR_Input_InitializeDevices() {
     if (!g_open) {
@@ -192,7 +198,9 @@ PR_InputDevice* PR_Input_FindDevice(int32_t kind) {
     return nullptr;
 }
 
-int32_t PR_Input_DeviceCount() { return g_count; }
+int32_t PR_Input_DeviceCount() {
+    return g_count;
+}
 
 PR_InputDevice* PR_Input_GetDevice(int32_t index) {
     return index >= 0 && index < g_count ? &g_devices[index] : nullptr;

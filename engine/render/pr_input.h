@@ -40,7 +40,7 @@ using PR_InputMouseState = HostMouseState;
 struct PR_InputDevice {
     HostInputDevice device;
     uint32_t instance; // the attached device it was made for
-    uint32_t type; // HostInputDeviceType
+    uint32_t type;     // HostInputDeviceType
     int32_t kind;
     char name[260];
     int32_t acquired; // 1 once created: acquired while the window is active

@@ -14,7 +14,9 @@ PR_Light* At(PR_LightList* list, int32_t i) {
     return &list->lights[i];
 }
 
-float Ratio(float strength, float falloff) { return falloff != 0.0f ? strength / falloff : 0.0f; }
+float Ratio(float strength, float falloff) {
+    return falloff != 0.0f ? strength / falloff : 0.0f;
+}
 
 // p x the active camera's scaled view, as a point.
 PR_Vector3 ToView(const PR_Vector3& p) {
@@ -41,7 +43,8 @@ void PR_AllocLights(PR_LightList* list, int32_t count) {
     list->capacity = 0;
     if (count <= 0)
         return;
-    auto* lights = static_cast<PR_Light*>(PR_MemAlloc(uint32_t(sizeof(PR_Light)) * uint32_t(count)));
+    auto* lights =
+        static_cast<PR_Light*>(PR_MemAlloc(uint32_t(sizeof(PR_Light)) * uint32_t(count)));
     if (lights == nullptr)
         return;
     std::memset(lights, 0, sizeof(PR_Light) * size_t(count));

@@ -15,18 +15,40 @@ void PR_UninitializedProcedure() {
 namespace {
 
 // A stub of any slot's signature.
-template <class R, class... A> R Stub(A...) { PR_UninitializedProcedure(); }
+template <class R, class... A> R Stub(A...) {
+    PR_UninitializedProcedure();
+}
 
-float ArcTangent(float x) { return std::atan(x); }
-float ArcCosine(float x) { return std::acos(x); }
-float ArcSine(float x) { return std::asin(x); }
-float SquareRoot(float x) { return std::sqrt(x); }
-float Absolute(float x) { return std::fabs(x); }
-float Ceiling(float x) { return std::ceil(x); }
-float Floor(float x) { return std::floor(x); }
-float Sine(float x) { return std::sin(x); }
-float Cosine(float x) { return std::cos(x); }
-float Tangent(float x) { return std::tan(x); }
+float ArcTangent(float x) {
+    return std::atan(x);
+}
+float ArcCosine(float x) {
+    return std::acos(x);
+}
+float ArcSine(float x) {
+    return std::asin(x);
+}
+float SquareRoot(float x) {
+    return std::sqrt(x);
+}
+float Absolute(float x) {
+    return std::fabs(x);
+}
+float Ceiling(float x) {
+    return std::ceil(x);
+}
+float Floor(float x) {
+    return std::floor(x);
+}
+float Sine(float x) {
+    return std::sin(x);
+}
+float Cosine(float x) {
+    return std::cos(x);
+}
+float Tangent(float x) {
+    return std::tan(x);
+}
 
 void SineCosine(float radians, float* out) {
     out[0] = std::cos(radians);
@@ -92,22 +114,40 @@ void NeverCalled() {}
 
 // Every slot on the stub, as at program start.
 constexpr PR_MathTable kStubbed = {
-    Stub<float, float>, Stub<float, float>, Stub<float, float>, Stub<float, float>,
-    Stub<float, float>, Stub<float, float>, Stub<float, float>, Stub<float, float>,
-    Stub<float, float>, Stub<float, float>, Stub<void, float, float*>,
+    Stub<float, float>,
+    Stub<float, float>,
+    Stub<float, float>,
+    Stub<float, float>,
+    Stub<float, float>,
+    Stub<float, float>,
+    Stub<float, float>,
+    Stub<float, float>,
+    Stub<float, float>,
+    Stub<float, float>,
+    Stub<void, float, float*>,
     Stub<void, const PR_Matrix*, const PR_Matrix*, PR_Matrix*>,
     Stub<void, PR_Quaternion*, PR_Quaternion*, PR_Quaternion*>,
     Stub<float, float, float, float, float>,
-    Stub<float, float, float, float, float, float, float>, Stub<void, float*>,
-    Stub<void, const float*, const PR_Matrix*, PR_ScreenVertex*>, Stub<void>, Stub<void>,
-    Stub<void>, Stub<void>, Stub<void>, Stub<void>, Stub<void>, Stub<void>,
+    Stub<float, float, float, float, float, float, float>,
+    Stub<void, float*>,
+    Stub<void, const float*, const PR_Matrix*, PR_ScreenVertex*>,
+    Stub<void>,
+    Stub<void>,
+    Stub<void>,
+    Stub<void>,
+    Stub<void>,
+    Stub<void>,
+    Stub<void>,
+    Stub<void>,
 };
 
 } // namespace
 
 PR_MathTable PR_Math = kStubbed;
 
-void PR_ResetMathTable() { PR_Math = kStubbed; }
+void PR_ResetMathTable() {
+    PR_Math = kStubbed;
+}
 
 void PR_FillMathTable() {
     PR_MathTable& t = PR_Math;
@@ -131,7 +171,9 @@ void PR_FillMathTable() {
     t.slot24 = NeverCalled;
 }
 
-void PR_ZeroMatrix(PR_Matrix* m) { *m = PR_Matrix{}; }
+void PR_ZeroMatrix(PR_Matrix* m) {
+    *m = PR_Matrix{};
+}
 
 void PR_IdentityMatrix(PR_Matrix* m) {
     *m = PR_Matrix{};

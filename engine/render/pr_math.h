@@ -10,24 +10,24 @@
 #include "engine/render/pr_types.h"
 
 struct PR_MathTable {
-    float (*arcTangent)(float x);                     // 0, radians result
-    float (*arcCosine)(float x);                      // 1
-    float (*arcSine)(float x);                        // 2
-    float (*squareRoot)(float x);                     // 3
-    float (*absolute)(float x);                       // 4
-    float (*ceiling)(float x);                        // 5
-    float (*floor)(float x);                          // 6
-    float (*sine)(float radians);                     // 7
-    float (*cosine)(float radians);                   // 8
-    float (*tangent)(float radians);                  // 9
-    void (*sineCosine)(float radians, float* out);    // 10: out[0] cosine, out[1] sine
+    float (*arcTangent)(float x);                  // 0, radians result
+    float (*arcCosine)(float x);                   // 1
+    float (*arcSine)(float x);                     // 2
+    float (*squareRoot)(float x);                  // 3
+    float (*absolute)(float x);                    // 4
+    float (*ceiling)(float x);                     // 5
+    float (*floor)(float x);                       // 6
+    float (*sine)(float radians);                  // 7
+    float (*cosine)(float radians);                // 8
+    float (*tangent)(float radians);               // 9
+    void (*sineCosine)(float radians, float* out); // 10: out[0] cosine, out[1] sine
     // 11: out = b x a (b then a); out may be a or b.
     void (*matrixProduct)(const PR_Matrix* a, const PR_Matrix* b, PR_Matrix* out);
     // 12: out = a x b (Hamilton product).
     void (*quaternionProduct)(PR_Quaternion* out, PR_Quaternion* a, PR_Quaternion* b);
-    float (*distance2D)(float x1, float y1, float x2, float y2);                   // 13
+    float (*distance2D)(float x1, float y1, float x2, float y2);                     // 13
     float (*distance3D)(float x1, float y1, float z1, float x2, float y2, float z2); // 14
-    void (*normalize)(float* vector3);                // 15: zero length gives (0, 0, 0)
+    void (*normalize)(float* vector3); // 15: zero length gives (0, 0, 0)
     // 16: (x, y, z) = point x M with translation, into the camera-space fields.
     void (*pointByMatrix)(const float* point3, const PR_Matrix* m, PR_ScreenVertex* out);
     void (*unused17)();

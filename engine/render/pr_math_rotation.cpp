@@ -26,8 +26,7 @@ PR_Matrix Product(const PR_Matrix& a, const PR_Matrix& b) {
 }
 
 void Cross(const float* a, const float* b, float* out) {
-    float r[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                  a[0] * b[1] - a[1] * b[0]};
+    float r[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     out[0] = r[0];
     out[1] = r[1];
     out[2] = r[2];

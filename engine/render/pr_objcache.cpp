@@ -36,12 +36,14 @@ PR_CacheItem* FreeItem() {
     if (cache->count > INT32_MAX - GROWTH)
         return nullptr;
     int32_t count = cache->count + GROWTH;
-    auto* items = static_cast<PR_CacheItem*>(PR_MemAllocOnHeapZero(uint32_t(sizeof(PR_CacheItem)) * uint32_t(count)));
+    auto* items = static_cast<PR_CacheItem*>(
+        PR_MemAllocOnHeapZero(uint32_t(sizeof(PR_CacheItem)) * uint32_t(count)));
     if (items == nullptr)
         return nullptr;
     std::memset(static_cast<void*>(items), 0, sizeof(PR_CacheItem) * size_t(count));
     if (cache->count > 0)
-        std::memcpy(static_cast<void*>(items), cache->items, sizeof(PR_CacheItem) * size_t(cache->count));
+        std::memcpy(static_cast<void*>(items), cache->items,
+                    sizeof(PR_CacheItem) * size_t(cache->count));
     PR_CacheItem* placed = &items[cache->count];
     if (cache->items != nullptr)
         PR_MemFreeOnHeapZero(cache->items);
@@ -169,7 +171,9 @@ int32_t PR_FreeObjectCache() {
     return 0;
 }
 
-void PR_AddCachedObject(PR_Object* object, uintptr_t key) { Add(object, key); }
+void PR_AddCachedObject(PR_Object* object, uintptr_t key) {
+    Add(object, key);
+}
 
 void PR_AddCachedObjectNamed(PR_Object* object, const char* name) {
     if (name == nullptr || name[0] == '\0')
@@ -256,4 +260,6 @@ int32_t PR_ReleaseCachedObject(PR_Object* object) {
     return 0;
 }
 
-int32_t PR_ReleaseObject(PR_Object* object) { return PR_ReleaseCachedObject(object); }
+int32_t PR_ReleaseObject(PR_Object* object) {
+    return PR_ReleaseCachedObject(object);
+}

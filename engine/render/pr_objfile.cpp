@@ -86,7 +86,9 @@ PR_Object* Fail(PR_Object* object) {
 
 } // namespace
 
-void PR_LoadFault() { PR_Loader.failed = 1; }
+void PR_LoadFault() {
+    PR_Loader.failed = 1;
+}
 
 uint32_t PR_BytesLeft() {
     const PR_ObjectLoader& l = PR_Loader;
@@ -116,7 +118,9 @@ uint32_t PR_ReadU32() {
     return v;
 }
 
-int32_t PR_ReadS32() { return int32_t(PR_ReadU32()); }
+int32_t PR_ReadS32() {
+    return int32_t(PR_ReadU32());
+}
 
 float PR_ReadFloat() {
     float v;

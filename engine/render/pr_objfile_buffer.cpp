@@ -128,8 +128,8 @@ struct BlockState {
     PR_Segment* segment;
     bool shared;
     bool software = false;
-    PR_BufferNode* firstNode = nullptr;    // of the first run
-    PR_MeshNode* firstMeshNode = nullptr;  // of the segment
+    PR_BufferNode* firstNode = nullptr;   // of the first run
+    PR_MeshNode* firstMeshNode = nullptr; // of the segment
 };
 
 // A device node of forms 1 and 3.
@@ -141,7 +141,8 @@ PR_BufferNode* ReadDeviceNode(BlockState& b, const NodeHeader& h, int32_t run) {
     node->indexCount = int32_t(h.indexCount);
     node->format = h.format;
     node->stride = h.stride;
-    node->flags = (h.strip ? uint32_t(PR_NODE_STRIP) : 0u) | (b.software ? uint32_t(PR_NODE_SOFTWARE) : 0u);
+    node->flags =
+        (h.strip ? uint32_t(PR_NODE_STRIP) : 0u) | (b.software ? uint32_t(PR_NODE_SOFTWARE) : 0u);
     const bool third = b.form == FORM_3;
     const bool borrows = third && b.shared && run > 0;
     const int32_t savedIndex32 = PR_Settings.index32;
@@ -180,8 +181,8 @@ PR_BufferNode* ReadDeviceNode(BlockState& b, const NodeHeader& h, int32_t run) {
             }
         }
     }
-    const uint32_t vertices = borrows && b.firstNode != nullptr ? uint32_t(b.firstNode->vertexCount)
-                                                                : h.vertexCount;
+    const uint32_t vertices =
+        borrows && b.firstNode != nullptr ? uint32_t(b.firstNode->vertexCount) : h.vertexCount;
     uint32_t* indices = ReadIndices(h.indexCount, wide, vertices);
     if (!PR_Loader.failed && h.indexCount > 0) {
         node->indexCopy = Zeroed<uint16_t>(h.indexCount);
@@ -189,7 +190,9 @@ PR_BufferNode* ReadDeviceNode(BlockState& b, const NodeHeader& h, int32_t run) {
             node->indexCopy[i] = uint16_t(indices[i]);
         const uint32_t width = PR_Settings.index32 ? 4 : 2;
         node->indices = MakeIndexBuffer(h.indexCount, b.software);
-        void* data = node->indices != nullptr ? PR_LockIndexBuffer(node->indices, h.indexCount * width) : nullptr;
+        void* data = node->indices != nullptr
+                         ? PR_LockIndexBuffer(node->indices, h.indexCount * width)
+                         : nullptr;
         if (data == nullptr) {
             PR_LoadFault();
         } else {

@@ -20,14 +20,14 @@ struct PR_ObjectLoader {
     uint32_t size;  // bytes of the memory file
     uint32_t limit; // end of the chunk being handled
     PR_Object* object;
-    PR_Segment* segment;  // current segment; null before the first name chunk
-    int32_t nextSegment;  // index the next name chunk starts
+    PR_Segment* segment; // current segment; null before the first name chunk
+    int32_t nextSegment; // index the next name chunk starts
     int32_t largestKeyTime;
     uint32_t flags;
     char name[PR_NAME_BUFFER];
     int32_t materialMap[PR_MATERIAL_MAP_SIZE];
     int32_t mapCount;
-    uint32_t materialKey; // of the most recent key chunk
+    uint32_t materialKey;   // of the most recent key chunk
     int32_t softwareMeshes; // a form 2 buffer chunk was read
     int32_t buffersRead;
     int32_t failed;

@@ -114,14 +114,14 @@ void ReadChannels(PR_Segment& s) {
     bool again = false;
     for (float* channel : s.channels)
         again = again || channel != nullptr;
-    if (c > MAX_CHANNELS || again ||
-        !PR_CountFits(c, CHANNEL_RECORD * uint32_t(s.faceCount))) {
+    if (c > MAX_CHANNELS || again || !PR_CountFits(c, CHANNEL_RECORD * uint32_t(s.faceCount))) {
         PR_LoadFault();
         return;
     }
     s.channelCount = int32_t(c);
     for (uint32_t k = 0; k < c && !PR_Loader.failed; ++k) {
-        s.channels[k] = static_cast<float*>(PR_AllocArray(uint32_t(s.faceCount) * 6, sizeof(float)));
+        s.channels[k] =
+            static_cast<float*>(PR_AllocArray(uint32_t(s.faceCount) * 6, sizeof(float)));
         if (s.channels[k] != nullptr)
             PR_ReadBytes(s.channels[k], uint32_t(s.faceCount) * CHANNEL_RECORD);
     }

@@ -141,7 +141,8 @@ void PR_MoveSegment(PR_Entity* entity, int32_t segment, float dx, float dy, floa
 }
 
 void PR_PositionSegment(PR_Entity* entity, int32_t segment, float x, float y, float z) {
-    if (PR_Vector3* p = StaleVector("PR_PositionSegment", entity, segment, &PR_SegmentState::position))
+    if (PR_Vector3* p =
+            StaleVector("PR_PositionSegment", entity, segment, &PR_SegmentState::position))
         *p = {x, y, z};
 }
 
@@ -186,7 +187,8 @@ void PR_TransformBoundingBox(const PR_Vector3* points, PR_Vector3* out, uint32_t
         out[i] = {x, y, z};
         uint32_t code;
         if (orthographic) {
-            code = x > camera->right ? uint32_t(PR_CLIP_RIGHT) : (x < camera->left ? uint32_t(PR_CLIP_LEFT) : 0u);
+            code = x > camera->right ? uint32_t(PR_CLIP_RIGHT)
+                                     : (x < camera->left ? uint32_t(PR_CLIP_LEFT) : 0u);
             if (y < camera->bottom)
                 code |= PR_CLIP_BOTTOM;
             if (y > camera->top)
@@ -339,8 +341,9 @@ int32_t PR_GetVertexNumber(const PR_Vertex* vertices, const PR_Vertex* vertex) {
     if (PR_ArgumentIsNull("PR_GetVertexNumber", 1, vertices) ||
         PR_ArgumentIsNull("PR_GetVertexNumber", 2, vertex))
         return -1;
-    return int32_t((reinterpret_cast<const char*>(vertex) - reinterpret_cast<const char*>(vertices)) /
-                   ptrdiff_t(sizeof(PR_Vertex)));
+    return int32_t(
+        (reinterpret_cast<const char*>(vertex) - reinterpret_cast<const char*>(vertices)) /
+        ptrdiff_t(sizeof(PR_Vertex)));
 }
 
 int32_t PR_CheckSegmentLinks(PR_Object* object) {

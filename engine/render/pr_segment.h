@@ -22,14 +22,14 @@ struct PR_Entity;
 
 // Segment flag bits.
 enum : uint32_t {
-    PR_SEGMENT_LINKED = 0x2,         // reached through another segment's link
-    PR_SEGMENT_SOFT_NORMALS = 0x20,  // normals transformed in software
-    PR_SEGMENT_VISIBLE = 0x40,       // result of the last transform
+    PR_SEGMENT_LINKED = 0x2,        // reached through another segment's link
+    PR_SEGMENT_SOFT_NORMALS = 0x20, // normals transformed in software
+    PR_SEGMENT_VISIBLE = 0x40,      // result of the last transform
     PR_SEGMENT_NEVER_CULLED = 0x80,
     PR_SEGMENT_SPRITE = 0x100,
     PR_SEGMENT_LOOPS = 0x200,
-    PR_SEGMENT_UNCLIPPED = 0x400,    // no vertex had a clip code
-    PR_SEGMENT_CONVERTED = 0x800,    // drawn from hardware buffers
+    PR_SEGMENT_UNCLIPPED = 0x400, // no vertex had a clip code
+    PR_SEGMENT_CONVERTED = 0x800, // drawn from hardware buffers
     PR_SEGMENT_FILE_BUFFERS = 0x2000,
 };
 

@@ -23,8 +23,7 @@ void ErrorBox(HostXBuffer* errors, const char* caption) {
         Box(nullptr, caption);
         return;
     }
-    std::string text(static_cast<const char*>(errors->GetBufferPointer()),
-                     errors->GetBufferSize());
+    std::string text(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
     Box(text.c_str(), caption);
 }
 
@@ -127,15 +126,14 @@ void ReleaseObjects(PR_PixelShader* shader) {
 
 // Assembles (table null) or compiles the source; the code, or null after
 // the box with the caption.
-template <class T>
-HostXBuffer* Translate(T* shader, const char* profile, const char* caption) {
+template <class T> HostXBuffer* Translate(T* shader, const char* profile, const char* caption) {
     HostXBuffer* code = nullptr;
     HostXBuffer* errors = nullptr;
     HostResult result;
     if (profile == nullptr)
         result = HostXAssembleShader(shader->source,
-                                     AssemblyLength(shader->source, shader->sourceLength), 0,
-                                     &code, &errors);
+                                     AssemblyLength(shader->source, shader->sourceLength), 0, &code,
+                                     &errors);
     else
         result = HostXCompileShader(shader->source != nullptr ? shader->source : "",
                                     TextLength(shader->source, shader->sourceLength), "main",
@@ -152,9 +150,13 @@ HostXBuffer* Translate(T* shader, const char* profile, const char* caption) {
 
 } // namespace
 
-PR_VertexShader* PR_AllocVertexShader() { return Append(PR_State.shaders.vertexShaders); }
+PR_VertexShader* PR_AllocVertexShader() {
+    return Append(PR_State.shaders.vertexShaders);
+}
 
-PR_PixelShader* PR_AllocPixelShader() { return Append(PR_State.shaders.pixelShaders); }
+PR_PixelShader* PR_AllocPixelShader() {
+    return Append(PR_State.shaders.pixelShaders);
+}
 
 PR_VertexShader* PR_FindVertexShader(const char* name) {
     return Find(PR_State.shaders.vertexShaders, name);

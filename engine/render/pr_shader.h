@@ -113,8 +113,8 @@ void PR_InitializeHLSLVertexShaderConstant(PR_VertexShader* shader, uint32_t row
 void PR_InitializeHLSLPixelShaderConstant(PR_PixelShader* shader, uint32_t row);
 // By name through the constant table: a matrix for count 16, a vector for
 // 4, a float for 1, else count floats. Nothing without a table or name.
-void PR_SetHLSLVertexShaderConstant(PR_VertexShader* shader, const char* name,
-                                    const float* values, uint32_t count);
+void PR_SetHLSLVertexShaderConstant(PR_VertexShader* shader, const char* name, const float* values,
+                                    uint32_t count);
 void PR_SetHLSLPixelShaderConstant(PR_PixelShader* shader, const char* name, const float* values,
                                    uint32_t count);
 // Every binding of the shader (assembled: one by one; compiled: the table's

@@ -59,7 +59,8 @@ HostMatrix Transposed(const HostMatrix& m) {
 // assembled shaders take them.
 uint32_t Value(uint32_t kind, const PR_ShaderConstant& binding, bool transpose, float (*out)[4]) {
     const PR_LightList& scene = PR_State.lights.scene;
-    int32_t used = scene.lights != nullptr ? (scene.used < scene.capacity ? scene.used : scene.capacity) : 0;
+    int32_t used =
+        scene.lights != nullptr ? (scene.used < scene.capacity ? scene.used : scene.capacity) : 0;
     auto light = [&](uint32_t i) -> const PR_Light* {
         return int32_t(i) < used ? &scene.lights[i] : nullptr;
     };
@@ -240,7 +241,7 @@ void PR_InitializeVertexShaderConstant(PR_VertexShader* shader, uint32_t row) {
     float value[12][4] = {};
     uint32_t r = binding->registerIndex;
     // Components a kind leaves alone keep the shadow's value.
-    float (*shadow)[4] = PR_State.shaders.vertexRegisters;
+    float(*shadow)[4] = PR_State.shaders.vertexRegisters;
     for (uint32_t i = 0; i < 12 && r < PR_VERTEX_REGISTERS && i < PR_VERTEX_REGISTERS - r; ++i)
         std::memcpy(value[i], shadow[r + i], sizeof value[i]);
     uint32_t rows = Value(binding->kind, *binding, true, value);
@@ -288,8 +289,8 @@ void PR_InitializeHLSLPixelShaderConstant(PR_PixelShader* shader, uint32_t row) 
     PR_SetHLSLPixelShaderConstant(shader, name.c_str(), value, 4);
 }
 
-void PR_SetHLSLVertexShaderConstant(PR_VertexShader* shader, const char* name,
-                                    const float* values, uint32_t count) {
+void PR_SetHLSLVertexShaderConstant(PR_VertexShader* shader, const char* name, const float* values,
+                                    uint32_t count) {
     if (shader != nullptr)
         SetByName(shader->constantTable, name, values, count);
 }

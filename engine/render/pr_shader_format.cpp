@@ -65,26 +65,25 @@ struct FvfWord {
 };
 
 constexpr FvfWord kFvfWords[] = {
-    {"D3DFVF_DIFFUSE", 4, 0x40}, {"D3DFVF_NORMAL", 12, 0x10}, {"D3DFVF_PSIZE", 4, 0x20},
-    {"D3DFVF_SPECULAR", 4, 0x80}, {"D3DFVF_XYZ", 12, 0x2},    {"D3DFVF_XYZB1", 16, 0x6},
-    {"D3DFVF_XYZB2", 20, 0x8},   {"D3DFVF_XYZB3", 24, 0xA},   {"D3DFVF_XYZB4", 28, 0xC},
-    {"D3DFVF_XYZB5", 32, 0xE},   {"D3DFVF_UBYTE4", 4, 0x1000},
+    {"D3DFVF_DIFFUSE", 4, 0x40},  {"D3DFVF_NORMAL", 12, 0x10},  {"D3DFVF_PSIZE", 4, 0x20},
+    {"D3DFVF_SPECULAR", 4, 0x80}, {"D3DFVF_XYZ", 12, 0x2},      {"D3DFVF_XYZB1", 16, 0x6},
+    {"D3DFVF_XYZB2", 20, 0x8},    {"D3DFVF_XYZB3", 24, 0xA},    {"D3DFVF_XYZB4", 28, 0xC},
+    {"D3DFVF_XYZB5", 32, 0xE},    {"D3DFVF_UBYTE4", 4, 0x1000},
 };
 
-const char* const kTypes[] = {"TYPE_FLOAT1",   "TYPE_FLOAT2",    "TYPE_FLOAT3",
-                              "TYPE_FLOAT4",   "TYPE_D3DCOLOR",  "TYPE_UBYTE4",
-                              "TYPE_SHORT2",   "TYPE_SHORT4",    "TYPE_UBYTE4N",
-                              "TYPE_SHORT2N",  "TYPE_SHORT4N",   "TYPE_USHORT2N",
-                              "TYPE_USHORT4N", "TYPE_UDEC3",     "TYPE_DEC3N",
-                              "TYPE_FLOAT16_2", "TYPE_FLOAT16_4"};
-const char* const kMethods[] = {"METHOD_DEFAULT", "METHOD_PARTIALU", "METHOD_PARTIALV",
-                                "METHOD_CROSSUV", "METHOD_UV",       "METHOD_LOOKUP",
+const char* const kTypes[] = {"TYPE_FLOAT1",   "TYPE_FLOAT2",  "TYPE_FLOAT3",  "TYPE_FLOAT4",
+                              "TYPE_D3DCOLOR", "TYPE_UBYTE4",  "TYPE_SHORT2",  "TYPE_SHORT4",
+                              "TYPE_UBYTE4N",  "TYPE_SHORT2N", "TYPE_SHORT4N", "TYPE_USHORT2N",
+                              "TYPE_USHORT4N", "TYPE_UDEC3",   "TYPE_DEC3N",   "TYPE_FLOAT16_2",
+                              "TYPE_FLOAT16_4"};
+const char* const kMethods[] = {"METHOD_DEFAULT",         "METHOD_PARTIALU", "METHOD_PARTIALV",
+                                "METHOD_CROSSUV",         "METHOD_UV",       "METHOD_LOOKUP",
                                 "METHOD_LOOKUPPRESAMPLED"};
-const char* const kUsages[] = {"USAGE_POSITION", "USAGE_BLENDWEIGHT", "USAGE_BLENDINDICES",
-                               "USAGE_NORMAL",   "USAGE_PSIZE",       "USAGE_TEXCOORD",
-                               "USAGE_TANGENT",  "USAGE_BINORMAL",    "USAGE_TESSFACTOR",
-                               "USAGE_POSITIONT", "USAGE_COLOR",      "USAGE_FOG",
-                               "USAGE_DEPTH",    "USAGE_SAMPLE"};
+const char* const kUsages[] = {"USAGE_POSITION",  "USAGE_BLENDWEIGHT", "USAGE_BLENDINDICES",
+                               "USAGE_NORMAL",    "USAGE_PSIZE",       "USAGE_TEXCOORD",
+                               "USAGE_TANGENT",   "USAGE_BINORMAL",    "USAGE_TESSFACTOR",
+                               "USAGE_POSITIONT", "USAGE_COLOR",       "USAGE_FOG",
+                               "USAGE_DEPTH",     "USAGE_SAMPLE"};
 const char* const kOldTypes[] = {"FLOAT1", "FLOAT2", "FLOAT3", "FLOAT4", "D3DCOLOR", "UBYTE4"};
 
 // Index of word in a name list, -1 when absent.
@@ -95,7 +94,9 @@ template <size_t N> int32_t IndexOf(const char* const (&names)[N], const std::st
     return -1;
 }
 
-uint8_t Byte(int32_t index) { return index >= 0 ? uint8_t(index) : 0; }
+uint8_t Byte(int32_t index) {
+    return index >= 0 ? uint8_t(index) : 0;
+}
 
 // Appends elements while room is left for the end marker.
 struct DeclWriter {
@@ -129,8 +130,8 @@ struct BuiltIn {
             e[1] = {0, 12, HOST_DECLTYPE_FLOAT3, 0, HOST_DECLUSAGE_NORMAL, 0};
             e[2] = {0, 24, HOST_DECLTYPE_FLOAT3, 0, HOST_DECLUSAGE_COLOR, 0};
             for (int k = 0; k < n; ++k)
-                e[3 + k] = {0, uint16_t(36 + 8 * k), HOST_DECLTYPE_FLOAT2, 0,
-                            HOST_DECLUSAGE_TEXCOORD, uint8_t(k)};
+                e[3 + k] = {0, uint16_t(36 + 8 * k),    HOST_DECLTYPE_FLOAT2,
+                            0, HOST_DECLUSAGE_TEXCOORD, uint8_t(k)};
             e[3 + n] = HOST_DECL_END;
         }
     }

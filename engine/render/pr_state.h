@@ -82,8 +82,8 @@ struct PR_LayerSettings {
     PR_ErrorHandler errorHandler;
     PR_SelectDeviceCallback selectDevice; // callback slot 1
     PR_SegmentDrawCallback drawSegment;   // callback slot 2
-    uint32_t debug;     // argument checks and informational lines
-    uint32_t memoryLog; // memory-log lines
+    uint32_t debug;                       // argument checks and informational lines
+    uint32_t memoryLog;                   // memory-log lines
     uint8_t windowed;
     uint8_t color32;
     int32_t paletteCapture;
@@ -106,7 +106,7 @@ struct PR_DeviceBlock {
 };
 
 struct PR_WindowValues {
-    uint64_t window;   // owner of the layer's message boxes
+    uint64_t window; // owner of the layer's message boxes
     uint64_t instance;
     int32_t active;
 };
@@ -293,9 +293,9 @@ struct PR_Object;
 // for objects read from a library member, an owned "LIBRARY|MEMBER" text.
 struct PR_CacheItem {
     int32_t references;
-    uint8_t heap; // current when the object was added
-    uintptr_t key; // 0 none
-    char* name;    // owned, upper case; null for block keys
+    uint8_t heap;      // current when the object was added
+    uintptr_t key;     // 0 none
+    char* name;        // owned, upper case; null for block keys
     PR_Object* object; // null: a free item
 };
 

@@ -33,7 +33,8 @@ PR_TextureFormat PR_TextureFormatOf(uint32_t format) {
 }
 
 void PR_FindTextureFormats() {
-    static const uint32_t kProbe[17] = {23, 25, 27, 29, 26, 0, 0, 50, 28, 52, 51, 41, 40, 61, 62, 60, 21};
+    static const uint32_t kProbe[17] = {23, 25, 27, 29, 26, 0,  0,  50, 28,
+                                        52, 51, 41, 40, 61, 62, 60, 21};
     PR_TexturesBlock& t = PR_State.textures;
     PR_DevicesBlock& d = PR_State.devices;
     HostRenderSystem* d3d = PR_State.current.d3d;
@@ -43,8 +44,7 @@ void PR_FindTextureFormats() {
         if (d3d == nullptr || t.formatCount >= 50)
             break;
         if (HostFailed(d3d->CheckDeviceFormat(uint32_t(d.currentAdapter), d.devices[named].type,
-                                              d.mode.adapterFormat, 0, HOST_RTYPE_TEXTURE,
-                                              format)))
+                                              d.mode.adapterFormat, 0, HOST_RTYPE_TEXTURE, format)))
             continue;
         PR_TextureFormat& entry = t.formats[t.formatCount++];
         entry = PR_TextureFormatOf(format);
@@ -95,16 +95,37 @@ int32_t PR_ChooseTextureFormat(uint32_t* format, int32_t* bytesPerPixel) {
         PR_Log(PR_LOG_INFO, "Determine texture format.. current format is %i", request);
     int32_t code;
     switch (request) {
-    case 0: case 2: case 5: case 7: code = PR_TEXFMT_RGB565; break;
-    case 1: code = PR_TEXFMT_RGB555; break;
-    case 3: case 4: case 6: case 9: case 10: code = PR_TEXFMT_RGBA4444; break;
-    case 11: case 12: code = PR_TEXFMT_8BIT; break;
-    case 16: code = PR_TEXFMT_RGBA8888; break;
-    default: code = -1; break;
+    case 0:
+    case 2:
+    case 5:
+    case 7:
+        code = PR_TEXFMT_RGB565;
+        break;
+    case 1:
+        code = PR_TEXFMT_RGB555;
+        break;
+    case 3:
+    case 4:
+    case 6:
+    case 9:
+    case 10:
+        code = PR_TEXFMT_RGBA4444;
+        break;
+    case 11:
+    case 12:
+        code = PR_TEXFMT_8BIT;
+        break;
+    case 16:
+        code = PR_TEXFMT_RGBA8888;
+        break;
+    default:
+        code = -1;
+        break;
     }
     if (PR_Settings.debug)
         PR_Log(PR_LOG_INFO, "Modified format is %i", code);
-    if ((code == PR_TEXFMT_8BIT && t.bits8 == -1) || (code == PR_TEXFMT_RGBA8888 && t.rgba8888 == -1))
+    if ((code == PR_TEXFMT_8BIT && t.bits8 == -1) ||
+        (code == PR_TEXFMT_RGBA8888 && t.rgba8888 == -1))
         code = PR_TEXFMT_RGB565;
     if (code == -1) {
         if (PR_Settings.debug)
@@ -113,11 +134,21 @@ int32_t PR_ChooseTextureFormat(uint32_t* format, int32_t* bytesPerPixel) {
     }
     int32_t slot;
     switch (code) {
-    case PR_TEXFMT_RGB555: slot = t.rgb555; break;
-    case PR_TEXFMT_RGBA4444: slot = t.rgba4444; break;
-    case PR_TEXFMT_8BIT: slot = t.bits8; break;
-    case PR_TEXFMT_RGBA8888: slot = t.rgba8888; break;
-    default: slot = t.rgb565; break;
+    case PR_TEXFMT_RGB555:
+        slot = t.rgb555;
+        break;
+    case PR_TEXFMT_RGBA4444:
+        slot = t.rgba4444;
+        break;
+    case PR_TEXFMT_8BIT:
+        slot = t.bits8;
+        break;
+    case PR_TEXFMT_RGBA8888:
+        slot = t.rgba8888;
+        break;
+    default:
+        slot = t.rgb565;
+        break;
     }
     if (slot == -1) {
         if (PR_Settings.debug)
@@ -203,11 +234,10 @@ HostTexture* MakeTexture(int32_t width, int32_t height, int32_t levels, uint32_t
                          int32_t line) {
     HostRenderDevice* device = PR_State.current.device;
     HostTexture* texture = nullptr;
-    HostResult result = device != nullptr
-                            ? device->CreateTexture(uint32_t(width), uint32_t(height),
-                                                    uint32_t(levels), 0, format,
-                                                    HOST_POOL_MANAGED, &texture)
-                            : HOST_ERR_INVALIDCALL;
+    HostResult result = device != nullptr ? device->CreateTexture(uint32_t(width), uint32_t(height),
+                                                                  uint32_t(levels), 0, format,
+                                                                  HOST_POOL_MANAGED, &texture)
+                                          : HOST_ERR_INVALIDCALL;
     if (HostFailed(result) || texture == nullptr) {
         PR_LogResult("PR_D3DTexture", line, result);
         PR_Error(-10, "CreateSurface for texture failed", nullptr);
@@ -238,7 +268,8 @@ void WriteLevel(uint8_t* bits, int32_t pitch, const std::vector<Rgba>& pixels, i
         for (int32_t x = 0; x < w; ++x) {
             size_t i = size_t(y) * size_t(w) + size_t(x);
             // An indexed format keeps the palette index itself.
-            uint32_t value = f.palette ? (indices != nullptr ? (*indices)[i] : 0u) : Pack(f, pixels[i]);
+            uint32_t value =
+                f.palette ? (indices != nullptr ? (*indices)[i] : 0u) : Pack(f, pixels[i]);
             Store(row, x, bytes, value);
         }
     }
@@ -419,7 +450,8 @@ HostSurface* PR_MipMapCreate(HostSurface* surface, int32_t level, int32_t method
                 int32_t sum[3] = {0, 0, 0};
                 for (int32_t by = 0; by < l; ++by)
                     for (int32_t bx = 0; bx < l; ++bx) {
-                        const uint8_t* c = palette + 3 * block[size_t(by) * size_t(srcPitch) + size_t(bx)];
+                        const uint8_t* c =
+                            palette + 3 * block[size_t(by) * size_t(srcPitch) + size_t(bx)];
                         sum[0] += c[0];
                         sum[1] += c[1];
                         sum[2] += c[2];

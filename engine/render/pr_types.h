@@ -23,9 +23,9 @@ struct PR_Quaternion {
 struct PR_ScreenVertex {
     float screenX, screenY; // pixels
     float cameraZ;
-    uint16_t status;        // 0xFBFF after every transform
-    uint16_t clip;          // clip-code bits
-    float rhw;              // 1 / z
+    uint16_t status; // 0xFBFF after every transform
+    uint16_t clip;   // clip-code bits
+    float rhw;       // 1 / z
     float rhwCopy;
     float cameraX, cameraY;
 };

@@ -66,7 +66,9 @@ int32_t ObBase::RemoveChild(ObBase* child) {
     return children->RemoveObject(child);
 }
 
-int32_t ObBase::Update(uint32_t) { return 0; }
+int32_t ObBase::Update(uint32_t) {
+    return 0;
+}
 
 int32_t ObBase::AddChild(ObBase* child) {
     if (child == nullptr || child == this)

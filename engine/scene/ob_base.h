@@ -17,10 +17,10 @@ struct RsElementCache;
 
 // Object flags.
 enum : uint32_t {
-    OB_FLAG_QUEUED = 0x2,         // in an update queue
-    OB_FLAG_NEVER_QUEUE = 0x4,    // never to be queued
+    OB_FLAG_QUEUED = 0x2,          // in an update queue
+    OB_FLAG_NEVER_QUEUE = 0x4,     // never to be queued
     OB_FLAG_UPDATING = 0x20000000, // set while its update runs
-    OB_FLAG_DEAD = 0x80000000,    // killed; leaves its queue on the next walk
+    OB_FLAG_DEAD = 0x80000000,     // killed; leaves its queue on the next walk
 };
 
 // Result of an object procedure that lets the walk go on.
@@ -46,7 +46,7 @@ enum : uint16_t {
 };
 
 class ObBase : public UtDict {
-public:
+  public:
     ObBase() = default;
     // From an object record: its type id (the record's resource id), the
     // element, the class data, the sub-record list (or null) and the cache
@@ -110,7 +110,7 @@ public:
     uint32_t instanceKey = 0xFFFFFFFF; // key id of its instance name
     const ObjectBehaviour* behaviours = nullptr;
     uint32_t userValue = 0;
-    uint32_t typeId = 0xFFFFFFFF;      // given at creation
+    uint32_t typeId = 0xFFFFFFFF; // given at creation
     uint32_t typeKey = 0xFFFFFFFF;
 
     // From its object record and binding.

@@ -1,14 +1,24 @@
 #include "engine/scene/ob_standins.h"
 
-int32_t ClCollisionManagerInit(uint32_t) { return 0; }
+int32_t ClCollisionManagerInit(uint32_t) {
+    return 0;
+}
 void ClCollisionManagerShutDown() {}
-int32_t MpPhysicsManagerReset(uint32_t) { return 0; }
+int32_t MpPhysicsManagerReset(uint32_t) {
+    return 0;
+}
 void MpPhysicsManagerResetLevel() {}
 void ClCollisionManagerUpdate(uint32_t) {}
 void MpPhysicsManagerUpdate(int32_t) {}
-int32_t ClCollisionManagerSetupLevel() { return 0; }
-int32_t MpPhysicsManagerSetupNextLevel() { return 0; }
-int32_t MpPhysicsManagerSetupLevel() { return 0; }
+int32_t ClCollisionManagerSetupLevel() {
+    return 0;
+}
+int32_t MpPhysicsManagerSetupNextLevel() {
+    return 0;
+}
+int32_t MpPhysicsManagerSetupLevel() {
+    return 0;
+}
 void MpPhysicsManagerDiscardPending() {}
 
 // Scene-object classes.
@@ -22,7 +32,9 @@ void MpPhysicsManagerDiscardPending() {}
 #include <cstring>
 #include <new>
 
-ObPosition::~ObPosition() { SnSoundManager::ObjectDestroyed(this); }
+ObPosition::~ObPosition() {
+    SnSoundManager::ObjectDestroyed(this);
+}
 
 int32_t ObPosition::SetPositionXYZ(float x, float y, float z, int32_t) {
     position = MpVector3D(x, y, z);
@@ -61,7 +73,9 @@ int32_t ObPosition::GetOrientationAt(MpVector3D* out) {
     *out = at;
     return 0;
 }
-MpVector3D ObPosition::GetOrientationUpVec() { return up; }
+MpVector3D ObPosition::GetOrientationUpVec() {
+    return up;
+}
 int32_t ObPosition::SetOrientation(MpVector3D newAt, MpVector3D newUp) {
     at = newAt;
     up = newUp;
@@ -74,13 +88,16 @@ int32_t ObPosition::GetScale(MpVector3D* out) {
 UiItem* ObPosition::GetUiItem() {
     for (ObBase* o = this; o != nullptr; o = o->GetParent()) {
         ObPosition* p = dynamic_cast<ObPosition*>(o);
-        void* item = p != nullptr ? R0HandleResolve(p->uiItemHandle, R0_HANDLE_CLASS_UI_ITEM) : nullptr;
+        void* item =
+            p != nullptr ? R0HandleResolve(p->uiItemHandle, R0_HANDLE_CLASS_UI_ITEM) : nullptr;
         if (item != nullptr)
             return static_cast<UiItem*>(item);
     }
     return nullptr;
 }
-float ObPosition::GetPositionOnSpline(int32_t) { return splinePlace; }
+float ObPosition::GetPositionOnSpline(int32_t) {
+    return splinePlace;
+}
 int32_t ObPosition::SetPositionOnSpline(float place, int32_t unit) {
     if (dynamic_cast<ObSpline*>(GetParent()) == nullptr)
         return OB_ERROR_NOT_ON_SPLINE;
@@ -96,12 +113,16 @@ int32_t ObPosition::MoveOnSpline(float distance, int32_t) {
     return 0;
 }
 
-uint8_t ObDraw::GetVisibility() { return visible ? 1 : 0; }
+uint8_t ObDraw::GetVisibility() {
+    return visible ? 1 : 0;
+}
 int32_t ObDraw::SetVisibility(bool on) {
     visible = on;
     return 0;
 }
-uint8_t ObDraw::GetFaceCamera() { return faceCamera != 0 ? 1 : 0; }
+uint8_t ObDraw::GetFaceCamera() {
+    return faceCamera != 0 ? 1 : 0;
+}
 int32_t ObDraw::SetFaceCamera(uint32_t value) {
     faceCamera = value;
     return 0;
@@ -152,11 +173,21 @@ int32_t ObDraw::AttachToBoneAt(ObDraw* child, int32_t bone, int32_t childBone) {
     return result;
 }
 
-void ObAnim::GetAnimID(int32_t* out) { *out = animId; }
-void ObAnim::GetAnimKey(int32_t* out) { *out = animKey; }
-void ObAnim::GetAnimOffset(float* out) { *out = animOffset; }
-void ObAnim::GetAnimLoopCount(int32_t* out) { *out = loopCount; }
-void ObAnim::GetAnimTimeScale(float* out) { *out = timeScale; }
+void ObAnim::GetAnimID(int32_t* out) {
+    *out = animId;
+}
+void ObAnim::GetAnimKey(int32_t* out) {
+    *out = animKey;
+}
+void ObAnim::GetAnimOffset(float* out) {
+    *out = animOffset;
+}
+void ObAnim::GetAnimLoopCount(int32_t* out) {
+    *out = loopCount;
+}
+void ObAnim::GetAnimTimeScale(float* out) {
+    *out = timeScale;
+}
 int32_t ObAnim::SetAnimOffset(float offset) {
     animOffset = offset;
     return 0;
@@ -169,8 +200,12 @@ int32_t ObAnim::SetAnimTimeScale(float scale) {
     timeScale = scale;
     return 0;
 }
-uint32_t ObAnim::GetAnimState() { return animState; }
-uint32_t ObAnim::GetTUVAnimState() { return tuvState; }
+uint32_t ObAnim::GetAnimState() {
+    return animState;
+}
+uint32_t ObAnim::GetTUVAnimState() {
+    return tuvState;
+}
 int32_t ObAnim::StartAnim(int32_t id, float offset, uint16_t loops, float scale) {
     animId = id;
     animOffset = offset;
@@ -185,8 +220,7 @@ int32_t ObAnim::RestartAnim() {
     animState = OB_ANIM_PLAYING;
     return 0;
 }
-int32_t ObAnim::ChangeAnim(int32_t id, float offset, int32_t value, uint16_t loops,
-                           float scale) {
+int32_t ObAnim::ChangeAnim(int32_t id, float offset, int32_t value, uint16_t loops, float scale) {
     transition = value;
     return StartAnim(id, offset, loops, scale);
 }
@@ -256,7 +290,9 @@ int32_t ObEmitter::SetEmitterOnOff(bool value) {
     emitting = value;
     return 0;
 }
-bool ObEmitter::EmitterIsOn() { return emitting; }
+bool ObEmitter::EmitterIsOn() {
+    return emitting;
+}
 
 int32_t ObCamera::SetOnOff(bool value) {
     if (!renderCamera)
@@ -306,8 +342,7 @@ MpVector3D* ClContactInfo::GetNormal(int32_t i) {
 }
 
 int32_t ClCollisionManager::GetRayContactInfo(const MpVector3D&, const MpVector3D& end,
-                                              ObPosition* object, ClContactInfo* info,
-                                              int32_t) {
+                                              ObPosition* object, ClContactInfo* info, int32_t) {
     if (object == nullptr || !object->collisionModel)
         return OB_ERROR_MISSING;
     if (info != nullptr && info->capacity > 0) {

@@ -56,7 +56,7 @@ enum : uint8_t {
 };
 
 class ObPosition : public ObBase {
-public:
+  public:
     ObPosition() = default;
     // Channels and the listener that follow it let it go.
     ~ObPosition() override;
@@ -88,14 +88,14 @@ public:
     uint32_t uiItemHandle = 0; // its own item, kept by handle
     float splinePlace = 0;
     bool collisionModel = false;
-    int32_t attachBone = -1;      // parent bone it hangs from
-    int32_t attachChildBone = -1; // its own bone at the attachment
+    int32_t attachBone = -1;          // parent bone it hangs from
+    int32_t attachChildBone = -1;     // its own bone at the attachment
     uint32_t attachNode = 0xFFFFFFFF; // parent node it hangs from
     bool inheritsTransform = false;   // follows its parent's node transform
 };
 
 class ObDraw : public ObPosition {
-public:
+  public:
     static constexpr int32_t MATERIALS = 4;
     uint32_t GetClass() const override { return OB_DRAW; }
     virtual uint8_t GetVisibility();
@@ -114,14 +114,14 @@ public:
 
     bool visible = true;
     uint32_t faceCamera = 0;
-    bool model = false;            // has a model
+    bool model = false; // has a model
     const char* const* boneNames = nullptr;
     int32_t boneCount = 0;
     R0Texture* textures[MATERIALS] = {};
 };
 
 class ObAnim : public ObDraw {
-public:
+  public:
     uint32_t GetClass() const override { return OB_ANIM; }
     virtual void GetAnimID(int32_t* out);
     virtual void GetAnimKey(int32_t* out);
@@ -162,7 +162,7 @@ public:
 };
 
 class ObSpline : public ObPosition {
-public:
+  public:
     uint32_t GetClass() const override { return OB_SPLINE; }
     // The point at the parameter: a straight spline along x.
     virtual int32_t GetPositionAt(float parameter, MpVector3D* out);
@@ -176,19 +176,19 @@ public:
 // A level's world: a drawn object whose record also holds the world's
 // own fields.
 class ObWorld : public ObDraw {
-public:
+  public:
     uint32_t GetClass() const override { return OB_WORLD; }
 };
 
 // A group: its members, listed in the "GrFm" record named by its
 // sub-record list, become its children when it is made.
 class ObGroup : public ObPosition {
-public:
+  public:
     uint32_t GetClass() const override { return OB_GROUP; }
 };
 
 class ObEmitter : public ObPosition {
-public:
+  public:
     uint32_t GetClass() const override { return OB_EMITTER; }
     virtual int32_t SetEmitterOnOff(bool on);
     virtual bool EmitterIsOn();
@@ -196,7 +196,7 @@ public:
 };
 
 class ObCamera : public ObPosition {
-public:
+  public:
     uint32_t GetClass() const override { return OB_CAMERA; }
     virtual int32_t SetOnOff(bool on);
     // Foreground and background text colours, RGBA.
@@ -213,7 +213,7 @@ public:
 };
 
 class ObLight : public ObPosition {
-public:
+  public:
     uint32_t GetClass() const override { return OB_LIGHT; }
     // Switches the light; never on while "DisableLights" is set.
     virtual int32_t SetOn(bool on);
@@ -226,7 +226,7 @@ struct ClContact {
 };
 
 class ClContactInfo {
-public:
+  public:
     ClContactInfo() = default;
     explicit ClContactInfo(uint32_t capacity);
     virtual ~ClContactInfo();
@@ -245,7 +245,7 @@ public:
 };
 
 class ClCollisionManager {
-public:
+  public:
     // 6002 hit (the contact info, when given, gets the end point with an up
     // normal), 6001 miss, -3 without collision model.
     static int32_t GetRayContactInfo(const MpVector3D& start, const MpVector3D& end,
@@ -260,7 +260,7 @@ enum : int32_t {
 // The rigid-body entity as the resource manager's physics settings reach
 // it; each setter returns 0. The stand-in records the calls in order.
 class MpPhysicsEntity {
-public:
+  public:
     virtual ~MpPhysicsEntity() = default;
     virtual int32_t SetConstantForce(const MpVector3D& force) { return Note("force", force.x); }
     virtual int32_t SetGravity(int32_t on) { return Note("gravity", float(on)); }
@@ -284,7 +284,7 @@ public:
     };
     std::vector<Call> calls;
 
-protected:
+  protected:
     int32_t Note(const char* what, float value) {
         calls.push_back(Call{what, value});
         return 0;

@@ -12,20 +12,20 @@
 namespace {
 // Runs a scope on heap 0, for state that outlives any level heap.
 class MainHeapScope {
-public:
+  public:
     MainHeapScope() : m_saved(R0MemGetCurrentHeap()) { R0MemSetCurrentHeap(0); }
     ~MainHeapScope() { R0MemSetCurrentHeap(m_saved); }
     MainHeapScope(const MainHeapScope&) = delete;
     MainHeapScope& operator=(const MainHeapScope&) = delete;
 
-private:
+  private:
     R0HeapIndex m_saved;
 };
 
 struct WorkingDir {
     uint32_t location = R0_LOC_APPDIR_ID;
-    std::string path;                  // native text
-    uint32_t encoding = R0_TEXT_ANSI;  // of the path as it was given
+    std::string path;                 // native text
+    uint32_t encoding = R0_TEXT_ANSI; // of the path as it was given
 };
 WorkingDir g_working;
 
@@ -81,7 +81,9 @@ int32_t FlResetWorkingDir() {
     return 0;
 }
 
-bool FlDirExists(uint32_t location, const char* path) { return DirExists(location, R0LocNativeFromAnsi(path)); }
+bool FlDirExists(uint32_t location, const char* path) {
+    return DirExists(location, R0LocNativeFromAnsi(path));
+}
 
 bool FlDirExistsStr(uint32_t location, const UtString& path) {
     std::string native;
@@ -122,12 +124,14 @@ int32_t FlRemoveDirectory(uint32_t location, const UtString& path, bool recursiv
 
 int32_t FlDeleteDirTree(uint32_t location, const UtString& path) {
     std::string native, full;
-    if (!R0LocNativeFromString(path, &native) || !R0LocResolveNative(location, native, R0_LOC_CHECK_DIR, &full))
+    if (!R0LocNativeFromString(path, &native) ||
+        !R0LocResolveNative(location, native, R0_LOC_CHECK_DIR, &full))
         return FL_ERR_NO_DIRECTORY;
     // Only a full native path may stand without a relative part.
     const bool nativeFull = location == R0_LOC_NATIVEPATH_ID && !native.empty() && native[0] == '/';
     std::string tail;
-    if ((!nativeFull && (!R0LocNativeRelative(native, &tail) || tail.empty())) || R0LocIsLocationRoot(full))
+    if ((!nativeFull && (!R0LocNativeRelative(native, &tail) || tail.empty())) ||
+        R0LocIsLocationRoot(full))
         return FL_ERR_DIR_NOT_REMOVED;
     if (HostPathIsLink(full.c_str()))
         return HostFileRemove(full.c_str()) ? 0 : FL_ERR_DIR_NOT_REMOVED;
@@ -196,17 +200,21 @@ bool NameBefore(const HostDirEntry& a, const HostDirEntry& b) {
 }
 } // namespace
 
-FlDirIterator::FlDirIterator(uint32_t location, const UtString* subdirectory, const UtString* pattern, bool wideNames)
+FlDirIterator::FlDirIterator(uint32_t location, const UtString* subdirectory,
+                             const UtString* pattern, bool wideNames)
     : m_search(nullptr), m_done(true) {
     std::string sub, match, folder;
     if (!Native(subdirectory, &sub) || !Native(pattern, &match))
         return;
     if (!R0LocResolveNative(location, sub, R0_LOC_CHECK_DIR, &folder))
         return;
-    m_search = new (std::nothrow) FlDirSearch{folder, match.empty() ? std::string("*.*") : match, wideNames, {}, 0};
+    m_search = new (std::nothrow)
+        FlDirSearch{folder, match.empty() ? std::string("*.*") : match, wideNames, {}, 0};
 }
 
-FlDirIterator::~FlDirIterator() { delete m_search; }
+FlDirIterator::~FlDirIterator() {
+    delete m_search;
+}
 
 void FlDirIterator::First() {
     m_done = true;
@@ -233,7 +241,9 @@ void FlDirIterator::Next() {
         m_done = true;
 }
 
-bool FlDirIterator::IsDone() const { return m_done; }
+bool FlDirIterator::IsDone() const {
+    return m_done;
+}
 
 void FlDirIterator::GetName(UtString* out) const {
     if (out == nullptr)
@@ -252,6 +262,10 @@ uint32_t FlDirIterator::GetSize() const {
     return m_done ? 0 : static_cast<uint32_t>(m_search->entries[m_search->index].size);
 }
 
-bool FlDirIterator::IsFile() const { return !m_done && !m_search->entries[m_search->index].isDirectory; }
+bool FlDirIterator::IsFile() const {
+    return !m_done && !m_search->entries[m_search->index].isDirectory;
+}
 
-bool FlDirIterator::IsDirectory() const { return !m_done && m_search->entries[m_search->index].isDirectory; }
+bool FlDirIterator::IsDirectory() const {
+    return !m_done && m_search->entries[m_search->index].isDirectory;
+}

@@ -59,11 +59,12 @@ int32_t FlSetWorkingDir(uint32_t location, const UtString* path);
 // "*.*" matches every name), "." and ".." left out, in the order of their
 // names compared without case. Nothing is read before First.
 class FlDirIterator {
-public:
+  public:
     // No subdirectory (or an empty one) lists the location's first folder;
     // a missing one lists nothing. No pattern means "*.*". With wideNames
     // the names come as UTF-16, otherwise as 8-bit text.
-    FlDirIterator(uint32_t location, const UtString* subdirectory, const UtString* pattern, bool wideNames);
+    FlDirIterator(uint32_t location, const UtString* subdirectory, const UtString* pattern,
+                  bool wideNames);
     virtual ~FlDirIterator();
     FlDirIterator(const FlDirIterator&) = delete;
     FlDirIterator& operator=(const FlDirIterator&) = delete;
@@ -76,7 +77,7 @@ public:
     virtual bool IsFile() const;
     virtual bool IsDirectory() const;
 
-private:
+  private:
     FlDirSearch* m_search; // null when the folder did not resolve
     bool m_done;
 };

@@ -11,7 +11,8 @@ namespace {
 FlFile* OpenNative(uint32_t location, const std::string& path, uint32_t mode) {
     const bool creates = (mode & (FL_FILE_CREATE | FL_FILE_OPEN_OR_CREATE)) != 0;
     std::string full;
-    if (!R0LocResolveNative(location, path, creates ? R0_LOC_CHECK_FOLDER : R0_LOC_CHECK_FILE, &full))
+    if (!R0LocResolveNative(location, path, creates ? R0_LOC_CHECK_FOLDER : R0_LOC_CHECK_FILE,
+                            &full))
         return nullptr;
     uint32_t flags = HOST_FILE_READ;
     if (mode & (FL_FILE_WRITE | FL_FILE_APPEND | FL_FILE_CREATE | FL_FILE_OPEN_OR_CREATE))
@@ -27,7 +28,8 @@ FlFile* OpenNative(uint32_t location, const std::string& path, uint32_t mode) {
     if (block == nullptr)
         return nullptr;
     HostFileHandle handle = HostFileOpen(full.c_str(), flags);
-    if (handle == HOST_FILE_INVALID || ((mode & FL_FILE_APPEND) && HostFileSeek(handle, 0, 2) < 0)) {
+    if (handle == HOST_FILE_INVALID ||
+        ((mode & FL_FILE_APPEND) && HostFileSeek(handle, 0, 2) < 0)) {
         HostFileClose(handle);
         R0MemFreeFromHeap(block, 0);
         return nullptr;
@@ -42,7 +44,8 @@ bool Exists(uint32_t location, const std::string& path) {
 
 bool Delete(uint32_t location, const std::string& path) {
     std::string full;
-    return R0LocResolveNative(location, path, R0_LOC_CHECK_FILE, &full) && HostFileRemove(full.c_str());
+    return R0LocResolveNative(location, path, R0_LOC_CHECK_FILE, &full) &&
+           HostFileRemove(full.c_str());
 }
 } // namespace
 
@@ -83,7 +86,9 @@ bool FlFileSeek(FlFile* file, int32_t offset, int32_t origin) {
     return HostFileSeek(file->handle, offset, whence) >= 0;
 }
 
-bool FlFileSetPos(FlFile* file, int32_t offset, int32_t origin) { return FlFileSeek(file, offset, origin); }
+bool FlFileSetPos(FlFile* file, int32_t offset, int32_t origin) {
+    return FlFileSeek(file, offset, origin);
+}
 
 uint32_t FlFileTell(FlFile* file) {
     if (file == nullptr)
@@ -103,14 +108,18 @@ int32_t FlFileGetSize(FlFile* file) {
     return end < 0 || end > INT32_MAX ? -1 : static_cast<int32_t>(end);
 }
 
-bool FlFileExists(uint32_t location, const char* path) { return Exists(location, R0LocNativeFromAnsi(path)); }
+bool FlFileExists(uint32_t location, const char* path) {
+    return Exists(location, R0LocNativeFromAnsi(path));
+}
 
 bool FlFileExistsStr(uint32_t location, const UtString& path) {
     std::string native;
     return R0LocNativeFromString(path, &native) && Exists(location, native);
 }
 
-bool FlFileDelete(uint32_t location, const char* path) { return Delete(location, R0LocNativeFromAnsi(path)); }
+bool FlFileDelete(uint32_t location, const char* path) {
+    return Delete(location, R0LocNativeFromAnsi(path));
+}
 
 bool FlFileDeleteStr(uint32_t location, const UtString& path) {
     std::string native;
@@ -119,7 +128,8 @@ bool FlFileDeleteStr(uint32_t location, const UtString& path) {
 
 bool FlFileRename(uint32_t location, const UtString& oldPath, const UtString& newPath) {
     std::string oldNative, newNative, from, to;
-    return R0LocNativeFromString(oldPath, &oldNative) && R0LocNativeFromString(newPath, &newNative) &&
+    return R0LocNativeFromString(oldPath, &oldNative) &&
+           R0LocNativeFromString(newPath, &newNative) &&
            R0LocResolveNative(location, oldNative, R0_LOC_CHECK_FILE, &from) &&
            R0LocResolveNative(location, newNative, R0_LOC_CHECK_FOLDER, &to) &&
            HostFileMove(from.c_str(), to.c_str());
@@ -137,10 +147,12 @@ bool FlFileReplace(uint32_t location, const UtString& path, const void* data, ui
         return false;
     const std::string temporary = full + ".new~";
     HostFileHandle handle =
-        HostFileOpen(temporary.c_str(), HOST_FILE_WRITE | HOST_FILE_CREATE | HOST_FILE_TRUNCATE | HOST_FILE_EXCLUSIVE);
+        HostFileOpen(temporary.c_str(),
+                     HOST_FILE_WRITE | HOST_FILE_CREATE | HOST_FILE_TRUNCATE | HOST_FILE_EXCLUSIVE);
     if (handle == HOST_FILE_INVALID)
         return false;
-    bool written = (size == 0 || HostFileWrite(handle, data, size) == int64_t(size)) && HostFileSync(handle);
+    bool written =
+        (size == 0 || HostFileWrite(handle, data, size) == int64_t(size)) && HostFileSync(handle);
     HostFileClose(handle);
     if (written && HostFileReplace(temporary.c_str(), full.c_str()))
         return true;
@@ -160,7 +172,8 @@ int32_t FindLast(const UtString& text, const char* what) {
 void CopyTail(const UtString& text, int32_t start, UtString* out) {
     const int32_t count = static_cast<int32_t>(UtStrGetCharCount(text.Buffer())) - start;
     UtStrClear(out->Buffer());
-    UtStrCopySubstring(out->Buffer(), 0, text.Buffer(), start, static_cast<uint16_t>(count > 0 ? count : 0));
+    UtStrCopySubstring(out->Buffer(), 0, text.Buffer(), start,
+                       static_cast<uint16_t>(count > 0 ? count : 0));
 }
 
 // Index of the first character of the file name.

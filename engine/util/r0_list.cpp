@@ -69,7 +69,8 @@ int32_t R0ListRemove(R0List* list, r0listnode* node) {
     return 0;
 }
 
-int32_t R0ListFind(const R0List* list, const void* key, R0ListCompare compare, r0listnode** outNode) {
+int32_t R0ListFind(const R0List* list, const void* key, R0ListCompare compare,
+                   r0listnode** outNode) {
     for (r0listnode* node = list->head; node != nullptr; node = node->next) {
         if (compare(node, key) > 0) {
             if (outNode != nullptr)

@@ -32,7 +32,8 @@ int32_t R0ListInsertAfter(R0List* list, r0listnode* ref, r0listnode* node);
 int32_t R0ListRemove(R0List* list, r0listnode* node);
 // First node from the head for which compare answers above 0, stored in
 // outNode when given; -1 when none matches.
-int32_t R0ListFind(const R0List* list, const void* key, R0ListCompare compare, r0listnode** outNode);
+int32_t R0ListFind(const R0List* list, const void* key, R0ListCompare compare,
+                   r0listnode** outNode);
 // Node at index, walked from the nearer end; -1 and a null node past the end.
 int32_t R0ListGetAt(const R0List* list, uint32_t index, r0listnode** outNode);
 // R0ListGetAt, then unlinks that node (handed back, not freed).

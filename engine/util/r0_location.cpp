@@ -8,7 +8,6 @@
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_string.h"
 
-
 namespace {
 R0Location g_static[R0_LOC_STATIC_COUNT];
 R0Location g_dynamic[R0_LOC_DYNAMIC_COUNT];
@@ -59,7 +58,8 @@ std::string DataFolder(HostDataFolder which) {
 bool IsFolderOrInside(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size())
         return false;
-    if (text.size() > prefix.size() && prefix != "/" && text[prefix.size()] != '/' && text[prefix.size()] != '\\')
+    if (text.size() > prefix.size() && prefix != "/" && text[prefix.size()] != '/' &&
+        text[prefix.size()] != '\\')
         return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
         char a = text[i], b = prefix[i];

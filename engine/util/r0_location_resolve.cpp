@@ -64,7 +64,8 @@ bool Check(const std::string& candidate, R0LocCheck check, std::string* found) {
         if (cut == std::string::npos)
             return false;
         std::string folder;
-        if (!FindOfKind(cut == 0 ? std::string("/") : candidate.substr(0, cut), HOST_PATH_DIRECTORY, &folder))
+        if (!FindOfKind(cut == 0 ? std::string("/") : candidate.substr(0, cut), HOST_PATH_DIRECTORY,
+                        &folder))
             return false;
         // An existing entry spelled in another case is the one meant.
         std::string path = Join(folder, candidate.substr(cut + 1));
@@ -79,7 +80,8 @@ bool Check(const std::string& candidate, R0LocCheck check, std::string* found) {
 }
 } // namespace
 
-bool R0LocCandidates(uint32_t location, const std::string& relative, std::vector<std::string>* out) {
+bool R0LocCandidates(uint32_t location, const std::string& relative,
+                     std::vector<std::string>* out) {
     out->clear();
     if (location == R0_LOC_NATIVEPATH_ID) {
         if (!relative.empty() && relative[0] == '/') {
@@ -119,7 +121,8 @@ bool R0LocResolvePath(uint32_t location, const UtString& relative, bool mustBeFi
     uint32_t encoding = R0_TEXT_ANSI;
     if (out == nullptr || !R0LocNativeFromString(relative, &native, &encoding))
         return false;
-    if (!R0LocResolveNative(location, native, mustBeFile ? R0_LOC_CHECK_FILE : R0_LOC_CHECK_FOLDER, &full))
+    if (!R0LocResolveNative(location, native, mustBeFile ? R0_LOC_CHECK_FILE : R0_LOC_CHECK_FOLDER,
+                            &full))
         return false;
     return R0LocStringFromNative(full, encoding, out);
 }
@@ -153,7 +156,9 @@ bool R0LocNativeFromString(const UtString& text, std::string* out, uint32_t* enc
     return true;
 }
 
-std::string R0LocNativeFromAnsi(const char* text) { return HostTextUtf8FromAnsi(text); }
+std::string R0LocNativeFromAnsi(const char* text) {
+    return HostTextUtf8FromAnsi(text);
+}
 
 bool R0LocStringFromNative(const std::string& native, uint32_t encoding, UtString* out) {
     // Converted in growable strings first, so that a fixed out buffer only
@@ -188,8 +193,9 @@ bool R0LocIsLocationRoot(const std::string& native) {
     // The current directory moves about (the data records walk their folders
     // with it), so it is no root of its own.
     for (uint32_t index = 1; index < R0_LOC_STATIC_COUNT + R0_LOC_DYNAMIC_COUNT; ++index) {
-        uint32_t id = index < R0_LOC_STATIC_COUNT ? 0x40000000 + index
-                                                  : R0_LOC_DYNAMICPATH_ID + (index - R0_LOC_STATIC_COUNT);
+        uint32_t id = index < R0_LOC_STATIC_COUNT
+                          ? 0x40000000 + index
+                          : R0_LOC_DYNAMICPATH_ID + (index - R0_LOC_STATIC_COUNT);
         const R0Location* record = R0LocGet(id);
         if (record == nullptr)
             continue;
@@ -204,7 +210,8 @@ bool R0LocIsLocationRoot(const std::string& native) {
 
 bool R0LocCreateFolder(const std::string& native, std::string* found) {
     std::string existing;
-    if (HostPathFindCaseless(native.c_str(), &existing) && HostPathGetKind(existing.c_str()) == HOST_PATH_DIRECTORY) {
+    if (HostPathFindCaseless(native.c_str(), &existing) &&
+        HostPathGetKind(existing.c_str()) == HOST_PATH_DIRECTORY) {
         *found = existing;
         return true;
     }

@@ -78,10 +78,18 @@ void R0Vec4Negate(const R0Vector4* v, R0Vector4* out);
 float R0Vec4Dot(const R0Vector4* a, const R0Vector4* b);
 
 // Quaternion names of the 4-vector helpers.
-inline float R0QuatDot(const R0Quat* a, const R0Quat* b) { return R0Vec4Dot(a, b); }
-inline void R0QuatNegate(const R0Quat* q, R0Quat* out) { R0Vec4Negate(q, out); }
-inline void R0QuatSubtract(const R0Quat* a, const R0Quat* b, R0Quat* out) { R0Vec4Subtract(a, b, out); }
-inline void R0QuatScale(const R0Quat* q, float s, R0Quat* out) { R0Vec4Scale(q, s, out); }
+inline float R0QuatDot(const R0Quat* a, const R0Quat* b) {
+    return R0Vec4Dot(a, b);
+}
+inline void R0QuatNegate(const R0Quat* q, R0Quat* out) {
+    R0Vec4Negate(q, out);
+}
+inline void R0QuatSubtract(const R0Quat* a, const R0Quat* b, R0Quat* out) {
+    R0Vec4Subtract(a, b, out);
+}
+inline void R0QuatScale(const R0Quat* q, float s, R0Quat* out) {
+    R0Vec4Scale(q, s, out);
+}
 
 // --- Matrices (each returns 0 unless said otherwise) ------------------------------
 
@@ -143,7 +151,9 @@ inline int32_t R0MatrixGetEulerAngles(const R0Matrix* m, float* rx, float* ry, f
 // order of arguments is accepted.
 int32_t R0MatrixTo4x4(const R0Matrix* m4x3, R0Matrix4x4* m4x4);
 int32_t R0Matrix4x4To4x3(const R0Matrix4x4* m4x4, R0Matrix* m4x3);
-inline int32_t R0MatrixTo4x4(R0Matrix4x4* m4x4, const R0Matrix* m4x3) { return R0MatrixTo4x4(m4x3, m4x4); }
+inline int32_t R0MatrixTo4x4(R0Matrix4x4* m4x4, const R0Matrix* m4x3) {
+    return R0MatrixTo4x4(m4x3, m4x4);
+}
 inline int32_t R0Matrix4x4To4x3(R0Matrix* m4x3, const R0Matrix4x4* m4x4) {
     return R0Matrix4x4To4x3(m4x4, m4x3);
 }

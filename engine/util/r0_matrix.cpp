@@ -10,7 +10,9 @@ constexpr float kAxisUnitLow = 0.99999f;
 constexpr float kEulerEpsilon = 0.00001f;
 constexpr float kEulerPi = 3.14159f;
 
-MpVector3D Row(const R0Matrix* m, int i) { return MpVector3D(m->m[i][0], m->m[i][1], m->m[i][2]); }
+MpVector3D Row(const R0Matrix* m, int i) {
+    return MpVector3D(m->m[i][0], m->m[i][1], m->m[i][2]);
+}
 
 void SetRow(R0Matrix* m, int i, const MpVector3D& v) {
     m->m[i][0] = v.x;
@@ -26,7 +28,9 @@ MpVector3D Times3x3(const MpVector3D& v, const R0Matrix* m) {
                       v.x * a[0][2] + v.y * a[1][2] + v.z * a[2][2]);
 }
 
-MpVector3D Unit(const MpVector3D& v) { return v * (1.0f / R0Vec3Length(&v)); }
+MpVector3D Unit(const MpVector3D& v) {
+    return v * (1.0f / R0Vec3Length(&v));
+}
 
 void FromAffine(const R0Matrix4x4* m, R0Matrix* out) {
     for (int i = 0; i < 4; ++i)
@@ -137,8 +141,8 @@ int32_t R0Matrix4x4Multiply(const R0Matrix4x4* a, const R0Matrix4x4* b, R0Matrix
     R0Matrix4x4 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] +
-                        a->m[i][3] * b->m[3][j];
+            r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] +
+                        a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
     *out = r;
     return 0;
 }

@@ -23,19 +23,26 @@ void R0Vec3Scale(const MpVector3D* v, float s, MpVector3D* out) {
     *out = MpVector3D(v->x * s, v->y * s, v->z * s);
 }
 
-void R0Vec3Negate(const MpVector3D* v, MpVector3D* out) { *out = MpVector3D(-v->x, -v->y, -v->z); }
+void R0Vec3Negate(const MpVector3D* v, MpVector3D* out) {
+    *out = MpVector3D(-v->x, -v->y, -v->z);
+}
 
 void R0Vec3Cross(const MpVector3D* a, const MpVector3D* b, MpVector3D* out) {
-    *out = MpVector3D(a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x);
+    *out =
+        MpVector3D(a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x);
 }
 
 float R0Vec3Dot(const MpVector3D* a, const MpVector3D* b) {
     return a->x * b->x + a->y * b->y + a->z * b->z;
 }
 
-float R0Vec3LengthSquared(const MpVector3D* v) { return R0Vec3Dot(v, v); }
+float R0Vec3LengthSquared(const MpVector3D* v) {
+    return R0Vec3Dot(v, v);
+}
 
-float R0Vec3Length(const MpVector3D* v) { return std::sqrt(R0Vec3LengthSquared(v)); }
+float R0Vec3Length(const MpVector3D* v) {
+    return std::sqrt(R0Vec3LengthSquared(v));
+}
 
 int32_t R0Vec3Normalize(const MpVector3D* v, MpVector3D* out) {
     float s = R0Vec3LengthSquared(v);
@@ -74,7 +81,9 @@ void R0Vec2Subtract(const R0Vector2* a, const R0Vector2* b, R0Vector2* out) {
     *out = R0Vector2{a->x - b->x, a->y - b->y};
 }
 
-float R0Vec2Length(const R0Vector2* v) { return std::sqrt(v->x * v->x + v->y * v->y); }
+float R0Vec2Length(const R0Vector2* v) {
+    return std::sqrt(v->x * v->x + v->y * v->y);
+}
 
 void R0Vec4Subtract(const R0Vector4* a, const R0Vector4* b, R0Vector4* out) {
     *out = R0Vector4{a->x - b->x, a->y - b->y, a->z - b->z, a->w - b->w};
@@ -84,7 +93,9 @@ void R0Vec4Scale(const R0Vector4* v, float s, R0Vector4* out) {
     *out = R0Vector4{v->x * s, v->y * s, v->z * s, v->w * s};
 }
 
-void R0Vec4Negate(const R0Vector4* v, R0Vector4* out) { *out = R0Vector4{-v->x, -v->y, -v->z, -v->w}; }
+void R0Vec4Negate(const R0Vector4* v, R0Vector4* out) {
+    *out = R0Vector4{-v->x, -v->y, -v->z, -v->w};
+}
 
 float R0Vec4Dot(const R0Vector4* a, const R0Vector4* b) {
     return a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;

@@ -36,9 +36,9 @@ class UtData;
 // Results.
 enum : int32_t {
     RS_RES_OK = 0,
-    RS_RES_ERR_WRONG_ORDER = -3,    // converter's source order is not the record's
-    RS_RES_ERR_NO_MEMORY = -4,      // reading ran out of memory (what was read stays)
-    RS_RES_ERR_BAD_RECORD = -3010,  // not converted, or malformed
+    RS_RES_ERR_WRONG_ORDER = -3,   // converter's source order is not the record's
+    RS_RES_ERR_NO_MEMORY = -4,     // reading ran out of memory (what was read stays)
+    RS_RES_ERR_BAD_RECORD = -3010, // not converted, or malformed
 };
 
 // State flag bits (native, never swapped).

@@ -97,8 +97,7 @@ bool RsResWalkElements(RsResWalk& w, uint64_t at, uint64_t end, uint32_t flags, 
             if (!Word(w, at, end, &elementSize) || !Word(w, at + 4, end, &length) ||
                 !Word(w, at + 8, end, &encoding))
                 return false;
-            if (elementSize != 12 + RsResPadded(length) ||
-                !Text(w, at + 12, end, length, encoding))
+            if (elementSize != 12 + RsResPadded(length) || !Text(w, at + 12, end, length, encoding))
                 return false;
             at += elementSize;
             break;

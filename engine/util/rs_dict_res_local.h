@@ -25,28 +25,61 @@ template <typename A, typename F> bool RsResVisitColumn(A& column, F&& f) {
     using UtT = UtTable;
     auto as = [&](auto* tag) -> auto& {
         using T = std::remove_pointer_t<decltype(tag)>;
-        using Col = std::conditional_t<std::is_const_v<A>, const UtT::TypedArray<T>,
-                                       UtT::TypedArray<T>>;
+        using Col =
+            std::conditional_t<std::is_const_v<A>, const UtT::TypedArray<T>, UtT::TypedArray<T>>;
         return static_cast<Col&>(column);
     };
     switch (column.GetType()) {
-    case UT_TYPE_ULONG: f(as((uint32_t*)nullptr)); return true;
-    case UT_TYPE_SLONG: f(as((int32_t*)nullptr)); return true;
-    case UT_TYPE_FLOAT: f(as((float*)nullptr)); return true;
-    case UT_TYPE_STRING: f(as((UtString*)nullptr)); return true;
-    case UT_TYPE_VECTOR3D: f(as((MpVector3D*)nullptr)); return true;
-    case UT_TYPE_UTDICT: f(as((UtDict*)nullptr)); return true;
-    case UT_TYPE_UTTABLE: f(as((UtTable*)nullptr)); return true;
-    case UT_TYPE_UTDATA: f(as((UtData*)nullptr)); return true;
-    case UT_TYPE_ULONG_ARRAY: f(as((UtT::TypedArray<uint32_t>*)nullptr)); return true;
-    case UT_TYPE_SLONG_ARRAY: f(as((UtT::TypedArray<int32_t>*)nullptr)); return true;
-    case UT_TYPE_FLOAT_ARRAY: f(as((UtT::TypedArray<float>*)nullptr)); return true;
-    case UT_TYPE_STRING_ARRAY: f(as((UtT::TypedArray<UtString>*)nullptr)); return true;
-    case UT_TYPE_VECTOR3D_ARRAY: f(as((UtT::TypedArray<MpVector3D>*)nullptr)); return true;
-    case UT_TYPE_UTDICT_ARRAY: f(as((UtT::TypedArray<UtDict>*)nullptr)); return true;
-    case UT_TYPE_UTTABLE_ARRAY: f(as((UtT::TypedArray<UtTable>*)nullptr)); return true;
-    case UT_TYPE_UTDATA_ARRAY: f(as((UtT::TypedArray<UtData>*)nullptr)); return true;
-    default: return false;
+    case UT_TYPE_ULONG:
+        f(as((uint32_t*)nullptr));
+        return true;
+    case UT_TYPE_SLONG:
+        f(as((int32_t*)nullptr));
+        return true;
+    case UT_TYPE_FLOAT:
+        f(as((float*)nullptr));
+        return true;
+    case UT_TYPE_STRING:
+        f(as((UtString*)nullptr));
+        return true;
+    case UT_TYPE_VECTOR3D:
+        f(as((MpVector3D*)nullptr));
+        return true;
+    case UT_TYPE_UTDICT:
+        f(as((UtDict*)nullptr));
+        return true;
+    case UT_TYPE_UTTABLE:
+        f(as((UtTable*)nullptr));
+        return true;
+    case UT_TYPE_UTDATA:
+        f(as((UtData*)nullptr));
+        return true;
+    case UT_TYPE_ULONG_ARRAY:
+        f(as((UtT::TypedArray<uint32_t>*)nullptr));
+        return true;
+    case UT_TYPE_SLONG_ARRAY:
+        f(as((UtT::TypedArray<int32_t>*)nullptr));
+        return true;
+    case UT_TYPE_FLOAT_ARRAY:
+        f(as((UtT::TypedArray<float>*)nullptr));
+        return true;
+    case UT_TYPE_STRING_ARRAY:
+        f(as((UtT::TypedArray<UtString>*)nullptr));
+        return true;
+    case UT_TYPE_VECTOR3D_ARRAY:
+        f(as((UtT::TypedArray<MpVector3D>*)nullptr));
+        return true;
+    case UT_TYPE_UTDICT_ARRAY:
+        f(as((UtT::TypedArray<UtDict>*)nullptr));
+        return true;
+    case UT_TYPE_UTTABLE_ARRAY:
+        f(as((UtT::TypedArray<UtTable>*)nullptr));
+        return true;
+    case UT_TYPE_UTDATA_ARRAY:
+        f(as((UtT::TypedArray<UtData>*)nullptr));
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -108,7 +108,8 @@ uint64_t ReadTable(const uint8_t* p, uint64_t at, uint32_t count, Table& table) 
         std::unique_ptr<UtTable::Array> column(UtTableArrayCreate(RsResLoadWord(p + at + 4)));
         if (column == nullptr)
             throw std::bad_alloc();
-        RsResVisitColumn(*column, [&](auto& typed) { ReadElements(p, at + 16, flags, elements, typed); });
+        RsResVisitColumn(*column,
+                         [&](auto& typed) { ReadElements(p, at + 16, flags, elements, typed); });
         fresh.columns.push_back(std::move(column));
         fresh.columnTags.push_back(RsResLoadWord(p + at + byteSize));
         at += uint64_t(byteSize) + 4;

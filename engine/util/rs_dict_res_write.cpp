@@ -3,8 +3,8 @@
 // The size is computed first (refusing what could not be read back), then
 // one zeroed block is filled front to back; each count and size word is
 // patched once its part is written. Words go out through the converter.
-#include "engine/util/rs_dict_res_local.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/util/rs_dict_res_local.h"
 #include "engine/util/ut_debug.h"
 
 #include <limits>
@@ -30,10 +30,18 @@ bool SizeDict(const UtDict& dict, uint32_t depth, uint64_t* size);
 bool SizeTable(const Table& table, uint32_t depth, uint64_t* size);
 bool SizeColumn(const UtTable::Array& column, uint32_t depth, uint64_t* size);
 
-bool SizeElement(uint32_t, uint32_t, uint64_t* size) { return *size += 4, true; }
-bool SizeElement(int32_t, uint32_t, uint64_t* size) { return *size += 4, true; }
-bool SizeElement(float, uint32_t, uint64_t* size) { return *size += 4, true; }
-bool SizeElement(const MpVector3D&, uint32_t, uint64_t* size) { return *size += 12, true; }
+bool SizeElement(uint32_t, uint32_t, uint64_t* size) {
+    return *size += 4, true;
+}
+bool SizeElement(int32_t, uint32_t, uint64_t* size) {
+    return *size += 4, true;
+}
+bool SizeElement(float, uint32_t, uint64_t* size) {
+    return *size += 4, true;
+}
+bool SizeElement(const MpVector3D&, uint32_t, uint64_t* size) {
+    return *size += 12, true;
+}
 bool SizeElement(const UtString& s, uint32_t, uint64_t* size) {
     *size += 12 + RsResPadded(TextLength(s));
     return true;
@@ -49,15 +57,12 @@ bool SizeElement(const Table& t, uint32_t depth, uint64_t* size) {
     *size += 4;
     return SizeTable(t, depth + 1, size);
 }
-template <typename T>
-bool SizeColumnT(const Column<T>& column, uint32_t depth, uint64_t* size);
-template <typename T>
-bool SizeElement(const Column<T>& nested, uint32_t depth, uint64_t* size) {
+template <typename T> bool SizeColumnT(const Column<T>& column, uint32_t depth, uint64_t* size);
+template <typename T> bool SizeElement(const Column<T>& nested, uint32_t depth, uint64_t* size) {
     return SizeColumnT(nested, depth + 1, size);
 }
 
-template <typename T>
-bool SizeColumnT(const Column<T>& column, uint32_t depth, uint64_t* size) {
+template <typename T> bool SizeColumnT(const Column<T>& column, uint32_t depth, uint64_t* size) {
     if (depth > RS_RES_MAX_DEPTH)
         return false;
     *size += sizeof(RsResColumnHeader);
@@ -174,9 +179,15 @@ struct Out {
 uint32_t FillDict(const UtDict& dict, Out& out);
 uint32_t FillTable(const Table& table, Out& out);
 
-void FillElement(uint32_t v, Out& out) { out.Word(v); }
-void FillElement(int32_t v, Out& out) { out.Word(static_cast<uint32_t>(v)); }
-void FillElement(float v, Out& out) { out.Float(v); }
+void FillElement(uint32_t v, Out& out) {
+    out.Word(v);
+}
+void FillElement(int32_t v, Out& out) {
+    out.Word(static_cast<uint32_t>(v));
+}
+void FillElement(float v, Out& out) {
+    out.Float(v);
+}
 void FillElement(const MpVector3D& v, Out& out) {
     out.Float(v.x);
     out.Float(v.y);
@@ -278,8 +289,8 @@ uint32_t FillDict(const UtDict& dict, Out& out) {
         }
         case UT_TYPE_UTDICT:
         case UT_TYPE_UTDATA: {
-            const UtDict& nested = type == UT_TYPE_UTDICT ? value.GetUtDict()
-                                                          : value.GetUtData().GetRootContainer();
+            const UtDict& nested =
+                type == UT_TYPE_UTDICT ? value.GetUtDict() : value.GetUtData().GetRootContainer();
             FillEntry(out, key, type, 0, 0, 0);
             out.Patch(start + 16, FillDict(nested, out));
             break;
@@ -300,7 +311,7 @@ uint32_t FillDict(const UtDict& dict, Out& out) {
 
 uint32_t Clamp(uint64_t size) {
     return size > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                        : static_cast<uint32_t>(size);
+                                                       : static_cast<uint32_t>(size);
 }
 
 } // namespace
@@ -358,9 +369,14 @@ void* RsDictResCreate(const UtDict& dict, const UtEndian* converter, uint32_t* o
         return nullptr;
     uint8_t order;
     switch (converter->GetTargetOrder()) {
-    case UT_BYTEORDER_BIG: order = RS_RES_BIG_ENDIAN; break;
-    case UT_BYTEORDER_LITTLE: order = RS_RES_LITTLE_ENDIAN; break;
-    default: return nullptr;
+    case UT_BYTEORDER_BIG:
+        order = RS_RES_BIG_ENDIAN;
+        break;
+    case UT_BYTEORDER_LITTLE:
+        order = RS_RES_LITTLE_ENDIAN;
+        break;
+    default:
+        return nullptr;
     }
     uint64_t size = sizeof(RsResHeader);
     if (!SizeDict(dict, 0, &size) || size > std::numeric_limits<uint32_t>::max())

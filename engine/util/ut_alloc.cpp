@@ -29,17 +29,37 @@ void* AllocateOrThrow(std::size_t size) {
 }
 } // namespace
 
-void* operator new(std::size_t size) { return AllocateOrThrow(size); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
+void* operator new(std::size_t size) {
+    return AllocateOrThrow(size);
+}
+void* operator new[](std::size_t size) {
+    return AllocateOrThrow(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(size);
+}
 
-void operator delete(void* block) noexcept { R0MemFree(block); }
-void operator delete[](void* block) noexcept { R0MemFree(block); }
-void operator delete(void* block, std::size_t) noexcept { R0MemFree(block); }
-void operator delete[](void* block, std::size_t) noexcept { R0MemFree(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { R0MemFree(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { R0MemFree(block); }
+void operator delete(void* block) noexcept {
+    R0MemFree(block);
+}
+void operator delete[](void* block) noexcept {
+    R0MemFree(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    R0MemFree(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    R0MemFree(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    R0MemFree(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    R0MemFree(block);
+}
 
 // Named by the link of every program, so this file is always part of it even
 // where a runtime library already offers the operators.

@@ -14,8 +14,7 @@
 
 // Puts items into their initial (value-initialised, for plain types zero)
 // state.
-template <typename T>
-struct UtArrayDefaultInit {
+template <typename T> struct UtArrayDefaultInit {
     static void Reset(T* items, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i)
             items[i] = T();
@@ -23,11 +22,10 @@ struct UtArrayDefaultInit {
 };
 
 // B = 1: the items are reset at construction; B = 0: they are left as built.
-template <typename T, uint32_t N, int B, typename Init = UtArrayDefaultInit<T>>
-class UtArray {
+template <typename T, uint32_t N, int B, typename Init = UtArrayDefaultInit<T>> class UtArray {
     static_assert(N > 0, "an array needs at least one slot");
 
-public:
+  public:
     UtArray() {
         if (B != 0)
             Init::Reset(m_items, N);
@@ -76,7 +74,7 @@ public:
     T* GetData() { return m_items; }
     const T* GetData() const { return m_items; }
 
-private:
+  private:
     uint32_t m_count = 0;
     T m_items[N];
 };
@@ -85,9 +83,8 @@ private:
 // Elements are constructed (value-initialised) with the array and destroyed
 // with it. When the block cannot be had the capacity is 0 and At answers a
 // scratch element.
-template <typename T, int A = 0, int B = 0>
-class UtDynamicArray {
-public:
+template <typename T, int A = 0, int B = 0> class UtDynamicArray {
+  public:
     explicit UtDynamicArray(uint32_t capacity) : m_heap(R0MemGetCurrentHeap()) {
         uint64_t bytes = uint64_t(capacity) * sizeof(T);
         if (capacity == 0 || bytes > UINT32_MAX)
@@ -132,7 +129,7 @@ public:
     uint32_t GetCount() const { return m_count; }
     uint32_t GetCapacity() const { return m_capacity; }
 
-private:
+  private:
     uint32_t m_capacity = 0;
     uint32_t m_count = 0;
     T* m_items = nullptr;

@@ -149,8 +149,7 @@ class UtData {
     int32_t SetValueByName(UtDict* container, const UtString& name, const UtVariant& value,
                            int32_t row);
     UtVariant& GetValue(UtDict* container, UtKeyId key, UtVariant& out, int32_t row);
-    UtVariant& GetValueByName(UtDict* container, const UtString& name, UtVariant& out,
-                              int32_t row);
+    UtVariant& GetValueByName(UtDict* container, const UtString& name, UtVariant& out, int32_t row);
     bool HasKey(UtDict* container, UtKeyId key);
     bool HasKeyByName(UtDict* container, const UtString& name);
     bool RemoveValue(UtDict* container, UtKeyId key);

@@ -30,20 +30,26 @@ bool IsCellType(uint32_t type) {
 
 int32_t WriteCell(UtTable* t, uint32_t row, uint32_t column, const UtVariant& v) {
     switch (v.GetType()) {
-    case UT_TYPE_ULONG: return UtTableSetU32(t, row, column, v.GetU32Const());
-    case UT_TYPE_SLONG: return UtTableSetS32(t, row, column, v.GetS32Const());
-    case UT_TYPE_FLOAT: return UtTableSetF32(t, row, column, v.GetF32Const());
-    case UT_TYPE_STRING: return UtTableSetString(t, row, column, v.GetUtString());
-    case UT_TYPE_VECTOR3D: return UtTableSetVector(t, row, column, v.GetMpVector3D());
-    case UT_TYPE_UTDATA: return UtTableSetData(t, row, column, v.GetUtData());
-    default: return -2;
+    case UT_TYPE_ULONG:
+        return UtTableSetU32(t, row, column, v.GetU32Const());
+    case UT_TYPE_SLONG:
+        return UtTableSetS32(t, row, column, v.GetS32Const());
+    case UT_TYPE_FLOAT:
+        return UtTableSetF32(t, row, column, v.GetF32Const());
+    case UT_TYPE_STRING:
+        return UtTableSetString(t, row, column, v.GetUtString());
+    case UT_TYPE_VECTOR3D:
+        return UtTableSetVector(t, row, column, v.GetMpVector3D());
+    case UT_TYPE_UTDATA:
+        return UtTableSetData(t, row, column, v.GetUtData());
+    default:
+        return -2;
     }
 }
 
 template <typename T, typename Arg>
-bool Take(int32_t (*get)(const UtTable*, uint32_t, uint32_t, T*),
-          UtVariant& (UtVariant::*set)(Arg), const UtTable* t, uint32_t row, uint32_t column,
-          UtVariant& out) {
+bool Take(int32_t (*get)(const UtTable*, uint32_t, uint32_t, T*), UtVariant& (UtVariant::*set)(Arg),
+          const UtTable* t, uint32_t row, uint32_t column, UtVariant& out) {
     T v;
     if (get(t, row, column, &v) != 0)
         return false;
@@ -54,13 +60,18 @@ bool Take(int32_t (*get)(const UtTable*, uint32_t, uint32_t, T*),
 // Reads the cell into the empty out value; false when it cannot be read.
 bool ReadCell(const UtTable* t, uint32_t row, uint32_t column, UtVariant& out) {
     switch (t->GetColumnType(column)) {
-    case UT_TYPE_ULONG: return Take(UtTableGetU32, &UtVariant::SetU32, t, row, column, out);
-    case UT_TYPE_SLONG: return Take(UtTableGetS32, &UtVariant::SetS32, t, row, column, out);
-    case UT_TYPE_FLOAT: return Take(UtTableGetF32, &UtVariant::SetF32, t, row, column, out);
-    case UT_TYPE_STRING: return Take(UtTableGetString, &UtVariant::SetString, t, row, column, out);
+    case UT_TYPE_ULONG:
+        return Take(UtTableGetU32, &UtVariant::SetU32, t, row, column, out);
+    case UT_TYPE_SLONG:
+        return Take(UtTableGetS32, &UtVariant::SetS32, t, row, column, out);
+    case UT_TYPE_FLOAT:
+        return Take(UtTableGetF32, &UtVariant::SetF32, t, row, column, out);
+    case UT_TYPE_STRING:
+        return Take(UtTableGetString, &UtVariant::SetString, t, row, column, out);
     case UT_TYPE_VECTOR3D:
         return Take(UtTableGetVector, &UtVariant::SetMpVector3D, t, row, column, out);
-    case UT_TYPE_UTDATA: return Take(UtTableGetData, &UtVariant::SetUtData, t, row, column, out);
+    case UT_TYPE_UTDATA:
+        return Take(UtTableGetData, &UtVariant::SetUtData, t, row, column, out);
     default:
         UtDebugPrint("UtData::GetValue() - invalid type");
         return false;
@@ -104,7 +115,6 @@ int32_t UtDataColumnFor(UtDict& container, UtKeyId key, uint32_t type, uint32_t*
     *column = uint32_t(added);
     return 0;
 }
-
 
 UtTable* UtDataGetTable(UtDict& container) {
     auto it = container.Find(UtDataGetReservedKeys().table);
@@ -220,11 +230,16 @@ uint32_t UtData::GetArraySize(UtDict* container, UtKeyId key, int32_t row) {
         return 0;
     const uint32_t r = uint32_t(row);
     switch (table->GetColumnType(column)) {
-    case UT_TYPE_ULONG_ARRAY: return UtTableGetU32ArraySize(table, r, column);
-    case UT_TYPE_SLONG_ARRAY: return UtTableGetS32ArraySize(table, r, column);
-    case UT_TYPE_FLOAT_ARRAY: return UtTableGetF32ArraySize(table, r, column);
-    case UT_TYPE_STRING_ARRAY: return UtTableGetStringArraySize(table, r, column);
-    case UT_TYPE_VECTOR3D_ARRAY: return UtTableGetVectorArraySize(table, r, column);
+    case UT_TYPE_ULONG_ARRAY:
+        return UtTableGetU32ArraySize(table, r, column);
+    case UT_TYPE_SLONG_ARRAY:
+        return UtTableGetS32ArraySize(table, r, column);
+    case UT_TYPE_FLOAT_ARRAY:
+        return UtTableGetF32ArraySize(table, r, column);
+    case UT_TYPE_STRING_ARRAY:
+        return UtTableGetStringArraySize(table, r, column);
+    case UT_TYPE_VECTOR3D_ARRAY:
+        return UtTableGetVectorArraySize(table, r, column);
     default:
         UtDebugPrint("Field type is not a supported array type.");
         return 0;

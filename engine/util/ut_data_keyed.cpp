@@ -28,10 +28,14 @@ UtTable* Cell(UtDict* c, UtKeyId key, uint32_t* column) {
 
 template <typename T> T* Numeric(UtVariant* e) {
     switch (e->GetType()) {
-    case UT_TYPE_ULONG: return reinterpret_cast<T*>(&e->GetU32());
-    case UT_TYPE_SLONG: return reinterpret_cast<T*>(&e->GetS32());
-    case UT_TYPE_FLOAT: return reinterpret_cast<T*>(&e->GetF32());
-    default: return nullptr;
+    case UT_TYPE_ULONG:
+        return reinterpret_cast<T*>(&e->GetU32());
+    case UT_TYPE_SLONG:
+        return reinterpret_cast<T*>(&e->GetS32());
+    case UT_TYPE_FLOAT:
+        return reinterpret_cast<T*>(&e->GetF32());
+    default:
+        return nullptr;
     }
 }
 
@@ -111,21 +115,27 @@ float* UtDataGetF32Ptr(UtData* data, UtDict* container, UtKeyId key, int32_t row
 UtString* UtDataGetStringPtr(UtData* data, UtDict* container, UtKeyId key, int32_t row) {
     return Get<UtString>(
         data, container, key, row,
-        [](UtVariant* e) { return Typed<UT_TYPE_STRING>(e, [](UtVariant* v) { return &v->GetUtString(); }); },
+        [](UtVariant* e) {
+            return Typed<UT_TYPE_STRING>(e, [](UtVariant* v) { return &v->GetUtString(); });
+        },
         UtTableGetStringPtr);
 }
 
 MpVector3D* UtDataGetVectorPtr(UtData* data, UtDict* container, UtKeyId key, int32_t row) {
     return Get<MpVector3D>(
         data, container, key, row,
-        [](UtVariant* e) { return Typed<UT_TYPE_VECTOR3D>(e, [](UtVariant* v) { return &v->GetMpVector3D(); }); },
+        [](UtVariant* e) {
+            return Typed<UT_TYPE_VECTOR3D>(e, [](UtVariant* v) { return &v->GetMpVector3D(); });
+        },
         UtTableGetVectorPtr);
 }
 
 UtData* UtDataGetDataPtr(UtData* data, UtDict* container, UtKeyId key, int32_t row) {
     return Get<UtData>(
         data, container, key, row,
-        [](UtVariant* e) { return Typed<UT_TYPE_UTDATA>(e, [](UtVariant* v) { return &v->GetUtData(); }); },
+        [](UtVariant* e) {
+            return Typed<UT_TYPE_UTDATA>(e, [](UtVariant* v) { return &v->GetUtData(); });
+        },
         UtTableGetDataPtr);
 }
 

@@ -40,8 +40,7 @@ int32_t UtDataSetU32(UtData* data, UtDict* container, UtKeyId key, const uint32_
                      int32_t row);
 int32_t UtDataSetS32(UtData* data, UtDict* container, UtKeyId key, const int32_t* value,
                      int32_t row);
-int32_t UtDataSetF32(UtData* data, UtDict* container, UtKeyId key, const float* value,
-                     int32_t row);
+int32_t UtDataSetF32(UtData* data, UtDict* container, UtKeyId key, const float* value, int32_t row);
 int32_t UtDataSetString(UtData* data, UtDict* container, UtKeyId key, const UtString* value,
                         int32_t row);
 int32_t UtDataSetData(UtData* data, UtDict* container, UtKeyId key, const UtData* value,

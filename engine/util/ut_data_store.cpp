@@ -179,8 +179,7 @@ int32_t UtData::Load(uint32_t location, const UtString* subPath, const UtString&
     return result;
 }
 
-bool UtData::InitContainer(UtDict* parent, UtDict& container, const UtString& name,
-                           bool dynamic) {
+bool UtData::InitContainer(UtDict* parent, UtDict& container, const UtString& name, bool dynamic) {
     if (!dynamic) {
         UtDataInitStaticContainer(parent, container, name);
         return true;

@@ -7,7 +7,8 @@ uint16_t UtEndianByteSwap16(uint16_t value) {
 }
 
 uint32_t UtEndianByteSwap32(uint32_t value) {
-    return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) | (value << 24);
+    return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) |
+           (value << 24);
 }
 
 // The two halves exchanged and each reversed: the full reversal of 8 bytes.
@@ -20,8 +21,7 @@ uint64_t UtEndianByteSwap64(uint64_t value) {
 namespace {
 // Works on the bytes where they lie, so neither alignment nor the float's
 // value matters.
-template <typename Bits, typename Value>
-void SwapInPlace(Value* value, Bits (*swap)(Bits)) {
+template <typename Bits, typename Value> void SwapInPlace(Value* value, Bits (*swap)(Bits)) {
     static_assert(sizeof(Bits) == sizeof(Value));
     Bits bits;
     std::memcpy(&bits, value, sizeof bits);
@@ -30,14 +30,30 @@ void SwapInPlace(Value* value, Bits (*swap)(Bits)) {
 }
 } // namespace
 
-void UtEndianByteSwap::SwapF64(double* value) const { SwapInPlace<uint64_t>(value, UtEndianByteSwap64); }
-void UtEndianByteSwap::SwapU64(uint64_t* value) const { SwapInPlace<uint64_t>(value, UtEndianByteSwap64); }
-void UtEndianByteSwap::SwapS64(int64_t* value) const { SwapInPlace<uint64_t>(value, UtEndianByteSwap64); }
-void UtEndianByteSwap::SwapF32(float* value) const { SwapInPlace<uint32_t>(value, UtEndianByteSwap32); }
-void UtEndianByteSwap::SwapS32(int32_t* value) const { SwapInPlace<uint32_t>(value, UtEndianByteSwap32); }
-void UtEndianByteSwap::SwapU32(uint32_t* value) const { SwapInPlace<uint32_t>(value, UtEndianByteSwap32); }
-void UtEndianByteSwap::SwapU16(uint16_t* value) const { SwapInPlace<uint16_t>(value, UtEndianByteSwap16); }
-void UtEndianByteSwap::SwapS16(int16_t* value) const { SwapInPlace<uint16_t>(value, UtEndianByteSwap16); }
+void UtEndianByteSwap::SwapF64(double* value) const {
+    SwapInPlace<uint64_t>(value, UtEndianByteSwap64);
+}
+void UtEndianByteSwap::SwapU64(uint64_t* value) const {
+    SwapInPlace<uint64_t>(value, UtEndianByteSwap64);
+}
+void UtEndianByteSwap::SwapS64(int64_t* value) const {
+    SwapInPlace<uint64_t>(value, UtEndianByteSwap64);
+}
+void UtEndianByteSwap::SwapF32(float* value) const {
+    SwapInPlace<uint32_t>(value, UtEndianByteSwap32);
+}
+void UtEndianByteSwap::SwapS32(int32_t* value) const {
+    SwapInPlace<uint32_t>(value, UtEndianByteSwap32);
+}
+void UtEndianByteSwap::SwapU32(uint32_t* value) const {
+    SwapInPlace<uint32_t>(value, UtEndianByteSwap32);
+}
+void UtEndianByteSwap::SwapU16(uint16_t* value) const {
+    SwapInPlace<uint16_t>(value, UtEndianByteSwap16);
+}
+void UtEndianByteSwap::SwapS16(int16_t* value) const {
+    SwapInPlace<uint16_t>(value, UtEndianByteSwap16);
+}
 
 constinit const UtEndianBToN g_UtEndianBToN;
 constinit const UtEndianNToB g_UtEndianNToB;

@@ -17,7 +17,7 @@ enum UtByteOrder : uint32_t {
 };
 
 class UtEndian {
-public:
+  public:
     virtual void SwapF64(double* value) const = 0;
     virtual void SwapU64(uint64_t* value) const = 0;
     virtual void SwapS64(int64_t* value) const = 0;
@@ -29,14 +29,14 @@ public:
     virtual uint32_t GetSourceOrder() const = 0;
     virtual uint32_t GetTargetOrder() const = 0;
 
-protected:
+  protected:
     constexpr UtEndian() = default;
     ~UtEndian() = default; // the converters are static and never deleted
 };
 
 // Reverses the bytes of every value.
 class UtEndianByteSwap : public UtEndian {
-public:
+  public:
     void SwapF64(double* value) const override;
     void SwapU64(uint64_t* value) const override;
     void SwapS64(int64_t* value) const override;
@@ -46,14 +46,14 @@ public:
     void SwapU16(uint16_t* value) const override;
     void SwapS16(int16_t* value) const override;
 
-protected:
+  protected:
     constexpr UtEndianByteSwap() = default;
     ~UtEndianByteSwap() = default;
 };
 
 // Leaves every value as it is.
 class UtEndianNoSwap : public UtEndian {
-public:
+  public:
     void SwapF64(double*) const override {}
     void SwapU64(uint64_t*) const override {}
     void SwapS64(int64_t*) const override {}
@@ -63,7 +63,7 @@ public:
     void SwapU16(uint16_t*) const override {}
     void SwapS16(int16_t*) const override {}
 
-protected:
+  protected:
     constexpr UtEndianNoSwap() = default;
     ~UtEndianNoSwap() = default;
 };
@@ -71,21 +71,22 @@ protected:
 // Which of the two does the work for each side, by the host's byte order.
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "mixed byte order host");
-using UtEndianBigSide =
-    std::conditional_t<std::endian::native == std::endian::little, UtEndianByteSwap, UtEndianNoSwap>;
-using UtEndianLittleSide =
-    std::conditional_t<std::endian::native == std::endian::little, UtEndianNoSwap, UtEndianByteSwap>;
+using UtEndianBigSide = std::conditional_t<std::endian::native == std::endian::little,
+                                           UtEndianByteSwap, UtEndianNoSwap>;
+using UtEndianLittleSide = std::conditional_t<std::endian::native == std::endian::little,
+                                              UtEndianNoSwap, UtEndianByteSwap>;
 
-template <typename Side, uint32_t Source, uint32_t Target>
-class UtEndianConverter : public Side {
-public:
+template <typename Side, uint32_t Source, uint32_t Target> class UtEndianConverter : public Side {
+  public:
     constexpr UtEndianConverter() = default;
     uint32_t GetSourceOrder() const final { return Source; }
     uint32_t GetTargetOrder() const final { return Target; }
 };
 
-class UtEndianBToN final : public UtEndianConverter<UtEndianBigSide, UT_BYTEORDER_BIG, UT_BYTEORDER_NATIVE> {};
-class UtEndianNToB final : public UtEndianConverter<UtEndianBigSide, UT_BYTEORDER_NATIVE, UT_BYTEORDER_BIG> {};
+class UtEndianBToN final
+    : public UtEndianConverter<UtEndianBigSide, UT_BYTEORDER_BIG, UT_BYTEORDER_NATIVE> {};
+class UtEndianNToB final
+    : public UtEndianConverter<UtEndianBigSide, UT_BYTEORDER_NATIVE, UT_BYTEORDER_BIG> {};
 class UtEndianNToL final
     : public UtEndianConverter<UtEndianLittleSide, UT_BYTEORDER_NATIVE, UT_BYTEORDER_LITTLE> {};
 class UtEndianLToN final

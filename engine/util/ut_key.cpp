@@ -21,9 +21,13 @@ void Build() {
 }
 } // namespace
 
-void UtCrc32BuildTable() { std::call_once(g_built, Build); }
+void UtCrc32BuildTable() {
+    std::call_once(g_built, Build);
+}
 
-const uint32_t* UtCrc32Table() { return g_table; }
+const uint32_t* UtCrc32Table() {
+    return g_table;
+}
 
 uint32_t UtCrc32Update(uint32_t previous, const void* bytes, uint32_t byteCount) {
     UtCrc32BuildTable();
@@ -34,7 +38,9 @@ uint32_t UtCrc32Update(uint32_t previous, const void* bytes, uint32_t byteCount)
     return ~c;
 }
 
-uint32_t UtCrc32(const void* bytes, uint32_t byteCount) { return UtCrc32Update(0, bytes, byteCount); }
+uint32_t UtCrc32(const void* bytes, uint32_t byteCount) {
+    return UtCrc32Update(0, bytes, byteCount);
+}
 
 UtKeyId UtDictKeyFromName(const char* name) {
     return name == nullptr ? 0 : UtCrc32(name, uint32_t(std::strlen(name)));

@@ -10,15 +10,14 @@
 #include <cstdint>
 #include <new>
 
-template <typename T>
-class UtList {
-public:
+template <typename T> class UtList {
+  public:
     struct Node : r0listnode {
         T value;
     };
 
     class Iterator {
-    public:
+      public:
         explicit Iterator(Node* node = nullptr) : m_node(node) {}
         virtual ~Iterator() = default;
         Iterator(const Iterator&) = default;
@@ -33,7 +32,7 @@ public:
         bool operator==(const Iterator& other) const { return m_node == other.m_node; }
         Node* GetNode() const { return m_node; }
 
-    private:
+      private:
         Node* m_node; // null at the end
     };
 
@@ -73,10 +72,8 @@ public:
     Iterator end() const { return Iterator(); }
     const R0List& GetList() const { return m_list; }
 
-private:
-    static Node* NewNode(const T& value) {
-        return new (std::nothrow) Node{r0listnode{}, value};
-    }
+  private:
+    static Node* NewNode(const T& value) { return new (std::nothrow) Node{r0listnode{}, value}; }
     static int32_t EqualsValue(const r0listnode* node, const void* key) {
         return static_cast<const Node*>(node)->value == *static_cast<const T*>(key) ? 1 : 0;
     }

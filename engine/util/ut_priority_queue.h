@@ -18,19 +18,18 @@
 
 #include <cstdint>
 
-template <typename T, uint32_t N>
-class UtPriorityQueue {
-public:
+template <typename T, uint32_t N> class UtPriorityQueue {
+  public:
     // A saved iteration cursor. It stays attached to its queue (and follows
     // removals) from SaveState until RestoreState or its destruction.
     class State {
-    public:
+      public:
         State() = default;
         ~State() { Detach(); }
         State(const State&) = delete;
         State& operator=(const State&) = delete;
 
-    private:
+      private:
         friend class UtPriorityQueue;
         void Detach() {
             if (m_owner != nullptr)
@@ -142,7 +141,7 @@ public:
         Unregister(state);
     }
 
-protected:
+  protected:
     // The item at the cursor (stepping to the next non-empty level when the
     // cursor is null), with the cursor moved past it; null at the end.
     T* Advance(uint16_t* level, T** cursor) const {
@@ -157,12 +156,12 @@ protected:
         return item;
     }
 
-    uint32_t m_count = 0;        // items queued
-    T* m_heads[N] = {};          // first item of each level
-    uint16_t m_cursorLevel = 0;  // level of the iteration
-    T* m_cursor = nullptr;       // next item of the iteration
+    uint32_t m_count = 0;       // items queued
+    T* m_heads[N] = {};         // first item of each level
+    uint16_t m_cursorLevel = 0; // level of the iteration
+    T* m_cursor = nullptr;      // next item of the iteration
 
-private:
+  private:
     void Unregister(State* state) {
         for (State** p = &m_saved; *p != nullptr; p = &(*p)->m_nextSaved) {
             if (*p == state) {

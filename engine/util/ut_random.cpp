@@ -9,4 +9,6 @@ int32_t UtRand() {
     return int32_t((g_state >> 16) & 0x7FFF);
 }
 
-void UtSrand(uint32_t seed) { g_state = seed; }
+void UtSrand(uint32_t seed) {
+    g_state = seed;
+}

@@ -14,7 +14,9 @@ uint32_t g_nativeEncoding = R0_TEXT_ANSI;
 // A shared empty text, long enough to read as 8-bit or UTF-16.
 const char kEmptyText[4] = {0, 0, 0, 0};
 
-char* InlineBytes(UtStrBuffer* s) { return reinterpret_cast<char*>(s + 1); }
+char* InlineBytes(UtStrBuffer* s) {
+    return reinterpret_cast<char*>(s + 1);
+}
 
 void SetUp(UtStrBuffer* s, uint32_t flags, uint32_t capacity, char* characters) {
     s->flags = flags;
@@ -126,11 +128,17 @@ UtStrBuffer* UtStrNew() {
     return s;
 }
 
-UtStrBuffer* UtStrNewFixed256() { return NewInlineBlock(256, UT_STR_KIND_FIXED_256_HEAP); }
+UtStrBuffer* UtStrNewFixed256() {
+    return NewInlineBlock(256, UT_STR_KIND_FIXED_256_HEAP);
+}
 
-UtStrBuffer* UtStrNewInline(uint32_t n) { return NewInlineBlock(n, UT_STR_KIND_FIXED_HEAP); }
+UtStrBuffer* UtStrNewInline(uint32_t n) {
+    return NewInlineBlock(n, UT_STR_KIND_FIXED_HEAP);
+}
 
-void UtStrInitFixed256(UtStrBuffer* s) { SetUp(s, UT_STR_KIND_FIXED_256, 256, InlineBytes(s)); }
+void UtStrInitFixed256(UtStrBuffer* s) {
+    SetUp(s, UT_STR_KIND_FIXED_256, 256, InlineBytes(s));
+}
 
 UtStrBuffer* UtStrNewFromBytes(const void* bytes, uint32_t byteCount, uint32_t encoding) {
     UtStrBuffer* s = UtStrNew();
@@ -156,7 +164,8 @@ UtStrBuffer* UtStrNewInlineFromBytes(const void* bytes, uint32_t byteCount, uint
     uint32_t storedEncoding = R0_TEXT_ANSI, storedBytes = 0;
     if (bytes == nullptr || !StoredSize(bytes, byteCount, encoding, &storedEncoding, &storedBytes))
         storedBytes = 0;
-    UtStrBuffer* s = NewInlineBlock(storedBytes + TerminatorSize(storedEncoding), UT_STR_KIND_FIXED_HEAP);
+    UtStrBuffer* s =
+        NewInlineBlock(storedBytes + TerminatorSize(storedEncoding), UT_STR_KIND_FIXED_HEAP);
     if (s != nullptr && storedBytes != 0)
         UtStrSetBytes(s, bytes, byteCount, encoding);
     return s;
@@ -177,7 +186,9 @@ UtStrBuffer* UtStrNewFixed256FromText(const void* text, uint32_t encoding) {
     return UtStrNewFixed256FromBytes(text, MeasureText(text, encoding), encoding);
 }
 
-UtStrBuffer* UtStrClone(const UtStrBuffer* s) { return CopySpan(s, s->characters, IsEmpty(s) ? 0 : s->length, true); }
+UtStrBuffer* UtStrClone(const UtStrBuffer* s) {
+    return CopySpan(s, s->characters, IsEmpty(s) ? 0 : s->length, true);
+}
 
 UtStrBuffer* UtStrCloneInline(const UtStrBuffer* s) {
     return CopySpan(s, s->characters, IsEmpty(s) ? 0 : s->length, false);
@@ -214,9 +225,13 @@ void UtStrClear(UtStrBuffer* s) {
     s->reserved = 0;
 }
 
-void UtStrResetInlinePtr(UtStrBuffer* s) { s->characters = InlineBytes(s); }
+void UtStrResetInlinePtr(UtStrBuffer* s) {
+    s->characters = InlineBytes(s);
+}
 
-uint32_t UtStrGetAllocSize(const UtStrBuffer* s) { return UT_STR_STORED_HEADER_SIZE + s->capacity; }
+uint32_t UtStrGetAllocSize(const UtStrBuffer* s) {
+    return UT_STR_STORED_HEADER_SIZE + s->capacity;
+}
 
 int32_t UtStrReserve(UtStrBuffer* s, uint32_t bytes, bool keep) {
     if (s->capacity >= bytes)
@@ -236,7 +251,9 @@ int32_t UtStrReserve(UtStrBuffer* s, uint32_t bytes, bool keep) {
     return 0;
 }
 
-uint32_t UtStrGetLength(const UtStrBuffer* s) { return s->length; }
+uint32_t UtStrGetLength(const UtStrBuffer* s) {
+    return s->length;
+}
 
 uint32_t UtStrGetCharCount(const UtStrBuffer* s) {
     if (s->encoding == R0_TEXT_ANSI)
@@ -313,7 +330,8 @@ uint32_t UtStrSetEncoding(UtStrBuffer* s, uint32_t encoding) {
     if (temp.get() == nullptr)
         return s->encoding;
     uint32_t room = needed;
-    uint32_t written = R0ConvertText(s->characters, s->length, s->encoding, temp.get(), &room, encoding);
+    uint32_t written =
+        R0ConvertText(s->characters, s->length, s->encoding, temp.get(), &room, encoding);
     if (written == 0)
         return s->encoding;
     std::memcpy(s->characters, temp.get(), written);
@@ -322,7 +340,9 @@ uint32_t UtStrSetEncoding(UtStrBuffer* s, uint32_t encoding) {
     return encoding;
 }
 
-uint32_t UtStrGetNativeEncoding() { return g_nativeEncoding; }
+uint32_t UtStrGetNativeEncoding() {
+    return g_nativeEncoding;
+}
 
 void UtStrSetNativeEncoding(uint32_t encoding) {
     encoding = Resolve(encoding);

@@ -82,8 +82,8 @@ void UtStrInitLiteral(UtStrBuffer* s, const char* text);
 void UtStrInitLiteralW(UtStrBuffer* s, const char16_t* text);
 
 // Heap records; null when memory is exhausted.
-UtStrBuffer* UtStrNew();                // growable, empty, no characters
-UtStrBuffer* UtStrNewFixed256();        // record + 256 bytes, empty 8-bit text
+UtStrBuffer* UtStrNew();                 // growable, empty, no characters
+UtStrBuffer* UtStrNewFixed256();         // record + 256 bytes, empty 8-bit text
 UtStrBuffer* UtStrNewInline(uint32_t n); // record + n bytes (rounded up to 4; 0 gives 4)
 
 // Set up a caller's record that is directly followed by 256 bytes.
@@ -230,7 +230,7 @@ int32_t UtStrFindLastNotOf(UtStrBuffer* s, int32_t start, UtStrBuffer* set, uint
 // The engine's string: a growable embedded buffer, no characters until the
 // first write. Reads may convert the buffer in place, hence mutable.
 class UtString {
-public:
+  public:
     UtString();
     explicit UtString(const void* text, uint32_t encoding = R0_TEXT_ANSI);
     UtString(const UtString& other);
@@ -248,13 +248,13 @@ public:
     void SetULong(uint32_t value);
     void SetU16(uint32_t value); // low 16 bits
     void AppendS32(int32_t value);
-    void AppendF32(float value);          // "%lf"
-    void AppendText(const char* text);    // 8-bit text
+    void AppendF32(float value);       // "%lf"
+    void AppendText(const char* text); // 8-bit text
     UtString& Append(const UtString& other);
 
     UtStrBuffer* Buffer() const { return &m_buffer; }
 
-protected:
+  protected:
     mutable UtStrBuffer m_buffer;
 };
 
@@ -264,11 +264,10 @@ UtString UtStringConcatText(const UtString& a, const char* text);
 
 // A string with an inline buffer of N bytes (flags 0, capacity N); text longer
 // than N minus the terminator is cut.
-template <uint32_t N>
-class UtStrFixed : public UtString {
+template <uint32_t N> class UtStrFixed : public UtString {
     static_assert(N >= 4 && N % 2 == 0, "room for a UTF-16 terminator");
 
-public:
+  public:
     UtStrFixed() { SetUpInline(); }
     UtStrFixed(const void* text, uint32_t encoding) {
         SetUpInline();
@@ -291,7 +290,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     void SetUpInline() {
         m_buffer.flags = UT_STR_KIND_FIXED_CLASS;
         m_buffer.capacity = N;

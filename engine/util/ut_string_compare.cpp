@@ -36,7 +36,9 @@ bool Match(UtStrBuffer*& a, UtStrBuffer*& b, CloneHolder& holderA, CloneHolder& 
     return a != nullptr && b != nullptr;
 }
 
-int32_t Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int32_t Sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 char16_t UnitAt(const char* p) {
     char16_t u;
@@ -44,7 +46,9 @@ char16_t UnitAt(const char* p) {
     return u;
 }
 
-unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+unsigned char LowerAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
 
 // n bytes of two texts in one encoding: -1, 0 or 1.
 int32_t CompareBytes(const char* x, const char* y, uint32_t n, uint32_t encoding, uint32_t flags) {

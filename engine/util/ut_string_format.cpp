@@ -18,9 +18,8 @@ using namespace ut_str;
 namespace {
 constexpr int kMaxField = int(UT_STR_FORMAT_ROOM);
 
-template <typename Unit>
-class Output {
-public:
+template <typename Unit> class Output {
+  public:
     Output(Unit* buffer, uint32_t maxUnits) : m_buffer(buffer), m_max(maxUnits) {}
     void Put(Unit u) {
         if (m_count < m_max)
@@ -32,7 +31,7 @@ public:
     }
     uint32_t Count() const { return m_count; }
 
-private:
+  private:
     Unit* m_buffer;
     uint32_t m_max;
     uint32_t m_count = 0;
@@ -48,16 +47,16 @@ struct Directive {
     bool leftAlign = false;
 };
 
-template <typename Unit>
-bool IsDigit(Unit u) {
+template <typename Unit> bool IsDigit(Unit u) {
     return u >= '0' && u <= '9';
 }
 
-int Clamp(long long v) { return v > kMaxField ? kMaxField : int(v); }
+int Clamp(long long v) {
+    return v > kMaxField ? kMaxField : int(v);
+}
 
 // Decimal digits at f[i], clamped to the work buffer's size; advances i.
-template <typename Unit>
-int ParseNumber(const Unit* f, uint32_t n, uint32_t& i) {
+template <typename Unit> int ParseNumber(const Unit* f, uint32_t n, uint32_t& i) {
     long long v = 0;
     for (; i < n && IsDigit(f[i]); ++i)
         v = Clamp(v * 10 + (f[i] - '0'));
@@ -65,8 +64,7 @@ int ParseNumber(const Unit* f, uint32_t n, uint32_t& i) {
 }
 
 // Parses the directive after '%'; returns the units consumed, 0 when malformed.
-template <typename Unit>
-uint32_t Parse(const Unit* f, uint32_t n, Directive& d, va_list* args) {
+template <typename Unit> uint32_t Parse(const Unit* f, uint32_t n, Directive& d, va_list* args) {
     uint32_t i = 0;
     while (i < n && (f[i] == '-' || f[i] == '+' || f[i] == ' ' || f[i] == '#' || f[i] == '0')) {
         if (f[i] == '-')
@@ -125,8 +123,7 @@ void CSpec(const Directive& d, const char* length, char* out) {
     out[k] = 0;
 }
 
-template <typename Unit>
-void PutNarrow(Output<Unit>& out, const char* text, int count) {
+template <typename Unit> void PutNarrow(Output<Unit>& out, const char* text, int count) {
     for (int i = 0; i < count; ++i)
         out.Put(Unit(static_cast<unsigned char>(text[i])));
 }
@@ -161,8 +158,9 @@ void PutText(Output<Unit>& out, const Directive& d, const void* text, bool wideT
         if (converted.get() == nullptr)
             return;
         uint32_t room = UT_STR_FORMAT_ROOM;
-        count = R0ConvertText(text, sourceBytes, sourceEncoding, converted.get(), &room, outEncoding) /
-                sizeof(Unit);
+        count =
+            R0ConvertText(text, sourceBytes, sourceEncoding, converted.get(), &room, outEncoding) /
+            sizeof(Unit);
         chars = reinterpret_cast<const Unit*>(converted.get());
     }
     int pad = d.width > int(count) ? d.width - int(count) : 0;
@@ -174,8 +172,7 @@ void PutText(Output<Unit>& out, const Directive& d, const void* text, bool wideT
         out.Pad(pad, Unit(' '));
 }
 
-template <typename Unit>
-void PutValue(Output<Unit>& out, const Directive& d, va_list* args) {
+template <typename Unit> void PutValue(Output<Unit>& out, const Directive& d, va_list* args) {
     char spec[64];
     char text[UT_STR_FORMAT_ROOM + 1];
     int n = 0;
@@ -188,7 +185,8 @@ void PutValue(Output<Unit>& out, const Directive& d, va_list* args) {
     case 'i':
         if (longLong) {
             CSpec(d, "ll", spec);
-            n = std::snprintf(text, sizeof text, spec, static_cast<long long>(va_arg(*args, int64_t)));
+            n = std::snprintf(text, sizeof text, spec,
+                              static_cast<long long>(va_arg(*args, int64_t)));
         } else {
             CSpec(d, d.length[0] == 'h' ? d.length : "", spec);
             n = std::snprintf(text, sizeof text, spec, va_arg(*args, int32_t));
@@ -288,9 +286,7 @@ UtStrBuffer* FormatInto(UtStrBuffer* dest, UtStrBuffer* format, bool append, va_
     uint32_t bytes = 0;
     if (!IsLiteral(format))
         UtStrGetChars(format);
-    HeapBytes converted(format->encoding == native || IsEmpty(format)
-                            ? 0
-                            : 2 * format->length + 4);
+    HeapBytes converted(format->encoding == native || IsEmpty(format) ? 0 : 2 * format->length + 4);
     if (IsEmpty(format)) {
         return dest;
     } else if (format->encoding == native) {
@@ -319,9 +315,9 @@ UtStrBuffer* FormatInto(UtStrBuffer* dest, UtStrBuffer* format, bool append, va_
         }
         if (bytes != 0)
             std::memcpy(aligned.get(), chars, bytes);
-        outBytes = 2 * FormatUnits(reinterpret_cast<const char16_t*>(aligned.get()), bytes / 2,
-                                   reinterpret_cast<char16_t*>(work), UT_STR_FORMAT_ROOM / 2 - 1,
-                                   &local);
+        outBytes =
+            2 * FormatUnits(reinterpret_cast<const char16_t*>(aligned.get()), bytes / 2,
+                            reinterpret_cast<char16_t*>(work), UT_STR_FORMAT_ROOM / 2 - 1, &local);
     }
     va_end(local);
     if (outBytes == 0)

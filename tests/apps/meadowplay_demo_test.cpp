@@ -17,7 +17,7 @@ namespace {
 
 // The game program run in this process on freshly written demo content.
 class MeadowplayDemoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string failed;
         ASSERT_TRUE(DemoContentWrite(tree.Path(), &failed)) << failed;
@@ -88,7 +88,9 @@ TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedFor) {
 
     // The tunes last as long as their data says, on the engine clock; each
     // event comes at the first update after the kit passed it.
-    auto after = [&](int step, int from) { return log[at[step]].milliseconds - log[at[from]].milliseconds; };
+    auto after = [&](int step, int from) {
+        return log[at[step]].milliseconds - log[at[from]].milliseconds;
+    };
     EXPECT_GE(after(3, 2), DEMO_MEADOW_SYNC_MS);
     EXPECT_LT(after(3, 2), DEMO_MEADOW_SYNC_MS + 20);
     EXPECT_GE(after(4, 2), DEMO_MEADOW_TUNE_MS);

@@ -61,7 +61,8 @@ ArchiveBytes& ArchiveBytes::StoredString(const std::string& text, uint32_t capac
     U32(flags).U32(encoding).U32(0).U32(uint32_t(text.size())).U32(capacity).U32(0);
     const size_t start = m_bytes.size();
     Zeros(capacity);
-    std::memcpy(m_bytes.data() + start, text.data(), text.size() < capacity ? text.size() : capacity);
+    std::memcpy(m_bytes.data() + start, text.data(),
+                text.size() < capacity ? text.size() : capacity);
     return *this;
 }
 
@@ -84,7 +85,9 @@ void ArchiveBytes::PatchU32(uint32_t offset, uint32_t value) {
     std::memcpy(m_bytes.data() + offset, word.data(), 4);
 }
 
-void ArchiveWriter::Put32(uint32_t value, bool big) { PutWord(m_out, value, 4, big); }
+void ArchiveWriter::Put32(uint32_t value, bool big) {
+    PutWord(m_out, value, 4, big);
+}
 
 void ArchiveWriter::BeginCat(const char* type) {
     m_open.push_back(Open{Size(), true});

@@ -12,7 +12,7 @@
 
 // Bytes of one element or block, numbers in a chosen byte order.
 class ArchiveBytes {
-public:
+  public:
     explicit ArchiveBytes(bool bigEndian = true) : m_big(bigEndian) {}
 
     ArchiveBytes& U8(uint8_t value);
@@ -37,7 +37,7 @@ public:
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
     std::vector<uint8_t>& Bytes() { return m_bytes; }
 
-private:
+  private:
     bool m_big;
     std::vector<uint8_t> m_bytes;
 };
@@ -54,7 +54,7 @@ std::vector<uint8_t> ArchiveNameTable(std::vector<std::pair<uint32_t, uint32_t>>
 using ArchiveElement = std::optional<ArchiveBytes>; // nullopt: an absent number
 
 class ArchiveWriter {
-public:
+  public:
     // "CAT " chunks nest; Begin/End pairs must match.
     void BeginCat(const char* type = "QVR ");
     // A "FORM" (big-endian) or "RIFF" (little-endian) chunk of a form type;
@@ -80,7 +80,7 @@ public:
     std::vector<uint8_t>& Bytes() { return m_out; }
     bool Save(const std::string& path) const; // false when it cannot be written
 
-private:
+  private:
     struct Open {
         uint32_t start;
         bool big;

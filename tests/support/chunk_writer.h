@@ -9,7 +9,7 @@
 // Little-endian bytes with nested chunks {u16 id, u32 length from the
 // header's first byte}; End() patches the length of the innermost chunk.
 class ChunkWriter {
-public:
+  public:
     ChunkWriter& Begin(uint16_t id);
     ChunkWriter& End();
     ChunkWriter& U8(uint8_t v);
@@ -23,14 +23,16 @@ public:
     // A whole chunk holding one u32, or nothing.
     ChunkWriter& Chunk(uint16_t id) { return Begin(id).End(); }
     ChunkWriter& ChunkU32(uint16_t id, uint32_t v) { return Begin(id).U32(v).End(); }
-    ChunkWriter& ChunkName(uint16_t id, const std::string& text) { return Begin(id).Name(text).End(); }
+    ChunkWriter& ChunkName(uint16_t id, const std::string& text) {
+        return Begin(id).Name(text).End();
+    }
 
     std::vector<uint8_t>& Bytes() { return bytes_; }
     size_t Size() const { return bytes_.size(); }
     // Overwrites a u32 at a byte offset.
     void PatchU32(size_t offset, uint32_t v);
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     std::vector<size_t> open_;
 };

@@ -13,8 +13,7 @@
 
 #include <vector>
 
-template <typename Body>
-void WithoutMemory(Body body) {
+template <typename Body> void WithoutMemory(Body body) {
     constexpr uint32_t kHeap = 2;
     R0MemHeapReset(kHeap);
     R0MemSetCurrentHeap(kHeap);
@@ -25,8 +24,7 @@ void WithoutMemory(Body body) {
     R0MemHeapReset(kHeap);
 }
 
-template <typename Body>
-void WithoutHeap0Memory(Body body) {
+template <typename Body> void WithoutHeap0Memory(Body body) {
     std::vector<void*, HostAllocator<void*>> taken;
     HostMemorySetRegionBudget(0);
     for (uint32_t size = 1u << 20; size != 0; size /= 2)

@@ -6,7 +6,9 @@ namespace {
 struct HostExitThrown {
     int32_t code;
 };
-void ThrowingExitHook(int32_t code) { throw HostExitThrown{code}; }
+void ThrowingExitHook(int32_t code) {
+    throw HostExitThrown{code};
+}
 } // namespace
 
 std::optional<int32_t> CatchHostExit(const std::function<void()>& body) {

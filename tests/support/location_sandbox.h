@@ -15,7 +15,7 @@ class UtString;
 std::string NativeText(const UtString& text);
 
 class LocationSandbox {
-public:
+  public:
     // iniText: the content of the program's ini file (none when empty), each
     // "@" standing for the tree's root.
     explicit LocationSandbox(const std::string& iniText = std::string());
@@ -27,7 +27,7 @@ public:
     std::string App() const { return m_tree.At("app"); }
     bool Ready() const { return m_ready; } // the locations were filled
 
-private:
+  private:
     TempTree m_tree;
     std::unique_ptr<ScopedEnv> m_env[3];
     bool m_ready;

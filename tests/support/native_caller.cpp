@@ -31,7 +31,9 @@ NativeCaller::NativeCaller() {
     end_ = static_cast<int32_t>(DATA_CELLS * 4);
 }
 
-NativeCaller::~NativeCaller() { HostScriptRelease(&machine_); }
+NativeCaller::~NativeCaller() {
+    HostScriptRelease(&machine_);
+}
 
 const ScNativeRow* NativeCaller::Row(const std::string& name) const {
     uint32_t count = 0;
@@ -65,7 +67,9 @@ int32_t NativeCaller::Alloc(uint32_t cells) {
     return address;
 }
 
-int32_t NativeCaller::Vec(float x, float y, float z) { return Floats({x, y, z}); }
+int32_t NativeCaller::Vec(float x, float y, float z) {
+    return Floats({x, y, z});
+}
 
 int32_t NativeCaller::Floats(std::initializer_list<float> values) {
     int32_t address = Alloc(static_cast<uint32_t>(values.size()));
@@ -91,7 +95,9 @@ MpVector3D NativeCaller::ReadVec(int32_t address) {
     return MpVector3D(CellFloat(c[0]), CellFloat(c[1]), CellFloat(c[2]));
 }
 
-float NativeCaller::ReadFloat(int32_t address) { return CellFloat(*Cells(address)); }
+float NativeCaller::ReadFloat(int32_t address) {
+    return CellFloat(*Cells(address));
+}
 
 std::string NativeCaller::ReadText(int32_t address) {
     char buffer[512];

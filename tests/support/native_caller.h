@@ -12,7 +12,7 @@
 #include <vector>
 
 class NativeCaller {
-public:
+  public:
     NativeCaller();
     ~NativeCaller();
     NativeCaller(const NativeCaller&) = delete;
@@ -37,7 +37,7 @@ public:
 
     HostScriptMachine* Machine() { return &machine_; }
 
-private:
+  private:
     HostScriptMachine machine_{};
     std::vector<uint32_t> block_;
     int32_t next_ = 0;

@@ -4,25 +4,21 @@
 #include <fstream>
 #include <iterator>
 
-ScriptAssembler::ScriptAssembler()
-{
+ScriptAssembler::ScriptAssembler() {
     Emit(HOST_OP_HALT, {0});
 }
 
-void ScriptAssembler::Emit(int32_t op, std::initializer_list<int32_t> operands)
-{
+void ScriptAssembler::Emit(int32_t op, std::initializer_list<int32_t> operands) {
     code_.push_back(op);
     code_.insert(code_.end(), operands.begin(), operands.end());
 }
 
-int32_t ScriptAssembler::NewLabel()
-{
+int32_t ScriptAssembler::NewLabel() {
     labels_.push_back(-1);
     return static_cast<int32_t>(labels_.size() - 1);
 }
 
-void ScriptAssembler::Bind(int32_t label)
-{
+void ScriptAssembler::Bind(int32_t label) {
     labels_[label] = Here();
     for (const auto& [l, cell] : fixups_) {
         if (l == label) {
@@ -31,8 +27,7 @@ void ScriptAssembler::Bind(int32_t label)
     }
 }
 
-void ScriptAssembler::EmitTo(int32_t op, int32_t label, std::initializer_list<int32_t> before)
-{
+void ScriptAssembler::EmitTo(int32_t op, int32_t label, std::initializer_list<int32_t> before) {
     Emit(op, before);
     code_.push_back(labels_[label]);
     if (labels_[label] < 0) {
@@ -40,15 +35,13 @@ void ScriptAssembler::EmitTo(int32_t op, int32_t label, std::initializer_list<in
     }
 }
 
-int32_t ScriptAssembler::AddData(std::initializer_list<int32_t> cells)
-{
+int32_t ScriptAssembler::AddData(std::initializer_list<int32_t> cells) {
     int32_t address = static_cast<int32_t>(data_.size() * 4);
     data_.insert(data_.end(), cells.begin(), cells.end());
     return address;
 }
 
-int32_t ScriptAssembler::AddString(const std::string& text)
-{
+int32_t ScriptAssembler::AddString(const std::string& text) {
     int32_t address = static_cast<int32_t>(data_.size() * 4);
     for (unsigned char c : text) {
         data_.push_back(c);
@@ -57,33 +50,28 @@ int32_t ScriptAssembler::AddString(const std::string& text)
     return address;
 }
 
-void ScriptAssembler::AddPublic(const std::string& name, int32_t address)
-{
+void ScriptAssembler::AddPublic(const std::string& name, int32_t address) {
     publics_.push_back({name, address});
 }
 
-int32_t ScriptAssembler::AddNative(const std::string& name)
-{
+int32_t ScriptAssembler::AddNative(const std::string& name) {
     natives_.push_back({name, 0});
     return static_cast<int32_t>(natives_.size() - 1);
 }
 
 namespace {
 
-void Put32(std::vector<uint8_t>& out, size_t at, int32_t value)
-{
+void Put32(std::vector<uint8_t>& out, size_t at, int32_t value) {
     std::memcpy(out.data() + at, &value, 4);
 }
 
-void Put16(std::vector<uint8_t>& out, size_t at, int16_t value)
-{
+void Put16(std::vector<uint8_t>& out, size_t at, int16_t value) {
     std::memcpy(out.data() + at, &value, 2);
 }
 
 } // namespace
 
-std::vector<uint8_t> ScriptAssembler::Build(const ScriptImageOptions& o) const
-{
+std::vector<uint8_t> ScriptAssembler::Build(const ScriptImageOptions& o) const {
     const bool inlineNames = o.defsize == 24;
     const int32_t entry = o.defsize > 0 ? o.defsize : 8;
     const int32_t publics = 56;
@@ -92,8 +80,10 @@ std::vector<uint8_t> ScriptAssembler::Build(const ScriptImageOptions& o) const
     const int32_t nametable = libraries;
     std::string names;
     if (!inlineNames) {
-        for (const Named& n : publics_) names += n.name + '\0';
-        for (const Named& n : natives_) names += n.name + '\0';
+        for (const Named& n : publics_)
+            names += n.name + '\0';
+        for (const Named& n : natives_)
+            names += n.name + '\0';
     }
     int32_t cod = nametable + (inlineNames ? 0 : 2 + static_cast<int32_t>(names.size()));
     cod = (cod + 3) & ~3;
@@ -125,7 +115,8 @@ std::vector<uint8_t> ScriptAssembler::Build(const ScriptImageOptions& o) const
         for (const Named& n : table) {
             Put32(out, static_cast<size_t>(at), n.address);
             if (inlineNames) {
-                std::memcpy(out.data() + at + 4, n.name.c_str(), std::min<size_t>(n.name.size(), 19));
+                std::memcpy(out.data() + at + 4, n.name.c_str(),
+                            std::min<size_t>(n.name.size(), 19));
             } else {
                 Put32(out, static_cast<size_t>(at) + 4, nameAt);
                 nameAt += static_cast<int32_t>(n.name.size()) + 1;
@@ -148,8 +139,7 @@ std::vector<uint8_t> ScriptAssembler::Build(const ScriptImageOptions& o) const
     return out;
 }
 
-ScriptBlock MakeScriptBlock(const std::vector<uint8_t>& image, uint32_t bytes)
-{
+ScriptBlock MakeScriptBlock(const std::vector<uint8_t>& image, uint32_t bytes) {
     if (bytes == 0 && image.size() >= 28) {
         int32_t stp;
         std::memcpy(&stp, image.data() + 24, 4);
@@ -164,8 +154,8 @@ ScriptBlock MakeScriptBlock(const std::vector<uint8_t>& image, uint32_t bytes)
     return block;
 }
 
-std::vector<uint8_t> ReadScriptFile(const std::string& path)
-{
+std::vector<uint8_t> ReadScriptFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }

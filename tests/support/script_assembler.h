@@ -20,7 +20,7 @@ struct ScriptImageOptions {
 };
 
 class ScriptAssembler {
-public:
+  public:
     ScriptAssembler(); // code address 0 holds "halt 0", where runs return to
 
     int32_t Here() const { return static_cast<int32_t>(code_.size() * 4); }
@@ -43,7 +43,7 @@ public:
 
     std::vector<uint8_t> Build(const ScriptImageOptions& options = {}) const;
 
-private:
+  private:
     struct Named {
         std::string name;
         int32_t address;
@@ -52,8 +52,8 @@ private:
     std::vector<int32_t> data_;
     std::vector<Named> publics_;
     std::vector<Named> natives_;
-    std::vector<int32_t> labels_;                         // address or -1
-    std::vector<std::pair<int32_t, size_t>> fixups_;      // label, code cell
+    std::vector<int32_t> labels_;                    // address or -1
+    std::vector<std::pair<int32_t, size_t>> fixups_; // label, code cell
     int32_t main_ = -1;
 };
 

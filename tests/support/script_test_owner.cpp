@@ -7,8 +7,7 @@
 
 namespace {
 
-std::map<int32_t, ScriptTestOwner*>& Owners()
-{
+std::map<int32_t, ScriptTestOwner*>& Owners() {
     static std::map<int32_t, ScriptTestOwner*> owners;
     return owners;
 }
@@ -17,8 +16,7 @@ int32_t g_nextHandle = 1000;
 std::vector<std::string> g_keyNames; // key id = index + 1
 std::function<ScriptTestOwner*(int32_t)> g_resolver;
 
-ScriptTestOwner* Resolve(int32_t handle)
-{
+ScriptTestOwner* Resolve(int32_t handle) {
     if (g_resolver) {
         return g_resolver(handle);
     }
@@ -26,23 +24,20 @@ ScriptTestOwner* Resolve(int32_t handle)
     return it == Owners().end() ? nullptr : it->second;
 }
 
-const std::string* KeyName(int32_t key)
-{
+const std::string* KeyName(int32_t key) {
     if (key < 1 || key > static_cast<int32_t>(g_keyNames.size())) {
         return nullptr;
     }
     return &g_keyNames[static_cast<size_t>(key - 1)];
 }
 
-std::string Text(HostScriptMachine* m, int32_t address)
-{
+std::string Text(HostScriptMachine* m, int32_t address) {
     char buffer[256];
     HostScriptGetString(m, address, buffer, sizeof(buffer));
     return buffer;
 }
 
-int32_t GetDictKey(HostScriptMachine* m, const int32_t* p)
-{
+int32_t GetDictKey(HostScriptMachine* m, const int32_t* p) {
     std::string name = Text(m, p[1]);
     if (name.empty()) {
         return 0;
@@ -55,9 +50,7 @@ int32_t GetDictKey(HostScriptMachine* m, const int32_t* p)
     return static_cast<int32_t>(it - g_keyNames.begin()) + 1;
 }
 
-template <typename Set>
-int32_t Put(const int32_t* p, Set set)
-{
+template <typename Set> int32_t Put(const int32_t* p, Set set) {
     ScriptTestOwner* owner = Resolve(p[1]);
     const std::string* key = KeyName(p[2]);
     if (owner == nullptr || key == nullptr) {
@@ -67,24 +60,29 @@ int32_t Put(const int32_t* p, Set set)
     return 0;
 }
 
-int32_t SetS32(HostScriptMachine*, const int32_t* p)
-{
-    return Put(p, [&](ScriptTestOwner::Value& v) { v.kind = 'i'; v.i = p[3]; });
+int32_t SetS32(HostScriptMachine*, const int32_t* p) {
+    return Put(p, [&](ScriptTestOwner::Value& v) {
+        v.kind = 'i';
+        v.i = p[3];
+    });
 }
 
-int32_t SetF32(HostScriptMachine*, const int32_t* p)
-{
-    return Put(p, [&](ScriptTestOwner::Value& v) { v.kind = 'f'; std::memcpy(&v.f, &p[3], 4); });
+int32_t SetF32(HostScriptMachine*, const int32_t* p) {
+    return Put(p, [&](ScriptTestOwner::Value& v) {
+        v.kind = 'f';
+        std::memcpy(&v.f, &p[3], 4);
+    });
 }
 
-int32_t SetString(HostScriptMachine* m, const int32_t* p)
-{
+int32_t SetString(HostScriptMachine* m, const int32_t* p) {
     std::string text = Text(m, p[3]);
-    return Put(p, [&](ScriptTestOwner::Value& v) { v.kind = 's'; v.s = text; });
+    return Put(p, [&](ScriptTestOwner::Value& v) {
+        v.kind = 's';
+        v.s = text;
+    });
 }
 
-int32_t GetS32(HostScriptMachine*, const int32_t* p)
-{
+int32_t GetS32(HostScriptMachine*, const int32_t* p) {
     ScriptTestOwner* owner = Resolve(p[1]);
     const std::string* key = KeyName(p[2]);
     if (owner == nullptr || key == nullptr) {
@@ -94,15 +92,13 @@ int32_t GetS32(HostScriptMachine*, const int32_t* p)
     return v != nullptr && v->kind == 'i' ? v->i : 0;
 }
 
-int32_t HasKey(HostScriptMachine*, const int32_t* p)
-{
+int32_t HasKey(HostScriptMachine*, const int32_t* p) {
     ScriptTestOwner* owner = Resolve(p[1]);
     const std::string* key = KeyName(p[2]);
     return owner != nullptr && key != nullptr && owner->Find(*key) != nullptr ? 1 : 0;
 }
 
-int32_t This(HostScriptMachine* m, const int32_t*)
-{
+int32_t This(HostScriptMachine* m, const int32_t*) {
     uintptr_t value = 0;
     HostScriptGetUserData(m, SCRIPT_TEST_THIS_TAG, &value);
     return static_cast<int32_t>(value);
@@ -121,18 +117,15 @@ const HostScriptNativeInfo kNatives[] = {
 
 } // namespace
 
-ScriptTestOwner::ScriptTestOwner() : handle_(g_nextHandle++)
-{
+ScriptTestOwner::ScriptTestOwner() : handle_(g_nextHandle++) {
     Owners()[handle_] = this;
 }
 
-ScriptTestOwner::~ScriptTestOwner()
-{
+ScriptTestOwner::~ScriptTestOwner() {
     Owners().erase(handle_);
 }
 
-ScriptTestOwner::Value* ScriptTestOwner::Find(const std::string& key)
-{
+ScriptTestOwner::Value* ScriptTestOwner::Find(const std::string& key) {
     for (Value& v : values_) {
         if (v.key == key) {
             return &v;
@@ -141,8 +134,7 @@ ScriptTestOwner::Value* ScriptTestOwner::Find(const std::string& key)
     return nullptr;
 }
 
-ScriptTestOwner::Value& ScriptTestOwner::Slot(const std::string& key)
-{
+ScriptTestOwner::Value& ScriptTestOwner::Slot(const std::string& key) {
     Value* v = Find(key);
     if (v != nullptr) {
         return *v;
@@ -151,26 +143,22 @@ ScriptTestOwner::Value& ScriptTestOwner::Slot(const std::string& key)
     return values_.back();
 }
 
-void ScriptTestOwner::SetInt(const std::string& key, int32_t value)
-{
+void ScriptTestOwner::SetInt(const std::string& key, int32_t value) {
     Value& v = Slot(key);
     v.kind = 'i';
     v.i = value;
 }
 
-bool ScriptTestOwner::Has(const std::string& key) const
-{
+bool ScriptTestOwner::Has(const std::string& key) const {
     return const_cast<ScriptTestOwner*>(this)->Find(key) != nullptr;
 }
 
-int32_t ScriptTestOwner::GetInt(const std::string& key) const
-{
+int32_t ScriptTestOwner::GetInt(const std::string& key) const {
     const Value* v = const_cast<ScriptTestOwner*>(this)->Find(key);
     return v != nullptr && v->kind == 'i' ? v->i : 0;
 }
 
-std::vector<std::string> ScriptTestOwner::Lines() const
-{
+std::vector<std::string> ScriptTestOwner::Lines() const {
     std::vector<std::string> lines;
     for (const Value& v : values_) {
         char buffer[64];
@@ -187,12 +175,10 @@ std::vector<std::string> ScriptTestOwner::Lines() const
     return lines;
 }
 
-const HostScriptNativeInfo* ScriptTestNatives()
-{
+const HostScriptNativeInfo* ScriptTestNatives() {
     return kNatives;
 }
 
-void SetScriptTestOwnerResolver(std::function<ScriptTestOwner*(int32_t)> resolver)
-{
+void SetScriptTestOwnerResolver(std::function<ScriptTestOwner*(int32_t)> resolver) {
     g_resolver = std::move(resolver);
 }

@@ -15,7 +15,7 @@
 constexpr uint32_t SCRIPT_TEST_THIS_TAG = 0x73696874;
 
 class ScriptTestOwner {
-public:
+  public:
     ScriptTestOwner();
     ~ScriptTestOwner();
     ScriptTestOwner(const ScriptTestOwner&) = delete;
@@ -42,7 +42,7 @@ public:
     Value* Find(const std::string& key);
     Value& Slot(const std::string& key);
 
-private:
+  private:
     int32_t handle_;
     std::vector<Value> values_;
 };

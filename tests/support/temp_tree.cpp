@@ -37,7 +37,9 @@ bool TempTree::Exists(const std::string& relative) const {
     return fs::exists(fs::symlink_status(At(relative), ignored));
 }
 
-void TempTree::MakeDir(const std::string& relative) const { fs::create_directories(At(relative)); }
+void TempTree::MakeDir(const std::string& relative) const {
+    fs::create_directories(At(relative));
+}
 
 void TempTree::Link(const std::string& targetRelative, const std::string& linkRelative) const {
     fs::create_directory_symlink(At(targetRelative), At(linkRelative));

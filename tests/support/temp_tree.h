@@ -5,7 +5,7 @@
 #include <string>
 
 class TempTree {
-public:
+  public:
     TempTree();
     ~TempTree();
     TempTree(const TempTree&) = delete;
@@ -21,19 +21,19 @@ public:
     // A symbolic link at linkRelative to the tree's targetRelative.
     void Link(const std::string& targetRelative, const std::string& linkRelative) const;
 
-private:
+  private:
     std::string m_root;
 };
 
 // Sets (or, with null, unsets) an environment variable for its lifetime.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string m_name;
     std::string m_old;
     bool m_hadOld;

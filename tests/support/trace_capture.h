@@ -5,7 +5,7 @@
 #include <vector>
 
 class TraceCapture {
-public:
+  public:
     TraceCapture();
     ~TraceCapture();
     TraceCapture(const TraceCapture&) = delete;
@@ -14,7 +14,7 @@ public:
     const std::vector<std::string>& Lines() const { return lines_; }
     void Clear() { lines_.clear(); }
 
-private:
+  private:
     static void Sink(const char* text, void* user);
     std::vector<std::string> lines_;
 };

@@ -5,7 +5,8 @@
 namespace {
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
 }
 
 void PutU16(std::vector<uint8_t>& out, uint16_t v) {
@@ -13,18 +14,21 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(uint8_t(v >> 8));
 }
 
-void PutId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+void PutId(std::vector<uint8_t>& out, const char* id) {
+    out.insert(out.end(), id, id + 4);
+}
 
 void PutChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& body) {
     PutId(out, id);
     PutU32(out, uint32_t(body.size()));
     out.insert(out.end(), body.begin(), body.end());
-    if (body.size() & 1) out.push_back(0);
+    if (body.size() & 1)
+        out.push_back(0);
 }
 
 // frames of silence, or of a sine at toneHz; 8-bit samples are unsigned.
-std::vector<uint8_t> Samples(uint32_t sampleRate, uint16_t channels, uint32_t frames,
-                             uint16_t bits, uint32_t toneHz) {
+std::vector<uint8_t> Samples(uint32_t sampleRate, uint16_t channels, uint32_t frames, uint16_t bits,
+                             uint32_t toneHz) {
     std::vector<uint8_t> out;
     out.reserve(size_t(frames) * channels * (bits / 8));
     for (uint32_t frame = 0; frame < frames; ++frame) {
@@ -75,7 +79,8 @@ std::vector<uint8_t> TestWaveBuild(uint32_t sampleRate, uint16_t channels, uint3
         std::vector<uint8_t> list;
         PutId(list, "adtl");
         for (const TestWaveCue& c : cues) {
-            if (c.label.empty()) continue;
+            if (c.label.empty())
+                continue;
             std::vector<uint8_t> label;
             PutU32(label, c.id);
             label.insert(label.end(), c.label.begin(), c.label.end());

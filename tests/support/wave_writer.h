@@ -16,6 +16,5 @@ struct TestWaveCue {
 // 16-bit PCM unless bits says otherwise; silence, or with toneHz (8 and 16
 // bits) a sine tone at half the full scale on every channel.
 std::vector<uint8_t> TestWaveBuild(uint32_t sampleRate, uint16_t channels, uint32_t frames,
-                                   const std::vector<TestWaveCue>& cues = {},
-                                   uint16_t bits = 16, uint32_t toneHz = 0);
-
+                                   const std::vector<TestWaveCue>& cues = {}, uint16_t bits = 16,
+                                   uint32_t toneHz = 0);

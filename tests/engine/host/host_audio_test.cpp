@@ -29,7 +29,7 @@ HostAudioCreateInfo Info(uint32_t length, uint32_t offset = 0) {
 }
 
 class HostAudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostAudioReset();
         g_events.clear();
@@ -167,20 +167,20 @@ TEST_F(HostAudioTest, RefusesDamagedOrForeignData) {
     std::vector<uint8_t> zeroRate = with(24, {0, 0, 0, 0});
     // The cue chunk starts after RIFF(12) + fmt (24) + data (8 + 16000).
     std::vector<uint8_t> cueOverflow = with(12 + 24 + 8 + 16000 + 8, {0xFF, 0xFF, 0xFF, 0x0F});
-    for (const auto* bytes : {&truncated, &notWave, &floatFormat, &hugeChunk, &zeroRate,
-                              &cueOverflow}) {
+    for (const auto* bytes :
+         {&truncated, &notWave, &floatFormat, &hugeChunk, &zeroRate, &cueOverflow}) {
         HostAudioCreateInfo info = Info(uint32_t(bytes->size()));
         HostAudioSound* sound = reinterpret_cast<HostAudioSound*>(1);
-        EXPECT_EQ(HostAudioSystemCreateSound(system, bytes->data(), HOST_AUDIO_OPENMEMORY, &info,
-                                             &sound),
-                  HOST_AUDIO_ERR_FORMAT);
+        EXPECT_EQ(
+            HostAudioSystemCreateSound(system, bytes->data(), HOST_AUDIO_OPENMEMORY, &info, &sound),
+            HOST_AUDIO_ERR_FORMAT);
         EXPECT_EQ(sound, nullptr);
     }
     // Memory data needs its length.
     HostAudioSound* sound = nullptr;
-    EXPECT_EQ(HostAudioSystemCreateSound(system, good.data(), HOST_AUDIO_OPENMEMORY, nullptr,
-                                         &sound),
-              HOST_AUDIO_ERR_BADPARAM);
+    EXPECT_EQ(
+        HostAudioSystemCreateSound(system, good.data(), HOST_AUDIO_OPENMEMORY, nullptr, &sound),
+        HOST_AUDIO_ERR_BADPARAM);
 }
 
 TEST_F(HostAudioTest, OpensFilesFileRegionsAndWideNames) {
@@ -196,8 +196,8 @@ TEST_F(HostAudioTest, OpensFilesFileRegionsAndWideNames) {
 
     HostAudioSound* sound = nullptr;
     HostAudioCreateInfo region = Info(uint32_t(wave.size()), 100);
-    EXPECT_EQ(HostAudioSystemCreateSound(system, bankPath.c_str(), HOST_AUDIO_CREATESTREAM,
-                                         &region, &sound),
+    EXPECT_EQ(HostAudioSystemCreateSound(system, bankPath.c_str(), HOST_AUDIO_CREATESTREAM, &region,
+                                         &sound),
               HOST_AUDIO_OK);
     uint32_t length = 0;
     HostAudioSoundGetLength(sound, &length);

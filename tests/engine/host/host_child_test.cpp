@@ -12,7 +12,9 @@ struct HostChildTest : ::testing::Test {
     void TearDown() override { SetUp(); }
 };
 
-int FakeEntry() { return 42; }
+int FakeEntry() {
+    return 42;
+}
 } // namespace
 
 TEST_F(HostChildTest, StartsOnlyRegisteredAbsolutePrograms) {
@@ -53,8 +55,7 @@ TEST_F(HostChildTest, FakeChildWindowsReadinessAndExit) {
 }
 
 TEST_F(HostChildTest, LibrariesLoadByAbsolutePathFromTheRegistry) {
-    static const HostLibraryEntry entries[] = {
-        {"Entry", reinterpret_cast<HostSymbol>(&FakeEntry)}};
+    static const HostLibraryEntry entries[] = {{"Entry", reinterpret_cast<HostSymbol>(&FakeEntry)}};
     HostLibraryRegister("/opt/game/Fake.dll", entries, 1);
     EXPECT_EQ(HostLibraryLoad("Fake.dll"), 0u);
     HostLibrary lib = HostLibraryLoad("/opt/game/Fake.dll");

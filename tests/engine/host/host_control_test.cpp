@@ -9,7 +9,7 @@ constexpr uint64_t kParent = 77;
 constexpr uint32_t kChild = HOST_WS_CHILD | HOST_WS_CLIPSIBLINGS;
 
 class HostControlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostControlReset();
         HostControlContainerInit();
@@ -54,8 +54,7 @@ TEST_F(HostControlTest, HostWindowsNeedTheContainerAndAParent) {
     EXPECT_EQ(info.width, 30);
     EXPECT_FALSE(info.visible);
 
-    EXPECT_EQ(HostControlSetWindowPos(window, 0, 0, 800, 600,
-                                      HOST_SWP_NOMOVE | HOST_SWP_NOZORDER),
+    EXPECT_EQ(HostControlSetWindowPos(window, 0, 0, 800, 600, HOST_SWP_NOMOVE | HOST_SWP_NOZORDER),
               HOST_CONTROL_OK);
     EXPECT_EQ(HostControlShowWindow(window, true), HOST_CONTROL_OK);
     ASSERT_TRUE(HostControlGetWindowInfo(window, &info));
@@ -162,8 +161,8 @@ TEST_F(HostControlTest, EventsWaitForThePumpAndReachConnectedSinks) {
     EXPECT_TRUE(a.dispids.empty());
     EXPECT_EQ(HostControlPendingEvents(), 2);
     EXPECT_EQ(HostControlPumpEvents(), 2);
-    EXPECT_EQ(a.dispids, (std::vector<int32_t>{HOST_FLASH_DISPID_PROGRESS,
-                                               HOST_FLASH_DISPID_COMMAND}));
+    EXPECT_EQ(a.dispids,
+              (std::vector<int32_t>{HOST_FLASH_DISPID_PROGRESS, HOST_FLASH_DISPID_COMMAND}));
     EXPECT_EQ(a.args[0][0], HostControlValue::I32(40));
     EXPECT_EQ(a.args[1][0].text, u"quit");
     EXPECT_EQ(b.dispids.size(), 2u);
@@ -288,8 +287,8 @@ TEST_F(HostControlTest, FlashMovieUnansweredRequestsAndStop) {
     EXPECT_EQ(state.mismatches, 3);
 
     // Restarting replaces the movie; "Stop" ends it after the request in flight.
-    HostFlashPlayMovie(flash, {{HOST_FLASH_STEP_REQUEST, u"x", u""},
-                               {HOST_FLASH_STEP_REQUEST, u"y", u""}});
+    HostFlashPlayMovie(
+        flash, {{HOST_FLASH_STEP_REQUEST, u"x", u""}, {HOST_FLASH_STEP_REQUEST, u"y", u""}});
     HostControlInvoke(flash, nullptr, "Stop", nullptr, 0);
     HostControlPumpEvents();
     state = HostFlashGetMovieState(flash);

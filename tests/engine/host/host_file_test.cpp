@@ -15,12 +15,21 @@ TEST(HostFile, PatternMatchingFollowsWindowsRules) {
         bool match;
     };
     const Case cases[] = {
-        {"*.*", "README", true},       {"*.*", "a.b.c", true},        {"*", "x", true},
-        {"*.utd", "levelData.UTD", true}, {"*.utd", "levelData.utdx", false},
-        {"level?.qvr", "level1.qvr", true}, {"level?.qvr", "level.qvr", false},
-        {"abc.*", "abc", true},        {"abc.*", "abcd", false},      {"*.", "noext", true},
-        {"*.", "has.ext", false},      {"a*b*c", "aXbYbZc", true},    {"a*b*c", "aXbYbZ", false},
-        {"", "x", false},              {"Tex*", "texture.png", true},
+        {"*.*", "README", true},
+        {"*.*", "a.b.c", true},
+        {"*", "x", true},
+        {"*.utd", "levelData.UTD", true},
+        {"*.utd", "levelData.utdx", false},
+        {"level?.qvr", "level1.qvr", true},
+        {"level?.qvr", "level.qvr", false},
+        {"abc.*", "abc", true},
+        {"abc.*", "abcd", false},
+        {"*.", "noext", true},
+        {"*.", "has.ext", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"", "x", false},
+        {"Tex*", "texture.png", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.match, HostPathMatchPattern(c.pattern, c.name)) << c.pattern << " / " << c.name;
@@ -59,11 +68,13 @@ TEST(HostFile, ExclusiveOpensExcludeOthers) {
     ASSERT_NE(HOST_FILE_INVALID, shared1);
     ASSERT_NE(HOST_FILE_INVALID, shared2);
     EXPECT_EQ(HOST_FILE_INVALID,
-              HostFileOpen(tree.At("f.bin").c_str(), HOST_FILE_WRITE | HOST_FILE_EXCLUSIVE | HOST_FILE_TRUNCATE));
+              HostFileOpen(tree.At("f.bin").c_str(),
+                           HOST_FILE_WRITE | HOST_FILE_EXCLUSIVE | HOST_FILE_TRUNCATE));
     EXPECT_EQ("1234", tree.ReadFile("f.bin")); // the refused open emptied nothing
     HostFileClose(shared1);
     HostFileClose(shared2);
-    HostFileHandle own = HostFileOpen(tree.At("f.bin").c_str(), HOST_FILE_WRITE | HOST_FILE_EXCLUSIVE);
+    HostFileHandle own =
+        HostFileOpen(tree.At("f.bin").c_str(), HOST_FILE_WRITE | HOST_FILE_EXCLUSIVE);
     ASSERT_NE(HOST_FILE_INVALID, own);
     EXPECT_EQ(HOST_FILE_INVALID, HostFileOpen(tree.At("f.bin").c_str(), HOST_FILE_READ));
     HostFileClose(own);

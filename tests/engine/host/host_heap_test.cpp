@@ -53,8 +53,7 @@ std::string LongText(const char* what, int i) {
 // Runs body with the level heap current, then resets that heap; returns the
 // blocks the body left in it. The body keeps its results in plain values:
 // nothing of the test itself stays in the heap.
-template <class Body>
-uint32_t InLevelHeap(Body body) {
+template <class Body> uint32_t InLevelHeap(Body body) {
     const R0HeapIndex saved = R0MemGetCurrentHeap();
     R0MemSetCurrentHeap(kLevelHeap);
     body();
@@ -76,17 +75,21 @@ struct ServiceCase {
 
 // Windows and the message queue.
 HostWindow g_windows[8];
-int64_t CountingProc(HostWindow, uint32_t, uint64_t, int64_t) { return 0; }
+int64_t CountingProc(HostWindow, uint32_t, uint64_t, int64_t) {
+    return 0;
+}
 
-void WindowReset() { HostWindowReset(); }
+void WindowReset() {
+    HostWindowReset();
+}
 void WindowGrow() {
     HostWindowClass cls{};
     cls.name = LongText("window class", 0).c_str();
     cls.proc = CountingProc;
     HostWindowRegisterClass(cls);
     for (int i = 0; i < 8; ++i)
-        g_windows[i] = HostWindowCreate(cls.name.c_str(), LongText("window", i).c_str(), 0, 0,
-                                        0, 0, 100, 100, 0);
+        g_windows[i] = HostWindowCreate(cls.name.c_str(), LongText("window", i).c_str(), 0, 0, 0, 0,
+                                        100, 100, 0);
     for (int i = 0; i < kGrowth; ++i)
         HostWindowPostMessage(g_windows[i % 8], 0x400, uint64_t(i), 0);
     HostScreenMode mode{800, 600, 32, 60};
@@ -105,8 +108,8 @@ bool WindowUse() {
     const bool found = HostWindowFind(LongText("window class", 0).c_str(),
                                       LongText("window", 5).c_str()) == g_windows[5];
     HostWindowInfo info{};
-    const bool named = HostWindowGetInfo(g_windows[3], &info) &&
-                       info.title == LongText("window", 3);
+    const bool named =
+        HostWindowGetInfo(g_windows[3], &info) && info.title == LongText("window", 3);
     HostScreenMode mode{640, 480, 32, 60};
     HostDisplayChange(&mode);
     for (HostWindow window : g_windows)
@@ -120,7 +123,9 @@ constexpr uint64_t kControlParent = 77;
 uint64_t g_controlWindows[4];
 HostControl* g_controls[4];
 int g_delivered = 0;
-void CountEvent(void*, int32_t, const HostControlValue*, int32_t) { ++g_delivered; }
+void CountEvent(void*, int32_t, const HostControlValue*, int32_t) {
+    ++g_delivered;
+}
 
 void ControlReset() {
     HostControlReset();
@@ -152,8 +157,7 @@ bool ControlUse() {
     HostControlPut(g_controls[0], nullptr, "Quality", HostControlValue::I32(1));
     const size_t calls = HostControlCalls(g_controls[0]).size();
     const bool forgotten = HostControlPut(g_controls[2], nullptr, "SeamlessTabbing",
-                                          HostControlValue::I32(1)) ==
-                           HOST_CONTROL_E_UNKNOWN_NAME;
+                                          HostControlValue::I32(1)) == HOST_CONTROL_E_UNKNOWN_NAME;
     const HostFlashMovieState movie = HostFlashGetMovieState(g_controls[2]);
     for (uint64_t window : g_controlWindows)
         HostControlDestroyHostWindow(window);
@@ -230,8 +234,9 @@ bool RenderUse() {
     const bool probed = HostDxProbeHeld() == kGrowth;
     for (uint64_t token : g_probeTokens)
         HostDxProbeRelease(token);
-    return probed && HostDxProbeHeld() == 0 && written && tokens == 4 && HostRenderLeaks().empty() &&
-           HostRenderCountCalls("SetRenderState") == 2 * kGrowth && HostRenderPresentCount() == 2;
+    return probed && HostDxProbeHeld() == 0 && written && tokens == 4 &&
+           HostRenderLeaks().empty() && HostRenderCountCalls("SetRenderState") == 2 * kGrowth &&
+           HostRenderPresentCount() == 2;
 }
 
 // Ini files: the request log.
@@ -316,8 +321,8 @@ void InputReset() {
     g_padNamed = false;
 }
 void InputGrow() {
-    HostFakeInputDevice pad{HOST_INPUT_TYPE_GAMEPAD, LongText("game pad", 0).c_str(), {}, false,
-                            true};
+    HostFakeInputDevice pad{
+        HOST_INPUT_TYPE_GAMEPAD, LongText("game pad", 0).c_str(), {}, false, true};
     for (uint32_t i = 0; i < 20; ++i)
         pad.objects.push_back({i < 6 ? HostInputObjectKind(i) : HOST_INPUT_OBJECT_BUTTON, i});
     g_padInstance = HostInputAddDevice(pad);
@@ -386,7 +391,9 @@ bool CursorUse() {
 }
 
 // Child programs and libraries.
-int32_t Answer() { return 7; }
+int32_t Answer() {
+    return 7;
+}
 const HostLibraryEntry kLibraryEntries[] = {{"Answer", reinterpret_cast<HostSymbol>(&Answer)}};
 HostLibrary g_library = 0;
 
@@ -420,7 +427,9 @@ bool ChildUse() {
 HostPrintContext g_printContext = 0;
 HostPrinter g_printer = 0;
 
-void PrintReset() { HostPrintReset(); }
+void PrintReset() {
+    HostPrintReset();
+}
 void PrintGrow() {
     for (int i = 0; i < 10; ++i) {
         HostPrinterConfig config;
@@ -499,12 +508,13 @@ void LinkageReset() {
 }
 void LinkageGrow() {
     HostLibrary library = HostLibraryLoad(g_linkagePath.c_str());
-    auto registerProc = HostSymbolAs<HostLinkageRegisterProc>(
-        HostLibrarySymbol(library, HOST_LINKAGE_REGISTER));
+    auto registerProc =
+        HostSymbolAs<HostLinkageRegisterProc>(HostLibrarySymbol(library, HOST_LINKAGE_REGISTER));
     auto post = HostSymbolAs<HostLinkagePostProc>(HostLibrarySymbol(library, HOST_LINKAGE_POST));
     const std::string data = LongText("<plist/>", 0);
-    registerProc(5, 0x10, [](int32_t, int32_t, const char*, int32_t) { return 0; }, data.c_str(),
-                 int32_t(data.size()));
+    registerProc(
+        5, 0x10, [](int32_t, int32_t, const char*, int32_t) { return 0; }, data.c_str(),
+        int32_t(data.size()));
     for (int i = 0; i < kGrowth; ++i) {
         const std::string text = LongText("post", i);
         post(1, 1000 + i, text.c_str(), int32_t(text.size()));
@@ -522,13 +532,14 @@ bool LinkageUse() {
 }
 
 // The system mixer: devices, lines, controls and the write log.
-void MixerReset() { HostMixerReset(); }
+void MixerReset() {
+    HostMixerReset();
+}
 uint32_t g_volume = 0;
 void MixerGrow() {
     for (int d = 0; d < 6; ++d) {
         const uint32_t device = HostMixerAddDevice();
-        const uint32_t speakers = HostMixerAddLine(device, HOST_MIXER_NONE,
-                                                   HOST_MIXER_DST_SPEAKERS,
+        const uint32_t speakers = HostMixerAddLine(device, HOST_MIXER_NONE, HOST_MIXER_DST_SPEAKERS,
                                                    LongText("speakers", d).c_str());
         for (int i = 0; i < 20; ++i) {
             const uint32_t line = HostMixerAddLine(device, speakers, HOST_MIXER_SRC_OTHER,
@@ -552,7 +563,9 @@ bool MixerUse() {
 }
 
 // System settings changed and their log.
-void SettingsReset() { HostSettingsReset(); }
+void SettingsReset() {
+    HostSettingsReset();
+}
 void SettingsGrow() {
     for (int i = 0; i < kGrowth; ++i)
         HostSettingsSet(uint32_t(i % HOST_SETTING_COUNT), i);
@@ -572,7 +585,9 @@ uint32_t RunOnce(void*) {
 }
 HostThread* g_threads[4];
 
-void ThreadReset() { g_threadRuns = 0; }
+void ThreadReset() {
+    g_threadRuns = 0;
+}
 void ThreadGrow() {
     for (HostThread*& thread : g_threads)
         thread = HostThreadCreate(RunOnce, nullptr);
@@ -594,9 +609,9 @@ std::string g_listedFolder;
 HostDir* g_listing = nullptr;
 
 void FileReset() {
-    g_listedFolder = (std::filesystem::temp_directory_path() /
-                      ("host_heap_dir_" + std::to_string(getpid())))
-                         .string();
+    g_listedFolder =
+        (std::filesystem::temp_directory_path() / ("host_heap_dir_" + std::to_string(getpid())))
+            .string();
     std::filesystem::remove_all(g_listedFolder);
     std::filesystem::create_directory(g_listedFolder);
     for (int i = 0; i < 5; ++i)
@@ -619,7 +634,9 @@ bool FileUse() {
 // Fonts of the text output.
 HostFont g_fonts[100];
 
-void FontReset() { HostFontReset(); }
+void FontReset() {
+    HostFontReset();
+}
 void FontGrow() {
     for (int i = 0; i < 100; ++i)
         g_fonts[i] = HostFontCreate(8, 10 + i, 0);
@@ -640,8 +657,8 @@ HostScriptMachine g_machine{};
 
 void ScriptReset() {
     HostScriptRelease(&g_machine);
-    g_scriptBlock = MakeScriptBlock(
-        ReadScriptFile(std::string(MEADOW_FIXTURES_DIR) + "/scripts/arith.amx"));
+    g_scriptBlock =
+        MakeScriptBlock(ReadScriptFile(std::string(MEADOW_FIXTURES_DIR) + "/scripts/arith.amx"));
 }
 void ScriptGrow() {
     if (HostScriptInit(&g_machine, g_scriptBlock.data(), g_scriptBlock.size()) != 0)
@@ -682,7 +699,9 @@ const ServiceCase kCases[] = {
     {"Script", ScriptReset, ScriptGrow, ScriptUse},
 };
 
-void PrintTo(const ServiceCase& service, std::ostream* out) { *out << service.name; }
+void PrintTo(const ServiceCase& service, std::ostream* out) {
+    *out << service.name;
+}
 
 class HostHeapTest : public ::testing::TestWithParam<ServiceCase> {};
 

@@ -5,8 +5,9 @@
 
 TEST(HostIni, ReadsWithTheFileRules) {
     TempTree tree;
-    tree.WriteFile("a.ini", "; comment\r\nignored=1\r\n[ First ]\r\n  Key =  value with spaces  \r\n"
-                            "Empty=\r\n;Key=commented\r\nnoequals\r\n[second]\nkey=2\n");
+    tree.WriteFile("a.ini",
+                   "; comment\r\nignored=1\r\n[ First ]\r\n  Key =  value with spaces  \r\n"
+                   "Empty=\r\n;Key=commented\r\nnoequals\r\n[second]\nkey=2\n");
     const std::string path = tree.At("a.ini");
     std::string value = "untouched";
     const struct {
@@ -41,9 +42,9 @@ TEST(HostIni, WritesCreateFileSectionAndKeyAndKeepTheRest) {
     EXPECT_EQ(HostIniWriteA(path.c_str(), "ONE", "A", "new"), 0);
     EXPECT_EQ(tree.ReadFile("w.ini"), "[One]\r\nA=new\r\nc=3\r\n[Two]\r\nb=2\r\n");
     EXPECT_EQ(HostIniWriteA(tree.At("no/such/dir.ini").c_str(), "S", "k", "v"), -1);
-    const char* refused[][3] = {{"One", "a", "x\r\n[Evil]"}, {"One]", "a", "x"}, {"One", "a=b", "x"},
-                                {"One", "", "x"},           {"One", ";a", "x"},  {"One\n", "a", "x"},
-                                {"One", "[a", "x"}};
+    const char* refused[][3] = {
+        {"One", "a", "x\r\n[Evil]"}, {"One]", "a", "x"},  {"One", "a=b", "x"}, {"One", "", "x"},
+        {"One", ";a", "x"},          {"One\n", "a", "x"}, {"One", "[a", "x"}};
     for (const auto& r : refused)
         EXPECT_EQ(HostIniWriteA(path.c_str(), r[0], r[1], r[2]), -1) << r[0] << "/" << r[1];
     HostIniSetFailures(false, true);

@@ -13,7 +13,9 @@ bool Collect(const HostInputDeviceInfo& info, void* user) {
     return true;
 }
 
-bool SwallowTab(const HostKeyEvent& e, void*) { return e.virtualKey == 9; }
+bool SwallowTab(const HostKeyEvent& e, void*) {
+    return e.virtualKey == 9;
+}
 bool CountAll(const HostKeyEvent&, void* user) {
     ++*static_cast<int*>(user);
     return false;

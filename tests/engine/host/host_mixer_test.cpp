@@ -8,7 +8,8 @@ TEST(HostMixer, FindsLinesAndControlsAndRecordsWrites) {
     HostMixerReset();
     EXPECT_EQ(HostMixerGetDeviceCount(), 0u);
     uint32_t device = HostMixerAddDevice();
-    uint32_t speakers = HostMixerAddLine(device, HOST_MIXER_NONE, HOST_MIXER_DST_SPEAKERS, "Speakers");
+    uint32_t speakers =
+        HostMixerAddLine(device, HOST_MIXER_NONE, HOST_MIXER_DST_SPEAKERS, "Speakers");
     HostMixerAddLine(device, speakers, HOST_MIXER_SRC_OTHER, "CD");
     uint32_t wave = HostMixerAddLine(device, speakers, HOST_MIXER_SRC_WAVEOUT, "Wave");
     uint32_t volume = HostMixerAddControl(device, wave, HOST_MIXER_CONTROL_VOLUME, 1, 30000);
@@ -17,7 +18,8 @@ TEST(HostMixer, FindsLinesAndControlsAndRecordsWrites) {
     uint32_t line = 0;
     EXPECT_EQ(HostMixerGetDestination(device, HOST_MIXER_DST_SPEAKERS, &line), HOST_MIXER_OK);
     EXPECT_EQ(line, speakers);
-    EXPECT_EQ(HostMixerGetDestination(device, HOST_MIXER_DST_WAVEIN, &line), HOST_MIXER_ERR_NOTFOUND);
+    EXPECT_EQ(HostMixerGetDestination(device, HOST_MIXER_DST_WAVEIN, &line),
+              HOST_MIXER_ERR_NOTFOUND);
     EXPECT_EQ(HostMixerGetDestination(device + 1, HOST_MIXER_DST_SPEAKERS, &line),
               HOST_MIXER_ERR_BADDEVICE);
     uint32_t count = 0;

@@ -11,7 +11,8 @@ TEST(HostMessageBox, RecordsAnsiAndWideBoxesAsUtf8) {
     EXPECT_EQ(HostMessageBoxLog()[0].text, "caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(HostMessageBoxLog()[0].owner, 7u);
     EXPECT_FALSE(HostMessageBoxLog()[0].wide);
-    EXPECT_EQ(HostMessageBoxLog()[1].text, "\xC3\xBC" "ber");
+    EXPECT_EQ(HostMessageBoxLog()[1].text, "\xC3\xBC"
+                                           "ber");
     EXPECT_TRUE(HostMessageBoxLog()[1].wide);
     HostMessageBoxClearLog();
 }

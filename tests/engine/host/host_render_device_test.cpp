@@ -21,7 +21,7 @@ HostPresentParameters Windowed() {
 }
 
 class HostRenderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostRenderResetHost();
         system_ = HostRenderCreateSystem();
@@ -68,9 +68,9 @@ TEST_F(HostRenderTest, PresetAdapterListsModesPerFormat) {
 }
 
 TEST_F(HostRenderTest, ChecksFollowThePresets) {
-    EXPECT_EQ(system_->CheckDeviceType(0, HOST_DEVTYPE_HAL, HOST_FMT_X8R8G8B8,
-                                       HOST_FMT_X8R8G8B8, 0),
-              HOST_OK);
+    EXPECT_EQ(
+        system_->CheckDeviceType(0, HOST_DEVTYPE_HAL, HOST_FMT_X8R8G8B8, HOST_FMT_X8R8G8B8, 0),
+        HOST_OK);
     EXPECT_EQ(system_->CheckDeviceType(0, HOST_DEVTYPE_HAL, HOST_FMT_A2B10G10R10,
                                        HOST_FMT_A2B10G10R10, 0),
               HOST_ERR_NOTAVAILABLE);
@@ -81,8 +81,7 @@ TEST_F(HostRenderTest, ChecksFollowThePresets) {
                                          HOST_RTYPE_TEXTURE, HOST_FMT_P8),
               HOST_ERR_NOTAVAILABLE);
     EXPECT_EQ(system_->CheckDeviceFormat(0, HOST_DEVTYPE_HAL, HOST_FMT_X8R8G8B8,
-                                         HOST_USAGE_DEPTHSTENCIL, HOST_RTYPE_SURFACE,
-                                         HOST_FMT_D32),
+                                         HOST_USAGE_DEPTHSTENCIL, HOST_RTYPE_SURFACE, HOST_FMT_D32),
               HOST_ERR_NOTAVAILABLE);
     EXPECT_EQ(system_->CheckDepthStencilMatch(0, HOST_DEVTYPE_HAL, HOST_FMT_X8R8G8B8,
                                               HOST_FMT_X8R8G8B8, HOST_FMT_D24X8),
@@ -173,8 +172,7 @@ TEST_F(HostRenderTest, ReleasingTheDeviceReportsLiveResources) {
     HostVertexBuffer* vb = nullptr;
     HostIndexBuffer* ib = nullptr;
     ASSERT_EQ(device_->CreateVertexBuffer(1024, 0, 0x52, HOST_POOL_MANAGED, &vb), HOST_OK);
-    ASSERT_EQ(device_->CreateIndexBuffer(60, 0, HOST_FMT_INDEX16, HOST_POOL_MANAGED, &ib),
-              HOST_OK);
+    ASSERT_EQ(device_->CreateIndexBuffer(60, 0, HOST_FMT_INDEX16, HOST_POOL_MANAGED, &ib), HOST_OK);
     ASSERT_EQ(device_->SetIndices(ib), HOST_OK); // a binding is no leak
     ib->Release();
     device_->Release();
@@ -190,9 +188,9 @@ TEST_F(HostRenderTest, ReleasingTheDeviceReportsLiveResources) {
 TEST_F(HostRenderTest, TexturesHaveLevelsAndPaddedPitches) {
     Open();
     HostTexture* texture = nullptr;
-    ASSERT_EQ(device_->CreateTexture(256, 256, 4, 0, HOST_FMT_A8R8G8B8, HOST_POOL_MANAGED,
-                                     &texture),
-              HOST_OK);
+    ASSERT_EQ(
+        device_->CreateTexture(256, 256, 4, 0, HOST_FMT_A8R8G8B8, HOST_POOL_MANAGED, &texture),
+        HOST_OK);
     ASSERT_EQ(texture->GetLevelCount(), 4u);
     const uint32_t widths[] = {256, 128, 64, 32};
     for (uint32_t level = 0; level < 4; ++level) {
@@ -221,8 +219,7 @@ TEST_F(HostRenderTest, TexturesHaveLevelsAndPaddedPitches) {
     EXPECT_EQ(device_->CreateTexture(64, 64, 1, 0, HOST_FMT_P8, HOST_POOL_MANAGED, &odd),
               HOST_ERR_INVALIDCALL);
     HostSurface* scratch = nullptr;
-    ASSERT_EQ(device_->CreateOffscreenPlainSurface(17, 3, HOST_FMT_P8, HOST_POOL_SCRATCH,
-                                                   &scratch),
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(17, 3, HOST_FMT_P8, HOST_POOL_SCRATCH, &scratch),
               HOST_OK);
     HostSurfaceDesc desc{};
     scratch->GetDesc(&desc);
@@ -274,9 +271,9 @@ TEST_F(HostRenderTest, DrawsAreValidatedAndRecorded) {
 
 TEST_F(HostRenderTest, ClearFillsAndPresentKeepsTheFrame) {
     Open();
-    ASSERT_EQ(device_->Clear(0, nullptr, HOST_CLEAR_TARGET | HOST_CLEAR_ZBUFFER, 0xFF336699,
-                             1.0f, 0),
-              HOST_OK);
+    ASSERT_EQ(
+        device_->Clear(0, nullptr, HOST_CLEAR_TARGET | HOST_CLEAR_ZBUFFER, 0xFF336699, 1.0f, 0),
+        HOST_OK);
     HostRect corner{10, 20, 12, 22};
     ASSERT_EQ(device_->Clear(1, &corner, HOST_CLEAR_TARGET, 0xFF00FF00, 1.0f, 0), HOST_OK);
     ASSERT_EQ(device_->Present(nullptr, nullptr, 0), HOST_OK);
@@ -328,7 +325,7 @@ TEST_F(HostRenderTest, LocksMustBalance) {
     EXPECT_EQ(vb->Lock(60, 8, &data, 0), HOST_ERR_INVALIDCALL); // past the end
     EXPECT_EQ(vb->Lock(32, 32, &data, 0), HOST_OK);
     EXPECT_EQ(vb->Lock(0, 0, &data, 0), HOST_ERR_INVALIDCALL); // twice
-    vb->Release(); // still locked
+    vb->Release();                                             // still locked
     auto errors = HostRenderErrors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back().error, "vertex buffer released while locked");
@@ -419,9 +416,9 @@ TEST(HostRenderTools, AssemblerAcceptsByVersionToken) {
     const char ps2[] = "ps_2_0\nmov oC0, c0\n";
     ASSERT_EQ(HostXAssembleShader(ps2, sizeof ps2 - 1, 0, &code, nullptr), HOST_OK);
     HostPixelShader* pixel = nullptr;
-    EXPECT_EQ(device->CreatePixelShader(static_cast<const uint32_t*>(code->GetBufferPointer()),
-                                        &pixel),
-              HOST_ERR_INVALIDCALL); // beyond pixel shaders 1.4
+    EXPECT_EQ(
+        device->CreatePixelShader(static_cast<const uint32_t*>(code->GetBufferPointer()), &pixel),
+        HOST_ERR_INVALIDCALL); // beyond pixel shaders 1.4
     code->Release();
 
     for (const char* bad : {"bogus", "", "vs.9.9\n"}) {
@@ -456,9 +453,9 @@ TEST(HostRenderTools, CompilerBuildsAConstantTableThatWritesRegisters) {
     HostXBuffer* code = nullptr;
     HostXBuffer* errors = nullptr;
     HostXConstantTable* table = nullptr;
-    ASSERT_EQ(HostXCompileShader(source, sizeof source - 1, "main", "vs_1_1", 0, &code, &errors,
-                                 &table),
-              HOST_OK);
+    ASSERT_EQ(
+        HostXCompileShader(source, sizeof source - 1, "main", "vs_1_1", 0, &code, &errors, &table),
+        HOST_OK);
     EXPECT_EQ(static_cast<const uint32_t*>(code->GetBufferPointer())[0], 0xFFFE0101u);
     ASSERT_EQ(table->GetConstantCount(), 3u);
     HostXHandle wvp = table->GetConstantByName(0, "WVP");
@@ -498,9 +495,9 @@ TEST(HostRenderTools, CompilerBuildsAConstantTableThatWritesRegisters) {
                         "vector Colors[LIGHTS + 1];\n"
                         "row_major float4x3 Bones[2];\n"
                         "float4 main() : COLOR { return Colors[0]; }\n";
-    ASSERT_EQ(HostXCompileShader(more, sizeof more - 1, "main", "vs_2_0", 0, &code, &errors,
-                                 &table),
-              HOST_OK);
+    ASSERT_EQ(
+        HostXCompileShader(more, sizeof more - 1, "main", "vs_2_0", 0, &code, &errors, &table),
+        HOST_OK);
     ASSERT_EQ(table->GetConstantCount(), 2u); // the array length is not a plain number
     table->GetConstantDesc(table->GetConstantByName(0, "World"), &desc);
     EXPECT_EQ(desc.registerCount, 4u);
@@ -522,8 +519,8 @@ TEST(HostRenderTools, CompilerBuildsAConstantTableThatWritesRegisters) {
         {"float4 a[9]; float4 main() : COLOR { return a[0]; }", "main", "ps_1_4"},
     };
     for (const Bad& b : bad) {
-        EXPECT_EQ(HostXCompileShader(b.source, uint32_t(std::strlen(b.source)), b.entry,
-                                     b.profile, 0, &code, &errors, &table),
+        EXPECT_EQ(HostXCompileShader(b.source, uint32_t(std::strlen(b.source)), b.entry, b.profile,
+                                     0, &code, &errors, &table),
                   HOST_E_FAIL)
             << b.source;
         EXPECT_EQ(code, nullptr);

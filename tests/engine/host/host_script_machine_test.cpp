@@ -25,8 +25,7 @@ struct FixtureCase {
     std::vector<std::string> expected;
 };
 
-std::vector<FixtureCase> ReadExpected()
-{
+std::vector<FixtureCase> ReadExpected() {
     std::ifstream in(kScripts + "EXPECTED.md");
     std::vector<FixtureCase> cases;
     std::string line;
@@ -59,8 +58,7 @@ std::vector<FixtureCase> ReadExpected()
     return cases;
 }
 
-std::string PlainName(const std::string& file)
-{
+std::string PlainName(const std::string& file) {
     return file.substr(0, file.size() - 4) + "_plain.amx";
 }
 
@@ -71,9 +69,7 @@ struct LoadedScript {
     int32_t initError = 0;
     int32_t registerError = 0;
 
-    explicit LoadedScript(const std::vector<uint8_t>& image)
-        : block(MakeScriptBlock(image))
-    {
+    explicit LoadedScript(const std::vector<uint8_t>& image) : block(MakeScriptBlock(image)) {
         initError = HostScriptInit(&machine, block.data(), block.size());
         if (initError == HOST_SCRIPT_ERR_NONE) {
             HostScriptRegisterCoreNatives(&machine);
@@ -86,14 +82,14 @@ struct LoadedScript {
 
     // Runs a public by name ("-1" = main) on the owner; returns the lines
     // "exec=E", "ret=R" and the owner's keys.
-    std::vector<std::string> Run(const std::string& name, ScriptTestOwner& owner)
-    {
+    std::vector<std::string> Run(const std::string& name, ScriptTestOwner& owner) {
         int32_t index = HOST_SCRIPT_EXEC_MAIN;
         if (name != "-1") {
             EXPECT_EQ(HostScriptFindPublic(&machine, name.c_str(), &index), 0) << name;
         }
         EXPECT_EQ(HostScriptSetUserData(&machine, SCRIPT_TEST_THIS_TAG,
-                                        static_cast<uintptr_t>(owner.Handle())), 0);
+                                        static_cast<uintptr_t>(owner.Handle())),
+                  0);
         int32_t result = 0;
         int32_t error = HostScriptExec(&machine, &result, index);
         std::vector<std::string> lines = {"exec=" + std::to_string(error),
@@ -105,15 +101,13 @@ struct LoadedScript {
     }
 };
 
-std::vector<std::string> Sorted(std::vector<std::string> v)
-{
+std::vector<std::string> Sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
 }
 
 // Runs the cases of EXPECTED.md whose file is (or is not) the benchmark.
-void RunFixtureCases(bool benchmark)
-{
+void RunFixtureCases(bool benchmark) {
     std::vector<FixtureCase> cases = ReadExpected();
     ASSERT_GE(cases.size(), 15u);
     for (const FixtureCase& c : cases) {
@@ -145,18 +139,15 @@ void RunFixtureCases(bool benchmark)
     }
 }
 
-TEST(HostScriptMachine, EveryFixtureCaseMatchesTheReferenceInBothEncodings)
-{
+TEST(HostScriptMachine, EveryFixtureCaseMatchesTheReferenceInBothEncodings) {
     RunFixtureCases(false);
 }
 
-TEST(HostScriptMachine, TheBenchmarkFixtureMatchesTheReference)
-{
+TEST(HostScriptMachine, TheBenchmarkFixtureMatchesTheReference) {
     RunFixtureCases(true);
 }
 
-TEST(HostScriptMachine, CompactImagesExpandToTheirPlainForm)
-{
+TEST(HostScriptMachine, CompactImagesExpandToTheirPlainForm) {
     for (const char* name : {"arith", "strings", "unknown", "bench"}) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> compact = ReadScriptFile(kScripts + name + ".amx");
@@ -175,8 +166,7 @@ TEST(HostScriptMachine, CompactImagesExpandToTheirPlainForm)
     }
 }
 
-TEST(HostScriptMachine, StaticDataPersistsAcrossRunsAndMainRuns)
-{
+TEST(HostScriptMachine, StaticDataPersistsAcrossRunsAndMainRuns) {
     for (const char* file : {"arith.amx", "arith_plain.amx"}) {
         LoadedScript script(ReadScriptFile(kScripts + file));
         ASSERT_EQ(script.registerError, 0);
@@ -203,18 +193,15 @@ TEST(HostScriptMachine, StaticDataPersistsAcrossRunsAndMainRuns)
 }
 
 // Header fields at their stored offsets.
-void Poke16(std::vector<uint8_t>& image, size_t at, uint16_t value)
-{
+void Poke16(std::vector<uint8_t>& image, size_t at, uint16_t value) {
     std::memcpy(image.data() + at, &value, 2);
 }
 
-void Poke32(std::vector<uint8_t>& image, size_t at, int32_t value)
-{
+void Poke32(std::vector<uint8_t>& image, size_t at, int32_t value) {
     std::memcpy(image.data() + at, &value, 4);
 }
 
-TEST(HostScriptMachine, RefusesBadHeaders)
-{
+TEST(HostScriptMachine, RefusesBadHeaders) {
     struct Case {
         const char* what;
         void (*mutate)(std::vector<uint8_t>&);
@@ -258,11 +245,10 @@ TEST(HostScriptMachine, RefusesBadHeaders)
     HostScriptRelease(&machine);
 }
 
-TEST(HostScriptMachine, TruncatedAndMutatedImagesNeverCrash)
-{
+TEST(HostScriptMachine, TruncatedAndMutatedImagesNeverCrash) {
     std::mt19937 random(12345);
-    for (const char* file : {"arith.amx", "arith_plain.amx", "strings.amx", "strings_plain.amx",
-                             "bench.amx"}) {
+    for (const char* file :
+         {"arith.amx", "arith_plain.amx", "strings.amx", "strings_plain.amx", "bench.amx"}) {
         SCOPED_TRACE(file);
         const std::vector<uint8_t> original = ReadScriptFile(kScripts + file);
         ASSERT_FALSE(original.empty());
@@ -306,14 +292,12 @@ TEST(HostScriptMachine, TruncatedAndMutatedImagesNeverCrash)
 // Assembled images ---------------------------------------------------------
 
 int32_t InitAssembled(HostScriptMachine& machine, ScriptBlock& block, const ScriptAssembler& a,
-                      const ScriptImageOptions& options = {})
-{
+                      const ScriptImageOptions& options = {}) {
     block = MakeScriptBlock(a.Build(options));
     return HostScriptInit(&machine, block.data(), block.size());
 }
 
-TEST(HostScriptMachine, PreparationRefusesBadCode)
-{
+TEST(HostScriptMachine, PreparationRefusesBadCode) {
     struct Case {
         const char* what;
         void (*build)(ScriptAssembler&);
@@ -327,7 +311,10 @@ TEST(HostScriptMachine, PreparationRefusesBadCode)
         {"operand past the end", [](ScriptAssembler& a) { a.Cell(HOST_OP_CONST_PRI); }},
         {"native number out of range", [](ScriptAssembler& a) { a.Emit(HOST_OP_SYSREQ_C, {0}); }},
         {"switch to a non-table", [](ScriptAssembler& a) { a.Emit(HOST_OP_SWITCH, {0}); }},
-        {"case table too long", [](ScriptAssembler& a) { a.Emit(HOST_OP_CASETBL, {1000, 0}); }},
+        {"case table too long",
+         [](ScriptAssembler& a) {
+             a.Emit(HOST_OP_CASETBL, {1000, 0});
+         }},
         {"byte load of 3", [](ScriptAssembler& a) { a.Emit(HOST_OP_LODB_I, {3}); }},
         {"control register 9", [](ScriptAssembler& a) { a.Emit(HOST_OP_LCTRL, {9}); }},
         {"host-pointer native call", [](ScriptAssembler& a) { a.Emit(HOST_OP_SYSREQ_D, {0}); }},
@@ -344,8 +331,8 @@ TEST(HostScriptMachine, PreparationRefusesBadCode)
 }
 
 // A public "f": proc, body, retn.
-void Function(ScriptAssembler& a, const char* name, std::initializer_list<std::vector<int32_t>> body)
-{
+void Function(ScriptAssembler& a, const char* name,
+              std::initializer_list<std::vector<int32_t>> body) {
     a.AddPublic(name, a.Here());
     a.Emit(HOST_OP_PROC);
     for (const auto& instruction : body) {
@@ -358,8 +345,7 @@ void Function(ScriptAssembler& a, const char* name, std::initializer_list<std::v
     a.Emit(HOST_OP_RETN);
 }
 
-TEST(HostScriptMachine, RunTimeFaultsEndTheRunWithTheirCode)
-{
+TEST(HostScriptMachine, RunTimeFaultsEndTheRunWithTheirCode) {
     struct Case {
         const char* what;
         std::vector<std::vector<int32_t>> body;
@@ -369,22 +355,30 @@ TEST(HostScriptMachine, RunTimeFaultsEndTheRunWithTheirCode)
         {"load far away", {{HOST_OP_LOAD_PRI, 0x100000}}, HOST_SCRIPT_ERR_MEMACCESS},
         {"load negative", {{HOST_OP_LOAD_PRI, -4}}, HOST_SCRIPT_ERR_MEMACCESS},
         {"load between heap and stack", {{HOST_OP_LOAD_PRI, 64}}, HOST_SCRIPT_ERR_MEMACCESS},
-        {"store through pointer", {{HOST_OP_CONST_ALT, 0x7FFFFFFC}, {HOST_OP_STOR_I}},
+        {"store through pointer",
+         {{HOST_OP_CONST_ALT, 0x7FFFFFFC}, {HOST_OP_STOR_I}},
          HOST_SCRIPT_ERR_MEMACCESS},
-        {"copy past the stack top", {{HOST_OP_LCTRL, 4}, {HOST_OP_MOVE_ALT}, {HOST_OP_MOVS, 4096}},
+        {"copy past the stack top",
+         {{HOST_OP_LCTRL, 4}, {HOST_OP_MOVE_ALT}, {HOST_OP_MOVS, 4096}},
          HOST_SCRIPT_ERR_MEMACCESS},
-        {"return to an operand", {{HOST_OP_CONST_PRI, 6}, {HOST_OP_STOR_S_PRI, 4}},
+        {"return to an operand",
+         {{HOST_OP_CONST_PRI, 6}, {HOST_OP_STOR_S_PRI, 4}},
          HOST_SCRIPT_ERR_MEMACCESS},
-        {"indirect jump outside", {{HOST_OP_CONST_PRI, 0x4000}, {HOST_OP_JUMP_PRI}},
+        {"indirect jump outside",
+         {{HOST_OP_CONST_PRI, 0x4000}, {HOST_OP_JUMP_PRI}},
          HOST_SCRIPT_ERR_MEMACCESS},
         {"heap into the stack", {{HOST_OP_HEAP, 4040}}, HOST_SCRIPT_ERR_STACKERR},
         {"heap below its start", {{HOST_OP_HEAP, -8}}, HOST_SCRIPT_ERR_HEAPLOW},
         {"stack above its top", {{HOST_OP_STACK, 64}}, HOST_SCRIPT_ERR_STACKLOW},
-        {"divide by zero", {{HOST_OP_CONST_PRI, 5}, {HOST_OP_ZERO_ALT}, {HOST_OP_SDIV}},
+        {"divide by zero",
+         {{HOST_OP_CONST_PRI, 5}, {HOST_OP_ZERO_ALT}, {HOST_OP_SDIV}},
          HOST_SCRIPT_ERR_DIVIDE},
         {"bounds", {{HOST_OP_CONST_PRI, 8}, {HOST_OP_BOUNDS, 7}}, HOST_SCRIPT_ERR_BOUNDS},
         {"minimum divided by -1 wraps",
-         {{HOST_OP_CONST_PRI, INT32_MIN}, {HOST_OP_CONST_ALT, -1}, {HOST_OP_SDIV}, {HOST_OP_SHL_C_PRI, 40}},
+         {{HOST_OP_CONST_PRI, INT32_MIN},
+          {HOST_OP_CONST_ALT, -1},
+          {HOST_OP_SDIV},
+          {HOST_OP_SHL_C_PRI, 40}},
          HOST_SCRIPT_ERR_NONE},
         {"halt with a code", {{HOST_OP_HALT, 2}}, 2},
         {"jump to the closing halt", {{HOST_OP_JUMP, 0}}, HOST_SCRIPT_ERR_NONE},
@@ -418,30 +412,26 @@ TEST(HostScriptMachine, RunTimeFaultsEndTheRunWithTheirCode)
 int32_t g_innerResult = 0;
 int32_t g_nestedDepth = 0;
 
-int32_t RunPublicOne(HostScriptMachine* m, const int32_t* params)
-{
+int32_t RunPublicOne(HostScriptMachine* m, const int32_t* params) {
     int32_t result = 0;
     int32_t error = HostScriptExec(m, &result, params[1]);
     g_innerResult = result;
     return error == 0 ? result + 1000 : -error;
 }
 
-int32_t RunSelf(HostScriptMachine* m, const int32_t*)
-{
+int32_t RunSelf(HostScriptMachine* m, const int32_t*) {
     ++g_nestedDepth;
     int32_t result = 0;
     int32_t error = HostScriptExec(m, &result, 0);
     return error != 0 ? error : result;
 }
 
-int32_t ArgumentCount(HostScriptMachine*, const int32_t* params)
-{
+int32_t ArgumentCount(HostScriptMachine*, const int32_t* params) {
     // Arguments not passed read as 0.
     return params[0] + params[1] * 100 + params[5] * 10000;
 }
 
-TEST(HostScriptMachine, NativesMayRunAnotherPublicOfTheSameMachine)
-{
+TEST(HostScriptMachine, NativesMayRunAnotherPublicOfTheSameMachine) {
     ScriptAssembler a;
     int32_t run = a.AddNative("run");
     int32_t counter = a.AddData({0});
@@ -449,7 +439,7 @@ TEST(HostScriptMachine, NativesMayRunAnotherPublicOfTheSameMachine)
     // the nested run to show its frame survived.
     a.AddPublic("outer", a.Here());
     a.Emit(HOST_OP_PROC);
-    a.Emit(HOST_OP_PUSH_C, {7});                 // local at frm-4
+    a.Emit(HOST_OP_PUSH_C, {7}); // local at frm-4
     a.Emit(HOST_OP_PUSH_C, {1});
     a.Emit(HOST_OP_PUSH_C, {4});
     a.Emit(HOST_OP_SYSREQ_C, {run});
@@ -479,8 +469,7 @@ TEST(HostScriptMachine, NativesMayRunAnotherPublicOfTheSameMachine)
     HostScriptRelease(&machine);
 }
 
-TEST(HostScriptMachine, NestingIsBoundedAndReleaseWaitsForTheRun)
-{
+TEST(HostScriptMachine, NestingIsBoundedAndReleaseWaitsForTheRun) {
     ScriptAssembler a;
     int32_t self = a.AddNative("self");
     a.AddPublic("f", a.Here());
@@ -503,8 +492,7 @@ TEST(HostScriptMachine, NestingIsBoundedAndReleaseWaitsForTheRun)
     EXPECT_EQ(HostScriptRelease(&machine), 0);
 }
 
-TEST(HostScriptMachine, NativeArgumentsAndBinding)
-{
+TEST(HostScriptMachine, NativeArgumentsAndBinding) {
     ScriptAssembler a;
     int32_t count = a.AddNative("count");
     int32_t missing = a.AddNative("missing");
@@ -537,8 +525,7 @@ TEST(HostScriptMachine, NativeArgumentsAndBinding)
     HostScriptRelease(&machine);
 }
 
-TEST(HostScriptMachine, InlineNamesAndUserData)
-{
+TEST(HostScriptMachine, InlineNamesAndUserData) {
     ScriptAssembler a;
     a.AddNative("count");
     Function(a, "first_public", {{HOST_OP_CONST_PRI, 5}});
@@ -572,8 +559,7 @@ TEST(HostScriptMachine, InlineNamesAndUserData)
     HostScriptRelease(&machine);
 }
 
-TEST(HostScriptMachine, StringTransfersStayInBounds)
-{
+TEST(HostScriptMachine, StringTransfersStayInBounds) {
     ScriptAssembler a;
     int32_t text = a.AddString("hello");
     int32_t room = a.AddData({0, 0, 0});
@@ -610,8 +596,7 @@ TEST(HostScriptMachine, StringTransfersStayInBounds)
     HostScriptRelease(&machine);
 }
 
-TEST(HostScriptMachine, CompactStreamMustDecodeToTheWholeImage)
-{
+TEST(HostScriptMachine, CompactStreamMustDecodeToTheWholeImage) {
     std::vector<uint8_t> image = ReadScriptFile(kScripts + "unknown.amx");
     ASSERT_FALSE(image.empty());
     int32_t cod;

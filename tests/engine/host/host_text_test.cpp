@@ -38,8 +38,9 @@ TEST(HostText, ConversionTable) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ToWide(c.codePage, c.narrow), c.wide);
         EXPECT_EQ(FromWide(c.codePage, c.wide), c.narrow);
-        EXPECT_EQ(HostTextToWide(c.codePage, c.narrow.data(), uint32_t(c.narrow.size()), nullptr, 0),
-                  c.wide.size());
+        EXPECT_EQ(
+            HostTextToWide(c.codePage, c.narrow.data(), uint32_t(c.narrow.size()), nullptr, 0),
+            c.wide.size());
         EXPECT_EQ(HostTextFromWide(c.codePage, c.wide.data(), uint32_t(c.wide.size()), nullptr, 0),
                   c.narrow.size());
     }
@@ -87,10 +88,10 @@ TEST(HostText, UnknownCodePageAndUnavailableServiceGiveNothing) {
 TEST(HostText, LowerCasing) {
     struct Case {
         char16_t upper, lower;
-    } cases[] = {{u'A', u'a'}, {u'Z', u'z'}, {u'\u00c9', u'\u00e9'}, {u'\u00d7', u'\u00d7'},
-                 {u'\u0178', u'\u00ff'}, {u'\u0100', u'\u0101'}, {u'\u0139', u'\u013a'},
-                 {u'\u0391', u'\u03b1'}, {u'\u0410', u'\u0430'}, {u'\u0401', u'\u0451'},
-                 {u'a', u'a'}, {u'1', u'1'}};
+    } cases[] = {{u'A', u'a'},           {u'Z', u'z'},           {u'\u00c9', u'\u00e9'},
+                 {u'\u00d7', u'\u00d7'}, {u'\u0178', u'\u00ff'}, {u'\u0100', u'\u0101'},
+                 {u'\u0139', u'\u013a'}, {u'\u0391', u'\u03b1'}, {u'\u0410', u'\u0430'},
+                 {u'\u0401', u'\u0451'}, {u'a', u'a'},           {u'1', u'1'}};
     for (const Case& c : cases)
         EXPECT_EQ(HostTextLowerWide(c.upper), c.lower) << int(c.upper);
 }

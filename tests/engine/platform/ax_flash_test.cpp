@@ -13,8 +13,8 @@ constexpr uint64_t kContent = 0x52;
 
 struct Seen {
     int32_t code;
-    int32_t percent;      // for progress codes
-    std::u16string text;  // for requests and commands
+    int32_t percent;     // for progress codes
+    std::u16string text; // for requests and commands
     const void* value;
 };
 
@@ -40,7 +40,7 @@ struct Recorder {
 };
 
 class AxFlashTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostControlReset();
         savedContent_ = R0SystemGetState()->contentWindow;

@@ -16,7 +16,7 @@ struct Recorder {
 };
 
 class AxMediaTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostControlReset();
         AxHostInit();
@@ -70,8 +70,8 @@ TEST_F(AxMediaTest, VolumeIsClampedAndScaled) {
     AxMediaHostRecord* host = AxMediaPlayerCreate(kParent, 0, 0, 0, 0, 9, 9, nullptr);
     const struct {
         int32_t asked, kept, player;
-    } cases[] = {{300, 255, 100}, {128, 128, 50}, {-5, 0, 0}, {255, 255, 100}, {1, 1, 0},
-                 {254, 254, 99}};
+    } cases[] = {{300, 255, 100}, {128, 128, 50}, {-5, 0, 0},
+                 {255, 255, 100}, {1, 1, 0},      {254, 254, 99}};
     for (const auto& c : cases) {
         EXPECT_EQ(AxMediaPlayerSetVolume(host, c.asked), 0);
         EXPECT_EQ(host->volume, c.kept) << c.asked;
@@ -107,9 +107,17 @@ TEST_F(AxMediaTest, EventsBecomeCallbackCodes) {
     HostControlPumpEvents();
 
     const std::vector<std::pair<int32_t, int32_t>> expected = {
-        {AX_MEDIA_STOPPED, 0}, {AX_MEDIA_PAUSED, 0}, {AX_MEDIA_PLAYING, 0}, {AX_MEDIA_ENDED, 0},
-        {AX_MEDIA_ENDED, 0},   {0, (3 << 16) | 4},   {1, 0x120034},         {8, 0x10000},
-        {9, 1},                {10, 0x20002},        {2, -2},
+        {AX_MEDIA_STOPPED, 0},
+        {AX_MEDIA_PAUSED, 0},
+        {AX_MEDIA_PLAYING, 0},
+        {AX_MEDIA_ENDED, 0},
+        {AX_MEDIA_ENDED, 0},
+        {0, (3 << 16) | 4},
+        {1, 0x120034},
+        {8, 0x10000},
+        {9, 1},
+        {10, 0x20002},
+        {2, -2},
     };
     EXPECT_EQ(rec.seen, expected);
     AxMediaPlayerDestroy(host);

@@ -1,8 +1,8 @@
+#include "engine/host/host_clock.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/ev_event_queue.h"
 #include "engine/platform/r0_clock.h"
 #include "engine/platform/r0_memory.h"
-#include "engine/host/host_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ std::vector<std::string> g_order;
 
 // An object that records its updates and can act during them.
 class TestObject : public ObBase {
-public:
+  public:
     explicit TestObject(std::string name, uint16_t level = 0, int32_t result = 0)
         : name(std::move(name)), result(result) {
         priority = level;
@@ -37,7 +37,7 @@ public:
 };
 
 class EvEventQueueTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostClockReset();
         R0ClockReset();
@@ -118,7 +118,7 @@ TEST_F(EvEventQueueTest, AWalkSurvivesRemovalsOfTheObjectsItVisits) {
     queue.AddObject(&d);
     queue.AddObject(&c);
     queue.AddObject(&b);
-    queue.AddObject(&a); // bucket 0: a, b
+    queue.AddObject(&a);                          // bucket 0: a, b
     a.onUpdate = [&] { queue.RemoveObject(&b); }; // the next one
     c.onUpdate = [&] { queue.RemoveObject(&c); }; // itself
     Walk(&queue);
@@ -276,7 +276,7 @@ TEST_F(EvEventQueueTest, CreatingAnActiveObjectOfAMissingResourceFails) {
 
 // Deletes itself in its update.
 class SelfDeleting : public ObBase {
-public:
+  public:
     int32_t Update(uint32_t) override {
         g_order.push_back("doomed");
         delete this;

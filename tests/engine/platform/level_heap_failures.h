@@ -20,7 +20,7 @@
 #include <vector>
 
 class LevelHeapFailureGuard {
-public:
+  public:
     LevelHeapFailureGuard() {
         // The framework makes its per-thread records (the trace stack, the
         // thread's reporter slot) on first use: make them now, on heap 0.
@@ -30,7 +30,8 @@ public:
             SCOPED_TRACE("");
             ::testing::TestPartResultArray results;
             ::testing::ScopedFakeTestPartResultReporter thread(
-                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                &results);
         }
         R0MemSetCurrentHeap(heap);
         reporter_.emplace(this, &unused_);
@@ -47,12 +48,13 @@ public:
         const R0HeapIndex heap = R0MemGetCurrentHeap();
         R0MemSetCurrentHeap(0);
         for (const Report& r : held_)
-            GTEST_MESSAGE_AT_(r.hasFile ? r.file.c_str() : nullptr, r.line, r.message.c_str(), r.type);
+            GTEST_MESSAGE_AT_(r.hasFile ? r.file.c_str() : nullptr, r.line, r.message.c_str(),
+                              r.type);
         held_.clear();
         R0MemSetCurrentHeap(heap);
     }
 
-private:
+  private:
     struct Report {
         ::testing::TestPartResult::Type type;
         bool hasFile;
@@ -62,14 +64,14 @@ private:
     };
 
     class Reporter : public ::testing::ScopedFakeTestPartResultReporter {
-    public:
+      public:
         Reporter(LevelHeapFailureGuard* guard, ::testing::TestPartResultArray* unused)
             : ScopedFakeTestPartResultReporter(INTERCEPT_ALL_THREADS, unused), guard_(guard) {}
         void ReportTestPartResult(const ::testing::TestPartResult& result) override {
             guard_->Hold(result);
         }
 
-    private:
+      private:
         LevelHeapFailureGuard* guard_;
     };
 

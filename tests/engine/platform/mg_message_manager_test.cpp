@@ -10,7 +10,7 @@ std::vector<uint32_t> g_visits;
 int g_destroyed = 0;
 
 class Recorder : public MgMessageDestination {
-public:
+  public:
     explicit Recorder(uint32_t id) : id(id) {}
     ~Recorder() override { ++g_destroyed; }
     void Update() override { g_visits.push_back(id); }
@@ -18,7 +18,7 @@ public:
 };
 
 class MessageManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         MgMessageManager::DestroyLevel();
         g_visits.clear();

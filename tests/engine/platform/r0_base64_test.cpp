@@ -17,9 +17,14 @@ TEST(R0Base64, MatchesTheStandardEncodingForEveryTailLength) {
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"f", "Zg=="},          {"fo", "Zm8="},         {"foo", "Zm9v"},
-                 {"foob", "Zm9vYg=="},   {"fooba", "Zm9vYmE="},  {"foobar", "Zm9vYmFy"},
-                 {"foobarb", "Zm9vYmFyYg=="}, {"foobarba", "Zm9vYmFyYmE="}};
+    } cases[] = {{"f", "Zg=="},
+                 {"fo", "Zm8="},
+                 {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="},
+                 {"foobar", "Zm9vYmFy"},
+                 {"foobarb", "Zm9vYmFyYg=="},
+                 {"foobarba", "Zm9vYmFyYmE="}};
     for (const auto& c : cases) {
         EXPECT_EQ(Encode(c.in), c.out) << c.in;
         EXPECT_EQ(R0Base64EncodedSize(uint32_t(std::string(c.in).size()), 0),

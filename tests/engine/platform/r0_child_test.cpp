@@ -27,7 +27,7 @@ int32_t RecordHook(int32_t code) {
 // A program folder "game" with the launcher in it, a main window (which is
 // the content window) on the desktop, and a hook that records its codes.
 class ChildTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostProcessReset();
         HostDesktopReset();
@@ -37,7 +37,8 @@ protected:
         ASSERT_TRUE(R0LocationsStaticInit());
         launcher = tree.At("game/Lessonlaunch.exe");
         HostProcessRegisterProgram(launcher);
-        HostDesktopAddWindow({kMain, HostProcessCurrentId(), 0, 0, {100, 50, 900, 650}, true, false});
+        HostDesktopAddWindow(
+            {kMain, HostProcessCurrentId(), 0, 0, {100, 50, 900, 650}, true, false});
         R0SystemState* state = R0SystemGetState();
         *state = R0SystemState{};
         state->mainWindow = kMain;
@@ -106,8 +107,8 @@ TEST_F(ChildTest, RefusesMissingProgramsPathsOutsideAndLongArguments) {
 }
 
 TEST_F(ChildTest, ProgramIsTheFirstFoundInTheLocationsFolders) {
-    tree.WriteFile("game/Meadowplay.ini", "[R0Loc]\nResourcePath=" + tree.At("first") + ";" +
-                                              tree.At("second") + "\n");
+    tree.WriteFile("game/Meadowplay.ini",
+                   "[R0Loc]\nResourcePath=" + tree.At("first") + ";" + tree.At("second") + "\n");
     tree.WriteFile("second/Tools/Helper.exe", "fake");
     tree.WriteFile("first/Tools/Other.exe", "fake");
     R0LocationsReset();

@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 
 namespace {
-UtString S(const char* text) { return UtString(text); }
-UtString W(const char16_t* text) { return UtString(text, R0_TEXT_UTF16); }
+UtString S(const char* text) {
+    return UtString(text);
+}
+UtString W(const char16_t* text) {
+    return UtString(text, R0_TEXT_UTF16);
+}
 
 // The text of a string in its own encoding, UTF-16 units widened to bytes
 // only when they are ASCII.
@@ -28,11 +32,13 @@ std::string Text(const UtString& s) {
         out += chars[i];
     return out;
 }
-uint32_t EncodingOf(const UtString& s) { return s.Buffer()->encoding; }
+uint32_t EncodingOf(const UtString& s) {
+    return s.Buffer()->encoding;
+}
 
 // A program "game" in a temporary folder with its ini file.
 class ConfigTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostProcessSetProgramPath(tree.At("game.exe").c_str());
         R0ConfigResetDefaults();

@@ -91,8 +91,12 @@ TEST_F(R0CursorTest, SetShowAndHide) {
 }
 
 namespace {
-uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t ReadU32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t ReadU16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 // The cursor file of the first "icon" chunk of an "ACON" image.
 const uint8_t* FirstFrame(const std::vector<uint8_t>& acon, uint32_t* size) {
@@ -146,7 +150,7 @@ TEST_F(R0CursorTest, TheProgramsElevenCursorsLoadThroughTheCursorHost) {
     const uint8_t* frame = FirstFrame(acon, &size);
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(size, 22u + 40 + 8 + 2 * 128);
-    EXPECT_EQ(ReadU16(frame + 2), 2);  // a cursor file
+    EXPECT_EQ(ReadU16(frame + 2), 2); // a cursor file
     EXPECT_EQ(frame[6], 32);
     EXPECT_EQ(ReadU16(frame + 10), 1); // hot spot
     EXPECT_EQ(ReadU16(frame + 12), 1);

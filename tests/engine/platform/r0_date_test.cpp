@@ -1,6 +1,6 @@
-#include "engine/platform/r0_date.h"
 #include "engine/host/host_clock.h"
 #include "engine/host/host_process.h"
+#include "engine/platform/r0_date.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +41,11 @@ TEST_F(R0DateTest, FieldsCarryOverAndDatesOutsideTheCalendarAreRefused) {
     // Weekday, day of year and daylight saving are not used.
     const Case cases[] = {
         {{0, 0, 0, 1, 1, 1970, 1, 6, 300}, 0},
-        {{0, 0, 12, 32, 1, 2007, -1, 6, 300}, 1170331200},  // 1 February 2007
-        {{0, 0, 0, 1, 13, 2007, 0, 0, 0}, 1199145600},      // 1 January 2008
-        {{0, 0, 0, 0, 3, 2008, 0, 0, 0}, 1204243200},       // 29 February 2008
-        {{-1, 0, 0, 1, 1, 2000, 0, 0, 0}, 946684799},       // 31 December 1999, 23:59:59
-        {{0, 0, 0, 1, -1, 2001, 0, 0, 0}, 973036800},       // 1 November 2000
+        {{0, 0, 12, 32, 1, 2007, -1, 6, 300}, 1170331200}, // 1 February 2007
+        {{0, 0, 0, 1, 13, 2007, 0, 0, 0}, 1199145600},     // 1 January 2008
+        {{0, 0, 0, 0, 3, 2008, 0, 0, 0}, 1204243200},      // 29 February 2008
+        {{-1, 0, 0, 1, 1, 2000, 0, 0, 0}, 946684799},      // 31 December 1999, 23:59:59
+        {{0, 0, 0, 1, -1, 2001, 0, 0, 0}, 973036800},      // 1 November 2000
         {{59, 59, 23, 31, 12, 9999, 0, 0, 0}, 253402300799},
         {{0, 0, 0, 1, 1, 10000, 0, 0, 0}, -1},
         {{59, 59, 23, 31, 12, 1969, 0, 0, 0}, -1},

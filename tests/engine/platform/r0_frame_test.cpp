@@ -2,11 +2,11 @@
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_clock.h"
 #include "engine/platform/r0_engine.h"
-#include "engine/platform/r0_system.h"
 #include "engine/platform/r0_graphics_glue.h"
+#include "engine/platform/r0_system.h"
+#include "engine/platform/r0_window.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/ut_key.h"
-#include "engine/platform/r0_window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 namespace {
 class FrameObject : public ObBase {
-public:
+  public:
     explicit FrameObject(int32_t result = 0) : result(result) {}
     int32_t Update(uint32_t value) override {
         ++updates;
@@ -32,7 +32,7 @@ public:
 };
 
 class EngineClockTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         *R0SystemGetState() = R0SystemState{}; // the pump's view: a running program
         HostClockReset();
@@ -109,8 +109,8 @@ TEST_F(EngineClockTest, FrameRateLimitSetsTheThreshold) {
         int32_t result;
         float threshold;
     } cases[] = {
-        {1.0f, -6, 1.0f},  {0.5f, -6, 1.0f},     {NAN, -6, 1.0f},    {30.0f, 0, 3.96f},
-        {999.0f, 0, 1.0f}, {1000.0f, 0, 1.0f},   {2000.0f, 0, 1.0f}, {5.0f, 0, 24.0f},
+        {1.0f, -6, 1.0f},  {0.5f, -6, 1.0f},   {NAN, -6, 1.0f},    {30.0f, 0, 3.96f},
+        {999.0f, 0, 1.0f}, {1000.0f, 0, 1.0f}, {2000.0f, 0, 1.0f}, {5.0f, 0, 24.0f},
     };
     for (const Case& c : cases) {
         R0SystemSetFrameThreshold(100); // something else first

@@ -18,7 +18,7 @@
 namespace {
 
 class GraphicsServicesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         R0GraphicsInstallRendererHooks();
         R0MemSetCurrentHeap(0);
@@ -41,8 +41,7 @@ protected:
         return true;
     }
     // Runs body with heap as the calling thread's heap.
-    template <class Body>
-    static void OnHeap(R0HeapIndex heap, Body body) {
+    template <class Body> static void OnHeap(R0HeapIndex heap, Body body) {
         R0MemSetCurrentHeap(heap);
         body();
         R0MemSetCurrentHeap(0);

@@ -14,18 +14,16 @@ struct Thing {
 
 // Each test leaves the table as it found it.
 class R0Handle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { before_ = R0HandleCount(); }
-    void TearDown() override
-    {
+    void TearDown() override {
         R0MemSetCurrentHeap(0);
         EXPECT_EQ(R0HandleCount(), before_);
     }
     uint32_t before_ = 0;
 };
 
-TEST_F(R0Handle, ResolvesOnlyItsClassOrABase)
-{
+TEST_F(R0Handle, ResolvesOnlyItsClassOrABase) {
     Thing object, dict, texture;
     uint32_t o = R0HandleCreate(&object, R0_HANDLE_CLASS_OBJECT);
     uint32_t d = R0HandleCreate(&dict, R0_HANDLE_CLASS_DICT);
@@ -65,8 +63,7 @@ TEST_F(R0Handle, ResolvesOnlyItsClassOrABase)
     EXPECT_EQ(R0HandleFind(&object), 0u);
 }
 
-TEST_F(R0Handle, StaleHandlesNeverResolveEvenAfterManyReuses)
-{
+TEST_F(R0Handle, StaleHandlesNeverResolveEvenAfterManyReuses) {
     Thing first, later;
     uint32_t stale = R0HandleCreate(&first, R0_HANDLE_CLASS_DICT);
     ASSERT_EQ(R0HandleRelease(stale), 0);
@@ -81,8 +78,7 @@ TEST_F(R0Handle, StaleHandlesNeverResolveEvenAfterManyReuses)
     }
 }
 
-TEST_F(R0Handle, ResettingAHeapReleasesItsHandlesOnly)
-{
+TEST_F(R0Handle, ResettingAHeapReleasesItsHandlesOnly) {
     Thing global, level, other;
     R0MemSetCurrentHeap(0);
     uint32_t g = R0HandleCreate(&global, R0_HANDLE_CLASS_OBJECT);

@@ -1,9 +1,9 @@
 #include "engine/host/host_desktop.h"
 #include "engine/host/host_input.h"
 #include "engine/host/host_process.h"
-#include "engine/platform/r0_error.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_device.h"
+#include "engine/platform/r0_error.h"
 #include "engine/platform/r0_input.h"
 #include "engine/platform/r0_system.h"
 #include "engine/render/pr_core.h"
@@ -20,7 +20,7 @@ constexpr HostWindow kOther = 0x20;
 
 // A content window at (100, 50) of 800 x 600, the program active.
 class InputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostInputReset();
         HostDesktopReset();
@@ -48,7 +48,9 @@ protected:
     static void Set(uint32_t flag) { R0GetSystemConfig()->flags |= flag; }
 };
 
-int64_t Point(int32_t x, int32_t y) { return int64_t(uint16_t(x)) | int64_t(uint16_t(y)) << 16; }
+int64_t Point(int32_t x, int32_t y) {
+    return int64_t(uint16_t(x)) | int64_t(uint16_t(y)) << 16;
+}
 } // namespace
 
 TEST_F(InputTest, DeviceTableRowsAndList) {
@@ -110,11 +112,11 @@ TEST_F(InputTest, HookSwallowsTaskKeysWhileActive) {
         bool ctrl;
         bool swallowed;
     } cases[] = {
-        {{R0_VK_ESCAPE, true, false}, true, true},  {{R0_VK_ESCAPE, true, false}, false, false},
-        {{R0_VK_ESCAPE, true, true}, false, true},  {{R0_VK_TAB, true, true}, false, true},
-        {{R0_VK_TAB, true, false}, false, false},   {{R0_VK_LWIN, true, false}, false, true},
-        {{R0_VK_RWIN, false, false}, false, true},  {{R0_VK_LMENU, true, false}, false, true},
-        {{R0_VK_RMENU, true, false}, false, true},  {{'A', true, true}, true, false},
+        {{R0_VK_ESCAPE, true, false}, true, true}, {{R0_VK_ESCAPE, true, false}, false, false},
+        {{R0_VK_ESCAPE, true, true}, false, true}, {{R0_VK_TAB, true, true}, false, true},
+        {{R0_VK_TAB, true, false}, false, false},  {{R0_VK_LWIN, true, false}, false, true},
+        {{R0_VK_RWIN, false, false}, false, true}, {{R0_VK_LMENU, true, false}, false, true},
+        {{R0_VK_RMENU, true, false}, false, true}, {{'A', true, true}, true, false},
     };
     for (const auto& c : cases) {
         HostKeySetDown(R0_VK_CONTROL, c.ctrl);
@@ -219,8 +221,10 @@ TEST_F(InputTest, HardwareMouseWithoutDeviceStaysOff) {
 TEST_F(InputTest, TwoJoypadsAreRead) {
     HostFakeInputDevice pad{HOST_INPUT_TYPE_GAMEPAD,
                             "Pad",
-                            {{HOST_INPUT_OBJECT_X, 0}, {HOST_INPUT_OBJECT_Y, 1},
-                             {HOST_INPUT_OBJECT_Z, 2}, {HOST_INPUT_OBJECT_RZ, 3}},
+                            {{HOST_INPUT_OBJECT_X, 0},
+                             {HOST_INPUT_OBJECT_Y, 1},
+                             {HOST_INPUT_OBJECT_Z, 2},
+                             {HOST_INPUT_OBJECT_RZ, 3}},
                             false,
                             true};
     uint32_t first = HostInputAddDevice(pad);

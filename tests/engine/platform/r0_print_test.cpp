@@ -1,6 +1,6 @@
-#include "engine/platform/r0_print.h"
 #include "engine/host/host_os.h"
 #include "engine/host/host_print.h"
+#include "engine/platform/r0_print.h"
 #include "engine/util/ut_debug.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include <vector>
 
 namespace {
-void Collect(const char* text, void* user) { static_cast<std::string*>(user)->append(text); }
+void Collect(const char* text, void* user) {
+    static_cast<std::string*>(user)->append(text);
+}
 
 struct R0PrintTest : ::testing::Test {
     std::string trace;

@@ -24,18 +24,23 @@ struct Notice {
 };
 std::vector<Notice> g_notices;
 
-void Sink(const char* text, void*) { g_trace.push_back(text); }
+void Sink(const char* text, void*) {
+    g_trace.push_back(text);
+}
 
 void OnSync(R0SoundChannel* channel, const char* name, uint32_t length) {
     EXPECT_EQ(std::strlen(name), length);
     g_notices.push_back({channel, name, R0SoundChannelGetPosition(channel)});
 }
 
-void OnEnd(R0SoundChannel* channel) { g_notices.push_back({channel, "", 0}); }
+void OnEnd(R0SoundChannel* channel) {
+    g_notices.push_back({channel, "", 0});
+}
 
 bool Traced(const std::string& text) {
     for (const std::string& line : g_trace)
-        if (line == text) return true;
+        if (line == text)
+            return true;
     return false;
 }
 
@@ -50,7 +55,7 @@ struct DescriptionRecord {
 };
 
 class R0SoundTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         R0SoundSystemUninit(); // whatever an earlier test left running
         HostAudioReset();
@@ -120,7 +125,8 @@ TEST_F(R0SoundTest, PoolIsHandedOverAndGivenBack) {
     EXPECT_EQ(HostAudioLiveSystemCount(), 0);
     bool peakTraced = false;
     for (const std::string& line : g_trace)
-        peakTraced |= line.rfind("R0SoundSystemUninit -- Sound system peak memory usage was ", 0) == 0;
+        peakTraced |=
+            line.rfind("R0SoundSystemUninit -- Sound system peak memory usage was ", 0) == 0;
     EXPECT_TRUE(peakTraced);
 
     // Pool size 0: the kit keeps its own allocator.
@@ -136,7 +142,8 @@ TEST_F(R0SoundTest, KitFailuresAtInitLeaveNothingBehind) {
         HostAudioOperation operation;
         const char* trace;
     } cases[] = {
-        {HOST_AUDIO_OP_MEMORY_INITIALIZE, "ERROR: R0SoundSystemInit -- FMOD_Memory_Initialize() failed.\n"},
+        {HOST_AUDIO_OP_MEMORY_INITIALIZE,
+         "ERROR: R0SoundSystemInit -- FMOD_Memory_Initialize() failed.\n"},
         {HOST_AUDIO_OP_SYSTEM_CREATE, "ERROR: R0SoundSystemInit -- FMOD_System_Create() failed.\n"},
         {HOST_AUDIO_OP_SYSTEM_INIT, "ERROR: R0SoundSystemInit -- FMOD_System_Init() failed\n"},
     };
@@ -194,9 +201,12 @@ TEST_F(R0SoundTest, DescriptionsOutsideTheirRecordAreRefused) {
         {"data past the end", [](R0SoundDescription* d) { d->length += 1; }},
         {"data offset wraps", [](R0SoundDescription* d) { d->dataOffset = 0xFFFFFFF0; }},
         {"negative file offset", [](R0SoundDescription* d) { d->fileOffset = -2; }},
-        {"track past the end", [](R0SoundDescription* d) { d->trackSize = 16, d->trackOffset = 0xFFFFFFFC; }},
-        {"track shorter than a record header", [](R0SoundDescription* d) { d->trackSize = 4, d->trackOffset = 28; }},
-        {"track record bigger than the track", [](R0SoundDescription* d) {
+        {"track past the end",
+         [](R0SoundDescription* d) { d->trackSize = 16, d->trackOffset = 0xFFFFFFFC; }},
+        {"track shorter than a record header",
+         [](R0SoundDescription* d) { d->trackSize = 4, d->trackOffset = 28; }},
+        {"track record bigger than the track",
+         [](R0SoundDescription* d) {
              d->trackSize = 8, d->trackOffset = 28;
              reinterpret_cast<uint8_t*>(d)[28 + 4] = 1; // data size 1 in an 8-byte track
          }},
@@ -215,7 +225,8 @@ TEST_F(R0SoundTest, DescriptionsOutsideTheirRecordAreRefused) {
     withTrack.Get()->trackOffset = uint32_t(withTrack.bytes.size() - 12);
     withTrack.bytes[withTrack.bytes.size() - 8] = 4;
     EXPECT_TRUE(withTrack.Prepare());
-    EXPECT_EQ(R0SoundDescriptionGetTrack(withTrack.Get()), withTrack.bytes.data() + withTrack.bytes.size() - 12);
+    EXPECT_EQ(R0SoundDescriptionGetTrack(withTrack.Get()),
+              withTrack.bytes.data() + withTrack.bytes.size() - 12);
 }
 
 TEST_F(R0SoundTest, BankSoundsAreStreamedFromTheirRegionOfTheNamedBank) {
@@ -305,7 +316,8 @@ TEST_F(R0SoundTest, PlaysForTheRealLengthAndReportsBothSyncPoints) {
     settings.Init();
     ASSERT_TRUE(R0SoundSystemPlay(channel, &settings, nullptr, nullptr));
     EXPECT_TRUE(R0SoundChannelIsPlaying(channel));
-    for (int frame = 0; frame < 40; ++frame) Run(25); // 1000 ms in frames of 25
+    for (int frame = 0; frame < 40; ++frame)
+        Run(25); // 1000 ms in frames of 25
     ASSERT_EQ(g_notices.size(), 3u);
     EXPECT_EQ(g_notices[0].syncName, "first");
     EXPECT_EQ(g_notices[0].position, 250u);
@@ -379,8 +391,7 @@ TEST_F(R0SoundTest, EndPlayOffsetSilencesAndEnds) {
 TEST_F(R0SoundTest, SettingsReachTheKitChannel) {
     DescriptionRecord record(TwoCueWave());
     ASSERT_TRUE(record.Prepare());
-    R0SoundChannel* channel =
-        R0SoundSystemOpenSound(record.Get(), SN_SOUND_MODE_3D, OnSync, OnEnd);
+    R0SoundChannel* channel = R0SoundSystemOpenSound(record.Get(), SN_SOUND_MODE_3D, OnSync, OnEnd);
     SnSoundSettings settings;
     settings.Init();
     settings.volume = 1.5f;
@@ -397,7 +408,8 @@ TEST_F(R0SoundTest, SettingsReachTheKitChannel) {
     EXPECT_EQ(loops, -1);
     uint32_t mode = 0;
     HostAudioChannelGetMode(kit, channel->channel, &mode);
-    EXPECT_EQ(mode & (HOST_AUDIO_LOOP_NORMAL | HOST_AUDIO_3D_LINEARROLLOFF | HOST_AUDIO_3D_LOGROLLOFF),
+    EXPECT_EQ(mode &
+                  (HOST_AUDIO_LOOP_NORMAL | HOST_AUDIO_3D_LINEARROLLOFF | HOST_AUDIO_3D_LOGROLLOFF),
               HOST_AUDIO_LOOP_NORMAL | HOST_AUDIO_3D_LINEARROLLOFF);
     HostAudioVector position{}, velocity{9, 9, 9};
     HostAudioChannelGet3DAttributes(kit, channel->channel, &position, &velocity);
@@ -445,7 +457,8 @@ TEST_F(R0SoundTest, SecondPauseAddsItsOwnAndResumeUnpausesAll) {
     EXPECT_FALSE(KitPaused(a));
     EXPECT_FALSE(KitPaused(b));
     EXPECT_TRUE(KitPaused(c));
-    for (R0SoundChannel* channel : {a, b, c}) R0SoundChannelRelease(channel);
+    for (R0SoundChannel* channel : {a, b, c})
+        R0SoundChannelRelease(channel);
 }
 
 TEST_F(R0SoundTest, GroupsAreMadeOnFirstUseAndFoundByExactName) {
@@ -492,11 +505,13 @@ TEST_F(R0SoundTest, OpensPlainFilesAsStreams) {
 
 TEST_F(R0SoundTest, MixerRestoresOnlyTheItemsItSaved) {
     uint32_t device = HostMixerAddDevice();
-    uint32_t speakers = HostMixerAddLine(device, HOST_MIXER_NONE, HOST_MIXER_DST_SPEAKERS, "Speakers");
+    uint32_t speakers =
+        HostMixerAddLine(device, HOST_MIXER_NONE, HOST_MIXER_DST_SPEAKERS, "Speakers");
     uint32_t wave = HostMixerAddLine(device, speakers, HOST_MIXER_SRC_WAVEOUT, "WAVE");
     uint32_t mic = HostMixerAddLine(device, speakers, HOST_MIXER_SRC_MICROPHONE, "Mic");
     uint32_t recording = HostMixerAddLine(device, HOST_MIXER_NONE, HOST_MIXER_DST_WAVEIN, "Rec");
-    uint32_t speakerVolume = HostMixerAddControl(device, speakers, HOST_MIXER_CONTROL_VOLUME, 1, 40000);
+    uint32_t speakerVolume =
+        HostMixerAddControl(device, speakers, HOST_MIXER_CONTROL_VOLUME, 1, 40000);
     uint32_t waveMute = HostMixerAddControl(device, wave, HOST_MIXER_CONTROL_MUTE, 1, 0);
     uint32_t micMute = HostMixerAddControl(device, mic, HOST_MIXER_CONTROL_MUTE, 1, 1);
     uint32_t selector = HostMixerAddControl(device, recording, HOST_MIXER_CONTROL_MUX, 3, 0);
@@ -504,7 +519,8 @@ TEST_F(R0SoundTest, MixerRestoresOnlyTheItemsItSaved) {
     HostMixerFailControl(device, failing, true, false);
     // A second device without any line, and a sixth device that is not looked at.
     HostMixerAddDevice();
-    for (int i = 0; i < 4; ++i) HostMixerAddDevice();
+    for (int i = 0; i < 4; ++i)
+        HostMixerAddDevice();
     uint32_t sixth = 5;
     uint32_t sixthLine = HostMixerAddLine(sixth, HOST_MIXER_NONE, HOST_MIXER_DST_SPEAKERS, "S");
     HostMixerAddControl(sixth, sixthLine, HOST_MIXER_CONTROL_VOLUME, 1, 5);

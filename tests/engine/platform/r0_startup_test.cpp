@@ -36,7 +36,9 @@ void RecordStep(const char* step, int32_t, void*) {
     if (std::string(step) == "RsResourceManager::LoadGlobalResources")
         g_graphicsUpAtLoad = R0GraphicsSubsystemsStarted();
 }
-void RecordTrace(const char* text, void*) { g_traces.push_back(text); }
+void RecordTrace(const char* text, void*) {
+    g_traces.push_back(text);
+}
 
 uint32_t g_hookFlags = 0;
 void PreInit(uint32_t* flags, uint32_t* value) {
@@ -47,7 +49,7 @@ void ShutDownHook(uint32_t*, uint32_t*) {}
 
 // A program "game" in a temporary folder, run headless for a few frames.
 class StartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostProcessSetProgramPath(tree.At("game").c_str());
         HostProcessSetFrameLimit(3);
@@ -62,7 +64,7 @@ protected:
         EngineSetApplication(&app);
     }
     void TearDown() override {
-        R0SoundSystemUninit(); // a failed start-up leaves the sound system up
+        R0SoundSystemUninit();     // a failed start-up leaves the sound system up
         PR_Input_ReleaseDevices(); // and a fatal exit the input kit open
         UtDebugSetSink(nullptr, nullptr);
         R0SystemSetStepObserver(nullptr, nullptr);
@@ -258,9 +260,11 @@ int32_t WideTextOn9x(const HostLibraryEntry* entries, size_t count) {
 
 TEST(R0InitMultiByteDeathTest, OlderSystemsNeedTheWholeUnicodeLayer) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    static const HostLibraryEntry kPartial[] = {
-        {"MultiByteToWideChar", Dummy}, {"WideCharToMultiByte", Dummy}, {"CompareStringW", Dummy},
-        {"CharUpperBuffW", Dummy},      {"CharUpperW", Dummy}};
+    static const HostLibraryEntry kPartial[] = {{"MultiByteToWideChar", Dummy},
+                                                {"WideCharToMultiByte", Dummy},
+                                                {"CompareStringW", Dummy},
+                                                {"CharUpperBuffW", Dummy},
+                                                {"CharUpperW", Dummy}};
     static const HostLibraryEntry kWhole[] = {
         {"MultiByteToWideChar", Dummy}, {"WideCharToMultiByte", Dummy}, {"CompareStringW", Dummy},
         {"CharUpperBuffW", Dummy},      {"CharUpperW", Dummy},          {"CharLowerW", Dummy}};

@@ -10,7 +10,9 @@
 
 namespace {
 std::vector<std::string> g_traces;
-void Record(const char* text, void*) { g_traces.push_back(text); }
+void Record(const char* text, void*) {
+    g_traces.push_back(text);
+}
 
 uint32_t Loop(void* parameter) {
     static_cast<std::atomic<bool>*>(parameter)->store(true);
@@ -36,7 +38,8 @@ TEST(R0Thread, DeletingARunningThreadStopsAndJoinsIt) {
     UtDebugSetSink(Record, nullptr);
     EXPECT_EQ(R0ThreadDelete(thread), 0);
     UtDebugSetSink(nullptr, nullptr);
-    EXPECT_EQ(g_traces, std::vector<std::string>{"WARNING: R0ThreadDelete waiting for thread to stop!!\n"});
+    EXPECT_EQ(g_traces,
+              std::vector<std::string>{"WARNING: R0ThreadDelete waiting for thread to stop!!\n"});
     EXPECT_EQ(R0ThreadIsRunning(nullptr), -1);
     EXPECT_EQ(R0ThreadDelete(nullptr), 0);
 }

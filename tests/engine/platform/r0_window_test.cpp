@@ -1,15 +1,15 @@
 #include "engine/graphics/gr_standins.h"
 #include "engine/host/host_child.h"
 #include "engine/host/host_clock.h"
+#include "engine/host/host_cursor.h"
 #include "engine/host/host_desktop.h"
 #include "engine/host/host_linkage.h"
 #include "engine/host/host_process.h"
 #include "engine/host/host_settings.h"
 #include "engine/host/host_window.h"
 #include "engine/platform/ev_event_manager.h"
-#include "engine/platform/r0_clock.h"
-#include "engine/host/host_cursor.h"
 #include "engine/platform/r0_child.h"
+#include "engine/platform/r0_clock.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_cursor.h"
 #include "engine/platform/r0_engine.h"
@@ -34,7 +34,9 @@
 namespace {
 std::vector<int32_t> g_hookCalls;
 std::vector<std::string> g_traces;
-void RecordTrace(const char* text, void*) { g_traces.push_back(text); }
+void RecordTrace(const char* text, void*) {
+    g_traces.push_back(text);
+}
 
 int32_t HookA(int32_t code) {
     g_hookCalls.push_back(100000 + code);
@@ -47,7 +49,7 @@ int32_t HookB(int32_t code) {
 
 // An object counting its updates.
 class Counter : public ObBase {
-public:
+  public:
     int32_t Update(uint32_t) override {
         ++updates;
         return 0;
@@ -57,7 +59,7 @@ public:
 
 // A program "game" in a temporary folder; its ini file is written per test.
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostProcessSetProgramPath(tree.At("game").c_str());
         HostProcessSetFrameLimit(0);
@@ -188,9 +190,15 @@ TEST_F(WindowTest, FailuresAfterTheSettingsWereChangedRestoreThem) {
         const char* config;
         const char* box; // null: none
     } cases[] = {
-        {"24-bit desktop", [] { HostDisplaySetCurrent({1024, 768, 24, 60}); },
+        {"24-bit desktop",
+         [] {
+             HostDisplaySetCurrent({1024, 768, 24, 60});
+         },
          "ResolutionSwitch=0\r\n", "User OS settings error."},
-        {"default size too big", [] { HostDisplaySetCurrent({640, 480, 32, 60}); },
+        {"default size too big",
+         [] {
+             HostDisplaySetCurrent({640, 480, 32, 60});
+         },
          "ResolutionSwitch=0\r\nBackgroundWindow=1\r\n", "User OS settings error."},
         {"display unreadable", [] { HostDisplayFail(true, false); }, "", "Graphics device error."},
         {"window refused", [] { HostWindowFailWindows(1); }, "", nullptr},
@@ -238,7 +246,8 @@ TEST_F(WindowTest, CloseRequestsEndTheNextPumpBeforeTheFrame) {
     struct Case {
         uint32_t message;
         uint64_t wParam;
-    } cases[] = {{HOST_WM_CLOSE, 0}, {HOST_WM_SYSCOMMAND, HOST_SC_CLOSE},
+    } cases[] = {{HOST_WM_CLOSE, 0},
+                 {HOST_WM_SYSCOMMAND, HOST_SC_CLOSE},
                  {HOST_WM_POWERBROADCAST, HOST_PBT_BATTERYLOW}};
     for (const Case& c : cases) {
         ASSERT_EQ(Start(""), 0);
@@ -390,8 +399,8 @@ TEST_F(WindowTest, ResolutionSwitchingFollowsTheActivation) {
 TEST_F(WindowTest, HostedControlWindowsAreChildWindowsOfTheProgram) {
     ASSERT_EQ(Start(""), 0);
     HostControlContainerInit();
-    const uint64_t host = HostControlCreateHostWindow(Main(), 10, 20, 300, 200,
-                                                      HOST_WS_CHILD | HOST_WS_VISIBLE);
+    const uint64_t host =
+        HostControlCreateHostWindow(Main(), 10, 20, 300, 200, HOST_WS_CHILD | HOST_WS_VISIBLE);
     ASSERT_NE(host, 0u);
     HostWindowInfo info;
     ASSERT_TRUE(HostWindowGetInfo(host, &info));
@@ -537,7 +546,8 @@ TEST_F(WindowTest, PaintPresentsTheLastFrameAgainWhileTheRepaintBitIsSet) {
     EXPECT_TRUE(GrStandinLog().empty());
     R0SystemGetState()->flags |= R0_STATE_REPAINT;
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_PAINT, 0, 0), 1);
-    EXPECT_EQ(whats(), (std::vector<std::string>{"begin", "clear", "copy", "endscene", "endframe"}));
+    EXPECT_EQ(whats(),
+              (std::vector<std::string>{"begin", "clear", "copy", "endscene", "endframe"}));
     ASSERT_EQ(GrStandinLog().size(), 5u);
     EXPECT_EQ(GrStandinLog()[2].first[0], 10.0f);
     EXPECT_EQ(GrStandinLog()[2].first[3], 260.0f);
@@ -645,9 +655,9 @@ TEST_F(WindowTest, TheInterconnectSeesTheMessagesThePlatformLeaves) {
     HostLibraryRegister(tree.At("R0Linkage.dll"), entries, 3);
     g_seen.clear();
     ASSERT_EQ(R0LinkageLoad(), 0);
-    HostWindowPostMessage(Main(), HOST_WM_USER, 7, 2000);     // no hook range
-    HostWindowPostMessage(Main(), HOST_WM_USER, 0, 1500);     // the hooks' own
-    HostWindowPostMessage(Main(), HOST_WM_CLOSE, 0, 0);       // handled
+    HostWindowPostMessage(Main(), HOST_WM_USER, 7, 2000); // no hook range
+    HostWindowPostMessage(Main(), HOST_WM_USER, 0, 1500); // the hooks' own
+    HostWindowPostMessage(Main(), HOST_WM_CLOSE, 0, 0);   // handled
     EXPECT_EQ(EngineFrame(0), -2);
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].window, Main());

@@ -15,7 +15,7 @@
 #include <vector>
 
 class ArchiveTest : public ::testing::Test {
-protected:
+  protected:
     // First member, so the last to go: after the fixture's TearDown.
     LevelHeapFailureGuard failures;
 
@@ -39,7 +39,7 @@ protected:
 
 // A manager with the engine's table registered.
 class EngineTableManager : public RsManager {
-public:
+  public:
     EngineTableManager() { RegisterFormTypes(RsFormTypeGetTable(), RsFormTypeGetCount(), false); }
 };
 

@@ -15,11 +15,13 @@
 
 namespace {
 
-constexpr uint32_t kObjectIds = 0x00120000u;   // level class, "ObFm", bit 17
+constexpr uint32_t kObjectIds = 0x00120000u; // level class, "ObFm", bit 17
 constexpr uint32_t kDiskObjectIds = 0x10120000u;
 constexpr uint32_t kGlobalObjectIds = 0x80120000u;
 
-uint32_t Version(const char* formType) { return RsFormTypeGetVersion(RsFourCC(formType)); }
+uint32_t Version(const char* formType) {
+    return RsFormTypeGetVersion(RsFourCC(formType));
+}
 
 // A base object record whose one sub-record points at object `target`.
 ArchiveBytes ObjectRecord(uint32_t target) {
@@ -74,7 +76,7 @@ int32_t InitB(LevelInitInfo* info) {
 }
 
 class RsExtensionTest : public ArchiveTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         RsResourceManager::Reset();
@@ -146,7 +148,8 @@ TEST_F(RsExtensionTest, LaterLevelExtensionsAreRenumbered) {
     EXPECT_EQ(manager->FindBindingRow(kObjectIds + 10), &rowB);
     EXPECT_EQ(manager->FindBindingRow(0x01920001u), &rowB); // "DtFm": the newest
     EXPECT_EQ(manager->FindBindingRow(kGlobalObjectIds), nullptr);
-    EXPECT_EQ(RsResourceManager::RemapResourceId(kObjectIds + 2, RsFourCC("ObFm")), kObjectIds + 12);
+    EXPECT_EQ(RsResourceManager::RemapResourceId(kObjectIds + 2, RsFourCC("ObFm")),
+              kObjectIds + 12);
     EXPECT_EQ(RsResourceManager::RemapResourceId(0x00100002u, RsFourCC("ObFm")), 0x00100002u);
     EXPECT_EQ(RsResourceManager::RemapResourceId(kGlobalObjectIds + 2, RsFourCC("ObFm")),
               kGlobalObjectIds + 2);
@@ -199,7 +202,8 @@ TEST_F(RsExtensionTest, NamesResolveToTheNewerExtension) {
     const uint32_t tree = UtDictKeyFromName("Tree");
     SaveArchive("a.qvr", [&](ArchiveWriter& archive) {
         archive.FormRecord("ObFm", Version("ObFm"), 0, 0, Objects(kObjectIds, 10));
-        archive.RawRecord("IdFm", Version("IdFm"), 0, ArchiveNameTable({{pond, kObjectIds + 1}, {tree, kObjectIds + 2}}));
+        archive.RawRecord("IdFm", Version("IdFm"), 0,
+                          ArchiveNameTable({{pond, kObjectIds + 1}, {tree, kObjectIds + 2}}));
     });
     SaveArchive("b.qvr", [&](ArchiveWriter& archive) {
         archive.FormRecord("ObFm", Version("ObFm"), 0, 0, Objects(kObjectIds, 10));
@@ -235,7 +239,8 @@ TEST_F(RsExtensionTest, ScriptsTakeBaseIdsAdvancedByTheirPublics) {
     EXPECT_EQ(bases, (std::vector<uint32_t>{0x80000000u, 3, 0}));
     EXPECT_EQ(ScScriptingManager::RunScript(nullptr, 0x00020004u), 0);  // the second's public 1
     EXPECT_EQ(ScScriptingManager::RunScript(nullptr, 0x00020005u), -1); // past its publics
-    EXPECT_EQ(RsResourceManager::RemapResourceId(0x00020001u, RsFourCC("ScFm")), 0x00020001u + 5); // the maps before the newest
+    EXPECT_EQ(RsResourceManager::RemapResourceId(0x00020001u, RsFourCC("ScFm")),
+              0x00020001u + 5); // the maps before the newest
 }
 
 TEST_F(RsExtensionTest, AnExtensionLastsOneLevel) {

@@ -15,13 +15,15 @@ const char* const kTypes[] = {"DtFm", "TbFm", "DaFm", "LvFm", "LiFm", "IdFm", "O
 TEST(RsFormType, EngineTableIsSortedAndFindsEveryType) {
     const RsFormTypeInfo* rows = RsFormTypeGetTable();
     ASSERT_EQ(RsFormTypeGetCount(), 22u);
-    EXPECT_TRUE(std::is_sorted(rows, rows + 22, [](const RsFormTypeInfo& a, const RsFormTypeInfo& b) {
-        return a.formType < b.formType;
-    }));
+    EXPECT_TRUE(
+        std::is_sorted(rows, rows + 22, [](const RsFormTypeInfo& a, const RsFormTypeInfo& b) {
+            return a.formType < b.formType;
+        }));
     RsManager manager;
     manager.RegisterFormTypes(RsFormTypeGetTable(), RsFormTypeGetCount(), false);
     for (const char* type : kTypes) {
-        const uint32_t code = (uint32_t(uint8_t(type[0])) << 24) | (uint32_t(uint8_t(type[1])) << 16) |
+        const uint32_t code = (uint32_t(uint8_t(type[0])) << 24) |
+                              (uint32_t(uint8_t(type[1])) << 16) |
                               (uint32_t(uint8_t(type[2])) << 8) | uint8_t(type[3]);
         const RsFormTypeInfo* row = nullptr;
         EXPECT_EQ(manager.FindFormType(code, &row), 0) << type;
@@ -85,12 +87,12 @@ TEST(RsFormType, ResourceIdTypeCodes) {
         uint32_t id;
         const char* type;
     } cases[] = {
-        {0x40100000u, "ObFm"}, {0x00B00000u, "ObFm"}, {0x00C00000u, "ObFm"}, {0x00D00000u, "InFm"}, {0x01800000u, "InFm"},
-        {0x01900000u, "DtFm"}, {0x01A00000u, "SnFm"}, {0x01B00000u, "SsFm"}, {0x01C00000u, "TbFm"},
-        {0x01D00000u, "TrFm"}, {0x01E00000u, "MkFm"}, {0x01F00000u, "IfFm"}, {0x02300000u, "FtFm"},
-        {0x02400000u, "ScFm"}, {0x02500000u, "PhFm"}, {0x02600000u, "GrFm"}, {0x40010000u, "PtFm"},
-        {0x40000000u, "XXFm"}, {0x02010005u, "PtFm"}, {0x02000005u, "XXFm"}, {0x07F10000u, "PtFm"},
-        {0xFFFFFFFFu, "XXFm"},
+        {0x40100000u, "ObFm"}, {0x00B00000u, "ObFm"}, {0x00C00000u, "ObFm"}, {0x00D00000u, "InFm"},
+        {0x01800000u, "InFm"}, {0x01900000u, "DtFm"}, {0x01A00000u, "SnFm"}, {0x01B00000u, "SsFm"},
+        {0x01C00000u, "TbFm"}, {0x01D00000u, "TrFm"}, {0x01E00000u, "MkFm"}, {0x01F00000u, "IfFm"},
+        {0x02300000u, "FtFm"}, {0x02400000u, "ScFm"}, {0x02500000u, "PhFm"}, {0x02600000u, "GrFm"},
+        {0x40010000u, "PtFm"}, {0x40000000u, "XXFm"}, {0x02010005u, "PtFm"}, {0x02000005u, "XXFm"},
+        {0x07F10000u, "PtFm"}, {0xFFFFFFFFu, "XXFm"},
     };
     for (const Case& c : cases) {
         const uint32_t expected = (uint32_t(uint8_t(c.type[0])) << 24) |

@@ -35,8 +35,8 @@ enum : uint32_t {
     kDraw = 5,
     kGroup = 6,
 };
-const uint16_t kClasses[] = {RS_OBJ_BASE,  RS_OBJ_POSITION, RS_OBJ_CAMERA, RS_OBJ_WORLD,
-                             RS_OBJ_SPLINE, RS_OBJ_DRAW,    RS_OBJ_GROUP};
+const uint16_t kClasses[] = {RS_OBJ_BASE,   RS_OBJ_POSITION, RS_OBJ_CAMERA, RS_OBJ_WORLD,
+                             RS_OBJ_SPLINE, RS_OBJ_DRAW,     RS_OBJ_GROUP};
 
 // Class data of a class with its defaults and an update priority, stored
 // big-endian.
@@ -101,7 +101,7 @@ ObjectBinding Binding(uint32_t key, uint32_t userValue) {
 constexpr uint16_t kLevel = 3;
 
 class RsInstancesTest : public ArchiveTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         RsResourceManager::Reset();
@@ -178,9 +178,7 @@ protected:
         RsResourceManager::ResetLevelSlot(RsResourceManager::ActiveSlotIndex(), kLevel);
     }
 
-    bool Active(ObBase* object) {
-        return EvEventManager::GetActive()->queue.Holds(object);
-    }
+    bool Active(ObBase* object) { return EvEventManager::GetActive()->queue.Holds(object); }
 
     ObjectBinding globalRecords[1];
     ObjectBinding globalInstances[2];
@@ -342,13 +340,15 @@ TEST_F(RsInstancesTest, GroupMembersBecomeChildren) {
     EXPECT_EQ(RsResourceManager::ProcessGroupInstanceData(copy.data(), group, 12 + 28 + 20),
               RS_ERR_CONVERT);
     RsWriteU32(copy.data() + 4, 0);
-    EXPECT_EQ(RsResourceManager::ProcessGroupInstanceData(copy.data(), group, uint32_t(copy.size())),
-              RS_ERR_CONVERT);
+    EXPECT_EQ(
+        RsResourceManager::ProcessGroupInstanceData(copy.data(), group, uint32_t(copy.size())),
+        RS_ERR_CONVERT);
     EXPECT_EQ(RsResourceManager::ProcessGroupInstanceData(nullptr, group, 0), RS_ERR_NULL);
 }
 
 TEST_F(RsInstancesTest, GroupListingItselfStopsNesting) {
-    LoadGlobal({Member{kObjects + kGroup, 0, 0x00D00001u}}, {Member{kObjects + kGroup, 0, 0, 0x53}});
+    LoadGlobal({Member{kObjects + kGroup, 0, 0x00D00001u}},
+               {Member{kObjects + kGroup, 0, 0, 0x53}});
     EXPECT_EQ(Process(), 1000);
     EXPECT_EQ(RsResourceManager::ActiveSlot().objects.size(), 17u); // the group and 16 inside
     ObBase* innermost = Object(RS_INSTANCE_MADE | 1);
@@ -357,7 +357,8 @@ TEST_F(RsInstancesTest, GroupListingItselfStopsNesting) {
 }
 
 TEST_F(RsInstancesTest, ProgressIsShownBeforeEachEntry) {
-    LoadGlobal({Member{kObjects + kBase, 0, 0x00D00001u}, Member{kObjects + kBase, 0, 0x00D00002u}});
+    LoadGlobal(
+        {Member{kObjects + kBase, 0, 0x00D00001u}, Member{kObjects + kBase, 0, 0x00D00002u}});
     RsResourceManager::SetLoadProgressRange(0.6f, 0.1f);
     Process();
     EXPECT_EQ(RsResourceManager::GetLoadProgressEntries(), 2u);
@@ -412,8 +413,8 @@ TEST_F(RsInstancesTest, MalformedEntriesAreRefused) {
         uint32_t entrySize; // written into the second entry
     };
     const uint32_t second = 8 + 28 + 24;
-    for (const Case& c : {Case{full, 0xFFFFFFF0u}, Case{full, 20}, Case{full, 28 + 4},
-                          Case{second + 4, 28}}) {
+    for (const Case& c :
+         {Case{full, 0xFFFFFFF0u}, Case{full, 20}, Case{full, 28 + 4}, Case{second + 4, 28}}) {
         SCOPED_TRACE(c.entrySize);
         RsResourceManager::Reset();
         ASSERT_EQ(RsResourceManager::Init(levels, 2, 0), 0);
@@ -510,7 +511,7 @@ TEST_F(RsInstancesTest, ExtensionInstancesAreRenumberedAndBoundByKey) {
 // Levels loaded and activated as the frame does: the global list is
 // instantiated into every level, the level's own list into its level only.
 class RsInstancesLevelTest : public ArchiveTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         *R0SystemGetState() = R0SystemState{};
@@ -525,8 +526,9 @@ protected:
 
         ArchiveWriter global;
         global.BeginCat();
-        global.FormRecord("LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0,
-                          {LevelRecord(0x2), LevelRecord(0x1, {"one.qvr"}), LevelRecord(0, {"two.qvr"})});
+        global.FormRecord(
+            "LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0,
+            {LevelRecord(0x2), LevelRecord(0x1, {"one.qvr"}), LevelRecord(0, {"two.qvr"})});
         global.FormRecord("ObFm", RsFormTypeGetVersion(RsFourCC("ObFm")), RS_CLASS_GLOBAL_KEPT, 0,
                           {ObjectRecord(RS_OBJ_BASE, 10)});
         global.RawRecord("InFm", RsFormTypeGetVersion(RsFourCC("InFm")), RS_CLASS_GLOBAL_KEPT,
@@ -541,9 +543,7 @@ protected:
         }
         ASSERT_EQ(RsResourceManager::LoadGlobalResources("QVResource.qvr"), 0);
     }
-    void TearDown() override {
-        RsEndLevelTest(heap);
-    }
+    void TearDown() override { RsEndLevelTest(heap); }
 
     // The global archive's instances; the last may be one that fails.
     virtual std::vector<Member> GlobalMembers() const {
@@ -588,7 +588,7 @@ TEST_F(RsInstancesLevelTest, TheGlobalListIsInstantiatedIntoEveryLevel) {
 // A global list ending in entries that fail (an object record that does not
 // exist, a parent that is not there) still gives every level its objects.
 class RsInstancesFailingEntriesTest : public RsInstancesLevelTest {
-protected:
+  protected:
     std::vector<Member> GlobalMembers() const override {
         std::vector<Member> members = RsInstancesLevelTest::GlobalMembers();
         members.push_back(Member{kObjects, 0x1 /* has a parent */, 0x80D00002u, 0, 0x80D0FFFFu});

@@ -97,10 +97,12 @@ std::vector<uint8_t> DictRecord() {
     return bytes;
 }
 
-int32_t Init(ObBase*) { return 0; }
+int32_t Init(ObBase*) {
+    return 0;
+}
 
 class RsInterfacesTest : public ArchiveTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         RsResourceManager::Reset();
@@ -303,7 +305,7 @@ TEST_F(RsInterfacesTest, NoMemoryForTheScreen) {
 
 // Item lists in native order, checked item by item.
 class RsItemListTest : public ::testing::Test {
-protected:
+  protected:
     static std::vector<uint8_t> Native(const ArchiveBytes& bytes) { return bytes.Bytes(); }
     // A converted text item with its stored string: the text word set.
     static std::vector<uint8_t> ConvertedScreen(const std::vector<ArchiveBytes>& items) {
@@ -331,7 +333,8 @@ TEST_F(RsItemListTest, MalformedListsFailCleanly) {
     RsWriteU32(wordElsewhere.data() + 96, 60);
     std::vector<uint8_t> memberPastEnd = PlainItem(n, 3, 0, kObjects).Bytes();
     memberPastEnd.resize(28 + 20);
-    std::vector<uint8_t> memberDataPastEnd = PlainItem(n, 3, 0, kObjects, RS_MEMBER_HAS_DATA).Bytes();
+    std::vector<uint8_t> memberDataPastEnd =
+        PlainItem(n, 3, 0, kObjects, RS_MEMBER_HAS_DATA).Bytes();
     memberDataPastEnd.resize(28 + 28 + 40);
     std::vector<uint8_t> memberBadClass = PlainItem(n, 3, 0, kObjects, RS_MEMBER_HAS_DATA).Bytes();
     RsWriteU16(memberBadClass.data() + 28 + 4, 11);
@@ -357,8 +360,9 @@ TEST_F(RsItemListTest, MalformedListsFailCleanly) {
         std::vector<uint8_t> list = edit;
         list.insert(list.end(), c.bad.begin(), c.bad.end());
         UiInterface ui;
-        EXPECT_EQ(RsResourceManager::ProcessUiItemList(list.data(), c.count, &ui, uint32_t(list.size())),
-                  c.result);
+        EXPECT_EQ(
+            RsResourceManager::ProcessUiItemList(list.data(), c.count, &ui, uint32_t(list.size())),
+            c.result);
         EXPECT_EQ(ui.SizeOf(), 1); // the good item stays
     }
 
@@ -367,16 +371,18 @@ TEST_F(RsItemListTest, MalformedListsFailCleanly) {
     two.insert(two.end(), edit.begin(), edit.end());
     EXPECT_EQ(RsResourceManager::ProcessUiItemList(two.data(), 2, &full, uint32_t(two.size())), -6);
     EXPECT_EQ(full.SizeOf(), 1);
-    EXPECT_EQ(RsResourceManager::ProcessUiItemList(two.data(), 2, nullptr, uint32_t(two.size())), -3);
+    EXPECT_EQ(RsResourceManager::ProcessUiItemList(two.data(), 2, nullptr, uint32_t(two.size())),
+              -3);
     UiItem* item = reinterpret_cast<UiItem*>(1);
-    EXPECT_EQ(RsResourceManager::CreateUiItem(unknown.data(), uint32_t(unknown.size()), &item), -3005);
+    EXPECT_EQ(RsResourceManager::CreateUiItem(unknown.data(), uint32_t(unknown.size()), &item),
+              -3005);
     EXPECT_EQ(item, nullptr);
 }
 
 TEST_F(RsItemListTest, TextsGivenLaterStayOutOfTheRecord) {
     const ArchiveBytes b;
-    std::vector<uint8_t> bytes =
-        ConvertedScreen({TextItem(b, RS_UI_TEXT, 1, 0, "Hello"), TextItem(b, RS_UI_EDIT, 2, 1, nullptr)});
+    std::vector<uint8_t> bytes = ConvertedScreen(
+        {TextItem(b, RS_UI_TEXT, 1, 0, "Hello"), TextItem(b, RS_UI_EDIT, 2, 1, nullptr)});
     const std::vector<uint8_t> stored = bytes;
     uint8_t* item = bytes.data() + 36;
     const uint32_t list = uint32_t(bytes.size()) - 36;
@@ -385,7 +391,8 @@ TEST_F(RsItemListTest, TextsGivenLaterStayOutOfTheRecord) {
     ASSERT_EQ(text->GetRecordSize(item, list), 100u + 24 + 32);
 
     EXPECT_EQ(text->SetText(item, "World!", 6, R0_TEXT_ANSI), 0);
-    const RsStringRecordHeader* given = static_cast<const RsStringRecordHeader*>(text->GetText(item));
+    const RsStringRecordHeader* given =
+        static_cast<const RsStringRecordHeader*>(text->GetText(item));
     ASSERT_NE(given, nullptr);
     EXPECT_EQ(given->length, 6u);
     EXPECT_EQ(given->encoding, uint32_t(R0_TEXT_ANSI));
@@ -423,7 +430,7 @@ TEST_F(RsItemListTest, TextsGivenLaterStayOutOfTheRecord) {
 
 // The natives that reach the resource services, with records behind them.
 class RsResourceNativesTest : public RsInterfacesTest {
-protected:
+  protected:
     NativeCaller n_;
 };
 
@@ -431,7 +438,8 @@ TEST_F(RsResourceNativesTest, InterfacesObjectsDictionariesAndTextures) {
     // The channel argument does not make room or place the screen.
     const int32_t u = n_.Call("UiInterfaceCreate", {int32_t(kScreens), 3});
     ASSERT_NE(u, 0);
-    UiInterface* ui = static_cast<UiInterface*>(R0HandleResolve(uint32_t(u), R0_HANDLE_CLASS_UI_INTERFACE));
+    UiInterface* ui =
+        static_cast<UiInterface*>(R0HandleResolve(uint32_t(u), R0_HANDLE_CLASS_UI_INTERFACE));
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->Capacity(), 5);
     EXPECT_EQ(n_.Call("UiInterfaceSizeOf", {u}), 5);
@@ -458,7 +466,8 @@ TEST_F(RsResourceNativesTest, InterfacesObjectsDictionariesAndTextures) {
         EXPECT_EQ(id & RS_INSTANCE_MADE, RS_INSTANCE_MADE);
         EXPECT_EQ(n_.Call("ObGetObject", {id}), made);
         EXPECT_EQ(n_.Call("ObObjectGetType", {made}), int32_t(kObjects));
-        ObBase* made_object = static_cast<ObBase*>(R0HandleResolve(uint32_t(made), R0_HANDLE_CLASS_OBJECT));
+        ObBase* made_object =
+            static_cast<ObBase*>(R0HandleResolve(uint32_t(made), R0_HANDLE_CLASS_OBJECT));
         made_object->Kill();
         RsResourceManager::UnregisterObject(made_object);
         EXPECT_EQ(n_.Call("ObGetObject", {id}), 0);
@@ -477,7 +486,8 @@ TEST_F(RsResourceNativesTest, InterfacesObjectsDictionariesAndTextures) {
 
     const int32_t texture = n_.Call("RsResourceManagerCreateTexture", {int32_t(kTextures)});
     ASSERT_NE(texture, 0);
-    R0Texture* made = static_cast<R0Texture*>(R0HandleResolve(uint32_t(texture), R0_HANDLE_CLASS_TEXTURE));
+    R0Texture* made =
+        static_cast<R0Texture*>(R0HandleResolve(uint32_t(texture), R0_HANDLE_CLASS_TEXTURE));
     ASSERT_NE(made, nullptr);
     R0HandleReleaseObject(made);
     RsResourceManager::DeleteTexture(made);

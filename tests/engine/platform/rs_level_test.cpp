@@ -58,7 +58,7 @@ int32_t WaitForLoader() {
 }
 
 class RsLevelTest : public ArchiveTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         // The frame's pump reads the system state: a fresh, running program.
@@ -77,14 +77,16 @@ protected:
         ArchiveWriter global;
         global.BeginCat();
         global.FormRecord("LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0,
-                          {LevelRecord(0x2), LevelRecord(0x1, {"one.qvr"}), LevelRecord(0, {"two.qvr"}),
-                           LevelRecord(0, {"one.qvr", "missing.qvr"}), LevelRecord(0, {"bad.qvr"}),
+                          {LevelRecord(0x2), LevelRecord(0x1, {"one.qvr"}),
+                           LevelRecord(0, {"two.qvr"}), LevelRecord(0, {"one.qvr", "missing.qvr"}),
+                           LevelRecord(0, {"bad.qvr"}),
                            ArchiveBytes().U32(0).Zeros(28).U32(1).StoredWideString(u"two.qvr")});
         global.EndChunk();
         Save(global, "QVResource.qvr");
         for (const char* name : {"one.qvr", "two.qvr"}) {
             ArchiveWriter level;
-            level.FormRecord("PhFm", ArchiveVersion(1, 0), 0, 0, {ArchiveBytes().U32(7).Zeros(104)});
+            level.FormRecord("PhFm", ArchiveVersion(1, 0), 0, 0,
+                             {ArchiveBytes().U32(7).Zeros(104)});
             Save(level, name);
         }
         ArchiveWriter bad; // a level whose script cannot be set up
@@ -250,7 +252,7 @@ TEST_F(RsLevelTest, AFailedBackgroundLoadDiscardsThePendingLevel) {
     EXPECT_EQ(poll, 3004);
     EXPECT_EQ(g_callbackResult, -3001);
     EXPECT_EQ(RsResourceManager::LoadingSlot().levelNumber, RS_NO_LEVEL);
-    EXPECT_EQ(RsResourceManager::PollLoader(), 0); // the worker is gone
+    EXPECT_EQ(RsResourceManager::PollLoader(), 0);          // the worker is gone
     EXPECT_EQ(RsResourceManager::LoadLevel(2, nullptr), 0); // a new load may start
 }
 

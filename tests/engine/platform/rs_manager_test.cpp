@@ -31,19 +31,21 @@ int32_t TestHandler(void* element, uint32_t length, const UtEndian* converter) {
 RsFormTypeInfo g_testTypes[] = {
     {RsFourCC("TeFm"), 3, 2, RS_FORM_ELEMENTS, TestHandler},
     {RsFourCC("TrFm"), 0, 0, RS_FORM_RAW, nullptr}, // overrides the engine's row
-    {RsFourCC("TxFm"), 0, 0, 7, nullptr},          // flags the reader refuses
+    {RsFourCC("TxFm"), 0, 0, 7, nullptr},           // flags the reader refuses
 };
 const uint32_t kTeVersion = ArchiveVersion(3, 2);
 
 class TestManager : public EngineTableManager {
-public:
+  public:
     TestManager() { RegisterFormTypes(g_testTypes, 3, true); }
 };
 
-ArchiveBytes Word(uint32_t value, bool big = true) { return ArchiveBytes(big).U32(value).U32(0xA5A5A5A5u); }
+ArchiveBytes Word(uint32_t value, bool big = true) {
+    return ArchiveBytes(big).U32(value).U32(0xA5A5A5A5u);
+}
 
 class RsManagerTest : public ArchiveTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         g_handlerCalls = 0;
@@ -108,14 +110,17 @@ TEST_F(RsManagerTest, VersionChecks) {
         const char* message; // null: accepted
     } cases[] = {
         {kTeVersion, 0, nullptr},
-        {kTeVersion - 1, 0, nullptr},                 // older update level
-        {kTeVersion | 0x0FFF0000u, 0, nullptr},        // bits 16-27 ignored
-        {kTeVersion + 1, -3003, "ERROR -- Invalid form resource update version 10000303.  "
-                                "Required version 10000302.\n"},
-        {kTeVersion + 0x100, -3003, "ERROR -- Invalid form resource version 10000402.  "
-                                    "Required version 10000302.\n"},
-        {kTeVersion + 0x10000000u, -3003, "ERROR -- Invalid resource manager version 20000302.  "
-                                          "Required version 10000302.\n"},
+        {kTeVersion - 1, 0, nullptr},           // older update level
+        {kTeVersion | 0x0FFF0000u, 0, nullptr}, // bits 16-27 ignored
+        {kTeVersion + 1, -3003,
+         "ERROR -- Invalid form resource update version 10000303.  "
+         "Required version 10000302.\n"},
+        {kTeVersion + 0x100, -3003,
+         "ERROR -- Invalid form resource version 10000402.  "
+         "Required version 10000302.\n"},
+        {kTeVersion + 0x10000000u, -3003,
+         "ERROR -- Invalid resource manager version 20000302.  "
+         "Required version 10000302.\n"},
     };
     for (const Case& c : cases) {
         ArchiveWriter archive;
@@ -228,7 +233,7 @@ TEST_F(RsManagerTest, RecordsOnDiskAreReadOnLockAndFreedOnLastUnlock) {
     manager.ReleaseRecord(&request);
     EXPECT_EQ(cache->element, nullptr);
     EXPECT_EQ(cache->lockCount, 0u);
-    manager.ReleaseRecord(&request); // below 0 nothing happens
+    manager.ReleaseRecord(&request);                    // below 0 nothing happens
     ASSERT_EQ(manager.FindRecord(&request, &cache), 0); // read again
     EXPECT_EQ(g_handlerCalls, 2);
     manager.ReleaseRecord(&request);
@@ -431,7 +436,8 @@ TEST_F(RsManagerTest, MalformedArchivesAreRefused) {
     }
     {
         auto b = good(2);
-        const uint32_t first = (uint32_t(b[48]) << 24) | (uint32_t(b[49]) << 16) | (b[50] << 8) | b[51];
+        const uint32_t first =
+            (uint32_t(b[48]) << 24) | (uint32_t(b[49]) << 16) | (b[50] << 8) | b[51];
         put(b, 52, first);
         put(b, 48, first + 4); // descending
         cases.push_back({"on-disk positions out of order", b});
@@ -515,9 +521,15 @@ TEST_F(RsManagerTest, MutatedArchivesFailCleanly) {
         for (int e = 0; e < edits; ++e) {
             const uint32_t at = next() % uint32_t(bytes.size());
             switch (next() % 3) {
-            case 0: bytes[at] = uint8_t(next()); break;
-            case 1: bytes[at] ^= uint8_t(1u << (next() % 8)); break;
-            default: bytes.resize(at); break;
+            case 0:
+                bytes[at] = uint8_t(next());
+                break;
+            case 1:
+                bytes[at] ^= uint8_t(1u << (next() % 8));
+                break;
+            default:
+                bytes.resize(at);
+                break;
             }
             if (bytes.empty())
                 bytes.push_back(0);

@@ -22,12 +22,16 @@ ArchiveBytes BaseObject(uint16_t objectClass, uint16_t priority, uint32_t mask, 
     return element;
 }
 
-int32_t Init(ObBase*) { return 0; }
-int32_t Behaviour(ObBase*) { return 0; }
+int32_t Init(ObBase*) {
+    return 0;
+}
+int32_t Behaviour(ObBase*) {
+    return 0;
+}
 const ObjectBehaviour kBehaviours[] = {Behaviour, nullptr};
 
 class RsObjectsTest : public ArchiveTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         RsResourceManager::Reset();
@@ -39,8 +43,9 @@ protected:
         heap = R0MemGetCurrentHeap();
         RsResourceManager::SetLevelHeaps(heap, 2);
         ArchiveWriter archive;
-        archive.FormRecord("ObFm", RsFormTypeGetVersion(RsFourCC("ObFm")), RS_CLASS_GLOBAL_KEPT, 0,
-                           {BaseObject(RS_OBJ_BASE, 7, 0x55, 0x101), BaseObject(RS_OBJ_BASE, 0, 0, 0)});
+        archive.FormRecord(
+            "ObFm", RsFormTypeGetVersion(RsFourCC("ObFm")), RS_CLASS_GLOBAL_KEPT, 0,
+            {BaseObject(RS_OBJ_BASE, 7, 0x55, 0x101), BaseObject(RS_OBJ_BASE, 0, 0, 0)});
         Save(archive);
         ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), 0);
     }
@@ -95,8 +100,8 @@ TEST_F(RsObjectsTest, ObjectTakesItsFieldsFromTheRecordAndIsFoundById) {
 TEST_F(RsObjectsTest, OwnClassDataAndBuiltInClasses) {
     ArchiveBytes own = BaseObject(RS_OBJ_BASE, 3, 0x9, 0x201, false);
     ObBase* object = nullptr;
-    ASSERT_EQ(RsResourceManager::CreateObjectFromRecord(kKeptObjects, own.Bytes().data() + RS_OBJECT_HEADER,
-                                                        &object),
+    ASSERT_EQ(RsResourceManager::CreateObjectFromRecord(
+                  kKeptObjects, own.Bytes().data() + RS_OBJECT_HEADER, &object),
               0);
     EXPECT_EQ(object->priority, 3);
     EXPECT_EQ(object->updateScript, 0x203u);
@@ -123,8 +128,8 @@ TEST_F(RsObjectsTest, FailuresLeaveNoObject) {
         uint32_t id;
         int32_t result;
     };
-    for (const Case& c : {Case{0xFFFFFFFFu, -3008}, Case{kKeptObjects | 9, -3008},
-                          Case{kKeptObjects | 1, -3005}}) {
+    for (const Case& c :
+         {Case{0xFFFFFFFFu, -3008}, Case{kKeptObjects | 9, -3008}, Case{kKeptObjects | 1, -3005}}) {
         ObBase* object = reinterpret_cast<ObBase*>(1);
         EXPECT_EQ(RsResourceManager::CreateObjectFromRecord(c.id, nullptr, &object), c.result);
         EXPECT_EQ(object, nullptr);

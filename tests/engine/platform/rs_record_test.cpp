@@ -11,7 +11,9 @@
 
 namespace {
 
-const UtEndian* Big() { return &g_UtEndianBToN; }
+const UtEndian* Big() {
+    return &g_UtEndianBToN;
+}
 
 // Class data fields as stored: h u16, w u32 (ids too), f float, k kept
 // bytes (k offset:count).
@@ -125,7 +127,8 @@ TEST(RsRecord, ClassDataOfEveryClassReadsBackAfterConversion) {
                 std::memcpy(&value, at, 4);
                 EXPECT_EQ(value, 1.5f + float(i)) << objectClass << " at " << f.offset;
             } else
-                EXPECT_EQ(std::memcmp(at, stored.data() + 16 + f.offset, f.count), 0) << objectClass;
+                EXPECT_EQ(std::memcmp(at, stored.data() + 16 + f.offset, f.count), 0)
+                    << objectClass;
         }
         for (uint32_t b = 16; b < sub; ++b)
             if (!seen[b]) {
@@ -187,7 +190,7 @@ ArchiveBytes TextItem(bool withText) {
     ArchiveBytes item;
     item.U16(RS_UI_TEXT).U16(0).Zeros(4);
     item.U32(withText ? RS_UI_HAS_TEXT : 0).Zeros(16).U32(0xFFFFFFFFu).Zeros(64); // 88 bytes
-    item.U32(0);                                                                   // text word
+    item.U32(0);                                                                  // text word
     if (withText)
         item.StoredString("Hello", 256);
     return item;
@@ -199,8 +202,14 @@ TEST(RsRecord, InterfaceItemsAndTheirSizes) {
     record.Raw(TextItem(false)).Raw(TextItem(true));
     ArchiveBytes plain;
     plain.U16(RS_UI_ITEM).U16(0).Zeros(4).U32(0).Zeros(16);
-    plain.U32(0x40100000u).U16(1).U16(RS_MEMBER_HAS_DATA).U32(0xFFFFFFFFu).U32(0).U32(0xFFFFFFFFu)
-        .U32(0).F32(2.0f);
+    plain.U32(0x40100000u)
+        .U16(1)
+        .U16(RS_MEMBER_HAS_DATA)
+        .U32(0xFFFFFFFFu)
+        .U32(0)
+        .U32(0xFFFFFFFFu)
+        .U32(0)
+        .F32(2.0f);
     plain.Zeros(76); // the member's position data
     record.Raw(plain);
     std::vector<uint8_t> bytes = record.Bytes();
@@ -213,7 +222,8 @@ TEST(RsRecord, InterfaceItemsAndTheirSizes) {
     uint8_t* second = first + 100;
     EXPECT_EQ(text->GetRecordSize(second, 380), 380u);
     EXPECT_EQ(RsReadU32(text->GetTextSlot(second)), 100u); // the string's offset, no pointer
-    const RsStringRecordHeader* string = reinterpret_cast<const RsStringRecordHeader*>(second + 100);
+    const RsStringRecordHeader* string =
+        reinterpret_cast<const RsStringRecordHeader*>(second + 100);
     EXPECT_EQ(string->length, 5u);
     EXPECT_EQ(string->capacity, 256u);
     uint8_t* third = second + 380;
@@ -253,7 +263,13 @@ TEST(RsRecord, MalformedInterfacesAndGroupsAreLeftAsStored) {
 TEST(RsRecord, GroupMembersWithClassData) {
     ArchiveBytes group;
     group.U32(2).U32(0).U32(0x11223344u);
-    group.U32(0x40100000u).U16(RS_OBJ_SPHERE).U16(RS_MEMBER_HAS_DATA).U32(1).U32(2).U32(3).U32(4)
+    group.U32(0x40100000u)
+        .U16(RS_OBJ_SPHERE)
+        .U16(RS_MEMBER_HAS_DATA)
+        .U32(1)
+        .U32(2)
+        .U32(3)
+        .U32(4)
         .F32(0.5f);
     group.Zeros(84).F32(7.0f).U32(9); // sphere data: radius at 84, u32 at 88
     group.U32(0x40100001u).U16(0).U16(0).U32(5).U32(6).U32(7).U32(8).F32(1.0f);
@@ -278,7 +294,8 @@ TEST(RsRecord, StoredStrings) {
     utf16.U16(0x7777).Zeros(4); // past the length: untouched
     std::vector<uint8_t> bytes = utf16.Bytes();
     EXPECT_EQ(UtEndianSwapStringRecord(bytes.data(), uint32_t(bytes.size()), Big()), 40u);
-    const RsStringRecordHeader* header = reinterpret_cast<const RsStringRecordHeader*>(bytes.data());
+    const RsStringRecordHeader* header =
+        reinterpret_cast<const RsStringRecordHeader*>(bytes.data());
     EXPECT_EQ(header->reserved, 1u);
     EXPECT_EQ(header->characters, 0u);
     EXPECT_EQ(RsReadU16(bytes.data() + 24), 0x48);
@@ -290,8 +307,9 @@ TEST(RsRecord, StoredStrings) {
     bytes = ansi.Bytes();
     EXPECT_EQ(UtEndianSwapStringRecord(bytes.data(), uint32_t(bytes.size()), Big()), 32u);
     EXPECT_EQ(bytes[24], 'a');
-    EXPECT_EQ(UtEndianSwapStringRecord(bytes.data(), uint32_t(bytes.size()), &g_UtEndianNToB, false),
-              32u);
+    EXPECT_EQ(
+        UtEndianSwapStringRecord(bytes.data(), uint32_t(bytes.size()), &g_UtEndianNToB, false),
+        32u);
     EXPECT_EQ(bytes, ansi.Bytes()); // back to the stored form
 
     ArchiveBytes odd;
@@ -341,7 +359,9 @@ TEST(RsRecord, ResourceIdFields) {
 }
 
 int g_prepares = 0;
-int32_t CountingPreparer(RsRecord*, uint32_t) { return ++g_prepares == 1 ? -3 : 0; }
+int32_t CountingPreparer(RsRecord*, uint32_t) {
+    return ++g_prepares == 1 ? -3 : 0;
+}
 
 TEST(RsRecord, PreparationRunsOnce) {
     RsRecordSetPreparer(RS_RECORD_SPLINE, CountingPreparer);
@@ -409,8 +429,8 @@ TEST(RsRecord, SoundDescriptionIsConverted) {
     EXPECT_EQ(description.dataOffset, 36u);
     EXPECT_EQ(RsReadU32(bytes.data()), 0x01B00001u);
     EXPECT_EQ(RsReadU32(bytes.data() + 12), 20u);
-    EXPECT_TRUE(R0SoundDescriptionPrepare(
-        reinterpret_cast<R0SoundDescription*>(bytes.data() + 20), uint32_t(bytes.size() - 20)));
+    EXPECT_TRUE(R0SoundDescriptionPrepare(reinterpret_cast<R0SoundDescription*>(bytes.data() + 20),
+                                          uint32_t(bytes.size() - 20)));
     EXPECT_EQ(RsSoundResConvert(bytes.data(), 30, Big()), -3010);
 
     // Sound bytes that run past the element are refused when the record is converted.
@@ -468,7 +488,16 @@ namespace {
 // its element.
 TEST_F(RsRecordFileTest, MutatedEngineRecordsStayInsideTheirElements) {
     ArchiveBytes object;
-    object.U16(RS_OBJ_SPHERE).U16(0).U16(1).U16(0).U32(0).U32(0).Zeros(92).FourCC("PhFm").U32(0x20000000u).U32(0);
+    object.U16(RS_OBJ_SPHERE)
+        .U16(0)
+        .U16(1)
+        .U16(0)
+        .U32(0)
+        .U32(0)
+        .Zeros(92)
+        .FourCC("PhFm")
+        .U32(0x20000000u)
+        .U32(0);
     ArchiveBytes group;
     group.U32(2).U32(0).U32(0);
     group.U32(0x40100000u).U16(RS_OBJ_LIGHT).U16(RS_MEMBER_HAS_DATA).Zeros(20).Zeros(128);
@@ -478,7 +507,15 @@ TEST_F(RsRecordFileTest, MutatedEngineRecordsStayInsideTheirElements) {
     ArchiveBytes level;
     level.Zeros(32).U32(1).StoredString("a.qvr");
     ArchiveBytes sound;
-    sound.U32(0xFFFFFFFFu).Zeros(16).U32(0).U32(0xFFFFFFFFu).U32(0).U32(8).U32(28).U32(4).U32(36)
+    sound.U32(0xFFFFFFFFu)
+        .Zeros(16)
+        .U32(0)
+        .U32(0xFFFFFFFFu)
+        .U32(0)
+        .U32(8)
+        .U32(28)
+        .U32(4)
+        .U32(36)
         .Zeros(12);
     ArchiveBytes prepared;
     prepared.U8(11).U8(0).U8(0).U8(0).Raw(std::vector<uint8_t>{1, 0, 0, 0}).StoredString("x", 256);

@@ -25,7 +25,7 @@ int32_t GlobalInit(LevelInitInfo* info) {
 }
 
 class RsResourceManagerTest : public ArchiveTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         RsResourceManager::Reset();
@@ -169,12 +169,12 @@ TEST_F(RsResourceManagerTest, GlobalResourcesLoadTheGlobalLevelsArchives) {
     EXPECT_EQ(RsResourceManager::GetResourceIDByName(""), 0xFFFFFFFFu);
     EXPECT_EQ(RsResourceManager::GetResourceIDByName("Nothing"), 0xFFFFFFFFu);
     NativeCaller natives; // the script native looks names up by their key
-    EXPECT_EQ(natives.Call("RsResourceManagerGetResourceID",
-                           {int32_t(UtDictKeyFromName("Meadow"))}),
-              int32_t(0x80100003u));
-    EXPECT_EQ(natives.Call("RsResourceManagerGetResourceID",
-                           {int32_t(UtDictKeyFromName("Nothing"))}),
-              -1);
+    EXPECT_EQ(
+        natives.Call("RsResourceManagerGetResourceID", {int32_t(UtDictKeyFromName("Meadow"))}),
+        int32_t(0x80100003u));
+    EXPECT_EQ(
+        natives.Call("RsResourceManagerGetResourceID", {int32_t(UtDictKeyFromName("Nothing"))}),
+        -1);
 
     RsResourceManager::Reset();
     RsResourceManager::Init(levels, 2, 0);
@@ -186,7 +186,7 @@ TEST_F(RsResourceManagerTest, NamesOfTheActiveLevelAreFoundFromTheLoader) {
     ArchiveWriter archive;
     archive.RawRecord("IdFm", ArchiveVersion(0, 0), 0,
                       ArchiveNameTable({{UtDictKeyFromName("Pond"), 0x00100001u},
-                                 {UtDictKeyFromName("Tree"), 0x00100002u}}));
+                                        {UtDictKeyFromName("Tree"), 0x00100002u}}));
     Save(archive);
     ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), 0);
     R0MemSetCurrentHeap(2);
@@ -265,7 +265,9 @@ TEST_F(RsResourceManagerTest, ResetSlotUnregistersItsStringTable) {
     EXPECT_EQ(RsStringTableGetEntry(0x00070000u), nullptr);
 }
 
-TEST_F(RsResourceManagerTest, PollLoaderWithoutALoader) { EXPECT_EQ(RsResourceManager::PollLoader(), 0); }
+TEST_F(RsResourceManagerTest, PollLoaderWithoutALoader) {
+    EXPECT_EQ(RsResourceManager::PollLoader(), 0);
+}
 
 } // namespace
 

@@ -14,7 +14,7 @@
 namespace {
 
 class RsServicesGraphicsTest : public ArchiveTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         RsResourceManager::Reset();
@@ -321,7 +321,8 @@ TEST_F(RsServicesGraphicsTest, Utf16ArchiveNamesWithoutAnEightBitFormAreRefused)
                      {ArchiveBytes().U32(5).Zeros(104)});
     Save(extra, "extra?.qvr");
     Save(extra, "extra.qvr");
-    for (const std::u16string& name : {std::u16string(u"extra\u4E2D.qvr"), std::u16string(u"ex\0tra.qvr", 10)}) {
+    for (const std::u16string& name :
+         {std::u16string(u"extra\u4E2D.qvr"), std::u16string(u"ex\0tra.qvr", 10)}) {
         RsResourceManager::Reset();
         ASSERT_EQ(RsResourceManager::Init(nullptr, 0, 0), 0);
         ArchiveBytes level;

@@ -24,7 +24,7 @@ ArchiveBytes LevelRecord(uint32_t flags, uint32_t count, float first) {
 }
 
 class RsServicesTest : public ArchiveTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         RsResourceManager::Reset();
@@ -209,7 +209,7 @@ TEST_F(RsServicesTest, PhysicsSettersRunInOrderForEachFlag) {
 }
 
 class FailingEntity : public MpPhysicsEntity {
-public:
+  public:
     int32_t SetFriction(float) override { return Note("friction", 0) - 9; }
 };
 
@@ -227,8 +227,9 @@ TEST_F(RsServicesTest, AFailingSetterStopsTheSequence) {
 TEST_F(RsServicesTest, LevelSettingsFallBackToTheGlobalLevel) {
     ArchiveWriter archive;
     // Level 0: the global level with floats and no count; level 1: a count only.
-    archive.FormRecord("LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0,
-                       {LevelRecord(0x2 | 0x8, 5, 9), LevelRecord(0x4, 3, 1), LevelRecord(0, 7, 1)});
+    archive.FormRecord(
+        "LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0,
+        {LevelRecord(0x2 | 0x8, 5, 9), LevelRecord(0x4, 3, 1), LevelRecord(0, 7, 1)});
     LoadArchive(archive);
     ASSERT_EQ(RsResourceManager::GetGlobalLevel(), 0);
     EXPECT_EQ(RsResourceManager::GetLevelGraphicsCount(1), 3u);

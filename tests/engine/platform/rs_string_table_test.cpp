@@ -8,8 +8,7 @@
 namespace {
 
 // A table record of `count` entries named "<number>:<i>".
-std::vector<uint32_t> MakeTable(uint8_t number, uint32_t count)
-{
+std::vector<uint32_t> MakeTable(uint8_t number, uint32_t count) {
     std::vector<uint32_t> cells((8 + count * sizeof(RsStoredString)) / 4, 0);
     auto* header = reinterpret_cast<RsStringTableHeader*>(cells.data());
     header->kind = 11;
@@ -26,8 +25,7 @@ std::vector<uint32_t> MakeTable(uint8_t number, uint32_t count)
     return cells;
 }
 
-TEST(RsStringTable, PreparedTablesAnswerStringIds)
-{
+TEST(RsStringTable, PreparedTablesAnswerStringIds) {
     std::vector<uint32_t> first = MakeTable(3, 2);
     std::vector<uint32_t> second = MakeTable(3, 5); // same number: the first slot wins
     std::vector<uint32_t> other = MakeTable(7, 1);
@@ -55,8 +53,7 @@ TEST(RsStringTable, PreparedTablesAnswerStringIds)
     EXPECT_EQ(RsStringTableUnregister(other.data()), 0);
 }
 
-TEST(RsStringTable, BadRecordsAndAFullRegistry)
-{
+TEST(RsStringTable, BadRecordsAndAFullRegistry) {
     // A count beyond the bytes is refused and the record left alone.
     std::vector<uint32_t> table = MakeTable(1, 2);
     reinterpret_cast<RsStringTableHeader*>(table.data())->count = 3;

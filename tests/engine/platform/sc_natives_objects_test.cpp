@@ -5,9 +5,9 @@
 #include "engine/host/host_mixer.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_handle.h"
-#include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_standins.h"
 #include "tests/support/native_caller.h"
@@ -20,11 +20,15 @@ namespace {
 
 constexpr int32_t BAD = NativeCaller::BAD_ADDRESS;
 
-int32_t H(void* object, R0HandleClass c) { return static_cast<int32_t>(R0HandleCreate(object, c)); }
-int32_t Obj(ObBase* object) { return H(object, R0_HANDLE_CLASS_OBJECT); }
+int32_t H(void* object, R0HandleClass c) {
+    return static_cast<int32_t>(R0HandleCreate(object, c));
+}
+int32_t Obj(ObBase* object) {
+    return H(object, R0_HANDLE_CLASS_OBJECT);
+}
 
 class ScObjectNativesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { R0MemSetCurrentHeap(0); }
     NativeCaller n_;
 };
@@ -128,7 +132,8 @@ TEST_F(ScObjectNativesTest, PositionOrientationAndScale) {
     EXPECT_EQ(n_.Call("ObObjectRotateAroundXYZ", {o, FloatCell(1)}), 0);
     EXPECT_EQ(p.angles.x, 1.0f);
     EXPECT_EQ(p.angles.z, 1.0f);
-    EXPECT_EQ(n_.Call("ObObjectRotateAroundXY", {o, FloatCell(2), FloatCell(3), n_.Vec(0, 0, 1)}), 0);
+    EXPECT_EQ(n_.Call("ObObjectRotateAroundXY", {o, FloatCell(2), FloatCell(3), n_.Vec(0, 0, 1)}),
+              0);
     EXPECT_EQ(p.angles.x, 3.0f);
     EXPECT_EQ(n_.Call("ObObjectSetOrientation", {o, n_.Vec(1, 0, 0), n_.Vec(0, 0, 1)}), 0);
     EXPECT_EQ(n_.Call("ObObjectGetOrientationAt", {o, v}), 0);
@@ -335,7 +340,8 @@ TEST_F(ScObjectNativesTest, ContactRecordsAndRays) {
     ObPosition target, bare;
     target.collisionModel = true;
     int32_t start = n_.Vec(0, 5, 0), end = n_.Vec(1, 2, 3);
-    EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, end, Obj(&bare), info, 0}), -3);
+    EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, end, Obj(&bare), info, 0}),
+              -3);
     EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, BAD, Obj(&target), info, 0}),
               -3);
     EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, end, Obj(&target), 0, 0}),
@@ -382,7 +388,7 @@ TEST_F(ScObjectNativesTest, EventsOfObjects) {
 }
 
 class ScSoundNativesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         R0MemSetCurrentHeap(0);
         R0SoundSystemUninit();
@@ -441,14 +447,22 @@ int32_t ReleaseTone(SnSound* sound) {
     delete sound;
     return 0;
 }
-int32_t NoSettings(uint32_t, SnSoundSettings*) { return -3008; }
-void PositionOf(ObPosition* object, MpVector3D* position) { *position = object->position; }
+int32_t NoSettings(uint32_t, SnSoundSettings*) {
+    return -3008;
+}
+void PositionOf(ObPosition* object, MpVector3D* position) {
+    *position = object->position;
+}
 void FixedOrientation(ObPosition*, MpVector3D* forward, MpVector3D* up) {
     *forward = MpVector3D(1, 0, 0);
     *up = MpVector3D(0, 0, 1);
 }
-uint32_t NoTime() { return 0; }
-bool NoMixer() { return true; }
+uint32_t NoTime() {
+    return 0;
+}
+bool NoMixer() {
+    return true;
+}
 } // namespace
 
 // Every argument of the play native reaches the sound manager in its place.

@@ -4,8 +4,8 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/sc_scripting_manager.h"
 #include "engine/scene/ob_standins.h"
-#include "engine/util/ut_dict.h"
 #include "engine/util/r0_location.h"
+#include "engine/util/ut_dict.h"
 #include "engine/util/ut_key.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/native_caller.h"
@@ -22,13 +22,15 @@
 namespace {
 
 class ScNativesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { R0MemSetCurrentHeap(0); }
     void TearDown() override {
         R0HandleReleaseObject(&dict_);
         R0HandleReleaseObject(&object_);
     }
-    int32_t DictHandle() { return static_cast<int32_t>(R0HandleCreate(&dict_, R0_HANDLE_CLASS_DICT)); }
+    int32_t DictHandle() {
+        return static_cast<int32_t>(R0HandleCreate(&dict_, R0_HANDLE_CLASS_DICT));
+    }
     int32_t ObjectHandle() {
         return static_cast<int32_t>(R0HandleCreate(&object_, R0_HANDLE_CLASS_OBJECT));
     }
@@ -57,8 +59,9 @@ TEST_F(ScNativesTest, TheTableHasEveryNameAndTheSharedFunctions) {
         EXPECT_EQ(n_.Row(pair[0])->function, n_.Row(pair[1])->function) << pair[0];
     }
     // Every native of the fixtures and the three constants are there.
-    for (const char* name : {"UtGetDictKey", "UtDictSetS32", "UtDictGetS32", "UtDictSetF32",
-                             "UtDictSetString", "UtDictHasKey", "this", "R0_CAMERA_TEXT_TRANS_NONE"})
+    for (const char* name :
+         {"UtGetDictKey", "UtDictSetS32", "UtDictGetS32", "UtDictSetF32", "UtDictSetString",
+          "UtDictHasKey", "this", "R0_CAMERA_TEXT_TRANS_NONE"})
         EXPECT_NE(n_.Row(name), nullptr) << name;
     EXPECT_EQ(n_.Call("R0_CAMERA_TEXT_TRANS_FG", {}), 1);
     EXPECT_EQ(n_.Call("R0_CAMERA_TEXT_TRANS_BG", {}), 0);
@@ -87,7 +90,7 @@ TEST_F(ScNativesTest, EveryNativeRefusesShortCallsAndBadHandles) {
         uint32_t wrong = row.handleClass == R0_HANDLE_CLASS_CONTACT ? dictHandle : contactHandle;
         args[row.handleArg - 1u] = static_cast<int32_t>(wrong);
         EXPECT_EQ(n_.CallCells(row.name, args), row.errorResult) << row.name << " wrong class";
-        args[row.handleArg - 1u] = 0x7FFF0;  // never handed out
+        args[row.handleArg - 1u] = 0x7FFF0; // never handed out
         EXPECT_EQ(n_.CallCells(row.name, args), row.errorResult) << row.name << " made up";
     }
     // Nothing was freed or changed through the wrong handles.
@@ -197,7 +200,8 @@ TEST_F(ScNativesTest, SelfCopiesNestOnlySoDeep) {
     ASSERT_NE(d, 0);
     for (int i = 0; i < 1000; ++i)
         EXPECT_EQ(n_.Call("UtDictSetDict", {d, 1, d}), 0);
-    UtDict* top = static_cast<UtDict*>(R0HandleResolve(static_cast<uint32_t>(d), R0_HANDLE_CLASS_DICT));
+    UtDict* top =
+        static_cast<UtDict*>(R0HandleResolve(static_cast<uint32_t>(d), R0_HANDLE_CLASS_DICT));
     ASSERT_NE(top, nullptr);
     uint32_t depth = 1;
     for (const UtDict* at = top; at->HasKey(1); at = &at->Find(1)->second.GetUtDict())
@@ -254,7 +258,8 @@ TEST_F(ScNativesTest, ScriptsByObjectOrByFile) {
     ScScriptingManager::Init();
     int32_t o = ObjectHandle();
     // The global machine holds no script: not run.
-    EXPECT_EQ(n_.Call("ScScriptingManagerRunScript", {o, static_cast<int32_t>(0x80000000), none, -1, none}),
+    EXPECT_EQ(n_.Call("ScScriptingManagerRunScript",
+                      {o, static_cast<int32_t>(0x80000000), none, -1, none}),
               SC_ERROR_NOT_RUN);
 }
 
@@ -292,7 +297,8 @@ TEST_F(ScNativesTest, RunScriptReachesTheOwnersScriptOrTheFile) {
     ASSERT_EQ(HostScriptFindPublic(ScScriptingManager::GlobalMachine(), "Go", &index), 0);
     int32_t o = ObjectHandle();
     int32_t id = static_cast<int32_t>(0x80000000u | uint32_t(index));
-    EXPECT_EQ(n_.Call("ScScriptingManagerRunScript", {o, id, n_.Text("unused"), -1, n_.Text("")}), 0);
+    EXPECT_EQ(n_.Call("ScScriptingManagerRunScript", {o, id, n_.Text("unused"), -1, n_.Text("")}),
+              0);
     EXPECT_EQ(object_[7].GetS32(), 42);
 
     LocationSandbox sandbox;

@@ -20,16 +20,14 @@ const std::string kScripts = std::string(MEADOW_FIXTURES_DIR) + "/scripts/";
 // What the scripts report: mark(value) appends a value.
 std::vector<int32_t> g_marks;
 
-int32_t Mark(HostScriptMachine*, const int32_t* params)
-{
+int32_t Mark(HostScriptMachine*, const int32_t* params) {
     g_marks.push_back(params[1]);
     return 0;
 }
 
 // nest(owner handle index, script id): runs a script on the second owner.
 ObBase* g_nestedOwner = nullptr;
-int32_t Nest(HostScriptMachine*, const int32_t* params)
-{
+int32_t Nest(HostScriptMachine*, const int32_t* params) {
     return ScScriptingManager::RunScript(g_nestedOwner, static_cast<uint32_t>(params[1]));
 }
 
@@ -39,8 +37,7 @@ void* g_reloadImage = nullptr;
 uint32_t g_reloadSize = 0;
 int32_t g_reloadResult = 0;
 
-int32_t NestOrReload(HostScriptMachine* m, const int32_t* params)
-{
+int32_t NestOrReload(HostScriptMachine* m, const int32_t* params) {
     if (params[1] != RELOAD) {
         return Nest(m, params);
     }
@@ -48,8 +45,7 @@ int32_t NestOrReload(HostScriptMachine* m, const int32_t* params)
     return 0;
 }
 
-int32_t RegisterTestNatives(HostScriptMachine* machine)
-{
+int32_t RegisterTestNatives(HostScriptMachine* machine) {
     static const HostScriptNativeInfo extra[] = {
         {"mark", Mark}, {"nest", NestOrReload}, {nullptr, nullptr}};
     HostScriptRegister(machine, ScriptTestNatives(), -1);
@@ -59,8 +55,7 @@ int32_t RegisterTestNatives(HostScriptMachine* machine)
 // A script whose public k calls mark(tag + k); public `thisAt`, when given,
 // marks this() instead, after calling nest(nestId) when nestId is not 0.
 std::vector<uint8_t> MarkingScript(int32_t tag, int32_t publics, int32_t thisAt = -1,
-                                   int32_t nestId = 0, int32_t stack = 4096)
-{
+                                   int32_t nestId = 0, int32_t stack = 4096) {
     ScriptAssembler a;
     int32_t mark = a.AddNative("mark");
     int32_t self = a.AddNative("this");
@@ -109,22 +104,20 @@ struct Record {
     std::vector<uint32_t> cells;
     uint32_t size;
     explicit Record(const std::vector<uint8_t>& image, uint32_t guard = 0)
-        : cells((image.size() + 3) / 4 + guard, 0xA5A5A5A5u), size(static_cast<uint32_t>(image.size()))
-    {
+        : cells((image.size() + 3) / 4 + guard, 0xA5A5A5A5u),
+          size(static_cast<uint32_t>(image.size())) {
         std::memcpy(cells.data(), image.data(), image.size());
     }
     void* data() { return cells.data(); }
 };
 
-ObBase* AsOwner(ScriptTestOwner& owner)
-{
+ObBase* AsOwner(ScriptTestOwner& owner) {
     return reinterpret_cast<ObBase*>(&owner);
 }
 
 class ScScriptingManagerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         R0MemSetCurrentHeap(0);
         ScScriptingManagerSetNativeRegistration(RegisterTestNatives);
         SetScriptTestOwnerResolver([](int32_t handle) {
@@ -136,8 +129,7 @@ protected:
         g_marks.clear();
         g_marks.reserve(64); // on heap 0: natives may run with a level heap current
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ScScriptingManager::ResetLevel();
         ScScriptingManager::Init();
         R0HandleReleaseObject(&first_);
@@ -148,8 +140,7 @@ protected:
     }
     // A level record on heap 1 with a level script and two extensions:
     // base low parts 0 (2 publics) and 2 (4 publics, newer).
-    void SetUpLevel(Record& level, Record& ext1, Record& ext2)
-    {
+    void SetUpLevel(Record& level, Record& ext1, Record& ext2) {
         R0MemSetCurrentHeap(1);
         ASSERT_EQ(ScScriptingManager::SetupLevel(), 0);
         ASSERT_EQ(ScScriptingManager::LoadScript(level.data(), level.size), 0);
@@ -164,8 +155,7 @@ protected:
     ScriptTestOwner second_;
 };
 
-TEST_F(ScScriptingManagerTest, IdsChooseTheMachineAndThePublic)
-{
+TEST_F(ScScriptingManagerTest, IdsChooseTheMachineAndThePublic) {
     Record global(MarkingScript(100, 6));
     Record level(MarkingScript(200, 6));
     Record ext1(MarkingScript(300, 2));
@@ -189,9 +179,9 @@ TEST_F(ScScriptingManagerTest, IdsChooseTheMachineAndThePublic)
     const Case cases[] = {
         {0x80000005, 0, {105}},
         {0x00000005, 0, {205}},
-        {0x30000002, 0, {202}},       // any class but 8 is the level's
+        {0x30000002, 0, {202}}, // any class but 8 is the level's
         {0x80000006, SC_ERROR_PUBLIC, {}},
-        {0x00020003, 0, {401}},       // the newer node serves 2 and up
+        {0x00020003, 0, {401}}, // the newer node serves 2 and up
         {0x00020001, 0, {301}},
         {0x00020002, 0, {400}},
         {0x00020006, SC_ERROR_PUBLIC, {}},
@@ -211,8 +201,7 @@ TEST_F(ScScriptingManagerTest, IdsChooseTheMachineAndThePublic)
     EXPECT_EQ(ScScriptingManager::RunScript(nullptr, 0x80000000), 0);
 }
 
-TEST_F(ScScriptingManagerTest, ReferencesAndOwners)
-{
+TEST_F(ScScriptingManagerTest, ReferencesAndOwners) {
     Record global(MarkingScript(100, 3, 1));
     ASSERT_EQ(ScScriptingManager::LoadScript(global.data(), global.size), 0);
     ScScriptRef none = {-1, 0};
@@ -234,8 +223,7 @@ TEST_F(ScScriptingManagerTest, ReferencesAndOwners)
     EXPECT_EQ(R0HandleResolve(static_cast<uint32_t>(g_marks[1]), R0_HANDLE_CLASS_DICT), &first_);
 }
 
-TEST_F(ScScriptingManagerTest, AnOwnersHandleDiesWithTheObject)
-{
+TEST_F(ScScriptingManagerTest, AnOwnersHandleDiesWithTheObject) {
     Record global(MarkingScript(100, 2, 1));
     ASSERT_EQ(ScScriptingManager::LoadScript(global.data(), global.size), 0);
     SetScriptTestOwnerResolver(nullptr);
@@ -250,8 +238,7 @@ TEST_F(ScScriptingManagerTest, AnOwnersHandleDiesWithTheObject)
     EXPECT_EQ(R0HandleGetClass(handle), R0_HANDLE_CLASS_NONE);
 }
 
-TEST_F(ScScriptingManagerTest, ANestedRunRestoresTheOuterOwner)
-{
+TEST_F(ScScriptingManagerTest, ANestedRunRestoresTheOuterOwner) {
     // Global public 1 runs level public 1 on the second owner through a
     // native, then marks its own this(); level public 1 marks its this().
     Record outer(MarkingScript(100, 3, 1, 0x00000001));
@@ -269,8 +256,7 @@ TEST_F(ScScriptingManagerTest, ANestedRunRestoresTheOuterOwner)
     EXPECT_NE(g_marks[0], g_marks[1]);
 }
 
-TEST_F(ScScriptingManagerTest, AMachineIsNotSetUpAgainWhileItRuns)
-{
+TEST_F(ScScriptingManagerTest, AMachineIsNotSetUpAgainWhileItRuns) {
     // Public 1 calls nest(RELOAD) before marking this(): the native asks for
     // the global machine to be set up again on another image.
     Record global(MarkingScript(100, 2, 1, RELOAD));
@@ -289,8 +275,7 @@ TEST_F(ScScriptingManagerTest, AMachineIsNotSetUpAgainWhileItRuns)
     EXPECT_EQ(g_marks, std::vector<int32_t>{900});
 }
 
-TEST_F(ScScriptingManagerTest, ScriptsThatCannotBeSetUp)
-{
+TEST_F(ScScriptingManagerTest, ScriptsThatCannotBeSetUp) {
     // A native in none of the tables.
     std::vector<uint8_t> unknown = ReadScriptFile(kScripts + "unknown_plain.amx");
     ASSERT_FALSE(unknown.empty());
@@ -303,14 +288,14 @@ TEST_F(ScScriptingManagerTest, ScriptsThatCannotBeSetUp)
     std::vector<uint8_t> bad = image;
     bad[4] = 0xE1;
     Record badRecord(bad);
-    EXPECT_EQ(ScScriptingManager::LoadScript(badRecord.data(), badRecord.size), SC_ERROR_NOT_SET_UP);
+    EXPECT_EQ(ScScriptingManager::LoadScript(badRecord.data(), badRecord.size),
+              SC_ERROR_NOT_SET_UP);
     Record good(image);
     EXPECT_EQ(ScScriptingManager::LoadScript(good.data(), good.size - 4), SC_ERROR_NOT_SET_UP);
     EXPECT_EQ(ScScriptingManager::LoadScript(nullptr, 0), SC_ERROR_NOT_SET_UP);
 }
 
-TEST_F(ScScriptingManagerTest, ArchiveRecordsShorterThanTheStackTopRunOnACopy)
-{
+TEST_F(ScScriptingManagerTest, ArchiveRecordsShorterThanTheStackTopRunOnACopy) {
     // The compact fixture: 2111 bytes of record for a 21832-byte machine.
     std::vector<uint8_t> image = ReadScriptFile(kScripts + "arith.amx");
     ASSERT_FALSE(image.empty());
@@ -328,9 +313,8 @@ TEST_F(ScScriptingManagerTest, ArchiveRecordsShorterThanTheStackTopRunOnACopy)
 
 // Script files under the test's current directory.
 class ScScriptFileTest : public ScScriptingManagerTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ScScriptingManagerTest::SetUp();
         // One folder per test (tests run as parallel processes), under the
         // current-directory location.
@@ -340,15 +324,14 @@ protected:
         ASSERT_TRUE(FlResolvePath(&root_, CURRENT_DIR, nullptr));
         std::filesystem::create_directories(root_ + "/" + dir_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::filesystem::remove_all(root_ + "/" + dir_);
         ScScriptingManagerTest::TearDown();
     }
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream(root_ + "/" + dir_ + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return dir_ + "/" + name;
     }
     static constexpr uint32_t CURRENT_DIR = 0x40000000;
@@ -356,8 +339,7 @@ protected:
     std::string dir_;
 };
 
-TEST_F(ScScriptFileTest, TheSameFileIsReadOnceAndAnotherReloads)
-{
+TEST_F(ScScriptFileTest, TheSameFileIsReadOnceAndAnotherReloads) {
     std::string a = Write("a.amx", MarkingScript(1000, 1));
     std::string b = Write("b.amx", MarkingScript(2000, 1));
     uint32_t loads = ScScriptingManager::FileLoads();
@@ -371,8 +353,7 @@ TEST_F(ScScriptFileTest, TheSameFileIsReadOnceAndAnotherReloads)
     EXPECT_EQ(g_marks, (std::vector<int32_t>{1001, 1002, 2001, 1001}));
 }
 
-TEST_F(ScScriptFileTest, TheFileMachineOutlivesALevelHeap)
-{
+TEST_F(ScScriptFileTest, TheFileMachineOutlivesALevelHeap) {
     std::string a = Write("a.amx", MarkingScript(1000, 1));
     R0MemSetCurrentHeap(1);
     EXPECT_EQ(ScScriptingManager::RunScriptFile(CURRENT_DIR, a.c_str()), 0);
@@ -382,8 +363,7 @@ TEST_F(ScScriptFileTest, TheFileMachineOutlivesALevelHeap)
     EXPECT_EQ(g_marks, (std::vector<int32_t>{1001, 1002}));
 }
 
-TEST_F(ScScriptFileTest, RefusedFilesAndNames)
-{
+TEST_F(ScScriptFileTest, RefusedFilesAndNames) {
     std::vector<uint8_t> image = MarkingScript(1000, 1);
     std::vector<uint8_t> longer = image;
     longer.push_back(0);

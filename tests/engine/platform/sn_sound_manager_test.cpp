@@ -40,7 +40,8 @@ void AddSound(uint32_t id, const std::vector<uint8_t>& wave, uint16_t priority =
 
 int32_t CreateSound(uint32_t id, SnSound** out) {
     auto found = g_sounds.find(id);
-    if (found == g_sounds.end()) return -3008;
+    if (found == g_sounds.end())
+        return -3008;
     const uint8_t* bytes = found->second.bytes.data();
     SnSoundRecord head;
     std::memcpy(&head, bytes, sizeof(head));
@@ -58,7 +59,8 @@ int32_t ReleaseSound(SnSound* sound) {
 
 int32_t GetSoundSettings(uint32_t id, SnSoundSettings* settings) {
     auto found = g_settings.find(id);
-    if (found == g_settings.end()) return -3008;
+    if (found == g_settings.end())
+        return -3008;
     SnSoundSettingsLoad(settings, &found->second);
     return 0;
 }
@@ -68,7 +70,9 @@ int32_t GetSoundSettings(uint32_t id, SnSoundSettings* settings) {
 struct FakeObject {
     MpVector3D position;
 };
-ObPosition* AsObject(FakeObject* object) { return reinterpret_cast<ObPosition*>(object); }
+ObPosition* AsObject(FakeObject* object) {
+    return reinterpret_cast<ObPosition*>(object);
+}
 
 void GetPosition(ObPosition* object, MpVector3D* position) {
     *position = reinterpret_cast<FakeObject*>(object)->position;
@@ -78,12 +82,17 @@ void GetOrientation(ObPosition*, MpVector3D* forward, MpVector3D* up) {
     *up = MpVector3D(0, 0, 1);
 }
 uint32_t g_frameMs = 0;
-uint32_t FrameMs() { return g_frameMs; }
+uint32_t FrameMs() {
+    return g_frameMs;
+}
 bool g_mixerDisabled = false;
-bool MixerDisabled() { return g_mixerDisabled; }
+bool MixerDisabled() {
+    return g_mixerDisabled;
+}
 
-const SnSoundManagerServices kServices = {CreateSound, ReleaseSound, GetSoundSettings,
-                                          GetPosition, GetOrientation, FrameMs, MixerDisabled};
+const SnSoundManagerServices kServices = {CreateSound,  ReleaseSound,   GetSoundSettings,
+                                          GetPosition,  GetOrientation, FrameMs,
+                                          MixerDisabled};
 
 // ---- Events ----
 
@@ -104,7 +113,8 @@ int32_t Record(uint32_t event, uint32_t soundId, uint16_t channel, void*, uint32
 std::vector<uint32_t> EventsOf(uint16_t channel) {
     std::vector<uint32_t> codes;
     for (const Event& e : g_events)
-        if (e.channel == channel) codes.push_back(e.event);
+        if (e.channel == channel)
+            codes.push_back(e.event);
     return codes;
 }
 
@@ -114,7 +124,7 @@ std::vector<uint8_t> Wave(uint32_t ms = 1000, const std::vector<TestWaveCue>& cu
 }
 
 class SnSoundManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         R0SoundSystemUninit(); // whatever an earlier test left running
         HostAudioReset();
@@ -128,7 +138,8 @@ protected:
         SnSoundManagerSetServices(&kServices);
         ASSERT_EQ(SnSoundManager::Init(32), 0);
         SnSoundManager::SetupLevel();
-        for (uint16_t id = 0; id < 32; ++id) SnSoundManager::SetChannelCallback(id, Record);
+        for (uint16_t id = 0; id < 32; ++id)
+            SnSoundManager::SetChannelCallback(id, Record);
     }
     void TearDown() override {
         SnSoundManager::Shutdown();
@@ -170,7 +181,7 @@ TEST_F(SnSoundManagerTest, PriorityDecidesWhichBusyChannelIsTaken) {
     EXPECT_EQ(Play(2, &channel, 3), 0);
     EXPECT_EQ(channel, 31);
     EXPECT_EQ(EventsOf(31), (std::vector<uint32_t>{SN_EVENT_STOPPED, SN_EVENT_DETACHED,
-                                                    SN_EVENT_ATTACHED, SN_EVENT_STARTED}));
+                                                   SN_EVENT_ATTACHED, SN_EVENT_STARTED}));
     EXPECT_EQ(g_events[0].soundId, 1u); // raised for the sound it stole from
     EXPECT_EQ(SnSoundManager::GetSoundID(31), 2u);
 
@@ -193,8 +204,8 @@ TEST_F(SnSoundManagerTest, IdleChannelOfTheLowestLevelIsPreferred) {
     uint16_t channel = SN_CHANNEL_ANY;
     EXPECT_EQ(Play(2, &channel, 2), 0);
     EXPECT_EQ(channel, 6);
-    EXPECT_EQ(EventsOf(6), (std::vector<uint32_t>{SN_EVENT_DETACHED, SN_EVENT_ATTACHED,
-                                                   SN_EVENT_STARTED}));
+    EXPECT_EQ(EventsOf(6),
+              (std::vector<uint32_t>{SN_EVENT_DETACHED, SN_EVENT_ATTACHED, SN_EVENT_STARTED}));
 }
 
 TEST_F(SnSoundManagerTest, FreeRangeLimitsTheSearchForFreeChannels) {
@@ -286,11 +297,13 @@ TEST_F(SnSoundManagerTest, ReplayingTheSameSoundDoesNotReload) {
     ASSERT_EQ(Play(1, &channel, 0, false), 0);
     EXPECT_EQ(g_sounds[1].locks, 1);
     for (bool stopFirst : {false, true}) {
-        if (stopFirst) SnSoundManager::Stop(2);
+        if (stopFirst)
+            SnSoundManager::Stop(2);
         g_events.clear();
         ASSERT_EQ(Play(1, &channel, 0, false), 0);
         std::vector<uint32_t> expected = {SN_EVENT_STARTED};
-        if (!stopFirst) expected.insert(expected.begin(), SN_EVENT_STOPPED);
+        if (!stopFirst)
+            expected.insert(expected.begin(), SN_EVENT_STOPPED);
         EXPECT_EQ(EventsOf(2), expected);
         EXPECT_EQ(g_sounds[1].locks, 1);
     }

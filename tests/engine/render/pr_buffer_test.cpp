@@ -12,7 +12,7 @@
 namespace {
 
 class BufferTest : public RenderDeviceTest {
-protected:
+  protected:
     void SetUp() override {
         RenderDeviceTest::SetUp();
         ASSERT_EQ(R0MaterialTableStart(16), 0);
@@ -170,7 +170,7 @@ TEST_F(BufferTest, DrawsWithMaterialWorldScaleAndOnePassForAnUnknownNextPass) {
             order.push_back(std::string(c.op) +
                             (c.op == "SetRenderState" ? std::to_string(c.args[1]) : ""));
     EXPECT_EQ(order, (std::vector<std::string>{"SetRenderState1", "DrawIndexedPrimitive",
-                                                "SetRenderState0"}));
+                                               "SetRenderState0"}));
     EXPECT_EQ(HostRenderCountCalls("DrawIndexedPrimitive", HOST_PT_TRIANGLELIST), 1u);
     EXPECT_EQ(HostRenderCountCalls("SetMaterial"), 1u);
     EXPECT_EQ(m->nextPassIndex, -14);
@@ -375,7 +375,7 @@ TEST_F(BufferTest, LightsAreSentOncePerScene) {
 namespace {
 
 class ShaderDrawTest : public BufferTest {
-protected:
+  protected:
     void SetUp() override {
         BufferTest::SetUp();
         shader = PR_AllocVertexShader();

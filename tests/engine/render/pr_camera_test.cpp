@@ -23,10 +23,12 @@ void CountingFree(void* block) {
 }
 
 uint8_t g_heap = 0;
-uint8_t CurrentHeap() { return g_heap; }
+uint8_t CurrentHeap() {
+    return g_heap;
+}
 
 class PrCamera : public RenderLayerTest {
-protected:
+  protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
         StartDevice(IgnoreErrors);

@@ -13,7 +13,7 @@
 namespace {
 
 class CHRLibraryTest : public RenderLayerTest {
-protected:
+  protected:
     void TearDown() override {
         CHR_ReleaseLibrary();
         CHR_SetLibraryStream(nullptr);

@@ -11,7 +11,7 @@
 namespace {
 
 class CHRMeshTest : public RenderLayerTest {
-protected:
+  protected:
     // A mesh of one triangle and a skeleton of two bones; bone 1 is moved by
     // (10, 20, 30) and scaled by 2.
     CHRMeshTest() : mesh(1), skeleton(2) {

@@ -18,7 +18,9 @@
 namespace {
 
 std::vector<int32_t> g_errors;
-void RecordError(int32_t code) { g_errors.push_back(code); }
+void RecordError(int32_t code) {
+    g_errors.push_back(code);
+}
 
 // An object file of count triangle segments, the first with a rotation key.
 std::vector<uint8_t> ObjectFile(int32_t count) {
@@ -82,45 +84,43 @@ std::vector<uint8_t> MatricesFile(int32_t count, int32_t stored) {
     return w.Bytes();
 }
 
-const char* const kDefinition =
-    "MAX_HEALTH 75\n"
-    "HARDWARE_SKINNING\n"
-    "SCALE 2 3 4\n"
-    "NUM_LAYERS 2\n"
-    "BBOXLAYER 0\n"
-    "BBOXSEG 2\n"
-    "BBOXMIN -1 -1 -1\n"
-    "BBOXMAX 1 1 1\n"
-    "BBOXSEG 300\n"
-    "MESH_LAYER 0\n"
-    "LAYER_ACTIVE 1\n"
-    "ANIMATION_TYPE ANB\n"
-    "MESH_FILE body.pro\n"
-    "BONES_FILE bones.pro\n"
-    "ANIM_FILE walk.anb\n"
-    "MOT_FILE hero.mot\n"
-    "WEIGHT_FILE body.wgt\n"
-    "MESH_LAYER 1\n"
-    "ANIMATION_TYPE ANBX\n"
-    "MESH_LAYER 7\n"
-    "ROTATION 0 90 0\n";
+const char* const kDefinition = "MAX_HEALTH 75\n"
+                                "HARDWARE_SKINNING\n"
+                                "SCALE 2 3 4\n"
+                                "NUM_LAYERS 2\n"
+                                "BBOXLAYER 0\n"
+                                "BBOXSEG 2\n"
+                                "BBOXMIN -1 -1 -1\n"
+                                "BBOXMAX 1 1 1\n"
+                                "BBOXSEG 300\n"
+                                "MESH_LAYER 0\n"
+                                "LAYER_ACTIVE 1\n"
+                                "ANIMATION_TYPE ANB\n"
+                                "MESH_FILE body.pro\n"
+                                "BONES_FILE bones.pro\n"
+                                "ANIM_FILE walk.anb\n"
+                                "MOT_FILE hero.mot\n"
+                                "WEIGHT_FILE body.wgt\n"
+                                "MESH_LAYER 1\n"
+                                "ANIMATION_TYPE ANBX\n"
+                                "MESH_LAYER 7\n"
+                                "ROTATION 0 90 0\n";
 
-const char* const kMotions =
-    "NUM_MOTIONS 2\n"
-    "MOTION 1\n"
-    "MOTION_NAME jump\n"
-    "MOTION_FRAMES 10 20\n"
-    "NUM_EVENTS 2\n"
-    "EVENT_NUMBER 1\n"
-    "EVENT_TYPE COLLISION\n"
-    "EVENT_COLOR 1 2 3\n"
-    "SOUND_NAME boing\n"
-    "EMITTER_BONE left hand\n"
-    "MOTION 5000\n"
-    "end\n";
+const char* const kMotions = "NUM_MOTIONS 2\n"
+                             "MOTION 1\n"
+                             "MOTION_NAME jump\n"
+                             "MOTION_FRAMES 10 20\n"
+                             "NUM_EVENTS 2\n"
+                             "EVENT_NUMBER 1\n"
+                             "EVENT_TYPE COLLISION\n"
+                             "EVENT_COLOR 1 2 3\n"
+                             "SOUND_NAME boing\n"
+                             "EMITTER_BONE left hand\n"
+                             "MOTION 5000\n"
+                             "end\n";
 
 class CHRTypeTest : public RenderLayerTest {
-protected:
+  protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
         g_errors.clear();
@@ -262,7 +262,8 @@ TEST_F(CHRTypeTest, FatalDefinitions) {
     } cases[] = {
         {"SHARE_ANIMATIONS ghost\nNUM_LAYERS 1\nend\n", "", "Cannot find shared animation source"},
         {"NUM_LAYERS 1\nMESH_LAYER 0\nMOT_FILE hero.mot\nend\n",
-         "NUM_MOTIONS 1\nMOTION 0\nNUM_EVENTS 2\nEVENT_NUMBER 2\nend\n", "Too many events in character"},
+         "NUM_MOTIONS 1\nMOTION 0\nNUM_EVENTS 2\nEVENT_NUMBER 2\nend\n",
+         "Too many events in character"},
     };
     for (const Case& c : cases) {
         HostMessageBoxClearLog();
@@ -313,8 +314,11 @@ TEST_F(CHRTypeTest, MotionWeightAndMatrixFilesAreChecked) {
     for (Case& c : cases) {
         g_errors.clear();
         LibraryWriter lib;
-        lib.Member("HERO.SCR", kDefinition).Member("BODY.PRO", ObjectFile(3)).Member("BONES.PRO", ObjectFile(2));
-        std::vector<uint8_t> anb = AnbFile(1, 1, 1), weights = WeightFile(3, 3), matrices = MatricesFile(1, 1);
+        lib.Member("HERO.SCR", kDefinition)
+            .Member("BODY.PRO", ObjectFile(3))
+            .Member("BONES.PRO", ObjectFile(2));
+        std::vector<uint8_t> anb = AnbFile(1, 1, 1), weights = WeightFile(3, 3),
+                             matrices = MatricesFile(1, 1);
         lib.Member("WALK.ANB", std::string(c.member) == "WALK.ANB" ? c.data : anb)
             .Member("BODY.WGT", std::string(c.member) == "BODY.WGT" ? c.data : weights)
             .Member("MATRICES.DAT", std::string(c.member) == "MATRICES.DAT" ? c.data : matrices);

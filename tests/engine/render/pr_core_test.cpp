@@ -10,12 +10,18 @@
 namespace {
 
 std::vector<int32_t> g_handled;
-void RecordingHandler(int32_t code) { g_handled.push_back(code); }
+void RecordingHandler(int32_t code) {
+    g_handled.push_back(code);
+}
 
 std::vector<uint32_t> g_heapsSelected;
 uint8_t g_currentHeap = 2;
-uint8_t GetHeap() { return g_currentHeap; }
-void SetHeap(uint32_t heap) { g_heapsSelected.push_back(heap); }
+uint8_t GetHeap() {
+    return g_currentHeap;
+}
+void SetHeap(uint32_t heap) {
+    g_heapsSelected.push_back(heap);
+}
 
 int32_t g_selectCalls = 0;
 void SelectDevice(int32_t* a0, int32_t* a1, int32_t* device) {
@@ -107,8 +113,7 @@ TEST_F(PrCore, SecondInitializeReleasesTheFirstDevice) {
     HostRenderSystem* first = PR_State.current.d3d;
     HostPresentParameters pp{};
     pp.windowed = 1;
-    ASSERT_EQ(first->CreateDevice(0, HOST_DEVTYPE_HAL, 0x1234, 0x82, &pp,
-                                  &PR_State.current.device),
+    ASSERT_EQ(first->CreateDevice(0, HOST_DEVTYPE_HAL, 0x1234, 0x82, &pp, &PR_State.current.device),
               HOST_OK);
     PR_State.textures.formatRequest = 16;
     PR_Initialize(500);

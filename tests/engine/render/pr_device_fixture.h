@@ -4,7 +4,7 @@
 #include "tests/engine/render/pr_test_fixture.h"
 
 class RenderDeviceTest : public RenderLayerTest {
-protected:
+  protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
         PR_Settings.windowed = 1;

@@ -9,8 +9,8 @@
 #include "engine/render/pr_light.h"
 #include "engine/render/pr_shader.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +18,9 @@
 namespace {
 
 std::vector<int32_t> g_handled;
-void RecordingHandler(int32_t code) { g_handled.push_back(code); }
+void RecordingHandler(int32_t code) {
+    g_handled.push_back(code);
+}
 
 int32_t g_chosenDevice = 0;
 void ChooseDevice(int32_t* a0, int32_t* a1, int32_t* device) {
@@ -28,7 +30,7 @@ void ChooseDevice(int32_t* a0, int32_t* a1, int32_t* device) {
 }
 
 class PrDevice : public RenderLayerTest {
-protected:
+  protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
         g_handled.clear();
@@ -116,18 +118,17 @@ TEST_F(PrDevice, ModeTableKeepsAtMost255Modes) {
     PR_AddMode(3, 600, 800, 32, HOST_FMT_X8R8G8B8);
     PR_AddMode(1, 640, 480, 32, HOST_FMT_X8R8G8B8);
     PR_SortModes();
-    EXPECT_EQ(Table(), (std::vector<Mode>{
-                           {640, 480, 32}, {800, 600, 16}, {600, 800, 32}, {1024, 768, 32}}));
+    EXPECT_EQ(Table(),
+              (std::vector<Mode>{{640, 480, 32}, {800, 600, 16}, {600, 800, 32}, {1024, 768, 32}}));
 }
 
 TEST_F(PrDevice, FormatBitsTable) {
     const struct {
         uint32_t format;
         int32_t bits;
-    } cases[] = {{20, 24}, {21, 32}, {22, 32}, {62, 32}, {63, 32}, {64, 32}, {23, 16},
-                 {24, 16}, {25, 16}, {26, 16}, {29, 16}, {30, 16}, {40, 16}, {51, 16},
-                 {60, 16}, {61, 16}, {27, 8},  {28, 8},  {41, 8},  {50, 8},  {52, 8},
-                 {31, 0},  {0, 0},   {77, 0}};
+    } cases[] = {{20, 24}, {21, 32}, {22, 32}, {62, 32}, {63, 32}, {64, 32}, {23, 16}, {24, 16},
+                 {25, 16}, {26, 16}, {29, 16}, {30, 16}, {40, 16}, {51, 16}, {60, 16}, {61, 16},
+                 {27, 8},  {28, 8},  {41, 8},  {50, 8},  {52, 8},  {31, 0},  {0, 0},   {77, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(PR_FormatBits(c.format), c.bits) << c.format;
 }

@@ -13,7 +13,7 @@ namespace {
 void IgnoreErrors(int32_t) {}
 
 class PrDraw2D : public RenderLayerTest {
-protected:
+  protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
         StartDevice(IgnoreErrors);
@@ -151,8 +151,9 @@ Points GlyphPoints(char code, int32_t x, int32_t y) {
 }
 
 Points Sorted(Points points) {
-    std::sort(points.begin(), points.end(),
-              [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+    std::sort(points.begin(), points.end(), [](auto a, auto b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
     return points;
 }
 

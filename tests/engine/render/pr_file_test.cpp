@@ -13,8 +13,12 @@ namespace {
 
 std::vector<std::string> g_calls;
 
-void Select(const char* name) { g_calls.push_back(std::string("select ") + name); }
-uint32_t Size(const char*) { return 3; }
+void Select(const char* name) {
+    g_calls.push_back(std::string("select ") + name);
+}
+uint32_t Size(const char*) {
+    return 3;
+}
 void* Load(const char* name) {
     g_calls.push_back(std::string("load ") + name);
     if (std::strcmp(name, "missing") == 0)
@@ -23,10 +27,12 @@ void* Load(const char* name) {
     std::memcpy(data, "xyz", 3);
     return data;
 }
-void Done() { g_calls.push_back("done"); }
+void Done() {
+    g_calls.push_back("done");
+}
 
 class PRFileTest : public RenderLayerTest {
-protected:
+  protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
         g_calls.clear();
@@ -40,7 +46,8 @@ TEST_F(PRFileTest, CompareNoCaseAndCopyUpper) {
         const char* a;
         const char* b;
         int32_t result;
-    } cases[] = {{"abc", "ABD", -1}, {"abc", "AB", 1}, {"AbC", "aBc", 0}, {"", "a", -1}, {"b", "A", 1}};
+    } cases[] = {
+        {"abc", "ABD", -1}, {"abc", "AB", 1}, {"AbC", "aBc", 0}, {"", "a", -1}, {"b", "A", 1}};
     for (const Case& c : cases)
         EXPECT_EQ(PR_CompareNoCase(c.a, c.b), c.result) << c.a << " " << c.b;
 
@@ -55,7 +62,8 @@ TEST_F(PRFileTest, CompareNoCaseAndCopyUpper) {
 
 TEST_F(PRFileTest, TheTableHoldsThirtyTwoHandlers) {
     for (int i = 0; i < 33; ++i)
-        PR_RegisterFileExtension(i == 32 ? ".chr" : ".x", Select, Size, Load, Done, nullptr, nullptr);
+        PR_RegisterFileExtension(i == 32 ? ".chr" : ".x", Select, Size, Load, Done, nullptr,
+                                 nullptr);
     EXPECT_EQ(PR_Settings.files.count, 32);
     PR_FileSelect("lib.chr");
     EXPECT_TRUE(g_calls.empty()); // the 33rd was ignored

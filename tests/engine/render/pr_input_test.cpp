@@ -10,10 +10,12 @@
 
 namespace {
 std::vector<int32_t> g_errors;
-void RecordError(int32_t code) { g_errors.push_back(code); }
+void RecordError(int32_t code) {
+    g_errors.push_back(code);
+}
 
 class PrInputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostInputReset();
         g_errors.clear();
@@ -53,7 +55,9 @@ HostFakeInputDevice Mouse() {
             true};
 }
 
-bool SkipGame(uint32_t deviceClass) { return deviceClass == HOST_INPUT_CLASS_GAME; }
+bool SkipGame(uint32_t deviceClass) {
+    return deviceClass == HOST_INPUT_CLASS_GAME;
+}
 } // namespace
 
 TEST_F(PrInputTest, MissingOrFailingKitGoesThroughTheErrorPath) {
@@ -83,8 +87,8 @@ TEST_F(PrInputTest, EnumeratesAndSetsUpEachKind) {
 
     const HostInputDeviceRecord* k = HostInputDeviceLog(keyboard);
     EXPECT_EQ(k->format, HOST_INPUT_FORMAT_KEYBOARD);
-    EXPECT_EQ(k->cooperativeLevel, HOST_INPUT_COOP_FOREGROUND | HOST_INPUT_COOP_NOWINKEY |
-                                       HOST_INPUT_COOP_NONEXCLUSIVE);
+    EXPECT_EQ(k->cooperativeLevel,
+              HOST_INPUT_COOP_FOREGROUND | HOST_INPUT_COOP_NOWINKEY | HOST_INPUT_COOP_NONEXCLUSIVE);
     EXPECT_EQ(k->window, 0x44u);
     EXPECT_TRUE(k->acquired);
 

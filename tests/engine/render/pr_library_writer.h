@@ -9,7 +9,7 @@
 #include <vector>
 
 class LibraryWriter {
-public:
+  public:
     explicit LibraryWriter(uint8_t version = 4, uint32_t seed = 0x1234567u) : version_(version) {
         bytes_.push_back(version);
         bytes_.push_back(0);
@@ -45,7 +45,7 @@ public:
 
     std::vector<uint8_t>& Bytes() { return bytes_; }
 
-private:
+  private:
     uint8_t version_;
     uint32_t seed_;
     std::vector<uint8_t> bytes_;

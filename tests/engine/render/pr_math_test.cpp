@@ -176,8 +176,8 @@ TEST_F(PrMath, MatrixToQuaternionHandlesHalfTurns) {
     PR_MatrixToQuaternion(&m, &q);
     ExpectQuaternion(q, {0, 1, 0, 0});
     // Round trips, half turns about other axes among them.
-    const float turns[][3] = {{180, 0, 0}, {0, 0, 180}, {30, 0, 0}, {0, 75, 0}, {10, 20, 30},
-                              {90, 180, 0}, {179.9f, 0, 0}};
+    const float turns[][3] = {{180, 0, 0},  {0, 0, 180},  {30, 0, 0},    {0, 75, 0},
+                              {10, 20, 30}, {90, 180, 0}, {179.9f, 0, 0}};
     for (const auto& t : turns) {
         PR_EulerMatrix(&m, t[0], t[1], t[2]);
         PR_MatrixToQuaternion(&m, &q);

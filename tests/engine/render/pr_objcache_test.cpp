@@ -14,7 +14,7 @@
 namespace {
 
 class PRObjectCacheTest : public RenderLayerTest {
-protected:
+  protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
         PR_SetHeapHooks(R0MemGetCurrentHeap, R0MemSetCurrentHeap);
@@ -116,7 +116,8 @@ TEST_F(PRObjectCacheTest, FlushingALevelHeapDropsOnlyItsObjects) {
     PR_Object* kept = PR_LoadObjectCached("main.pro", mainFile.data(), uint32_t(mainFile.size()));
     ASSERT_NE(kept, nullptr);
     R0MemSetCurrentHeap(1);
-    PR_Object* dropped = PR_LoadObjectCached("level.pro", levelFile.data(), uint32_t(levelFile.size()));
+    PR_Object* dropped =
+        PR_LoadObjectCached("level.pro", levelFile.data(), uint32_t(levelFile.size()));
     ASSERT_NE(dropped, nullptr);
     EXPECT_EQ(PR_FreeObjectCache(), 7);
     R0MemSetCurrentHeap(0);

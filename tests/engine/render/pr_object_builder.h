@@ -10,7 +10,7 @@
 #include <vector>
 
 class TestObject {
-public:
+  public:
     explicit TestObject(int32_t segmentCount) : segments_(size_t(segmentCount)) {
         object.segments = segments_.data();
         object.segmentCount = segmentCount;
@@ -83,7 +83,7 @@ public:
 
     PR_Object object{};
 
-private:
+  private:
     std::vector<PR_Segment> segments_;
     std::deque<std::vector<PR_Vertex>> vertexStore_;
     std::deque<std::vector<PR_ScreenVertex>> screenStore_;

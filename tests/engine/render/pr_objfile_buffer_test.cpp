@@ -14,10 +14,12 @@
 namespace {
 
 std::vector<int32_t> g_errors;
-void RecordError(int32_t code) { g_errors.push_back(code); }
+void RecordError(int32_t code) {
+    g_errors.push_back(code);
+}
 
 class PRObjectBufferTest : public RenderLayerTest {
-protected:
+  protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
         g_errors.clear();
@@ -46,15 +48,15 @@ ChunkWriter Form3(uint32_t n, uint32_t colour = 0xFF804020u) {
     std::vector<objfile::Vertex> vertices(n, objfile::Vertex{0, 0, 0});
     objfile::Vertices(w, vertices);
     w.Begin(0x1052).U32(0).U32(0).U32(1);
-    w.U32(0).U32(1);                       // run: material 0, one node
-    w.U32(n).S32(3).U32(0x042).U32(28);    // vertices, indices, XYZ | DIFFUSE, stride
+    w.U32(0).U32(1);                    // run: material 0, one node
+    w.U32(n).S32(3).U32(0x042).U32(28); // vertices, indices, XYZ | DIFFUSE, stride
     for (uint32_t v = 0; v < n; ++v)
         w.U32(v);
     for (uint32_t v = 0; v < n; ++v)
         w.F32(float(v)).F32(0).F32(0).Zeros(12).U32(colour);
     for (uint32_t i : {0u, 1u, n - 1})
         n > 0xFFFF ? w.U32(i) : w.U16(uint16_t(i));
-    w.U32(0).U32(0).U32(n - 1);            // no palette, smallest, largest
+    w.U32(0).U32(0).U32(n - 1); // no palette, smallest, largest
     w.End().End().End();
     return w;
 }

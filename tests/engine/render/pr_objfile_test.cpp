@@ -13,10 +13,12 @@
 namespace {
 
 std::vector<int32_t> g_errors;
-void RecordError(int32_t code) { g_errors.push_back(code); }
+void RecordError(int32_t code) {
+    g_errors.push_back(code);
+}
 
 class PRObjectFileTest : public RenderLayerTest {
-protected:
+  protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
         g_errors.clear();
@@ -202,9 +204,8 @@ TEST_F(PRObjectFileTest, CorruptFilesAreRefused) {
             w.ChunkU32(0x1020, 0);
             w.ChunkName(0x1010, "s");
         }));
-    add("more segments than the count", File(1, [](ChunkWriter& w) {
-            w.ChunkName(0x1010, "a").ChunkName(0x1010, "b");
-        }));
+    add("more segments than the count",
+        File(1, [](ChunkWriter& w) { w.ChunkName(0x1010, "a").ChunkName(0x1010, "b"); }));
     add("unterminated segment name", File(1, [&](ChunkWriter& w) {
             w.Begin(0x1010).Raw(longName.data(), longName.size()).End();
         }));

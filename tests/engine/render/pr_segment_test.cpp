@@ -12,7 +12,7 @@
 namespace {
 
 class SegmentTest : public RenderLayerTest {
-protected:
+  protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
         camera = PR_AllocCamera();
@@ -223,9 +223,8 @@ TEST_F(SegmentTest, HierarchyCheckRefusesCyclesAndForeignLinks) {
         int32_t from, to; // child link from -> to, -1 foreign
         bool sibling;
     };
-    const Case cases[] = {{"self child", 0, 0, false},
-                          {"two-segment cycle", 0, 1, false},
-                          {"foreign", 2, -1, true}};
+    const Case cases[] = {
+        {"self child", 0, 0, false}, {"two-segment cycle", 0, 1, false}, {"foreign", 2, -1, true}};
     for (const Case& c : cases) {
         for (int i = 0; i < 3; ++i)
             o.Segment(i).child = o.Segment(i).sibling = o.Segment(i).parent = nullptr;

@@ -219,7 +219,7 @@ TEST(ShaderFormatTest, DeclarationTextsAreBoundedAndComplete) {
                                    "END\n",
                                    e);
     ASSERT_EQ(n, 4);
-    EXPECT_EQ(e[1].type, 0);   // unknown type: 0, no size
+    EXPECT_EQ(e[1].type, 0); // unknown type: 0, no size
     EXPECT_EQ(e[2].offset, 12);
     EXPECT_EQ(e[2].method, 0); // unknown method: 0
     EXPECT_EQ(e[2].usageIndex, 1);

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 class RenderLayerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Fresh(); }
     void TearDown() override {
         PR_Shutdown();

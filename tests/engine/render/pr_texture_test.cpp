@@ -11,10 +11,12 @@
 namespace {
 
 std::vector<int32_t> g_handled;
-void RecordingHandler(int32_t code) { g_handled.push_back(code); }
+void RecordingHandler(int32_t code) {
+    g_handled.push_back(code);
+}
 
 class PrTexture : public RenderLayerTest {
-protected:
+  protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
         g_handled.clear();
@@ -79,10 +81,10 @@ TEST_F(PrTexture, RequestsMapToFormatsAndPixelSizes) {
         uint32_t format;
         int32_t bytes;
     } cases[] = {
-        {0, 0, HOST_FMT_R5G6B5, 2},    {2, 0, HOST_FMT_R5G6B5, 2},
-        {1, 1, HOST_FMT_A1R5G5B5, 2},  {6, 4, HOST_FMT_A4R4G4B4, 2},
+        {0, 0, HOST_FMT_R5G6B5, 2},     {2, 0, HOST_FMT_R5G6B5, 2},
+        {1, 1, HOST_FMT_A1R5G5B5, 2},   {6, 4, HOST_FMT_A4R4G4B4, 2},
         {16, 16, HOST_FMT_A8R8G8B8, 4}, {11, 0, HOST_FMT_R5G6B5, 2}, // no 8-bit format
-        {8, 0, HOST_FMT_R5G6B5, 2},    {40, 0, HOST_FMT_R5G6B5, 2},
+        {8, 0, HOST_FMT_R5G6B5, 2},     {40, 0, HOST_FMT_R5G6B5, 2},
     };
     for (const auto& c : cases) {
         PR_State.textures.formatRequest = c.request;
@@ -125,7 +127,8 @@ TEST_F(PrTexture, IndexedFirstEntryKeepsIndicesAndSetsTheDevicePalette) {
     EXPECT_EQ(bytes, 1);
     uint8_t palette[768] = {};
     palette[15] = 63;
-    HostSurface* surface = MakeIndexed(8, 8, [](int32_t x, int32_t) { return uint8_t(x == 2 ? 5 : 0); });
+    HostSurface* surface =
+        MakeIndexed(8, 8, [](int32_t x, int32_t) { return uint8_t(x == 2 ? 5 : 0); });
     HostTexture* texture = PR_ConvertTexture(surface, palette, 0, nullptr);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(Texel(texture, 0, 2, 4), 5u);
@@ -309,7 +312,8 @@ TEST_F(PrTexture, SurfacesAndRefusals) {
     PR_Settings.debug = 1;
     EXPECT_EQ(PR_ConvertTexture(indexed, nullptr, 3, nullptr), nullptr); // no such palette
     PR_Settings.debug = 0;
-    HostTexture* made = PR_ConvertTexture(indexed, nullptr, 3, nullptr); // not asked of a 2-byte format
+    HostTexture* made =
+        PR_ConvertTexture(indexed, nullptr, 3, nullptr); // not asked of a 2-byte format
     ASSERT_NE(made, nullptr);
     made->Release();
     HostRenderFailCall("CreateTexture", HOST_ERR_OUTOFVIDEOMEMORY);

@@ -29,7 +29,8 @@ TEST(FlDir, CreateAndRemove) {
 
     box.Tree().WriteFile("user/Meadow/Users/kid/rec.utd", "r");
     EXPECT_FALSE(FlRemoveDir(kUser, UtString("Meadow/Users/kid"))); // not empty
-    EXPECT_EQ(FL_ERR_DIR_NOT_REMOVED, FlRemoveDirectory(kUser, UtString("Meadow/Users/kid"), false));
+    EXPECT_EQ(FL_ERR_DIR_NOT_REMOVED,
+              FlRemoveDirectory(kUser, UtString("Meadow/Users/kid"), false));
     EXPECT_FALSE(FlRemoveDir(kUser, UtString("Meadow/Users/kid/rec.utd"))); // a file
     EXPECT_FALSE(FlRemoveDir(kUser, UtString("Meadow/None")));
     EXPECT_EQ(0, FlRemoveDirectory(kUser, UtString("Meadow/Users/kid"), true));
@@ -68,9 +69,11 @@ TEST(FlDir, DeleteTreeRefusesLocationRoots) {
     tree.WriteFile("app/res/r.txt", "r");
     EXPECT_EQ(FL_ERR_DIR_NOT_REMOVED, FlDeleteDirTree(kUser, UtString("")));
     EXPECT_EQ(FL_ERR_DIR_NOT_REMOVED, FlDeleteDirTree(kUser, UtString("/")));
-    EXPECT_EQ(FL_ERR_DIR_NOT_REMOVED, FlDeleteDirTree(R0_LOC_NATIVEPATH_ID, UtString(tree.At("user").c_str())));
+    EXPECT_EQ(FL_ERR_DIR_NOT_REMOVED,
+              FlDeleteDirTree(R0_LOC_NATIVEPATH_ID, UtString(tree.At("user").c_str())));
     // A folder holding the program folder.
-    EXPECT_EQ(FL_ERR_DIR_NOT_REMOVED, FlDeleteDirTree(R0_LOC_NATIVEPATH_ID, UtString(tree.Path().c_str())));
+    EXPECT_EQ(FL_ERR_DIR_NOT_REMOVED,
+              FlDeleteDirTree(R0_LOC_NATIVEPATH_ID, UtString(tree.Path().c_str())));
     EXPECT_EQ(FL_ERR_DIR_NOT_REMOVED, FlRemoveDirectory(kUser, UtString(""), true));
     EXPECT_TRUE(tree.Exists("user/data.txt"));
     EXPECT_TRUE(tree.Exists("app/res/r.txt"));

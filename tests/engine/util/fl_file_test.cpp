@@ -26,10 +26,10 @@ TEST(FlFile, OpenModes) {
         const char* contentAfter; // null: the file does not exist afterwards
     };
     const Case cases[] = {
-        {"new1.txt", 0x24, true, ""},          // open or create: created
-        {"new2.txt", 0x04, false, nullptr},    // read: must exist
-        {"new3.txt", 0x01, false, nullptr},    // write: must exist
-        {"new4.txt", 0x10, true, ""},          // create
+        {"new1.txt", 0x24, true, ""},       // open or create: created
+        {"new2.txt", 0x04, false, nullptr}, // read: must exist
+        {"new3.txt", 0x01, false, nullptr}, // write: must exist
+        {"new4.txt", 0x10, true, ""},       // create
         {"nofolder/new.txt", 0x24, false, nullptr},
         {"old.txt", 0x04, true, "old content"},
         {"old.txt", 0x20, true, "old content"}, // not emptied
@@ -98,7 +98,8 @@ TEST(FlFile, SeekTellAndSizeKeepsThePosition) {
         uint32_t position;
     };
     const Case cases[] = {
-        {4, 0, true, 4}, {2, 1, true, 6}, {-3, 2, true, 7}, {5, 9, true, 5}, // any other origin: the start
+        {4, 0, true, 4},    {2, 1, true, 6},
+        {-3, 2, true, 7},   {5, 9, true, 5}, // any other origin: the start
         {-20, 1, false, 5}, {20, 0, true, 20},
     };
     for (const Case& c : cases) {

@@ -27,7 +27,8 @@ TEST(FlLocation, ResourcePathFoldersAreSearchedInOrderProgramFolderLast) {
     LocationSandbox box("[R0Loc]\nResourcePath=@/A;;@/B\n");
     ASSERT_TRUE(box.Ready());
     const std::string root = box.Tree().Path();
-    EXPECT_EQ((std::vector<std::string>{root + "/A", root + "/B", box.App()}), Folders(R0_LOC_RESOURCEPATH_ID));
+    EXPECT_EQ((std::vector<std::string>{root + "/A", root + "/B", box.App()}),
+              Folders(R0_LOC_RESOURCEPATH_ID));
 
     box.Tree().WriteFile("B/levels/town.qvr", "from B");
     box.Tree().WriteFile("app/levels/town.qvr", "from app");
@@ -35,9 +36,11 @@ TEST(FlLocation, ResourcePathFoldersAreSearchedInOrderProgramFolderLast) {
     UtString full;
     ASSERT_TRUE(R0LocResolvePath(R0_LOC_RESOURCEPATH_ID, UtString("levels/town.qvr"), true, &full));
     EXPECT_EQ(root + "/B/levels/town.qvr", NativeText(full));
-    ASSERT_TRUE(R0LocResolvePath(R0_LOC_RESOURCEPATH_ID, UtString("levels\\only.qvr"), true, &full));
+    ASSERT_TRUE(
+        R0LocResolvePath(R0_LOC_RESOURCEPATH_ID, UtString("levels\\only.qvr"), true, &full));
     EXPECT_EQ(box.App() + "/levels/only.qvr", NativeText(full));
-    EXPECT_FALSE(R0LocResolvePath(R0_LOC_RESOURCEPATH_ID, UtString("levels/none.qvr"), true, &full));
+    EXPECT_FALSE(
+        R0LocResolvePath(R0_LOC_RESOURCEPATH_ID, UtString("levels/none.qvr"), true, &full));
 }
 
 // A folder whose name merely begins with the program folder's is not inside
@@ -74,7 +77,9 @@ TEST(FlLocation, DynamicPathsFromTheIni) {
 }
 
 std::vector<std::string> g_trace;
-void Record(const char* text, void*) { g_trace.push_back(text); }
+void Record(const char* text, void*) {
+    g_trace.push_back(text);
+}
 
 TEST(FlLocation, NativePathLocation) {
     LocationSandbox box;
@@ -99,10 +104,11 @@ TEST(FlLocation, SeparatorsCaseAndParentComponents) {
         bool found;
     };
     const Case cases[] = {
-        {"Data/Levels/Town.utd", true},  {"Data\\Levels\\Town.utd", true}, {"/Data/Levels/Town.utd", true},
-        {"data/levels/town.UTD", true},  {"Data//Levels/Town.utd", true},  {"Data/Levels/", false},
-        {"../secret.txt", false},        {"Data/../../secret.txt", false}, {"..\\secret.txt", false},
-        {"Data/Levels/Other.utd", false},
+        {"Data/Levels/Town.utd", true},  {"Data\\Levels\\Town.utd", true},
+        {"/Data/Levels/Town.utd", true}, {"data/levels/town.UTD", true},
+        {"Data//Levels/Town.utd", true}, {"Data/Levels/", false},
+        {"../secret.txt", false},        {"Data/../../secret.txt", false},
+        {"..\\secret.txt", false},       {"Data/Levels/Other.utd", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.found, FlFileExists(R0_LOC_APPDIR_ID, c.path)) << c.path;

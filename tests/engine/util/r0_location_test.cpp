@@ -11,7 +11,7 @@
 
 namespace {
 class LocationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         HostProcessSetProgramPath(tree.At("bin/game.exe").c_str());
         tree.MakeDir("bin");
@@ -30,7 +30,9 @@ protected:
 };
 
 std::vector<std::string> g_traces;
-void Record(const char* text, void*) { g_traces.push_back(text); }
+void Record(const char* text, void*) {
+    g_traces.push_back(text);
+}
 } // namespace
 
 TEST_F(LocationTest, FixedLocationsAndResolving) {
@@ -79,8 +81,8 @@ TEST_F(LocationTest, ResourcePathListAndDynamicPaths) {
     EXPECT_EQ(R0LocGet(R0_LOC_DYNAMICPATH_ID + 2), nullptr); // empty key: undefined
 
     // A list naming the program folder gets no extra entry.
-    tree.WriteFile("bin/game.ini", "[R0Loc]\r\nResourcePath=" + tree.At("B") + ";" + tree.At("bin") +
-                                       "\r\n");
+    tree.WriteFile("bin/game.ini",
+                   "[R0Loc]\r\nResourcePath=" + tree.At("B") + ";" + tree.At("bin") + "\r\n");
     ASSERT_TRUE(R0LocationsStaticInit());
     EXPECT_EQ(R0LocGet(R0_LOC_RESOURCEPATH_ID)->folders.size(), 2u);
 }

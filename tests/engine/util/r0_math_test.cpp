@@ -121,7 +121,8 @@ TEST(R0Matrix, RotationsAndTheirConvention) {
     struct Case {
         int32_t (*rotate)(R0Matrix*, float);
         MpVector3D axis;
-    } cases[] = {{R0MatrixRotateX, {1, 0, 0}}, {R0MatrixRotateY, {0, 1, 0}}, {R0MatrixRotateZ, {0, 0, 1}}};
+    } cases[] = {
+        {R0MatrixRotateX, {1, 0, 0}}, {R0MatrixRotateY, {0, 1, 0}}, {R0MatrixRotateZ, {0, 0, 1}}};
     for (const Case& c : cases) {
         R0Matrix fixed, axis;
         c.rotate(&fixed, 0.4f);

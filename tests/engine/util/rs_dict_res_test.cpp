@@ -158,9 +158,8 @@ Bytes FieldAndColumnFixture() {
         b.U32(k).U32(12).U32(0).Size(24).U32(1);
         b.U32(Key("name")).U32(2).U32(0).Size(4).U32(0);
     };
-    entries.push_back({Key("level"), [](Bytes& b, UtKeyId k) {
-                           b.U32(k).U32(2).U32(0).Size(4).U32(7);
-                       }});
+    entries.push_back(
+        {Key("level"), [](Bytes& b, UtKeyId k) { b.U32(k).U32(2).U32(0).Size(4).U32(7); }});
     return DictRecord(entries);
 }
 
@@ -181,8 +180,7 @@ Bytes MixedFixture(bool big = true) {
              [](Bytes& b, UtKeyId k) {
                  b.U32(k).U32(10).U32(0).Size(16).U32(3).F32(1.0f).F32(-2.5f).F32(3.0f);
              }},
-            {Key("speed"),
-             [](Bytes& b, UtKeyId k) { b.U32(k).U32(6).U32(0).Size(4).F32(0.75f); }},
+            {Key("speed"), [](Bytes& b, UtKeyId k) { b.U32(k).U32(6).U32(0).Size(4).F32(0.75f); }},
         },
         big);
 }
@@ -327,7 +325,8 @@ TEST(RsDictRes, MalformedEntriesAreRefused) {
         void (*make)(Bytes&, UtKeyId);
     };
     const Case cases[] = {
-        {"number of size 8", [](Bytes& b, UtKeyId k) { b.U32(k).U32(2).U32(0).U32(8).U32(1).U32(0); }},
+        {"number of size 8",
+         [](Bytes& b, UtKeyId k) { b.U32(k).U32(2).U32(0).U32(8).U32(1).U32(0); }},
         {"vector of size 12",
          [](Bytes& b, UtKeyId k) { b.U32(k).U32(10).U32(0).U32(12).U32(3).U32(0).U32(0); }},
         {"vector of 4 words",
@@ -336,7 +335,8 @@ TEST(RsDictRes, MalformedEntriesAreRefused) {
          [](Bytes& b, UtKeyId k) { b.U32(k).U32(8).U32(0).U32(8).U32(9).Text("abcd"); }},
         {"odd UTF-16 length",
          [](Bytes& b, UtKeyId k) { b.U32(k).U32(8).U32(3).U32(8).U32(3).Text("abcd"); }},
-        {"encoding 5", [](Bytes& b, UtKeyId k) { b.U32(k).U32(8).U32(5).U32(8).U32(4).Text("abcd"); }},
+        {"encoding 5",
+         [](Bytes& b, UtKeyId k) { b.U32(k).U32(8).U32(5).U32(8).U32(4).Text("abcd"); }},
         {"nested count past its entry",
          [](Bytes& b, UtKeyId k) { b.U32(k).U32(12).U32(0).U32(4).U32(1); }},
         {"entry without a value word", [](Bytes& b, UtKeyId k) { b.U32(k).U32(0).U32(0).U32(0); }},
@@ -404,9 +404,8 @@ TEST(RsDictRes, PointersAreWrittenAsZeroAndReadAsNull) {
     const std::vector<uint8_t> bytes = record.Copy();
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 28, bytes.end()), std::vector<uint8_t>(4, 0));
 
-    Bytes stored = DictRecord({{Key("p"), [](Bytes& b, UtKeyId k) {
-                                    b.U32(k).U32(18).U32(0).U32(4).U32(0x12345678);
-                                }}});
+    Bytes stored = DictRecord(
+        {{Key("p"), [](Bytes& b, UtKeyId k) { b.U32(k).U32(18).U32(0).U32(4).U32(0x12345678); }}});
     Block block(stored.Data());
     ASSERT_EQ(RsDictResConvert(block.data.get(), block.length, nullptr), 0);
     UtDict back;
@@ -483,7 +482,8 @@ TEST(RsTableArrayResReadData, ElementsTakeTheirEntriesOnTopOfTheDefault) {
     RsResColumnHeader header{RS_RES_COLUMN_HAS_DEFAULT, UT_TYPE_UTDATA, 16 + block.length, 1};
     UtTable::TypedArray<UtData> column;
     uint32_t consumed = 0;
-    ASSERT_EQ(RsTableArrayResReadData(block.data.get(), block.length, header, &column, &consumed), 0);
+    ASSERT_EQ(RsTableArrayResReadData(block.data.get(), block.length, header, &column, &consumed),
+              0);
     EXPECT_EQ(consumed, block.length);
     ASSERT_EQ(column.GetCount(), 1u);
     UtDict& root = column[0].GetRootContainer();
@@ -511,7 +511,8 @@ TEST(RsTableArrayResReadData, ArraysOfRecordsReadEachNestedColumn) {
     UtTable::TypedArray<UtTable::TypedArray<UtData>> column;
     uint32_t consumed = 0;
     ASSERT_EQ(
-        RsTableArrayResReadDataArray(block.data.get(), block.length, header, &column, &consumed), 0);
+        RsTableArrayResReadDataArray(block.data.get(), block.length, header, &column, &consumed),
+        0);
     EXPECT_EQ(consumed, block.length);
     ASSERT_EQ(column.GetCount(), 1u);
     ASSERT_EQ(column[0].GetCount(), 1u);

@@ -40,9 +40,9 @@ TEST(R0List, InsertAndRemoveKeepBothDirectionsConsistent) {
     R0List list;
     ASSERT_EQ(0, R0ListInit(&list));
     TestNode a{{}, 1}, b{{}, 2}, c{{}, 3}, d{{}, 4}, e{{}, 5};
-    R0ListAddTail(&list, &b.links);               // 2
-    R0ListAddHead(&list, &a.links);               // 1 2
-    R0ListAddTail(&list, &d.links);               // 1 2 4
+    R0ListAddTail(&list, &b.links);                // 2
+    R0ListAddHead(&list, &a.links);                // 1 2
+    R0ListAddTail(&list, &d.links);                // 1 2 4
     R0ListInsertBefore(&list, &d.links, &c.links); // 1 2 3 4
     R0ListInsertAfter(&list, &d.links, &e.links);  // 1 2 3 4 5
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), ForwardIds(list));
@@ -127,16 +127,14 @@ TEST(R0List, FindAndRemoveAt) {
     EXPECT_EQ(2u, list.count);
 }
 
-template <typename T>
-std::vector<T> Values(const UtList<T>& list) {
+template <typename T> std::vector<T> Values(const UtList<T>& list) {
     std::vector<T> values;
     for (const T& v : list)
         values.push_back(v);
     return values;
 }
 
-template <typename T>
-void Drain(UtList<T>& list) {
+template <typename T> void Drain(UtList<T>& list) {
     while (list.GetCount() != 0)
         list.Remove(*list.begin());
 }
@@ -326,7 +324,7 @@ struct QueueItem {
 };
 
 class TestQueue : public UtPriorityQueue<QueueItem, 64> {
-public:
+  public:
     bool IsEmptyLayout() const {
         for (QueueItem* head : m_heads)
             if (head != nullptr)

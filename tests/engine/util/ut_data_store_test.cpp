@@ -113,7 +113,8 @@ TEST(UtDataStore, ASmallerRecordLeavesTheFileExactlyItsLength) {
     ASSERT_EQ(UtDataWriteFile(kApp, UtString("r.utd"), big.GetRootContainer()), 0);
     UtData small;
     ASSERT_EQ(UtDataWriteFile(kApp, UtString("r.utd"), small.GetRootContainer()), 0);
-    EXPECT_EQ(box.Tree().ReadFile("app/r.utd").size(), RsDictResSize(small.GetRootContainer()) + 12);
+    EXPECT_EQ(box.Tree().ReadFile("app/r.utd").size(),
+              RsDictResSize(small.GetRootContainer()) + 12);
 }
 
 TEST(UtDataStore, AnInterruptedSaveLeavesTheOldFile) {

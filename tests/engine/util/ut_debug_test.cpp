@@ -4,7 +4,9 @@
 #include <string>
 
 namespace {
-void Record(const char* text, void* user) { static_cast<std::string*>(user)->append(text); }
+void Record(const char* text, void* user) {
+    static_cast<std::string*>(user)->append(text);
+}
 } // namespace
 
 TEST(UtDebugPrint, FormatsIntoTheInstalledSinkOnly) {

@@ -113,13 +113,16 @@ TEST(UtEndian, ConverterChoice) {
         {3, 2, nullptr},         {0, 3, nullptr},         {0xFFFFFFFF, 0, nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, UtEndianGetConverter(c.source, c.target)) << c.source << "," << c.target;
+        EXPECT_EQ(c.expected, UtEndianGetConverter(c.source, c.target))
+            << c.source << "," << c.target;
 
     struct Orders {
         const UtEndian& converter;
         uint32_t source, target;
     };
-    const Orders orders[] = {{g_UtEndianBToN, 0, 2}, {g_UtEndianNToB, 2, 0}, {g_UtEndianNToL, 2, 1},
+    const Orders orders[] = {{g_UtEndianBToN, 0, 2},
+                             {g_UtEndianNToB, 2, 0},
+                             {g_UtEndianNToL, 2, 1},
                              {g_UtEndianLToN, 1, 2}};
     for (const Orders& o : orders) {
         EXPECT_EQ(o.source, o.converter.GetSourceOrder());

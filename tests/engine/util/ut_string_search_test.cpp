@@ -131,12 +131,24 @@ TEST(UtStrFind, Table) {
             UtStrSetEncoding(h.Buffer(), encoding);
             int32_t r = 0;
             switch (c.kind) {
-            case Find: r = UtStrFind(h.Buffer(), c.start, n.Buffer(), c.flags); break;
-            case FindLast: r = UtStrFindLast(h.Buffer(), c.start, n.Buffer(), c.flags); break;
-            case FirstOf: r = UtStrFindFirstOf(h.Buffer(), c.start, n.Buffer(), c.flags); break;
-            case LastOf: r = UtStrFindLastOf(h.Buffer(), c.start, n.Buffer(), c.flags); break;
-            case FirstNotOf: r = UtStrFindFirstNotOf(h.Buffer(), c.start, n.Buffer(), c.flags); break;
-            case LastNotOf: r = UtStrFindLastNotOf(h.Buffer(), c.start, n.Buffer(), c.flags); break;
+            case Find:
+                r = UtStrFind(h.Buffer(), c.start, n.Buffer(), c.flags);
+                break;
+            case FindLast:
+                r = UtStrFindLast(h.Buffer(), c.start, n.Buffer(), c.flags);
+                break;
+            case FirstOf:
+                r = UtStrFindFirstOf(h.Buffer(), c.start, n.Buffer(), c.flags);
+                break;
+            case LastOf:
+                r = UtStrFindLastOf(h.Buffer(), c.start, n.Buffer(), c.flags);
+                break;
+            case FirstNotOf:
+                r = UtStrFindFirstNotOf(h.Buffer(), c.start, n.Buffer(), c.flags);
+                break;
+            case LastNotOf:
+                r = UtStrFindLastNotOf(h.Buffer(), c.start, n.Buffer(), c.flags);
+                break;
             }
             EXPECT_EQ(r, c.expected) << "encoding " << encoding;
         }

@@ -429,7 +429,8 @@ TEST(UtStrQuery, CharacterAddressing) {
         EXPECT_EQ(encoding, 0u);
         EXPECT_EQ(UtStrGetByteOffset(s.Buffer(), c.index), c.offset);
         char* q = UtStrGetCharPtr(w.Buffer(), c.index, &size, nullptr);
-        EXPECT_EQ(q ? int32_t(q - w.Buffer()->characters) : -1, c.expected < 0 ? -1 : 2 * c.expected);
+        EXPECT_EQ(q ? int32_t(q - w.Buffer()->characters) : -1,
+                  c.expected < 0 ? -1 : 2 * c.expected);
         EXPECT_EQ(size, 2u);
         EXPECT_EQ(UtStrGetByteOffset(w.Buffer(), c.index), 2 * c.offset);
     }
@@ -437,7 +438,8 @@ TEST(UtStrQuery, CharacterAddressing) {
     UtString empty;
     EXPECT_EQ(UtStrGetCharPtr(empty.Buffer(), 0, nullptr, nullptr), nullptr);
     UtStrFixed<32> emptyFixed;
-    EXPECT_EQ(UtStrGetCharPtr(emptyFixed.Buffer(), 0, nullptr, nullptr), emptyFixed.Buffer()->characters);
+    EXPECT_EQ(UtStrGetCharPtr(emptyFixed.Buffer(), 0, nullptr, nullptr),
+              emptyFixed.Buffer()->characters);
 }
 
 TEST(UtStrEncoding, InPlaceConversionAndItsRefusals) {
@@ -522,7 +524,7 @@ TEST(UtStrEncoding, WithoutTheTextServiceConversionsAreDropped) {
     UtString wide(u"xy", 3);
     UtString narrow("ab");
     HostTextSetAvailable(false);
-    UtStrAppendText(wide.Buffer(), "abc", 0); // would need the UTF-16 text in 8-bit form
+    UtStrAppendText(wide.Buffer(), "abc", 0);  // would need the UTF-16 text in 8-bit form
     UtStrAppendText(narrow.Buffer(), "cd", 0); // same encoding: still written
     EXPECT_EQ(UtStrSetEncoding(narrow.Buffer(), 3), 0u);
     char buffer[8];
