@@ -3,18 +3,15 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/r0_sound_local.h"
+#include "engine/platform/rs_record.h"
 #include "engine/util/ut_debug.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-struct RsRecord;
-int32_t RsRecordPrepare(RsRecord* record);
-
 namespace {
 
-constexpr uint32_t kRecordHeaderSize = 8; // kind, sub-kind, prepared, reserved, u32 data size
 constexpr uint32_t kSyncNameSize = 256;
 
 HostAudioSystem* Kit() {
@@ -28,6 +25,14 @@ HostAudioChannel Played(R0SoundChannel* channel) {
 
 bool Within(uint32_t offset, uint32_t size, uint32_t available) {
     return uint64_t(offset) + size <= available;
+}
+
+// A description lies at any byte of its record: its fields are copied out,
+// never read through the pointer.
+R0SoundDescription Fields(const R0SoundDescription* description) {
+    R0SoundDescription fields;
+    std::memcpy(&fields, description, sizeof fields);
+    return fields;
 }
 
 // Kit mode of a sound from the settings' mode bits.
@@ -95,35 +100,42 @@ int32_t KitCallback(HostAudioChannel handle, int32_t type, int32_t value) {
 // ---- Descriptions ----
 
 bool R0SoundDescriptionPrepare(R0SoundDescription* description, uint32_t available) {
-    if (!description || available < sizeof(R0SoundDescription) || description->fileOffset < -1)
+    if (!description || available < sizeof(R0SoundDescription))
         return false;
-    if (description->fileOffset == -1 && description->length != 0 &&
-        !Within(description->dataOffset, description->length, available))
+    const R0SoundDescription fields = Fields(description);
+    if (fields.fileOffset < -1)
         return false;
-    if (description->trackSize != 0) {
-        if (description->trackSize < kRecordHeaderSize ||
-            !Within(description->trackOffset, description->trackSize, available))
+    if (fields.fileOffset == -1 && fields.length != 0 &&
+        !Within(fields.dataOffset, fields.length, available))
+        return false;
+    if (fields.trackSize != 0) {
+        if (!Within(fields.trackOffset, fields.trackSize, available))
             return false;
-        uint8_t* track = reinterpret_cast<uint8_t*>(description) + description->trackOffset;
-        uint32_t dataSize = 0;
-        std::memcpy(&dataSize, track + 4, sizeof(dataSize));
-        if (dataSize > description->trackSize - kRecordHeaderSize)
+        // The track takes what its kind claims (a string table counts
+        // entries), which must lie within the track.
+        uint8_t* track = reinterpret_cast<uint8_t*>(description) + fields.trackOffset;
+        if (RsRecordPrepareChecked(reinterpret_cast<RsRecord*>(track), fields.trackSize) < 0)
             return false;
-        RsRecordPrepare(reinterpret_cast<RsRecord*>(track));
     }
     return true;
 }
 
 const uint8_t* R0SoundDescriptionGetData(const R0SoundDescription* description) {
-    if (!description || description->fileOffset != -1 || description->length == 0)
+    if (!description)
         return nullptr;
-    return reinterpret_cast<const uint8_t*>(description) + description->dataOffset;
+    const R0SoundDescription fields = Fields(description);
+    if (fields.fileOffset != -1 || fields.length == 0)
+        return nullptr;
+    return reinterpret_cast<const uint8_t*>(description) + fields.dataOffset;
 }
 
 const uint8_t* R0SoundDescriptionGetTrack(const R0SoundDescription* description) {
-    if (!description || description->trackSize == 0)
+    if (!description)
         return nullptr;
-    return reinterpret_cast<const uint8_t*>(description) + description->trackOffset;
+    const R0SoundDescription fields = Fields(description);
+    if (fields.trackSize == 0)
+        return nullptr;
+    return reinterpret_cast<const uint8_t*>(description) + fields.trackOffset;
 }
 
 // ---- Opening ----
@@ -132,23 +144,24 @@ R0SoundChannel* R0SoundSystemOpenSound(const R0SoundDescription* description, ui
                                        R0SoundSyncNotice syncNotice, R0SoundEndNotice endNotice) {
     if (!description || !Kit())
         return nullptr;
+    const R0SoundDescription fields = Fields(description);
     uint32_t kitMode = KitMode(mode);
     HostAudioCreateInfo info{};
     info.size = sizeof(info);
-    info.length = description->length;
+    info.length = fields.length;
     UtString path;
     const void* source = nullptr;
-    if (description->fileOffset == -1) {
+    if (fields.fileOffset == -1) {
         kitMode |= HOST_AUDIO_OPENMEMORY;
-        if (description->length >= R0_SOUND_STREAM_THRESHOLD)
+        if (fields.length >= R0_SOUND_STREAM_THRESHOLD)
             kitMode |= HOST_AUDIO_CREATESTREAM;
         source = R0SoundDescriptionGetData(description);
     } else {
-        if (!R0SoundResolveBankFile(description->bankNameId, &path)) {
+        if (!R0SoundResolveBankFile(fields.bankNameId, &path)) {
             TraceCreateFailure(HOST_AUDIO_ERR_FILE_NOTFOUND);
             return nullptr;
         }
-        info.fileOffset = uint32_t(description->fileOffset);
+        info.fileOffset = uint32_t(fields.fileOffset);
         kitMode |= HOST_AUDIO_CREATESTREAM;
         source = R0SoundKitName(&path, &kitMode);
     }

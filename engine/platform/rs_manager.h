@@ -132,7 +132,9 @@ class RsDyManagerData {
     // may be an older record's when the newer lacks the number); at 0 the
     // element goes back to the heap it came from.
     void UnlockElement(uint32_t formType, uint32_t number);
-    void AddFile(FlFile* file); // once per file, at most RS_MAX_OPEN_FILES
+    // Once per file, at most RS_MAX_OPEN_FILES. A file may be recorded by
+    // several data at once; it is closed by the last CloseFiles that names it.
+    void AddFile(FlFile* file);
     void CloseFiles();
     void ForgetElements(); // every cache entry {0, null}, nothing freed
     void Reset();          // list forgotten, files closed

@@ -3,8 +3,49 @@
 #include "engine/util/fl_file.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
+
+// An archive whose records on disk are listed by several manager data (the
+// manager's own, a level slot's, an extension's) is shared: each data that
+// records it holds it once, and the file is closed when the last holder lets
+// it go, so no list reads through a file another list closed.
+constexpr uint32_t kMaxHeldFiles = 8 * RS_MAX_OPEN_FILES;
+struct HeldFile {
+    FlFile* file;
+    uint32_t holders;
+};
+std::mutex g_heldLock;
+HeldFile g_held[kMaxHeldFiles];
+uint32_t g_heldCount = 0;
+
+// False when no more files can be held.
+bool HoldFile(FlFile* file) {
+    std::lock_guard<std::mutex> lock(g_heldLock);
+    for (uint32_t i = 0; i < g_heldCount; ++i)
+        if (g_held[i].file == file) {
+            ++g_held[i].holders;
+            return true;
+        }
+    if (g_heldCount == kMaxHeldFiles)
+        return false;
+    g_held[g_heldCount++] = HeldFile{file, 1};
+    return true;
+}
+
+// True when the caller was the file's last holder.
+bool LetFileGo(FlFile* file) {
+    std::lock_guard<std::mutex> lock(g_heldLock);
+    for (uint32_t i = 0; i < g_heldCount; ++i)
+        if (g_held[i].file == file) {
+            if (--g_held[i].holders != 0)
+                return false;
+            g_held[i] = g_held[--g_heldCount];
+            return true;
+        }
+    return true;
+}
 
 bool Holds(const RsFormRecord* node, uint32_t formType, uint32_t number) {
     return node->formType == formType && number >= node->first &&
@@ -136,13 +177,14 @@ void RsDyManagerData::AddFile(FlFile* file) {
     for (uint32_t i = 0; i < fileCount; ++i)
         if (files[i] == file)
             return;
-    if (fileCount < RS_MAX_OPEN_FILES)
+    if (fileCount < RS_MAX_OPEN_FILES && HoldFile(file))
         files[fileCount++] = file;
 }
 
 void RsDyManagerData::CloseFiles() {
     for (uint32_t i = 0; i < fileCount; ++i)
-        FlFileClose(files[i]);
+        if (LetFileGo(files[i]))
+            FlFileClose(files[i]);
     fileCount = 0;
 }
 

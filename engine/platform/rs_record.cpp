@@ -204,8 +204,9 @@ int32_t RsRecordPrepare(RsRecord* record) {
 int32_t RsRecordPrepareChecked(RsRecord* record, uint32_t available) {
     if (record == nullptr || available < sizeof(RsRecord))
         return RS_ERR_CONVERT;
-    if (HeaderBytes(record)[offsetof(RsRecord, prepared)] == 0 &&
-        RsRecordClaimedBytes(record) > available)
+    // A stored prepared flag does not vouch for the size: the claim is
+    // checked either way (preparing keeps the size word).
+    if (RsRecordClaimedBytes(record) > available)
         return RS_ERR_CONVERT;
     return RsRecordPrepare(record);
 }

@@ -107,7 +107,8 @@ void RsRecordSetPreparer(uint8_t kind, RsRecordPreparer preparer); // null: noth
 // claimed bytes are there. A preparation that fails leaves the flag clear
 // and gives its code.
 int32_t RsRecordPrepare(RsRecord* record);
-// The same for a record in `available` bytes: -3010 when it claims more.
+// The same for a record in `available` bytes: -3010 when it claims more,
+// prepared or not.
 int32_t RsRecordPrepareChecked(RsRecord* record, uint32_t available);
 inline void* RsRecordGetData(RsRecord* record) {
     return reinterpret_cast<uint8_t*>(record) + 8;

@@ -27,6 +27,20 @@ int32_t RsEngineManager::AddRecord(uint32_t memoryClass, RsFormRecord* node) {
     const int32_t result = RsManager::AddRecord(memoryClass, node);
     if (result != RS_ERR_CLASS)
         return result;
+    // The slot forgets its records with the loading heap: a record whose
+    // memory came from another heap (class 2 takes heap 0) moves into the
+    // loading heap first, so that none is lost for good.
+    const uint8_t heap = RsState().loadingHeap;
+    if (R0MemGetBlockHeap(node) != heap) {
+        const uint32_t bytes = uint32_t(sizeof(RsFormRecord)) + node->dataSize;
+        auto* copy = static_cast<RsFormRecord*>(R0MemAllocFromHeap(bytes, heap));
+        if (copy == nullptr)
+            return RS_ERR_NO_MEMORY; // the caller frees the node
+        std::memcpy(copy, node, bytes);
+        copy->data = reinterpret_cast<uint8_t*>(copy + 1);
+        R0MemFree(node);
+        node = copy;
+    }
     RsFormLists& lists = RsResourceManager::LoadingSlot().lists;
     node->next = lists.raw;
     lists.raw = node;

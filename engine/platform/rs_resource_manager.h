@@ -112,7 +112,9 @@ constexpr int32_t RS_INSTANCE_MADE = 0x08000000;
 constexpr int32_t RS_ERR_NO_CLASS = -3005; // object class above 10
 
 // The global and level archives' reader: classes 1 and 2 as RsManager, every
-// other class to the loading slot and the loading level's heap.
+// other class to the loading slot and the loading level's heap. A raw record
+// of class 2 is listed in the loading slot too, its memory moved into the
+// loading heap.
 class RsExtensionManager;
 
 class RsEngineManager : public RsManager {

@@ -16,7 +16,9 @@ ScLevelScripts* g_level = nullptr;
 ScNativeRegistration g_registration = nullptr;
 
 // The image's stack top, or 0 when the data cannot hold a header with the
-// right magic and an image size that fits it.
+// right magic and an image size that fits it, or when the stack top lies
+// more than SC_RECORD_STACK_ROOM bytes past the record (nothing is
+// allocated for such a record).
 uint32_t StackTopOf(const void* image, uint32_t size) {
     if (image == nullptr || size < HOST_SCRIPT_HEADER_SIZE) {
         return 0;
@@ -24,7 +26,8 @@ uint32_t StackTopOf(const void* image, uint32_t size) {
     HostScriptHeader header;
     std::memcpy(&header, image, sizeof(header));
     if (header.magic != HOST_SCRIPT_MAGIC || header.size < 0 ||
-        static_cast<uint32_t>(header.size) > size || header.stp <= 0) {
+        static_cast<uint32_t>(header.size) > size || header.stp <= 0 ||
+        uint64_t(header.stp) > uint64_t(size) + SC_RECORD_STACK_ROOM) {
         return 0;
     }
     return static_cast<uint32_t>(header.stp);

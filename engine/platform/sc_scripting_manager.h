@@ -38,6 +38,10 @@ constexpr uint32_t SC_SCRIPT_CLASS_GLOBAL = 8;
 // Size of the run buffer of script files run by name; a file whose image or
 // stack top is larger is refused.
 constexpr uint32_t SC_RUN_BUFFER_SIZE = 32768;
+// A script record's stack and heap may reach at most this far past the
+// record's end (the room a script file gets); a record asking for more is
+// refused before anything is allocated for it.
+constexpr uint32_t SC_RECORD_STACK_ROOM = SC_RUN_BUFFER_SIZE;
 
 // Extension script node: serves the ids base, base + 1, ... for each public.
 struct ScScriptNode {

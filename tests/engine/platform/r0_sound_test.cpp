@@ -229,6 +229,45 @@ TEST_F(R0SoundTest, DescriptionsOutsideTheirRecordAreRefused) {
               withTrack.bytes.data() + withTrack.bytes.size() - 12);
 }
 
+TEST_F(R0SoundTest, ATrackIsPreparedOnlyWithinTheBytesItsKindClaims) {
+    // A 29-byte description whose track is itself: its first eight bytes
+    // read as a string-table header counting one 280-byte entry.
+    std::vector<uint8_t> bytes(29 + 400, 0x5A);
+    R0SoundDescription d{};
+    d.reserved = 11; // kind: string table
+    d.fileOffset = 1;
+    d.trackSize = 29;
+    d.trackOffset = 0;
+    std::memcpy(bytes.data(), &d, sizeof d);
+    bytes[28] = 0;
+    const std::vector<uint8_t> before = bytes;
+    EXPECT_FALSE(
+        R0SoundDescriptionPrepare(reinterpret_cast<R0SoundDescription*>(bytes.data()), 29));
+    EXPECT_EQ(bytes, before); // nothing written, past the track or in it
+}
+
+TEST_F(R0SoundTest, ADescriptionAtAnyByteOfItsRecordIsReadAndOpened) {
+    const std::vector<uint8_t> stored = TestSoundDescriptionBytes(TwoCueWave());
+    for (uint32_t shift : {1u, 2u, 3u}) {
+        std::vector<uint8_t> bytes(stored.size() + shift + 12, 0);
+        std::memcpy(bytes.data() + shift, stored.data(), stored.size());
+        // A track of 12 bytes after the sound: an 8-byte header and 4 bytes.
+        uint8_t* at = bytes.data() + shift;
+        const uint32_t trackOffset = uint32_t(stored.size());
+        const uint32_t trackSize = 12;
+        std::memcpy(at + offsetof(R0SoundDescription, trackSize), &trackSize, 4);
+        std::memcpy(at + offsetof(R0SoundDescription, trackOffset), &trackOffset, 4);
+        at[trackOffset + 4] = 4;
+        auto* description = reinterpret_cast<R0SoundDescription*>(at);
+        ASSERT_TRUE(R0SoundDescriptionPrepare(description, uint32_t(stored.size() + 12))) << shift;
+        EXPECT_EQ(R0SoundDescriptionGetData(description), at + 28);
+        EXPECT_EQ(R0SoundDescriptionGetTrack(description), at + trackOffset);
+        R0SoundChannel* channel = R0SoundSystemOpenSound(description, 0, nullptr, nullptr);
+        ASSERT_NE(channel, nullptr) << shift;
+        R0SoundChannelRelease(channel);
+    }
+}
+
 TEST_F(R0SoundTest, BankSoundsAreStreamedFromTheirRegionOfTheNamedBank) {
     LocationSandbox sandbox; // the resource path is the program folder
     ASSERT_TRUE(sandbox.Ready());

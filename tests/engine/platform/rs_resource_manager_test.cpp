@@ -2,6 +2,7 @@
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/rs_string_table.h"
+#include "engine/util/ut_debug.h"
 #include "engine/util/ut_key.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/support/native_caller.h"
@@ -12,7 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -92,6 +95,52 @@ TEST_F(RsResourceManagerTest, LevelClassesGoToTheLoadingSlotAndHeap) {
     R0MemSetCurrentHeap(2);
     EXPECT_EQ(Lock(RsFourCC("PhFm"), 0x00000005u), 0);
     EXPECT_EQ(&RsResourceManager::CallerSlot(), &RsResourceManager::ActiveSlot());
+}
+
+TEST_F(RsResourceManagerTest, AnArchiveListedGloballyAndByTheSlotStaysOpenForBoth) {
+    ArchiveWriter archive;
+    archive.BeginCat();
+    archive.FormRecord("PhFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_DISK, 0,
+                       {ArchiveBytes().U32(66).Zeros(104)});
+    archive.FormRecord("PhFm", ArchiveVersion(1, 0), RS_CLASS_LEVEL_DISK, 0,
+                       {ArchiveBytes().U32(88).Zeros(104)});
+    archive.EndChunk();
+    Save(archive);
+    ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), 3002);
+    ASSERT_EQ(RsResourceManager::LoadingSlot().diskData.fileCount, 1u);
+    // A level load starts by emptying the loading slot.
+    RsResourceManager::ResetLevelSlot(RsResourceManager::LoadingSlotIndex(), RS_NO_LEVEL);
+    EXPECT_EQ(RsResourceManager::GetGlobalSummary().openFiles, 1u);
+    RsResourceRequest request;
+    ASSERT_EQ(Lock(RsFourCC("PhFm"), 0x20000000u, &request), 0);
+    EXPECT_EQ(ReadWord(request.data), 66u);
+    RsResourceManager::UnlockResource(&request);
+    // The manager's reset closes it, once (a second close would free the
+    // block twice, which the heap traces).
+    std::vector<std::string> trace;
+    UtDebugSetSink([](const char* text,
+                      void* out) { static_cast<std::vector<std::string>*>(out)->push_back(text); },
+                   &trace);
+    RsResourceManager::Reset();
+    UtDebugSetSink(nullptr, nullptr);
+    EXPECT_TRUE(trace.empty()) << trace.front();
+}
+
+TEST_F(RsResourceManagerTest, ARawRecordOfClassTwoGoesWithTheLoadingSlotsHeap) {
+    ArchiveWriter archive;
+    archive.RawRecord("ScFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_DISK,
+                      std::vector<uint8_t>(4000, 0xEE));
+    Save(archive);
+    const R0HeapStats before = R0MemGetHeapStats(0);
+    ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), 0);
+    const RsFormRecord* raw = RsResourceManager::LoadingSlot().lists.raw;
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(R0MemGetBlockHeap(raw), 2u);
+    ASSERT_EQ(raw->dataSize, 4000u);
+    EXPECT_EQ(raw->data[3999], 0xEE);
+    RsResourceManager::ResetLevelSlot(RsResourceManager::LoadingSlotIndex(), RS_NO_LEVEL);
+    EXPECT_EQ(R0MemGetHeapStats(0).usedBytes, before.usedBytes);
+    EXPECT_EQ(R0MemGetHeapStats(0).blocks, before.blocks);
 }
 
 TEST_F(RsResourceManagerTest, BuiltInObjectRecords) {

@@ -295,6 +295,31 @@ TEST_F(ScScriptingManagerTest, ScriptsThatCannotBeSetUp) {
     EXPECT_EQ(ScScriptingManager::LoadScript(nullptr, 0), SC_ERROR_NOT_SET_UP);
 }
 
+TEST_F(ScScriptingManagerTest, AStackTopFarPastTheRecordIsRefusedBeforeAnythingIsAllocated) {
+    const std::vector<uint8_t> image = MarkingScript(100, 1);
+    const uint32_t size = uint32_t(image.size());
+    constexpr uint32_t kStackTop = 24; // header word
+    struct Case {
+        uint32_t stackTop;
+        int32_t result;
+    } cases[] = {
+        {size + SC_RECORD_STACK_ROOM, 0},
+        {size + SC_RECORD_STACK_ROOM + 4, SC_ERROR_NOT_SET_UP},
+        {0x7FFFFFF0u, SC_ERROR_NOT_SET_UP},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> patched = image;
+        std::memcpy(patched.data() + kStackTop, &c.stackTop, 4);
+        Record record(patched);
+        const uint64_t peak = R0MemGetHeapStats(0).peakBytes;
+        EXPECT_EQ(ScScriptingManager::LoadScript(record.data(), record.size), c.result)
+            << c.stackTop;
+        if (c.result != 0) {
+            EXPECT_EQ(R0MemGetHeapStats(0).peakBytes, peak) << c.stackTop;
+        }
+    }
+}
+
 TEST_F(ScScriptingManagerTest, ArchiveRecordsShorterThanTheStackTopRunOnACopy) {
     // The compact fixture: 2111 bytes of record for a 21832-byte machine.
     std::vector<uint8_t> image = ReadScriptFile(kScripts + "arith.amx");
