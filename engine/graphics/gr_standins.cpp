@@ -58,7 +58,9 @@ void GrGraphicsManagerResetLevel() {
 // Render channels and interface screens.
 
 #include "engine/platform/r0_handle.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/ob_base.h"
+#include "engine/scene/ob_camera.h"
+#include "engine/scene/ob_position.h"
 #include <cstring>
 #include <new>
 

@@ -5,8 +5,10 @@
 
 #include "engine/host/host_child.h"
 #include "engine/host/host_desktop.h"
-#include "engine/platform/r0_standins.h"
+#include "engine/platform/r0_application.h"
 #include "engine/platform/r0_system.h"
+#include "engine/platform/r0_window.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_debug.h"
 

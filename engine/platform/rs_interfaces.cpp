@@ -9,7 +9,8 @@
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_manager.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/ob_base.h"
+#include "engine/scene/ob_position.h"
 #include "engine/util/ut_debug.h"
 
 #include <new>

@@ -12,7 +12,8 @@
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_scripting_manager.h"
 #include "engine/platform/sn_sound_manager.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/cl_collision_manager.h"
+#include "engine/scene/mp_physics_manager.h"
 #include "engine/util/ut_debug.h"
 
 #include <new>

@@ -1,7 +1,10 @@
 #include "engine/platform/rs_object_lookup.h"
 
 #include "engine/platform/rs_resource_manager.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/ob_anim.h"
+#include "engine/scene/ob_draw.h"
+#include "engine/scene/ob_emitter.h"
+#include "engine/scene/ob_position.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_local.h"
 #include "engine/scene/ob_base.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/ob_camera.h"
+#include "engine/scene/ob_light.h"
+#include "engine/scene/ob_position.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/mp_physics_entity.h"
 #include "engine/util/rs_dict_res.h"
 #include "engine/util/ut_dict.h"
 

@@ -1,6 +1,8 @@
 // Natives of collision queries.
 #include "engine/platform/sc_natives_local.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/cl_collision_manager.h"
+#include "engine/scene/cl_contact_info.h"
+#include "engine/scene/ob_position.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 // Natives of the graphics manager's render channels.
 #include "engine/graphics/gr_standins.h"
 #include "engine/platform/sc_natives_local.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/ob_camera.h"
 
 namespace {
 

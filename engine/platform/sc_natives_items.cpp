@@ -3,7 +3,7 @@
 #include "engine/graphics/gr_standins.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_natives_local.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/ob_position.h"
 
 namespace {
 

@@ -2,7 +2,13 @@
 // drawables, animation and cameras.
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_natives_local.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/ob_anim.h"
+#include "engine/scene/ob_base.h"
+#include "engine/scene/ob_camera.h"
+#include "engine/scene/ob_draw.h"
+#include "engine/scene/ob_emitter.h"
+#include "engine/scene/ob_position.h"
+#include "engine/scene/ob_spline.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Natives of the sound manager.
 #include "engine/platform/sc_natives_local.h"
 #include "engine/platform/sn_sound_manager.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/ob_position.h"
 
 namespace {
 

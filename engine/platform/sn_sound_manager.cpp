@@ -1,11 +1,13 @@
 // The sound manager: channels, life cycle, and the per-channel settings.
 #include "engine/platform/ev_event_manager.h"
+#include "engine/platform/r0_application.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
-#include "engine/platform/r0_standins.h"
+#include "engine/platform/r0_window.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound_local.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/ob_position.h"
 
 #include <algorithm>
 

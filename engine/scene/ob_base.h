@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/platform/r0_application.h"
+#include "engine/scene/ob_results.h"
 #include "engine/util/ut_dict.h"
 
 #include <cstdint>
@@ -22,11 +23,6 @@ enum : uint32_t {
     OB_FLAG_UPDATING = 0x20000000, // set while its update runs
     OB_FLAG_DEAD = 0x80000000,     // killed; leaves its queue on the next walk
 };
-
-// Result of an object procedure that lets the walk go on.
-constexpr int32_t OB_RESULT_GO_ON = 1101;
-// Result of an update that asks the program to quit.
-constexpr int32_t OB_RESULT_QUIT = -2001;
 
 constexpr uint16_t OB_PRIORITY_COUNT = 64;
 

@@ -1,4 +1,15 @@
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/cl_collision_manager.h"
+#include "engine/scene/cl_contact_info.h"
+#include "engine/scene/mp_physics_manager.h"
+#include "engine/scene/ob_anim.h"
+#include "engine/scene/ob_camera.h"
+#include "engine/scene/ob_draw.h"
+#include "engine/scene/ob_emitter.h"
+#include "engine/scene/ob_group.h"
+#include "engine/scene/ob_light.h"
+#include "engine/scene/ob_position.h"
+#include "engine/scene/ob_spline.h"
+#include "engine/scene/ob_world.h"
 
 int32_t ClCollisionManagerInit(uint32_t) {
     return 0;
@@ -20,8 +31,6 @@ int32_t MpPhysicsManagerSetupLevel() {
     return 0;
 }
 void MpPhysicsManagerDiscardPending() {}
-
-// Scene-object classes.
 
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_handle.h"
@@ -138,13 +147,13 @@ int32_t ObDraw::FindBoneID(const UtString& name, int32_t* index) {
             return 0;
         }
     }
-    return OB_ERROR_NOT_FOUND;
+    return OB_ERROR_OUT_OF_RANGE;
 }
 int32_t ObDraw::GetBoneWorldPosition(int32_t index, MpVector3D* out) {
     if (!model)
         return OB_ERROR_NO_MODEL;
     if (index < 0 || index >= boneCount)
-        return OB_ERROR_NOT_FOUND;
+        return OB_ERROR_OUT_OF_RANGE;
     *out = MpVector3D(position.x, position.y + static_cast<float>(index), position.z);
     return 0;
 }
@@ -245,7 +254,7 @@ int32_t ObAnim::StopTUVAnim() {
 }
 int32_t ObAnim::FindAnimID(int32_t number, int32_t* id) {
     if (number < 0 || number >= animCount)
-        return OB_ERROR_NOT_FOUND;
+        return OB_ERROR_OUT_OF_RANGE;
     *id = number;
     return 0;
 }
@@ -258,7 +267,7 @@ int32_t ObAnim::FindAnimID(const UtString& name, int32_t* id) {
             return 0;
         }
     }
-    return OB_ERROR_NOT_FOUND;
+    return OB_ERROR_OUT_OF_RANGE;
 }
 
 int32_t ObDraw::AttachChildToNode(ObPosition* child, uint32_t node) {
@@ -376,9 +385,8 @@ void AddGroupMembers(ObBase* group, const void* element, const void* subRecords)
 
 } // namespace
 
-// Until every class has its own constructor, each takes the base fields
-// from its record; classes without a class of their own yet are built as
-// the nearest class that exists.
+// Each class takes the base fields from its record; a sphere is built as a
+// drawable.
 ObBase* ObConstructFromRecord(uint16_t objectClass, uint32_t typeId, void* element,
                               const void* classData, void* subRecords,
                               RsElementCache** cacheEntries) {

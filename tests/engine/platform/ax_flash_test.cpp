@@ -2,8 +2,10 @@
 #include "engine/host/host_process.h"
 #include "engine/host/host_text.h"
 #include "engine/platform/ax_host.h"
-#include "engine/platform/r0_standins.h"
+#include "engine/platform/r0_application.h"
 #include "engine/platform/r0_system.h"
+#include "engine/platform/r0_window.h"
+#include "engine/platform/rs_resource_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,10 @@
 #include "engine/platform/rs_object_lookup.h"
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_resource_manager.h"
-#include "engine/scene/ob_standins.h"
+#include "engine/scene/ob_base.h"
+#include "engine/scene/ob_camera.h"
+#include "engine/scene/ob_light.h"
+#include "engine/scene/ob_position.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound.h"
-#include "engine/scene/ob_standins.h"
 #include "engine/util/ut_string.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
+#include "tests/support/physics_entity_recorder.h"
 
 #include <string>
 #include <vector>
@@ -186,7 +186,7 @@ TEST_F(RsServicesTest, PhysicsSettersRunInOrderForEachFlag) {
     archive.FormRecord("PhFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_KEPT, 0, elements);
     LoadArchive(archive);
     for (uint32_t i = 0; i < std::size(cases); ++i) {
-        MpPhysicsEntity entity;
+        PhysicsEntityRecorder entity;
         ASSERT_EQ(RsResourceManager::ApplyPhysicsRecord(0x80000000u + i, &entity), 0);
         std::vector<std::string> names;
         for (const auto& call : entity.calls)
@@ -203,12 +203,12 @@ TEST_F(RsServicesTest, PhysicsSettersRunInOrderForEachFlag) {
             EXPECT_EQ(entity.calls[0].value, 1.0f); // gravity on
         }
     }
-    MpPhysicsEntity entity;
+    PhysicsEntityRecorder entity;
     EXPECT_EQ(RsResourceManager::ApplyPhysicsRecord(0x80000010u, &entity), -3008);
     EXPECT_TRUE(entity.calls.empty());
 }
 
-class FailingEntity : public MpPhysicsEntity {
+class FailingEntity : public PhysicsEntityRecorder {
   public:
     int32_t SetFriction(float) override { return Note("friction", 0) - 9; }
 };
