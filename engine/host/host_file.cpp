@@ -3,6 +3,7 @@
 
 #include "engine/host/host_allocator.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,8 +16,35 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+std::atomic<uint64_t> g_changeCount{0};
+std::atomic<uint64_t> g_failFrom{0};
+
+// Counts a changing call; false when the failure switch refuses it.
+bool ChangeAllowed() {
+    const uint64_t n = ++g_changeCount;
+    const uint64_t from = g_failFrom.load();
+    if (from != 0 && n >= from) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void HostFileFailChangesFrom(uint64_t n) {
+    g_failFrom = n;
+    g_changeCount = 0;
+}
+
+uint64_t HostFileChangeCount() {
+    return g_changeCount.load();
+}
+
 HostFileHandle HostFileOpen(const char* path, uint32_t flags) {
     if (path == nullptr || *path == '\0')
+        return HOST_FILE_INVALID;
+    if ((flags & (HOST_FILE_CREATE | HOST_FILE_TRUNCATE)) && !ChangeAllowed())
         return HOST_FILE_INVALID;
     int mode = (flags & HOST_FILE_WRITE) ? O_RDWR : O_RDONLY;
     if (flags & HOST_FILE_CREATE)
@@ -69,6 +97,8 @@ int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes) {
 }
 
 int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes) {
+    if (!ChangeAllowed())
+        return -1;
     uint64_t done = 0;
     const char* at = static_cast<const char*>(buffer);
     while (done < bytes) {
@@ -89,7 +119,7 @@ int64_t HostFileSeek(HostFileHandle file, int64_t offset, int32_t origin) {
 }
 
 bool HostFileSync(HostFileHandle file) {
-    return fsync(file) == 0;
+    return ChangeAllowed() && fsync(file) == 0;
 }
 
 HostPathKind HostPathGetKind(const char* path) {
@@ -207,17 +237,17 @@ bool HostPathMakeFull(const char* path, std::string* out) {
 }
 
 bool HostDirCreate(const char* path) {
-    return path != nullptr && mkdir(path, 0755) == 0;
+    return path != nullptr && ChangeAllowed() && mkdir(path, 0755) == 0;
 }
 bool HostDirRemove(const char* path) {
-    return path != nullptr && rmdir(path) == 0;
+    return path != nullptr && ChangeAllowed() && rmdir(path) == 0;
 }
 bool HostFileRemove(const char* path) {
-    return path != nullptr && unlink(path) == 0;
+    return path != nullptr && ChangeAllowed() && unlink(path) == 0;
 }
 
 bool HostFileMove(const char* from, const char* to) {
-    if (from == nullptr || to == nullptr)
+    if (from == nullptr || to == nullptr || !ChangeAllowed())
         return false;
     if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
         return true;
@@ -231,9 +261,22 @@ bool HostFileMove(const char* from, const char* to) {
 
 bool HostFileReplace(const char* from, const char* to) {
     if (from == nullptr || to == nullptr || HostPathGetKind(from) != HOST_PATH_FILE ||
-        HostPathGetKind(to) == HOST_PATH_DIRECTORY)
+        HostPathGetKind(to) == HOST_PATH_DIRECTORY || !ChangeAllowed())
         return false;
     return rename(from, to) == 0;
+}
+
+bool HostFileLink(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr || *from == '\0' || *to == '\0' || !ChangeAllowed())
+        return false;
+    return link(from, to) == 0; // an existing target is refused
+}
+
+bool HostFileIsPath(HostFileHandle file, const char* path) {
+    struct stat open, named;
+    if (file < 0 || path == nullptr || fstat(file, &open) != 0 || lstat(path, &named) != 0)
+        return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 namespace {

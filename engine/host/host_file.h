@@ -62,6 +62,10 @@ bool HostFileRemove(const char* path); // a file or a link (never its target)
 bool HostFileMove(const char* from, const char* to);
 // Renames a file over the target in one step, replacing it when it exists.
 bool HostFileReplace(const char* from, const char* to);
+// A second name (hard link) for an existing file; refuses an existing target.
+bool HostFileLink(const char* from, const char* to);
+// Whether the path names the open file itself (same device and inode).
+bool HostFileIsPath(HostFileHandle file, const char* path);
 
 // Windows file-name pattern matching: "*" any run, "?" one character,
 // letters compared without case (ASCII); "*.*" and any pattern ending in
@@ -91,3 +95,14 @@ enum HostDataFolder : uint32_t {
     HOST_FOLDER_TEMP = 2,
 };
 bool HostGetDataFolder(HostDataFolder folder, std::string* out);
+
+// --- For tests: failing every changing call, as a crash leaves the disk ---
+//
+// Changing calls are creating opens (HOST_FILE_CREATE or HOST_FILE_TRUNCATE),
+// writes, syncs, replaces, moves, links, removes and directory creations and
+// removals. Each one is counted; with the switch set to n (1 or more), the
+// n-th and every later one fails without changing anything. 0 switches it
+// off. Setting the switch restarts the count.
+void HostFileFailChangesFrom(uint64_t n);
+// Changing calls made since the switch was last set.
+uint64_t HostFileChangeCount();

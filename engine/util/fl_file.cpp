@@ -4,6 +4,7 @@
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_string.h"
 
+#include <atomic>
 #include <new>
 #include <string>
 
@@ -158,6 +159,102 @@ bool FlFileReplace(uint32_t location, const UtString& path, const void* data, ui
         return true;
     HostFileRemove(temporary.c_str());
     return false;
+}
+
+namespace {
+// The full native path of (location, path) whose folder exists.
+bool LockPath(uint32_t location, const UtString& path, std::string* full) {
+    std::string native;
+    return R0LocNativeFromString(path, &native) &&
+           R0LocResolveNative(location, native, R0_LOC_CHECK_FOLDER, full);
+}
+
+FlFile* WrapHandle(HostFileHandle handle) {
+    void* block = R0MemAllocFromHeap(sizeof(FlFile), 0);
+    if (block == nullptr) {
+        HostFileClose(handle);
+        return nullptr;
+    }
+    return new (block) FlFile{handle, 0};
+}
+
+std::atomic<uint32_t> g_lockTemporaries{0};
+constexpr uint32_t kLockAttempts = 16;
+} // namespace
+
+int32_t FlLockFileCreate(uint32_t location, const UtString& path, const void* data, uint32_t size,
+                         FlFile** out) {
+    std::string full;
+    if (out == nullptr || (data == nullptr && size != 0) || !LockPath(location, path, &full))
+        return FL_LOCK_FAILED;
+    *out = nullptr;
+    if (HostPathGetKind(full.c_str()) != HOST_PATH_NONE || HostPathIsLink(full.c_str()))
+        return FL_LOCK_BUSY;
+    // A temporary name another program holds (or is about to lock) is
+    // refused by the exclusive open: the next name is tried.
+    HostFileHandle handle = HOST_FILE_INVALID;
+    std::string temporary;
+    for (uint32_t attempt = 0; attempt < kLockAttempts && handle == HOST_FILE_INVALID; ++attempt) {
+        temporary = full + "." + std::to_string(g_lockTemporaries++) + ".new~";
+        handle = HostFileOpen(temporary.c_str(), HOST_FILE_WRITE | HOST_FILE_CREATE |
+                                                     HOST_FILE_TRUNCATE | HOST_FILE_EXCLUSIVE);
+    }
+    if (handle == HOST_FILE_INVALID)
+        return FL_LOCK_FAILED;
+    const bool written =
+        (size == 0 || HostFileWrite(handle, data, size) == int64_t(size)) && HostFileSync(handle);
+    int32_t result = FL_LOCK_FAILED;
+    if (written && HostFileLink(temporary.c_str(), full.c_str()))
+        result = FL_LOCK_DONE;
+    else if (written && HostPathGetKind(full.c_str()) != HOST_PATH_NONE)
+        result = FL_LOCK_BUSY;
+    HostFileRemove(temporary.c_str());
+    if (result != FL_LOCK_DONE) {
+        HostFileClose(handle);
+        return result;
+    }
+    *out = WrapHandle(handle);
+    if (*out == nullptr) {
+        HostFileRemove(full.c_str());
+        return FL_LOCK_FAILED;
+    }
+    return FL_LOCK_DONE;
+}
+
+int32_t FlLockFileClearLeftover(uint32_t location, const UtString& path) {
+    std::string full;
+    if (!LockPath(location, path, &full))
+        return FL_LOCK_DONE; // without its folder there is no lock file
+    for (uint32_t attempt = 0; attempt < kLockAttempts; ++attempt) {
+        if (HostPathGetKind(full.c_str()) == HOST_PATH_NONE && !HostPathIsLink(full.c_str()))
+            return FL_LOCK_DONE;
+        HostFileHandle handle = HostFileOpen(full.c_str(), HOST_FILE_READ | HOST_FILE_EXCLUSIVE);
+        if (handle == HOST_FILE_INVALID) {
+            if (HostPathGetKind(full.c_str()) == HOST_PATH_NONE)
+                continue; // gone meanwhile
+            return HostPathGetKind(full.c_str()) == HOST_PATH_FILE ? FL_LOCK_BUSY : FL_LOCK_FAILED;
+        }
+        // Held: nobody else can be adding under this file. Removed only when
+        // the name still names it; a new lock made meanwhile is checked anew.
+        if (HostFileIsPath(handle, full.c_str())) {
+            const bool removed = HostFileRemove(full.c_str());
+            HostFileClose(handle);
+            return removed ? FL_LOCK_DONE : FL_LOCK_FAILED;
+        }
+        HostFileClose(handle);
+    }
+    return FL_LOCK_BUSY;
+}
+
+bool FlLockFileRelease(uint32_t location, const UtString& path, FlFile* lock) {
+    if (lock == nullptr)
+        return false;
+    std::string full;
+    bool removed = false;
+    if (LockPath(location, path, &full) && HostFileIsPath(lock->handle, full.c_str()))
+        removed = HostFileRemove(full.c_str());
+    FlFileClose(lock);
+    return removed;
 }
 
 namespace {

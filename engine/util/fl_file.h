@@ -63,6 +63,30 @@ bool FlFileMove(uint32_t location, const UtString& oldPath, const UtString& newP
 // replaced). On failure the old file is left as it was.
 bool FlFileReplace(uint32_t location, const UtString& path, const void* data, uint32_t size);
 
+// Lock files: a file whose presence under its name marks an operation under
+// way in some program, and whose exclusive lock, held by that program while
+// the operation runs and dropped by the system when it ends (a crash
+// included), tells a live holder from a crash's leftover.
+enum : int32_t {
+    FL_LOCK_DONE = 0,    // made and held (create), or no lock file is left (clear)
+    FL_LOCK_BUSY = 1,    // the name exists (create), or another holder has it (clear)
+    FL_LOCK_FAILED = -1, // could not be made, or a leftover could not be removed
+};
+// Makes the lock file, locked before it appears under its name: the data goes
+// to a temporary sibling of a unique name ending in ".new~", held exclusively,
+// which is then linked to the path (refused when the path exists) and its
+// temporary name removed. FL_LOCK_DONE with the held file in *out.
+int32_t FlLockFileCreate(uint32_t location, const UtString& path, const void* data, uint32_t size,
+                         FlFile** out);
+// When a lock file exists: its lock is tried without waiting; a refusal means
+// a live holder (FL_LOCK_BUSY); a lock taken means a leftover, removed once
+// the name is seen, lock held, to still name the locked file (otherwise the
+// check starts again).
+int32_t FlLockFileClearLeftover(uint32_t location, const UtString& path);
+// Removes the name, when it still names the held file, then drops the lock
+// and closes the file. False when the name could not be removed.
+bool FlLockFileRelease(uint32_t location, const UtString& path, FlFile* lock);
+
 // The text after the last "/" (or, with none, after the last "\"); the whole
 // path with neither. False when the path ends with the separator.
 bool FlGetFileName(const UtString& path, UtString* out);

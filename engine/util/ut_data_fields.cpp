@@ -323,8 +323,14 @@ class DynamicContainerIterator : public UtData::UtContainerIterator {
     DynamicContainerIterator(UtData* data, UtDict* container, const UtString& directory)
         : m_dir(data->GetLocation(), &directory, nullptr, false), m_data(data),
           m_container(container) {}
-    void First() override { m_dir.First(); }
-    void Next() override { m_dir.Next(); }
+    void First() override {
+        m_dir.First();
+        SkipTemporaries();
+    }
+    void Next() override {
+        m_dir.Next();
+        SkipTemporaries();
+    }
     bool IsDone() const override { return m_dir.IsDone(); }
     // The entry's name cut at its first ".utd" (any case).
     void GetName(UtString* out) const override {
@@ -351,6 +357,19 @@ class DynamicContainerIterator : public UtData::UtContainerIterator {
     }
 
   private:
+    // A file being written, or a crash's leftover of one, is no container.
+    void SkipTemporaries() {
+        static constexpr char kSuffix[] = ".new~";
+        constexpr size_t suffix = sizeof kSuffix - 1;
+        while (!m_dir.IsDone()) {
+            UtString name;
+            m_dir.GetName(&name);
+            const std::string text = UtStrGetChars(name.Buffer());
+            if (text.size() < suffix || text.compare(text.size() - suffix, suffix, kSuffix) != 0)
+                return;
+            m_dir.Next();
+        }
+    }
     FlDirIterator m_dir;
     UtData* m_data;
     UtDict* m_container;

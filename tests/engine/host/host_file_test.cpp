@@ -140,3 +140,57 @@ TEST(HostFile, ListingReportsLinksWithoutFollowingNames) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HostFile, LinksRefuseAnExistingTargetAndNameTheOpenFile) {
+    TempTree tree;
+    tree.WriteFile("a", "one");
+    tree.WriteFile("b", "two");
+    const std::string a = tree.At("a"), b = tree.At("b"), c = tree.At("c");
+    EXPECT_FALSE(HostFileLink(a.c_str(), b.c_str()));
+    EXPECT_EQ(tree.ReadFile("b"), "two");
+    ASSERT_TRUE(HostFileLink(a.c_str(), c.c_str()));
+    HostFileHandle file = HostFileOpen(a.c_str(), HOST_FILE_READ);
+    ASSERT_NE(file, HOST_FILE_INVALID);
+    EXPECT_TRUE(HostFileIsPath(file, a.c_str()));
+    EXPECT_TRUE(HostFileIsPath(file, c.c_str()));
+    EXPECT_FALSE(HostFileIsPath(file, b.c_str()));
+    ASSERT_TRUE(HostFileRemove(a.c_str()));
+    EXPECT_FALSE(HostFileIsPath(file, a.c_str()));
+    HostFileClose(file);
+}
+
+// The switch fails the n-th changing call and every later one, and the
+// disk stays as those calls found it; reads are neither counted nor failed.
+TEST(HostFile, FailureSwitchStopsEveryChangeFromTheNth) {
+    TempTree tree;
+    tree.WriteFile("keep", "old");
+    const std::string keep = tree.At("keep"), dir = tree.At("d"), made = tree.At("made");
+    HostFileFailChangesFrom(3);
+    HostFileHandle file = HostFileOpen(made.c_str(), HOST_FILE_WRITE | HOST_FILE_CREATE); // 1
+    ASSERT_NE(file, HOST_FILE_INVALID);
+    EXPECT_EQ(HostFileWrite(file, "ab", 2), 2); // 2
+    EXPECT_FALSE(HostFileSync(file));           // 3
+    EXPECT_EQ(HostFileWrite(file, "cd", 2), -1);
+    HostFileClose(file);
+    HostFileHandle reader = HostFileOpen(keep.c_str(), HOST_FILE_READ);
+    EXPECT_NE(reader, HOST_FILE_INVALID);
+    HostFileClose(reader);
+    EXPECT_FALSE(HostDirCreate(dir.c_str()));
+    EXPECT_FALSE(HostFileRemove(keep.c_str()));
+    EXPECT_FALSE(HostFileReplace(made.c_str(), keep.c_str()));
+    EXPECT_FALSE(HostFileMove(made.c_str(), dir.c_str()));
+    EXPECT_FALSE(HostFileLink(made.c_str(), dir.c_str()));
+    EXPECT_EQ(HostFileOpen(tree.At("other").c_str(), HOST_FILE_WRITE | HOST_FILE_CREATE),
+              HOST_FILE_INVALID);
+    EXPECT_EQ(HostFileChangeCount(), 10u);
+    HostFileFailChangesFrom(0);
+    EXPECT_EQ(tree.ReadFile("made"), "ab");
+    EXPECT_EQ(tree.ReadFile("keep"), "old");
+    EXPECT_FALSE(tree.Exists("d"));
+    EXPECT_TRUE(HostDirCreate(dir.c_str()));
+    EXPECT_EQ(HostFileChangeCount(), 1u);
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "engine/util/fl_dir.h"
 #include "engine/util/fl_file.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_string.h"
@@ -185,6 +186,43 @@ TEST(FlFile, NonAsciiNamesReachTheSystemAsUtf8) {
     FlFileClose(file);
     EXPECT_TRUE(box.Tree().Exists("app/caf\xc3\xa9.txt"));
     EXPECT_TRUE(FlFileExistsStr(kApp, UtString(u"caf\u00e9.txt", R0_TEXT_UTF16)));
+}
+
+} // namespace
+
+namespace {
+
+// A lock file is locked before it has its name; a live holder is told from
+// a crash's leftover by its lock.
+TEST(FlFile, LockFilesTellALiveHolderFromALeftover) {
+    LocationSandbox box;
+    ASSERT_TRUE(box.Ready());
+    TempTree& tree = box.Tree();
+    const UtString path("lock");
+    FlFile* held = nullptr;
+    ASSERT_EQ(FlLockFileCreate(kApp, path, "L", 1, &held), FL_LOCK_DONE);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(tree.ReadFile("app/lock"), "L");
+    FlFile* second = nullptr;
+    EXPECT_EQ(FlLockFileCreate(kApp, path, "M", 1, &second), FL_LOCK_BUSY);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(FlLockFileClearLeftover(kApp, path), FL_LOCK_BUSY);
+    EXPECT_EQ(tree.ReadFile("app/lock"), "L");
+    EXPECT_TRUE(FlLockFileRelease(kApp, path, held));
+    EXPECT_FALSE(tree.Exists("app/lock"));
+
+    // A file without a holder is a leftover.
+    tree.WriteFile("app/lock", "old");
+    EXPECT_EQ(FlLockFileCreate(kApp, path, "N", 1, &second), FL_LOCK_BUSY);
+    EXPECT_EQ(FlLockFileClearLeftover(kApp, path), FL_LOCK_DONE);
+    EXPECT_FALSE(tree.Exists("app/lock"));
+    EXPECT_EQ(FlLockFileClearLeftover(kApp, path), FL_LOCK_DONE);
+    // No temporary name stays behind.
+    int files = 0;
+    FlDirIterator it(kApp, nullptr, nullptr, false);
+    for (it.First(); !it.IsDone(); it.Next())
+        ++files;
+    EXPECT_EQ(files, 1); // the program file
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+// The record keeper: one global instance that owns the user database and the
+// records of the signed-in child and of all children (the global record),
+// the managed content, the lessons and the connections of running learning
+// activities. Every saved value of the game is read and written through
+// GetUserValue and SetUserValue.
+//
+// Settings come from the section "TUTREC" of the program's ini file, then
+// from the caller's override dictionary (by the key id of the setting's
+// name; a key counts only with a value of the setting's type). Every
+// operation that allocates runs on the heap current when the instance was
+// made (heap 0 for the global one), whatever heap the caller runs on, and
+// gives the caller's heap back on every path.
+#pragma once
+
+#include "engine/util/ut_key.h"
+#include "engine/util/ut_list.h"
+#include "engine/util/ut_string.h"
+#include "learning/tr_standins.h"
+
+#include <cstdint>
+
+class QVUser;
+class QVUserDatabase;
+class QVUserIterator;
+class UtData;
+class UtDict;
+class UtVariant;
+
+// The settings and their defaults.
+constexpr const char* TR_SECTION = "TUTREC";
+constexpr const char* TR_DEFAULT_COMPANY_NAME = "Vantorel";
+constexpr const char* TR_DEFAULT_DATABASE_NAME = "QVRecords";
+constexpr const char* TR_DEFAULT_CONTENT_NAME = "ManagedContent";
+constexpr const char* TR_DEFAULT_LESSONS_NAME = "Lessons";
+constexpr const char* TR_DEFAULT_APP_NAME = "QVApp";
+constexpr const char* TR_DEFAULT_CURRICULUM_NAME = "QV";
+constexpr uint32_t TR_DEFAULT_USER_RECORDS_LOC = 0x40000002;
+constexpr uint32_t TR_DEFAULT_CONTENT_LOC = 0x40000001;
+
+class TUTREC {
+  public:
+    TUTREC();
+    virtual ~TUTREC(); // runs Shutdown
+    TUTREC(const TUTREC&) = delete;
+    TUTREC& operator=(const TUTREC&) = delete;
+
+    // Set-up from the settings (overrides may be null). True when
+    // alwaysOpenDatabase is set and the database opened; otherwise true
+    // when no step failed.
+    bool Initialize(const UtDict* overrides, bool alwaysOpenDatabase, bool openOnly);
+    bool InitializeDefault(bool alwaysOpenDatabase, bool openOnly);
+    // Closes the users (retrying a held record's save), then frees
+    // everything the set-up made.
+    void Shutdown();
+    // Loads the content archives (before the instance is made).
+    static int32_t LoadContentResources();
+
+    void PushMemoryPool();
+    void PopMemoryPool(); // without a push: nothing changes
+
+    // Saves the held records, the child and the global user; closes the
+    // child; opens the global user (again when its read-only flag
+    // differs); opens the name when not empty (a new name makes a new
+    // child). True for the empty name, else whether the child is open.
+    bool OpenUser(const UtString& name, bool globalReadOnly, bool keepOnError, bool userReadOnly);
+    // Saves the current user and the global user and retries the close of
+    // records whose last close failed: 0, or the first negative result,
+    // the child's checked first.
+    int32_t FlushUsers();
+    bool DeleteUser(const UtString& name, bool skipOpenCheck);
+    QVUserIterator* CreateUserIterator(); // null without a database
+    void DestroyUserIterator(QVUserIterator* iterator);
+    void GetUserName(UtStrFixed<256>* out);       // "" without a child
+    void GetUserRecordName(UtStrFixed<256>* out); // "" without a child
+    void GetAppName(UtStrFixed<256>* out);
+    uint32_t GetMasteryPercentage() const { return m_masteryPercentage; }
+    void SetMasteryPercentage(uint32_t percentage) { m_masteryPercentage = percentage; }
+
+    // Saved values: "Products" / AppName / subPath (AppName when empty) of
+    // the child's record, or of the global record with globalUser. Row -1 is
+    // the container's own entry. Reads leave out unchanged unless a value is
+    // found; false without the user or the database.
+    bool GetUserValue(const UtString& subPath, const UtString& keyName, UtVariant& out,
+                      int32_t recordIndex, bool globalUser);
+    bool SetUserValue(const UtString& subPath, const UtString& keyName, const UtVariant& value,
+                      int32_t recordIndex, bool globalUser);
+    bool GetUserValueById(const UtString& subPath, UtKeyId keyId, UtVariant& out,
+                          int32_t recordIndex, bool globalUser);
+    bool SetUserValueById(const UtString& subPath, UtKeyId keyId, const UtVariant& value,
+                          int32_t recordIndex, bool globalUser);
+
+    QVUserDatabase* GetDatabase() const { return m_database; }
+    QVUser* GetCurrentUser() const { return m_currentUser; }
+    QVUser* GetGlobalUser() const { return m_globalUser; }
+    ContentManager* GetContentManager() const { return m_contentManager; }
+    LessonManager* GetLessonManager() const { return m_lessonManager; }
+    UtData* GetMessageData() const { return m_messageData; }
+    const UtString& GetCurriculumName() const { return m_curriculumName; }
+    bool GetSkillMasteryFlag() const { return m_skillMastery; }
+    bool GetLessonLogFlag() const { return m_lessonLog; }
+    void SetSkillMasteryFlag(bool on) { m_skillMastery = on; }
+    void SetLessonLogFlag(bool on) { m_lessonLog = on; }
+    // The database's location and folder the set-up used.
+    uint32_t GetUserRecordsLoc() const { return m_userRecordsLoc; }
+
+  private:
+    QVUser* UserFor(bool globalUser) const;
+
+    UtList<CMActivityConnection*> m_connections;
+    UtData* m_messageData;
+    uint32_t m_masteryPercentage;
+    bool m_intervention;
+    uint32_t m_interventionLow;
+    uint32_t m_interventionHigh;
+    bool m_skillMastery;
+    bool m_advanceOnDisconnect;
+    bool m_lessonLog;
+    UtList<uint8_t> m_poolStack;
+    uint8_t m_ownHeap;
+    ContentManager* m_contentManager;
+    QVUserDatabase* m_database;
+    LessonManager* m_lessonManager;
+    QVUser* m_currentUser;
+    QVUser* m_globalUser;
+    UtStrFixed<256> m_appName;
+    UtStrFixed<256> m_curriculumName;
+    uint32_t m_userRecordsLoc;
+};
+
+// The global instance: made on heap 0 and set up with (true, false); on
+// success the skill-mastery and lesson-log flags are set. The caller's heap
+// is given back. Whether the instance exists.
+bool CreateGlobalTUTREC();
+TUTREC* GetGlobalTUTREC(); // null before creation and after destruction
+void DestroyGlobalTUTREC();
+
+// The shared reply text of the activities (null outside set-up/shutdown).
+UtString* TRGetReplyText();
