@@ -8,6 +8,15 @@
 // are merged with free neighbours when freed. A request is served from the
 // smallest bin that holds a chunk large enough; the rest of that chunk goes
 // back to a bin. Only a reset gives regions back.
+//
+// In an AddressSanitizer build the heaps show the sanitizer what is not a
+// live block: every chunk gets one more unit as a red zone, and everything
+// but the chunk headers and the requested bytes of live blocks is poisoned
+// (the red zone behind each block, free chunks with their links, the unused
+// end of a region). A freed block stays poisoned and out of reuse for a
+// while (a small quarantine per heap, still counted as in use for merging
+// but no longer as given out); a request that finds no room empties the
+// quarantine before it fails. The counters, caps and results stay the same.
 #include "engine/platform/r0_memory.h"
 
 #include "engine/host/host_memory.h"
@@ -21,6 +30,17 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define R0_MEM_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define R0_MEM_POISON 1
+#endif
+#endif
+#ifdef R0_MEM_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 constexpr uint16_t kMagic = 0x4D48;
 constexpr uint8_t kInUse = 0x1;
@@ -30,6 +50,27 @@ constexpr uint32_t kMinUnits = 2; // header + two free-list links
 constexpr uint32_t kSmallBins = 64;
 constexpr uint32_t kBins = 96;
 constexpr uint32_t kMaxRequest = 0xFFFFFFE0u;
+constexpr uint8_t kHeld = 0x4; // in quarantine: freed, kept from reuse and merging
+
+#ifdef R0_MEM_POISON
+constexpr uint32_t kRedUnits = 1;
+constexpr uint32_t kQuarantineBlocks = 256;
+constexpr uint64_t kQuarantineBytes = 1u << 22;
+void Poison(const void* p, uint64_t n) {
+    if (n != 0)
+        __asan_poison_memory_region(p, n);
+}
+void Unpoison(const void* p, uint64_t n) {
+    if (n != 0)
+        __asan_unpoison_memory_region(p, n);
+}
+#else
+constexpr uint32_t kRedUnits = 0;
+constexpr uint32_t kQuarantineBlocks = 1;
+constexpr uint64_t kQuarantineBytes = 0;
+void Poison(const void*, uint64_t) {}
+void Unpoison(const void*, uint64_t) {}
+#endif
 
 struct Chunk {
     uint32_t prevUnits; // size of the chunk before this one (0 for the first of a region)
@@ -62,6 +103,11 @@ struct Heap {
     uint64_t peakBytes = 0;
     uint64_t regionBytes = 0;
     uint32_t blocks = 0;
+    // Freed chunks kept from reuse, oldest first (a ring).
+    Chunk* held[kQuarantineBlocks] = {};
+    uint32_t heldFirst = 0;
+    uint32_t heldCount = 0;
+    uint64_t heldBytes = 0;
 };
 
 Heap g_heaps[R0_HEAP_COUNT];
@@ -77,8 +123,20 @@ std::atomic<uint8_t> g_defaultHeap{0};
 thread_local bool t_isMain = false;
 thread_local uint8_t t_ownHeap = 0;
 
+// A free chunk's links lie in its poisoned payload: read and written only here.
 FreeLinks* Links(Chunk* c) {
     return reinterpret_cast<FreeLinks*>(c + 1);
+}
+FreeLinks GetLinks(Chunk* c) {
+    Unpoison(Links(c), sizeof(FreeLinks));
+    FreeLinks links = *Links(c);
+    Poison(Links(c), sizeof(FreeLinks));
+    return links;
+}
+void SetLinks(Chunk* c, const FreeLinks& links) {
+    Unpoison(Links(c), sizeof(FreeLinks));
+    *Links(c) = links;
+    Poison(Links(c), sizeof(FreeLinks));
 }
 Chunk* Next(Chunk* c) {
     return reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) + uint64_t(c->units) * kUnit);
@@ -109,26 +167,36 @@ void MarkBin(Heap& h, uint32_t bin, bool used) {
         h.binMap[bin >> 6] &= ~bit;
 }
 
+// A chunk entering a bin is free: all of it after its header is poisoned.
 void BinInsert(Heap& h, Chunk* c) {
     uint32_t bin = BinOf(c->units);
-    FreeLinks* l = Links(c);
-    l->prev = nullptr;
-    l->next = h.bins[bin];
-    if (l->next)
-        Links(l->next)->prev = c;
+    Poison(Payload(c), (uint64_t(c->units) - 1) * kUnit);
+    Chunk* first = h.bins[bin];
+    SetLinks(c, FreeLinks{first, nullptr});
+    if (first) {
+        FreeLinks links = GetLinks(first);
+        links.prev = c;
+        SetLinks(first, links);
+    }
     h.bins[bin] = c;
     MarkBin(h, bin, true);
 }
 
 void BinRemove(Heap& h, Chunk* c) {
     uint32_t bin = BinOf(c->units);
-    FreeLinks* l = Links(c);
-    if (l->prev)
-        Links(l->prev)->next = l->next;
-    else
-        h.bins[bin] = l->next;
-    if (l->next)
-        Links(l->next)->prev = l->prev;
+    const FreeLinks l = GetLinks(c);
+    if (l.prev) {
+        FreeLinks links = GetLinks(l.prev);
+        links.next = l.next;
+        SetLinks(l.prev, links);
+    } else {
+        h.bins[bin] = l.next;
+    }
+    if (l.next) {
+        FreeLinks links = GetLinks(l.next);
+        links.prev = l.prev;
+        SetLinks(l.next, links);
+    }
     if (h.bins[bin] == nullptr)
         MarkBin(h, bin, false);
 }
@@ -142,7 +210,7 @@ Chunk* FindFree(Heap& h, uint32_t units) {
             continue;
         }
         bin += static_cast<uint32_t>(__builtin_ctzll(word));
-        for (Chunk* c = h.bins[bin]; c != nullptr; c = Links(c)->next)
+        for (Chunk* c = h.bins[bin]; c != nullptr; c = GetLinks(c).next)
             if (c->units >= units)
                 return c;
     }
@@ -178,6 +246,7 @@ void Split(Heap& h, Chunk* c, uint32_t units) {
     if (c->units - units < kMinUnits)
         return;
     Chunk* rest = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) + uint64_t(units) * kUnit);
+    Unpoison(rest, sizeof(Chunk)); // a header inside what was poisoned
     *rest = {units, c->units - units, kMagic, c->heap, 0, 0};
     Next(rest)->prevUnits = rest->units;
     c->units = units;
@@ -199,29 +268,44 @@ void Account(Heap& h, int64_t bytes, int32_t blocks) {
 }
 
 uint32_t UnitsFor(uint32_t size) {
-    uint64_t units = (uint64_t(size) + kUnit + kUnit - 1) / kUnit;
+    uint64_t units = (uint64_t(size) + kUnit + kUnit - 1) / kUnit + kRedUnits;
     return units < kMinUnits ? kMinUnits : static_cast<uint32_t>(units);
 }
+
+// The requested bytes of a live block are open, the rest of its chunk poisoned.
+void ShowBlock(Chunk* c) {
+    Unpoison(Payload(c), c->requested);
+    Poison(static_cast<uint8_t*>(Payload(c)) + c->requested,
+           (uint64_t(c->units) - 1) * kUnit - c->requested);
+}
+
+void ReleaseHeld(Heap& h);
 
 void* Allocate(Heap& h, uint8_t index, uint32_t size) {
     const uint32_t units = UnitsFor(size);
     Chunk* c = FindFree(h, units);
-    if (c == nullptr) {
-        if (!Grow(h, index, units))
+    if (c == nullptr && !Grow(h, index, units)) {
+        // Memory held in quarantine is free memory: use it before failing.
+        if (h.heldCount == 0)
             return nullptr;
-        c = FindFree(h, units);
+        ReleaseHeld(h);
     }
+    if (c == nullptr)
+        c = FindFree(h, units);
+    if (c == nullptr)
+        return nullptr;
     BinRemove(h, c);
     Split(h, c, units);
     c->flags |= kInUse;
     c->requested = size;
+    ShowBlock(c);
     Account(h, int64_t(c->units) * kUnit, 1);
     return Payload(c);
 }
 
-void Release(Heap& h, Chunk* c) {
-    Account(h, -int64_t(c->units) * kUnit, -1);
-    c->flags &= static_cast<uint8_t>(~kInUse);
+// Gives a chunk back to the bins, merged with its free neighbours.
+void Reclaim(Heap& h, Chunk* c) {
+    c->flags &= static_cast<uint8_t>(~(kInUse | kHeld));
     Chunk* next = Next(c);
     if (!(next->flags & kInUse)) {
         BinRemove(h, next);
@@ -239,6 +323,40 @@ void Release(Heap& h, Chunk* c) {
     BinInsert(h, c);
 }
 
+void ReleaseHeld(Heap& h) {
+    while (h.heldCount != 0) {
+        Chunk* oldest = h.held[h.heldFirst];
+        h.heldFirst = (h.heldFirst + 1) % kQuarantineBlocks;
+        --h.heldCount;
+        h.heldBytes -= uint64_t(oldest->units) * kUnit;
+        Reclaim(h, oldest);
+    }
+}
+
+void Release(Heap& h, Chunk* c) {
+    Account(h, -int64_t(c->units) * kUnit, -1);
+    if (kQuarantineBytes == 0) {
+        Reclaim(h, c);
+        return;
+    }
+    // Held back: poisoned, still in use for its neighbours, the oldest held
+    // chunks given back once the quarantine is over its caps.
+    c->flags |= kHeld;
+    Poison(Payload(c), (uint64_t(c->units) - 1) * kUnit);
+    const uint64_t bytes = uint64_t(c->units) * kUnit;
+    while (h.heldCount != 0 &&
+           (h.heldCount == kQuarantineBlocks || h.heldBytes + bytes > kQuarantineBytes)) {
+        Chunk* oldest = h.held[h.heldFirst];
+        h.heldFirst = (h.heldFirst + 1) % kQuarantineBlocks;
+        --h.heldCount;
+        h.heldBytes -= uint64_t(oldest->units) * kUnit;
+        Reclaim(h, oldest);
+    }
+    h.held[(h.heldFirst + h.heldCount) % kQuarantineBlocks] = c;
+    ++h.heldCount;
+    h.heldBytes += bytes;
+}
+
 // The chunk of a pointer given out by a heap, or null (with a trace) for a
 // block that is not in use.
 Chunk* InUseChunk(const void* pointer) {
@@ -247,7 +365,7 @@ Chunk* InUseChunk(const void* pointer) {
         UtDebugPrint("WARNING: R0Mem -- block %p was not given out by a heap!\n", pointer);
         return nullptr;
     }
-    if (!(c->flags & kInUse)) {
+    if (!(c->flags & kInUse) || (c->flags & kHeld)) {
         UtDebugPrint("WARNING: R0Mem -- block %p is freed twice!\n", pointer);
         return nullptr;
     }
@@ -398,6 +516,7 @@ void* R0MemReallocFromHeap(void* pointer, uint32_t size, uint32_t heap) {
             Split(h, c, units);
             Account(h, (int64_t(c->units) - before) * kUnit, 0);
             c->requested = size;
+            ShowBlock(c);
             return pointer;
         }
     }
@@ -429,9 +548,13 @@ void R0MemHeapReset(uint32_t heap) {
     R0HandleReleaseHeap(heap);
     Heap& h = g_heaps[heap];
     HeapEntry entry(h, heap);
-    for (uint32_t i = 0; i < h.regionCount; ++i)
+    for (uint32_t i = 0; i < h.regionCount; ++i) {
+        Unpoison(h.regions[i].base, h.regions[i].bytes); // the next mapping there starts clean
         HostMemoryRelease(h.regions[i].base, h.regions[i].bytes);
+    }
     h.regionCount = 0;
+    h.heldFirst = h.heldCount = 0;
+    h.heldBytes = 0;
     std::memset(h.bins, 0, sizeof h.bins);
     h.binMap[0] = h.binMap[1] = 0;
     h.usedBytes = h.peakBytes = h.regionBytes = 0;
@@ -448,7 +571,7 @@ uint32_t R0MemGetBlockHeap(const void* pointer) {
         return 255;
     const Chunk* c = HeaderOf(pointer);
     if (c->magic != kMagic || c->heap >= R0_HEAP_COUNT || !(c->flags & kInUse) ||
-        (c->flags & kFence))
+        (c->flags & (kFence | kHeld)))
         return 255;
     return c->heap;
 }

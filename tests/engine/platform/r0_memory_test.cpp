@@ -291,3 +291,40 @@ TEST(R0Mem, OtherThreadsStartOnHeapZeroAndKeepTheirOwnChoice) {
     EXPECT_EQ(R0MemGetCurrentHeap(), 1); // the main thread's choice is untouched
     R0MemSetCurrentHeap(0);
 }
+
+// In an AddressSanitizer build the heaps poison what is not a live block.
+#if defined(__SANITIZE_ADDRESS__)
+TEST(R0MemDeathTest, AnOverflowAndAReadAfterFreeInsideAHeapAreReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (uint32_t size : {1u, 24u, 32u, 4096u}) {
+        SCOPED_TRACE(size);
+        EXPECT_DEATH(
+            {
+                auto* p = static_cast<volatile uint8_t*>(R0MemAllocFromHeap(size, kHeap));
+                p[size] = 1;
+            },
+            "use-after-poison");
+        EXPECT_DEATH(
+            {
+                auto* p = static_cast<volatile uint8_t*>(R0MemAllocFromHeap(size, kHeap));
+                R0MemFreeFromHeap(const_cast<uint8_t*>(p), kHeap);
+                std::printf("%d\n", p[0]);
+            },
+            "use-after-poison");
+    }
+}
+
+TEST(R0Mem, AFreedBlockIsNotGivenOutAgainAtOnce) {
+    R0MemHeapReset(kHeap);
+    void* first = R0MemAllocFromHeap(64, kHeap);
+    R0MemFreeFromHeap(first, kHeap);
+    void* second = R0MemAllocFromHeap(64, kHeap);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(R0MemGetBlockHeap(first), 255u); // still freed, still refused
+    R0MemFreeFromHeap(first, kHeap);
+    R0MemFreeFromHeap(second, kHeap);
+    EXPECT_EQ(R0MemGetHeapStats(kHeap).blocks, 0u);
+    EXPECT_EQ(R0MemGetHeapStats(kHeap).usedBytes, 0u);
+    R0MemHeapReset(kHeap);
+}
+#endif
