@@ -188,13 +188,11 @@ UiItem::~UiItem() {
 }
 
 ObPosition* UiItem::GetObject() const {
-    return dynamic_cast<ObPosition*>(
-        static_cast<ObBase*>(R0HandleResolve(objectHandle, R0_HANDLE_CLASS_OBJECT)));
+    return dynamic_cast<ObPosition*>(R0HandleResolveObject(objectHandle));
 }
 
 void UiItem::SetObject(ObPosition* value) {
-    objectHandle =
-        value != nullptr ? R0HandleCreate(static_cast<ObBase*>(value), R0_HANDLE_CLASS_OBJECT) : 0;
+    objectHandle = R0HandleCreateObject(value);
 }
 
 void UiItem::SetPriority(int32_t value) {

@@ -5,6 +5,7 @@
 
 #include "engine/host/host_allocator.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/scene/ob_base.h"
 
 #include <unordered_map>
 #include <vector>
@@ -100,24 +101,7 @@ void FreeSlot(uint32_t index) {
     t.firstFree = index;
 }
 
-} // namespace
-
-bool R0HandleClassIsA(R0HandleClass objectClass, R0HandleClass wanted) {
-    if (wanted == R0_HANDLE_CLASS_NONE) {
-        return false;
-    }
-    // The relation is a short chain; the bound guards a mistaken table.
-    for (int step = 0; step < R0_HANDLE_CLASS_COUNT && objectClass != R0_HANDLE_CLASS_NONE;
-         ++step) {
-        if (objectClass == wanted) {
-            return true;
-        }
-        objectClass = BaseOf(objectClass);
-    }
-    return false;
-}
-
-uint32_t R0HandleCreate(void* object, R0HandleClass objectClass) {
+uint32_t Create(void* object, R0HandleClass objectClass) {
     if (object == nullptr || objectClass == R0_HANDLE_CLASS_NONE ||
         objectClass >= R0_HANDLE_CLASS_COUNT) {
         return 0;
@@ -148,9 +132,80 @@ uint32_t R0HandleCreate(void* object, R0HandleClass objectClass) {
     return HandleOf(index, slot);
 }
 
-void* R0HandleResolve(uint32_t handle, R0HandleClass wanted) {
+// The stored pointer of a live handle of `wanted` or a class derived from it.
+void* Resolve(uint32_t handle, R0HandleClass wanted) {
     Slot* slot = LiveSlot(handle);
     return slot != nullptr && R0HandleClassIsA(slot->objectClass, wanted) ? slot->object : nullptr;
+}
+
+} // namespace
+
+uint32_t R0HandleCreateDict(UtDict* dict) {
+    return Create(dict, R0_HANDLE_CLASS_DICT);
+}
+uint32_t R0HandleCreateObject(ObBase* object) {
+    return Create(object, R0_HANDLE_CLASS_OBJECT);
+}
+uint32_t R0HandleCreateUiItem(UiItem* item) {
+    return Create(item, R0_HANDLE_CLASS_UI_ITEM);
+}
+uint32_t R0HandleCreateUiInterface(UiInterface* ui) {
+    return Create(ui, R0_HANDLE_CLASS_UI_INTERFACE);
+}
+uint32_t R0HandleCreateTexture(R0Texture* texture) {
+    return Create(texture, R0_HANDLE_CLASS_TEXTURE);
+}
+uint32_t R0HandleCreateFont(R0Font* font) {
+    return Create(font, R0_HANDLE_CLASS_FONT);
+}
+uint32_t R0HandleCreateContact(ClContactInfo* contact) {
+    return Create(contact, R0_HANDLE_CLASS_CONTACT);
+}
+
+UtDict* R0HandleResolveDict(uint32_t handle) {
+    Slot* slot = LiveSlot(handle);
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    // What was stored is the class's own pointer: an object's dictionary is
+    // reached through ObBase, a plain dictionary is itself.
+    if (R0HandleClassIsA(slot->objectClass, R0_HANDLE_CLASS_OBJECT)) {
+        return static_cast<ObBase*>(slot->object);
+    }
+    return slot->objectClass == R0_HANDLE_CLASS_DICT ? static_cast<UtDict*>(slot->object) : nullptr;
+}
+ObBase* R0HandleResolveObject(uint32_t handle) {
+    return static_cast<ObBase*>(Resolve(handle, R0_HANDLE_CLASS_OBJECT));
+}
+UiItem* R0HandleResolveUiItem(uint32_t handle) {
+    return static_cast<UiItem*>(Resolve(handle, R0_HANDLE_CLASS_UI_ITEM));
+}
+UiInterface* R0HandleResolveUiInterface(uint32_t handle) {
+    return static_cast<UiInterface*>(Resolve(handle, R0_HANDLE_CLASS_UI_INTERFACE));
+}
+R0Texture* R0HandleResolveTexture(uint32_t handle) {
+    return static_cast<R0Texture*>(Resolve(handle, R0_HANDLE_CLASS_TEXTURE));
+}
+R0Font* R0HandleResolveFont(uint32_t handle) {
+    return static_cast<R0Font*>(Resolve(handle, R0_HANDLE_CLASS_FONT));
+}
+ClContactInfo* R0HandleResolveContact(uint32_t handle) {
+    return static_cast<ClContactInfo*>(Resolve(handle, R0_HANDLE_CLASS_CONTACT));
+}
+
+bool R0HandleClassIsA(R0HandleClass objectClass, R0HandleClass wanted) {
+    if (wanted == R0_HANDLE_CLASS_NONE) {
+        return false;
+    }
+    // The relation is a short chain; the bound guards a mistaken table.
+    for (int step = 0; step < R0_HANDLE_CLASS_COUNT && objectClass != R0_HANDLE_CLASS_NONE;
+         ++step) {
+        if (objectClass == wanted) {
+            return true;
+        }
+        objectClass = BaseOf(objectClass);
+    }
+    return false;
 }
 
 R0HandleClass R0HandleGetClass(uint32_t handle) {

@@ -36,18 +36,43 @@ enum : R0HandleClass {
 // Handles of at most this many live objects.
 constexpr uint32_t R0_HANDLE_MAX_SLOTS = (1u << 19) - 1;
 
-// The handle of an object: its existing live handle when it has one of the
-// same class, else a new one. 0 for a null object, class NONE or out of
-// range, an object already handed out under another class, or a full table.
-uint32_t R0HandleCreate(void* object, R0HandleClass objectClass);
+class ClContactInfo;
+class ObBase;
+class UiInterface;
+class UiItem;
+class UtDict;
+struct R0Font;
+struct R0Texture;
 
-// The object of a live handle whose class is `wanted` or derives from it;
-// null for 0, a stale or released handle, or another class. The pointer is
-// the one stored: for a scene object (the scripting manager stores the
-// ObBase pointer) code that wants its dictionary converts through ObBase,
-// as the UtDict part need not share the object's address; R0HandleGetClass
-// tells which class was stored.
-void* R0HandleResolve(uint32_t handle, R0HandleClass wanted);
+// The handle of an object: its existing live handle when it has one of the
+// same class, else a new one. 0 for a null object, an object already handed
+// out under another class, or a full table. There is one function per class,
+// so the pointer stored is always the class's own pointer (never a derived
+// class's address taken as void*), which the resolvers below rely on.
+uint32_t R0HandleCreateDict(UtDict* dict);
+uint32_t R0HandleCreateObject(ObBase* object);
+uint32_t R0HandleCreateUiItem(UiItem* item);
+uint32_t R0HandleCreateUiInterface(UiInterface* ui);
+uint32_t R0HandleCreateTexture(R0Texture* texture);
+uint32_t R0HandleCreateFont(R0Font* font);
+uint32_t R0HandleCreateContact(ClContactInfo* contact);
+
+// The object of a live handle of the class or of a class derived from it;
+// null for 0, a stale or released handle, or a handle of another class.
+// These are the only way from a handle to a pointer: each converts from
+// what was stored to the type asked for, in one lookup.
+//
+// A scene object is a dictionary: R0HandleResolveDict gives an object
+// handle's dictionary part, converted through ObBase (it need not share the
+// object's address). R0HandleResolveObject gives killed objects too; the
+// natives refuse them.
+UtDict* R0HandleResolveDict(uint32_t handle);
+ObBase* R0HandleResolveObject(uint32_t handle);
+UiItem* R0HandleResolveUiItem(uint32_t handle);
+UiInterface* R0HandleResolveUiInterface(uint32_t handle);
+R0Texture* R0HandleResolveTexture(uint32_t handle);
+R0Font* R0HandleResolveFont(uint32_t handle);
+ClContactInfo* R0HandleResolveContact(uint32_t handle);
 
 // The class of a live handle, R0_HANDLE_CLASS_NONE otherwise.
 R0HandleClass R0HandleGetClass(uint32_t handle);

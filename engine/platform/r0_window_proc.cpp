@@ -36,8 +36,7 @@ UiEditControl* EditControlOf(uint64_t window, uint64_t editWindow) {
     const uint64_t handle = HostWindowGetUserData(editWindow);
     if (handle == 0 || handle > 0xFFFFFFFFu)
         return nullptr;
-    return dynamic_cast<UiEditControl*>(
-        static_cast<UiItem*>(R0HandleResolve(uint32_t(handle), R0_HANDLE_CLASS_UI_ITEM)));
+    return dynamic_cast<UiEditControl*>(R0HandleResolveUiItem(uint32_t(handle)));
 }
 
 // RGBA floats as a system colour (0x00BBGGRR).
@@ -191,8 +190,6 @@ int64_t R0MainWindowProc(uint64_t window, uint32_t message, uint64_t wParam, int
 }
 
 bool R0WindowAttachEditControl(uint64_t editWindow, UiEditControl* control) {
-    const uint32_t handle =
-        control != nullptr ? R0HandleCreate(static_cast<UiItem*>(control), R0_HANDLE_CLASS_UI_ITEM)
-                           : 0;
+    const uint32_t handle = control != nullptr ? R0HandleCreateUiItem(control) : 0;
     return handle != 0 && HostWindowSetUserData(editWindow, handle);
 }

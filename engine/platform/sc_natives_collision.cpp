@@ -14,7 +14,7 @@ constexpr uint16_t CONTACT = R0_HANDLE_CLASS_CONTACT;
 constexpr uint32_t MAX_CONTACTS = 4096;
 
 ClContactInfo* Contact(const ScArgs& a, uint32_t i) {
-    return ScResolveAs<ClContactInfo>(a.U32(i), CONTACT);
+    return R0HandleResolveContact(a.U32(i));
 }
 
 int32_t NatClContactInfoCreate(const ScArgs& a) {
@@ -29,7 +29,7 @@ int32_t NatClContactInfoCreate(const ScArgs& a) {
         delete info;
         return 0;
     }
-    uint32_t handle = R0HandleCreate(info, CONTACT);
+    uint32_t handle = R0HandleCreateContact(info);
     if (handle == 0)
         delete info;
     return static_cast<int32_t>(handle);

@@ -8,11 +8,11 @@ namespace {
 constexpr uint16_t UI = R0_HANDLE_CLASS_UI_INTERFACE;
 
 UiInterface* Interface(const ScArgs& a, uint32_t i) {
-    return ScResolveAs<UiInterface>(a.U32(i), UI);
+    return R0HandleResolveUiInterface(a.U32(i));
 }
 
 int32_t NatGrGraphicsManagerGetActiveCamera(const ScArgs& a) {
-    return static_cast<int32_t>(ScObjectHandle(GrGraphicsManagerGetChannelCamera(a.Int(1))));
+    return ScHandleResult(R0HandleCreateObject(GrGraphicsManagerGetChannelCamera(a.Int(1))));
 }
 
 int32_t NatGrGraphicsManagerAddIntr(const ScArgs& a) {

@@ -9,13 +9,14 @@ namespace {
 
 constexpr uint16_t ITEM = R0_HANDLE_CLASS_UI_ITEM;
 constexpr uint16_t UI = R0_HANDLE_CLASS_UI_INTERFACE;
+constexpr uint16_t ITEM_OR_UI = SC_HANDLE_CLASS_ITEM_OR_INTERFACE;
 constexpr int32_t MISSING = SC_NATIVE_MISSING;
 
 UiItem* Item(const ScArgs& a) {
-    return ScResolveAs<UiItem>(a.U32(1), ITEM);
+    return R0HandleResolveUiItem(a.U32(1));
 }
 UiInterface* Interface(const ScArgs& a) {
-    return ScResolveAs<UiInterface>(a.U32(1), UI);
+    return R0HandleResolveUiInterface(a.U32(1));
 }
 
 // The text natives' two classes: the state both share, or null.
@@ -57,7 +58,8 @@ int32_t NatUiItemGetType(const ScArgs& a) {
 
 int32_t NatUiItemGetInterface(const ScArgs& a) {
     UiItem* item = Item(a);
-    return item != nullptr ? ScHandleResult(item->GetInterface(), UI) : MISSING;
+    return item != nullptr ? ScHandleResult(R0HandleCreateUiInterface(item->GetInterface()))
+                           : MISSING;
 }
 
 // Shared by UiItemGetPriority and UiInterfaceGetChannelID: an item's
@@ -80,7 +82,7 @@ int32_t NatUiItemSetPriority(const ScArgs& a) {
 
 int32_t NatUiItemGetObject(const ScArgs& a) {
     UiItem* item = Item(a);
-    return item != nullptr ? static_cast<int32_t>(ScObjectHandle(item->GetObject())) : MISSING;
+    return item != nullptr ? ScHandleResult(R0HandleCreateObject(item->GetObject())) : MISSING;
 }
 
 int32_t NatUiItemSetObject(const ScArgs& a) {
@@ -239,11 +241,11 @@ int32_t NatUiItemSetTransparency(const ScArgs& a) {
 
 int32_t NatUiItemGetFontStyle(const ScArgs& a) {
     UiTextState* s = TextState(Item(a));
-    return s != nullptr ? ScHandleResult(s->font, R0_HANDLE_CLASS_FONT) : MISSING;
+    return s != nullptr ? ScHandleResult(R0HandleCreateFont(s->font)) : MISSING;
 }
 
 int32_t NatUiItemSetFontStyle(const ScArgs& a) {
-    R0Font* font = ScResolveAs<R0Font>(a.U32(2), R0_HANDLE_CLASS_FONT);
+    R0Font* font = R0HandleResolveFont(a.U32(2));
     if (font == nullptr && a.U32(2) != 0)
         return MISSING;
     return ForTextItem(
@@ -408,7 +410,7 @@ int32_t NatUiItemSetBackgroundColor(const ScArgs& a) {
 // GrGraphicsManagerAddIntr.
 int32_t NatUiInterfaceCreate(const ScArgs& a) {
     UiInterface* ui = RsResourceManager::CreateUiInterface(a.U32(1), 0);
-    const int32_t handle = ScHandleResult(ui, UI);
+    const int32_t handle = ScHandleResult(R0HandleCreateUiInterface(ui));
     if (handle == 0)
         delete ui; // no handle to reach it by
     return handle;
@@ -454,7 +456,7 @@ int32_t NatUiInterfaceSetOffset(const ScArgs& a) {
 
 int32_t NatUiInterfaceAdd(const ScArgs& a) {
     UiInterface* ui = Interface(a);
-    UiItem* item = ScResolveAs<UiItem>(a.U32(2), ITEM);
+    UiItem* item = R0HandleResolveUiItem(a.U32(2));
     if (ui == nullptr || item == nullptr)
         return MISSING;
     return ui->Add(item) ? 1 : 0;
@@ -462,7 +464,7 @@ int32_t NatUiInterfaceAdd(const ScArgs& a) {
 
 int32_t NatUiInterfaceRemove(const ScArgs& a) {
     UiInterface* ui = Interface(a);
-    UiItem* item = ScResolveAs<UiItem>(a.U32(2), ITEM);
+    UiItem* item = R0HandleResolveUiItem(a.U32(2));
     if (ui == nullptr || item == nullptr)
         return MISSING;
     ui->Remove(item);
@@ -484,22 +486,22 @@ int32_t NatUiInterfaceSizeOf(const ScArgs& a) {
 
 int32_t NatUiInterfaceGetItemAt(const ScArgs& a) {
     UiInterface* ui = Interface(a);
-    return ui != nullptr ? ScHandleResult(ui->GetItemAt(a.Int(2)), ITEM) : MISSING;
+    return ui != nullptr ? ScHandleResult(R0HandleCreateUiItem(ui->GetItemAt(a.Int(2)))) : MISSING;
 }
 
 int32_t NatUiInterfaceGetItem(const ScArgs& a) {
     UiInterface* ui = Interface(a);
-    return ui != nullptr ? ScHandleResult(ui->GetItem(a.Int(2)), ITEM) : MISSING;
+    return ui != nullptr ? ScHandleResult(R0HandleCreateUiItem(ui->GetItem(a.Int(2)))) : MISSING;
 }
 
 int32_t NatUiInterfaceNext(const ScArgs& a) {
     UiInterface* ui = Interface(a);
-    return ui != nullptr ? ScHandleResult(ui->Next(), UI) : MISSING;
+    return ui != nullptr ? ScHandleResult(R0HandleCreateUiInterface(ui->Next())) : MISSING;
 }
 
 int32_t NatUiInterfacePrevious(const ScArgs& a) {
     UiInterface* ui = Interface(a);
-    return ui != nullptr ? ScHandleResult(ui->Previous(), UI) : MISSING;
+    return ui != nullptr ? ScHandleResult(R0HandleCreateUiInterface(ui->Previous())) : MISSING;
 }
 
 template <void (UiInterface::*Move)()> int32_t MoveInterface(const ScArgs& a) {
@@ -555,7 +557,7 @@ const ScNativeRow ROWS[] = {
     SC_NATIVE(R0_CAMERA_TEXT_TRANS_NONE, 0, 2, 0, 0),
     SC_NATIVE(UiItemGetType, 1, MISSING, 1, ITEM),
     SC_NATIVE(UiItemGetInterface, 1, MISSING, 1, ITEM),
-    SC_NATIVE(UiItemGetPriority, 1, MISSING, 1, ITEM),
+    SC_NATIVE(UiItemGetPriority, 1, MISSING, 1, ITEM_OR_UI),
     SC_NATIVE(UiItemSetPriority, 2, MISSING, 1, ITEM),
     SC_NATIVE(UiItemGetObject, 1, MISSING, 1, ITEM),
     SC_NATIVE(UiItemSetObject, 2, MISSING, 1, ITEM),
@@ -591,7 +593,7 @@ const ScNativeRow ROWS[] = {
     SC_NATIVE(UiItemSetBackgroundColor, 2, MISSING, 1, ITEM),
     SC_NATIVE(UiInterfaceCreate, 2, 0, 0, 0),
     SC_NATIVE(UiInterfaceGetType, 1, MISSING, 1, UI),
-    SC_NATIVE_AS("UiInterfaceGetChannelID", NatUiItemGetPriority, 1, MISSING, 1, UI),
+    SC_NATIVE_AS("UiInterfaceGetChannelID", NatUiItemGetPriority, 1, MISSING, 1, ITEM_OR_UI),
     SC_NATIVE(UiInterfaceGetNativeResolution, 3, MISSING, 1, UI),
     SC_NATIVE(UiInterfaceSetNativeResolution, 3, MISSING, 1, UI),
     SC_NATIVE(UiInterfaceGetOffset, 3, MISSING, 1, UI),

@@ -53,30 +53,43 @@ inline int32_t ScFloatResult(float f) {
     return cell;
 }
 
-// Handles of the script's view of engine objects.
-UtDict* ScResolveDict(uint32_t handle);   // a dictionary or a scene object's
+// Handles of the script's view of engine objects, through the typed
+// resolvers of r0_handle.h.
+UtDict* ScResolveDict(uint32_t handle);   // a dictionary or a live object's
 ObBase* ScResolveObject(uint32_t handle); // live, not killed
 template <class T> T* ScResolveObjectAs(uint32_t handle) {
     return dynamic_cast<T*>(ScResolveObject(handle));
 }
-template <class T> T* ScResolveAs(uint32_t handle, R0HandleClass objectClass) {
-    return static_cast<T*>(R0HandleResolve(handle, objectClass));
-}
-// The handle of an object for the script; 0 for none (or a full table).
-uint32_t ScObjectHandle(ObBase* object);
-inline int32_t ScHandleResult(void* object, R0HandleClass objectClass) {
-    return static_cast<int32_t>(object != nullptr ? R0HandleCreate(object, objectClass) : 0);
+// The class of a row whose one function serves an item and an interface
+// (UiItemGetPriority, UiInterfaceGetChannelID): a handle of either fits.
+constexpr R0HandleClass SC_HANDLE_CLASS_ITEM_OR_INTERFACE = 0x100;
+// True when the handle resolves for the class as the natives take it (an
+// object handle also for a dictionary; a killed object for neither).
+bool ScHandleFits(uint32_t handle, R0HandleClass wanted);
+// A handle as a result cell (handles never have bit 31 set).
+inline int32_t ScHandleResult(uint32_t handle) {
+    return static_cast<int32_t>(handle);
 }
 
 using ScNativeBody = int32_t (*)(const ScArgs& args);
 
-// The entry point the machine calls: checks the argument count, then runs
-// the body.
-template <ScNativeBody Body, uint32_t Args, int32_t Error>
+// The entry point the machine calls: checks the argument count and the
+// row's handle argument (position HandleArg, 1 = the first; 0 for none)
+// against its class, then runs the body. A failed check answers Error and
+// the body never runs.
+template <ScNativeBody Body, uint32_t Args, int32_t Error, uint32_t HandleArg,
+          R0HandleClass HandleClass>
 int32_t ScNativeEntry(HostScriptMachine* machine, const int32_t* params) {
+    static_assert(HandleArg <= Args, "the handle argument is one of the counted arguments");
+    static_assert((HandleArg == 0) == (HandleClass == R0_HANDLE_CLASS_NONE),
+                  "a handle argument has a class and only a handle argument has one");
     if (params[0] < 0 || static_cast<uint32_t>(params[0]) / 4 < Args)
         return Error;
     const ScArgs args{machine, params, static_cast<uint32_t>(params[0]) / 4};
+    if constexpr (HandleArg != 0) {
+        if (!ScHandleFits(args.U32(HandleArg), HandleClass))
+            return Error;
+    }
     return Body(args);
 }
 
@@ -84,8 +97,8 @@ int32_t ScNativeEntry(HostScriptMachine* machine, const int32_t* params) {
 // handle class) for the body Nat<name>.
 #define SC_NATIVE_AS(name, body, args, error, handleArg, handleClass)                              \
     ScNativeRow {                                                                                  \
-        name, &ScNativeEntry<body, args, static_cast<int32_t>(error)>, args,                       \
-            static_cast<int32_t>(error), handleArg, handleClass                                    \
+        name, &ScNativeEntry<body, args, static_cast<int32_t>(error), handleArg, handleClass>,     \
+            args, static_cast<int32_t>(error), handleArg, handleClass                              \
     }
 #define SC_NATIVE(name, args, error, handleArg, handleClass)                                       \
     SC_NATIVE_AS(#name, Nat##name, args, error, handleArg, handleClass)

@@ -24,7 +24,7 @@ template <class T> T* As(const ScArgs& a, uint32_t i = 1) {
 // Identity and hierarchy.
 
 int32_t NatObGetObject(const ScArgs& a) {
-    return static_cast<int32_t>(ScObjectHandle(RsResourceManager::GetObject(a.Int(1))));
+    return ScHandleResult(R0HandleCreateObject(RsResourceManager::GetObject(a.Int(1))));
 }
 
 int32_t NatObObjectDelete(const ScArgs& a) {
@@ -60,7 +60,7 @@ int32_t NatObObjectGetIDKey(const ScArgs& a) {
 
 int32_t NatObObjectGetParent(const ScArgs& a) {
     ObBase* object = ScResolveObject(a.U32(1));
-    return object != nullptr ? static_cast<int32_t>(ScObjectHandle(object->GetParent())) : MISSING;
+    return object != nullptr ? ScHandleResult(R0HandleCreateObject(object->GetParent())) : MISSING;
 }
 
 int32_t NatObObjectAddChild(const ScArgs& a) {
@@ -98,7 +98,7 @@ int32_t NatObObjectGetUiItem(const ScArgs& a) {
     ObPosition* object = As<ObPosition>(a);
     if (object == nullptr)
         return MISSING;
-    return ScHandleResult(object->GetUiItem(), R0_HANDLE_CLASS_UI_ITEM);
+    return ScHandleResult(R0HandleCreateUiItem(object->GetUiItem()));
 }
 
 // Position, orientation and scale.
@@ -301,12 +301,12 @@ int32_t NatObObjectGetTexture(const ScArgs& a) {
     if (draw == nullptr)
         return MISSING;
     R0Texture* texture = draw->GetTexture(a.Int(2), static_cast<uint8_t>(a.U32(3)));
-    return ScHandleResult(texture, R0_HANDLE_CLASS_TEXTURE);
+    return ScHandleResult(R0HandleCreateTexture(texture));
 }
 
 int32_t NatObObjectSetTexture(const ScArgs& a) {
     ObDraw* draw = As<ObDraw>(a);
-    R0Texture* texture = ScResolveAs<R0Texture>(a.U32(4), R0_HANDLE_CLASS_TEXTURE);
+    R0Texture* texture = R0HandleResolveTexture(a.U32(4));
     if (draw == nullptr || (texture == nullptr && a.U32(4) != 0))
         return MISSING;
     return draw->SetTexture(a.Int(2), static_cast<uint8_t>(a.U32(3)), texture);

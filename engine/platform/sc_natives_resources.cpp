@@ -10,15 +10,15 @@ int32_t NatRsResourceManagerLoadLevel(const ScArgs& a) {
 }
 
 int32_t NatRsResourceManagerGetWorldObject(const ScArgs&) {
-    return static_cast<int32_t>(ScObjectHandle(RsResourceManager::GetWorldObject()));
+    return ScHandleResult(R0HandleCreateObject(RsResourceManager::GetWorldObject()));
 }
 
 int32_t NatRsResourceManagerCreateObject(const ScArgs& a) {
-    return static_cast<int32_t>(ScObjectHandle(RsResourceManager::CreateObject(a.U32(1))));
+    return ScHandleResult(R0HandleCreateObject(RsResourceManager::CreateObject(a.U32(1))));
 }
 
 int32_t NatRsResourceManagerCreateTexture(const ScArgs& a) {
-    return ScHandleResult(RsResourceManager::CreateTexture(a.U32(1)), R0_HANDLE_CLASS_TEXTURE);
+    return ScHandleResult(R0HandleCreateTexture(RsResourceManager::CreateTexture(a.U32(1))));
 }
 
 int32_t NatRsResourceManagerGetResourceID(const ScArgs& a) {

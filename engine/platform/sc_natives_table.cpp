@@ -43,21 +43,42 @@ void ScGetString(HostScriptMachine* machine, int32_t textCell, UtString* out) {
 }
 
 UtDict* ScResolveDict(uint32_t handle) {
-    // An object handle names the object: its dictionary is a base part.
-    if (R0HandleGetClass(handle) == R0_HANDLE_CLASS_OBJECT)
-        return ScResolveObject(handle);
-    return static_cast<UtDict*>(R0HandleResolve(handle, R0_HANDLE_CLASS_DICT));
+    // An object handle names the object: a killed one is refused as a
+    // dictionary too.
+    if (ObBase* object = R0HandleResolveObject(handle))
+        return (object->flags & OB_FLAG_DEAD) != 0 ? nullptr : object;
+    return R0HandleResolveDict(handle);
 }
 
 ObBase* ScResolveObject(uint32_t handle) {
-    ObBase* object = static_cast<ObBase*>(R0HandleResolve(handle, R0_HANDLE_CLASS_OBJECT));
+    ObBase* object = R0HandleResolveObject(handle);
     if (object == nullptr || (object->flags & OB_FLAG_DEAD) != 0)
         return nullptr;
     return object;
 }
 
-uint32_t ScObjectHandle(ObBase* object) {
-    return object != nullptr ? R0HandleCreate(object, R0_HANDLE_CLASS_OBJECT) : 0;
+bool ScHandleFits(uint32_t handle, R0HandleClass wanted) {
+    switch (wanted) {
+    case R0_HANDLE_CLASS_DICT:
+        return ScResolveDict(handle) != nullptr;
+    case R0_HANDLE_CLASS_OBJECT:
+        return ScResolveObject(handle) != nullptr;
+    case R0_HANDLE_CLASS_UI_ITEM:
+        return R0HandleResolveUiItem(handle) != nullptr;
+    case R0_HANDLE_CLASS_UI_INTERFACE:
+        return R0HandleResolveUiInterface(handle) != nullptr;
+    case SC_HANDLE_CLASS_ITEM_OR_INTERFACE:
+        return R0HandleResolveUiItem(handle) != nullptr ||
+               R0HandleResolveUiInterface(handle) != nullptr;
+    case R0_HANDLE_CLASS_TEXTURE:
+        return R0HandleResolveTexture(handle) != nullptr;
+    case R0_HANDLE_CLASS_FONT:
+        return R0HandleResolveFont(handle) != nullptr;
+    case R0_HANDLE_CLASS_CONTACT:
+        return R0HandleResolveContact(handle) != nullptr;
+    default:
+        return false;
+    }
 }
 
 namespace {

@@ -30,7 +30,7 @@ int32_t NatUtGetDictKey(const ScArgs& a) {
 
 // A dictionary the script owns: released with its handle by UtDictDelete.
 int32_t NewDictHandle(UtDict* dict) {
-    uint32_t handle = R0HandleCreate(dict, DICT);
+    uint32_t handle = R0HandleCreateDict(dict);
     if (handle == 0)
         delete dict;
     return static_cast<int32_t>(handle);
@@ -51,7 +51,7 @@ int32_t NatUtDictDelete(const ScArgs& a) {
     uint32_t handle = a.U32(1);
     if (R0HandleGetClass(handle) != DICT)
         return 0;
-    UtDict* dict = static_cast<UtDict*>(R0HandleResolve(handle, DICT));
+    UtDict* dict = R0HandleResolveDict(handle);
     R0HandleRelease(handle);
     delete dict;
     return 0;

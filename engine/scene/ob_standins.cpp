@@ -97,10 +97,9 @@ int32_t ObPosition::GetScale(MpVector3D* out) {
 UiItem* ObPosition::GetUiItem() {
     for (ObBase* o = this; o != nullptr; o = o->GetParent()) {
         ObPosition* p = dynamic_cast<ObPosition*>(o);
-        void* item =
-            p != nullptr ? R0HandleResolve(p->uiItemHandle, R0_HANDLE_CLASS_UI_ITEM) : nullptr;
+        UiItem* item = p != nullptr ? R0HandleResolveUiItem(p->uiItemHandle) : nullptr;
         if (item != nullptr)
-            return static_cast<UiItem*>(item);
+            return item;
     }
     return nullptr;
 }

@@ -439,8 +439,7 @@ TEST_F(RsResourceNativesTest, InterfacesObjectsDictionariesAndTextures) {
     // The channel argument does not make room or place the screen.
     const int32_t u = n_.Call("UiInterfaceCreate", {int32_t(kScreens), 3});
     ASSERT_NE(u, 0);
-    UiInterface* ui =
-        static_cast<UiInterface*>(R0HandleResolve(uint32_t(u), R0_HANDLE_CLASS_UI_INTERFACE));
+    UiInterface* ui = R0HandleResolveUiInterface(uint32_t(u));
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->Capacity(), 5);
     EXPECT_EQ(n_.Call("UiInterfaceSizeOf", {u}), 5);
@@ -467,8 +466,7 @@ TEST_F(RsResourceNativesTest, InterfacesObjectsDictionariesAndTextures) {
         EXPECT_EQ(id & RS_INSTANCE_MADE, RS_INSTANCE_MADE);
         EXPECT_EQ(n_.Call("ObGetObject", {id}), made);
         EXPECT_EQ(n_.Call("ObObjectGetType", {made}), int32_t(kObjects));
-        ObBase* made_object =
-            static_cast<ObBase*>(R0HandleResolve(uint32_t(made), R0_HANDLE_CLASS_OBJECT));
+        ObBase* made_object = R0HandleResolveObject(uint32_t(made));
         made_object->Kill();
         RsResourceManager::UnregisterObject(made_object);
         EXPECT_EQ(n_.Call("ObGetObject", {id}), 0);
@@ -487,8 +485,7 @@ TEST_F(RsResourceNativesTest, InterfacesObjectsDictionariesAndTextures) {
 
     const int32_t texture = n_.Call("RsResourceManagerCreateTexture", {int32_t(kTextures)});
     ASSERT_NE(texture, 0);
-    R0Texture* made =
-        static_cast<R0Texture*>(R0HandleResolve(uint32_t(texture), R0_HANDLE_CLASS_TEXTURE));
+    R0Texture* made = R0HandleResolveTexture(uint32_t(texture));
     ASSERT_NE(made, nullptr);
     R0HandleReleaseObject(made);
     RsResourceManager::DeleteTexture(made);

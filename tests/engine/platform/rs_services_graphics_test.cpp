@@ -200,7 +200,7 @@ TEST_F(RsServicesGraphicsTest, ALevelResetFreesTheFontsLeftInItsMap) {
     R0Font* first = RsResourceManager::CreateFont(record, 8, 16, 0);
     ASSERT_NE(RsResourceManager::CreateFont(record, 10, 20, 1), nullptr);
     ASSERT_NE(first, nullptr);
-    const uint32_t handle = R0HandleCreate(first, R0_HANDLE_CLASS_FONT);
+    const uint32_t handle = R0HandleCreateFont(first);
     ASSERT_NE(handle, 0u);
     // The level heap goes first, as at a level switch; the slot follows.
     R0MemSetCurrentHeap(0);
@@ -209,7 +209,7 @@ TEST_F(RsServicesGraphicsTest, ALevelResetFreesTheFontsLeftInItsMap) {
     EXPECT_EQ(HostFontLiveCount(), 0u);
     EXPECT_EQ(Calls("fontdestroy").size(), 2u);
     EXPECT_EQ(RsResourceManager::LoadingSlot().fonts, nullptr);
-    EXPECT_EQ(R0HandleResolve(handle, R0_HANDLE_CLASS_FONT), nullptr);
+    EXPECT_EQ(R0HandleResolveFont(handle), nullptr);
 }
 
 TEST_F(RsServicesGraphicsTest, MasksAreCopiedFromTheirRecord) {

@@ -27,11 +27,24 @@ namespace {
 
 constexpr int32_t BAD = NativeCaller::BAD_ADDRESS;
 
-int32_t H(void* object, R0HandleClass c) {
-    return static_cast<int32_t>(R0HandleCreate(object, c));
-}
+// Handles of each class, as argument cells.
 int32_t Obj(ObBase* object) {
-    return H(object, R0_HANDLE_CLASS_OBJECT);
+    return static_cast<int32_t>(R0HandleCreateObject(object));
+}
+int32_t H(UiInterface* ui) {
+    return static_cast<int32_t>(R0HandleCreateUiInterface(ui));
+}
+int32_t H(UiItem* item) {
+    return static_cast<int32_t>(R0HandleCreateUiItem(item));
+}
+int32_t H(ClContactInfo* contact) {
+    return static_cast<int32_t>(R0HandleCreateContact(contact));
+}
+int32_t H(R0Texture* texture) {
+    return static_cast<int32_t>(R0HandleCreateTexture(texture));
+}
+int32_t H(R0Font* font) {
+    return static_cast<int32_t>(R0HandleCreateFont(font));
 }
 
 class ScObjectNativesTest : public ::testing::Test {
@@ -91,8 +104,8 @@ TEST_F(ScObjectNativesTest, FurtherHandleArgumentsOfAnotherClassAreRefused) {
     UiItem* item = new UiItem();
     ClContactInfo contact(1);
     int32_t d = Obj(&draw), t = Obj(&target);
-    int32_t u = H(ui, R0_HANDLE_CLASS_UI_INTERFACE), i = H(item, R0_HANDLE_CLASS_UI_ITEM);
-    int32_t wrong = H(&contact, R0_HANDLE_CLASS_CONTACT);
+    int32_t u = H(ui), i = H(item);
+    int32_t wrong = H(&contact);
     int32_t start = n_.Vec(0, 0, 0), end = n_.Vec(1, 1, 1);
     const struct {
         const char* name;
@@ -117,7 +130,7 @@ TEST_F(ScObjectNativesTest, FurtherHandleArgumentsOfAnotherClassAreRefused) {
     EXPECT_EQ(n_.Call("ObObjectGetTexture", {d, 1, 0}), 0);
     EXPECT_EQ(GrStandinChannelHead(2), nullptr);
     EXPECT_FALSE(draw.HasKey(5));
-    EXPECT_EQ(R0HandleResolve(static_cast<uint32_t>(wrong), R0_HANDLE_CLASS_CONTACT), &contact);
+    EXPECT_EQ(R0HandleResolveContact(static_cast<uint32_t>(wrong)), &contact);
     delete item;
     delete ui;
     R0HandleReleaseObject(&contact);
@@ -245,8 +258,8 @@ TEST_F(ScObjectNativesTest, DrawablesBonesAndTextures) {
     EXPECT_EQ(n_.Call("ObObjectSetFaceCamera", {d, 5}), 0);
     EXPECT_EQ(n_.Call("ObObjectGetFaceCamera", {d}), 1);
 
-    int texture = 0;
-    int32_t t = H(&texture, R0_HANDLE_CLASS_TEXTURE);
+    R0Texture texture;
+    int32_t t = H(&texture);
     EXPECT_EQ(n_.Call("ObObjectSetTexture", {d, 1, 0, t}), 0);
     EXPECT_EQ(n_.Call("ObObjectGetTexture", {d, 1, 0}), t);
     EXPECT_EQ(n_.Call("ObObjectGetTexture", {d, 9, 0}), 0);
@@ -514,7 +527,7 @@ TEST_F(ScObjectNativesTest, RenderChannels) {
 
     UiInterface* a = new UiInterface();
     UiInterface* b = new UiInterface();
-    int32_t ha = H(a, R0_HANDLE_CLASS_UI_INTERFACE), hb = H(b, R0_HANDLE_CLASS_UI_INTERFACE);
+    int32_t ha = H(a), hb = H(b);
     EXPECT_EQ(n_.Call("GrGraphicsManagerAddIntr", {2, ha}), 0);
     EXPECT_EQ(n_.Call("UiInterfaceGetChannelID", {ha}), 2);
     EXPECT_EQ(n_.Call("GrGraphicsManagerAddIntrBehind", {2, hb, ha}), 0);
@@ -543,8 +556,8 @@ TEST_F(ScObjectNativesTest, ItemsOfAnyClass) {
     UiItem* item = new UiItem();
     UiControl* control = new UiControl();
     item->typeId = 7;
-    int32_t u = H(ui, R0_HANDLE_CLASS_UI_INTERFACE);
-    int32_t i = H(item, R0_HANDLE_CLASS_UI_ITEM), c = H(control, R0_HANDLE_CLASS_UI_ITEM);
+    int32_t u = H(ui);
+    int32_t i = H(item), c = H(control);
     EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, i}), 1);
     EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, i}), 0); // in an interface already
     EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, 0}), -3);
@@ -625,8 +638,8 @@ TEST_F(ScObjectNativesTest, TextItemsAndEditControls) {
     UiText text;
     UiEditControl edit;
     UiControl control;
-    int32_t t = H(&text, R0_HANDLE_CLASS_UI_ITEM), e = H(&edit, R0_HANDLE_CLASS_UI_ITEM);
-    int32_t c = H(&control, R0_HANDLE_CLASS_UI_ITEM);
+    int32_t t = H(&text), e = H(&edit);
+    int32_t c = H(&control);
     EXPECT_EQ(n_.Call("UiItemSetText", {c, n_.Text("x")}), -3);
     EXPECT_EQ(n_.Call("UiItemSetText", {t, n_.Text("hello")}), 0);
     EXPECT_EQ(n_.Call("UiItemSetText", {e, n_.Text("typed")}), 0);
@@ -645,8 +658,8 @@ TEST_F(ScObjectNativesTest, TextItemsAndEditControls) {
     EXPECT_EQ(n_.Call("UiItemSetTransparency", {e, 1}), 0);
     EXPECT_EQ(n_.Call("UiItemGetTransparency", {e}), 1);
 
-    int font = 0;
-    int32_t f = H(&font, R0_HANDLE_CLASS_FONT);
+    R0Font font;
+    int32_t f = H(&font);
     EXPECT_EQ(n_.Call("UiItemSetFontStyle", {t, f}), 0);
     EXPECT_EQ(n_.Call("UiItemGetFontStyle", {t}), f);
     EXPECT_EQ(n_.Call("UiItemSetFontStyle", {t, t}), -3);

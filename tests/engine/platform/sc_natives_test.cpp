@@ -1,5 +1,7 @@
 #include "engine/platform/sc_natives.h"
 
+#include "engine/platform/sc_natives_local.h"
+
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/sc_scripting_manager.h"
@@ -31,12 +33,8 @@ class ScNativesTest : public ::testing::Test {
         R0HandleReleaseObject(&dict_);
         R0HandleReleaseObject(&object_);
     }
-    int32_t DictHandle() {
-        return static_cast<int32_t>(R0HandleCreate(&dict_, R0_HANDLE_CLASS_DICT));
-    }
-    int32_t ObjectHandle() {
-        return static_cast<int32_t>(R0HandleCreate(&object_, R0_HANDLE_CLASS_OBJECT));
-    }
+    int32_t DictHandle() { return static_cast<int32_t>(R0HandleCreateDict(&dict_)); }
+    int32_t ObjectHandle() { return static_cast<int32_t>(R0HandleCreateObject(&object_)); }
     NativeCaller n_;
     UtDict dict_;
     ObPosition object_;
@@ -76,8 +74,8 @@ TEST_F(ScNativesTest, TheTableHasEveryNameAndTheSharedFunctions) {
 TEST_F(ScNativesTest, EveryNativeRefusesShortCallsAndBadHandles) {
     ClContactInfo contact(2);
     UtDict otherDict;
-    uint32_t contactHandle = R0HandleCreate(&contact, R0_HANDLE_CLASS_CONTACT);
-    uint32_t dictHandle = R0HandleCreate(&otherDict, R0_HANDLE_CLASS_DICT);
+    uint32_t contactHandle = R0HandleCreateContact(&contact);
+    uint32_t dictHandle = R0HandleCreateDict(&otherDict);
     uint32_t count = 0;
     const ScNativeRow* rows = ScEngineNativeRows(&count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -97,10 +95,62 @@ TEST_F(ScNativesTest, EveryNativeRefusesShortCallsAndBadHandles) {
         EXPECT_EQ(n_.CallCells(row.name, args), row.errorResult) << row.name << " made up";
     }
     // Nothing was freed or changed through the wrong handles.
-    EXPECT_EQ(R0HandleResolve(contactHandle, R0_HANDLE_CLASS_CONTACT), &contact);
-    EXPECT_EQ(R0HandleResolve(dictHandle, R0_HANDLE_CLASS_DICT), &otherDict);
+    EXPECT_EQ(R0HandleResolveContact(contactHandle), &contact);
+    EXPECT_EQ(R0HandleResolveDict(dictHandle), &otherDict);
     EXPECT_EQ(otherDict.GetCount(), 0u);
     R0HandleRelease(dictHandle);
+}
+
+int g_bodyRuns = 0;
+int32_t CountingBody(const ScArgs&) {
+    ++g_bodyRuns;
+    return 5;
+}
+
+// The entry checks a row's handle argument itself: a handle that does not
+// resolve for the row's class never reaches the body.
+TEST_F(ScNativesTest, TheEntryChecksTheHandleArgumentBeforeTheBody) {
+    ObPosition killed;
+    killed.flags |= OB_FLAG_DEAD;
+    ClContactInfo contact(1);
+    UtDict released;
+    const int32_t dict = DictHandle(), object = ObjectHandle();
+    const int32_t dead = static_cast<int32_t>(R0HandleCreateObject(&killed));
+    const int32_t other = static_cast<int32_t>(R0HandleCreateContact(&contact));
+    const int32_t stale = static_cast<int32_t>(R0HandleCreateDict(&released));
+    R0HandleRelease(static_cast<uint32_t>(stale));
+    HostScriptNative takesDict = &ScNativeEntry<CountingBody, 2, -9, 2, R0_HANDLE_CLASS_DICT>;
+    HostScriptNative takesObject = &ScNativeEntry<CountingBody, 2, -9, 2, R0_HANDLE_CLASS_OBJECT>;
+    const struct {
+        const char* what;
+        HostScriptNative entry;
+        int32_t handle;
+        bool runs;
+    } cases[] = {
+        {"dictionary as dictionary", takesDict, dict, true},
+        {"object as dictionary", takesDict, object, true},
+        {"killed object as dictionary", takesDict, dead, false},
+        {"contact as dictionary", takesDict, other, false},
+        {"released dictionary", takesDict, stale, false},
+        {"none", takesDict, 0, false},
+        {"object as object", takesObject, object, true},
+        {"dictionary as object", takesObject, dict, false},
+        {"killed object", takesObject, dead, false},
+    };
+    for (const auto& c : cases) {
+        g_bodyRuns = 0;
+        const int32_t params[] = {8, 0, c.handle};
+        EXPECT_EQ(c.entry(nullptr, params), c.runs ? 5 : -9) << c.what;
+        EXPECT_EQ(g_bodyRuns, c.runs ? 1 : 0) << c.what;
+    }
+    // The handle is checked at its own position, after the count.
+    g_bodyRuns = 0;
+    const int32_t shifted[] = {8, dict, 0};
+    const int32_t shortCall[] = {4, dict};
+    EXPECT_EQ(takesDict(nullptr, shifted), -9);
+    EXPECT_EQ(takesDict(nullptr, shortCall), -9);
+    EXPECT_EQ(g_bodyRuns, 0);
+    R0HandleRelease(static_cast<uint32_t>(other));
 }
 
 TEST_F(ScNativesTest, DictionaryKeysAndNumbers) {
@@ -185,7 +235,7 @@ TEST_F(ScNativesTest, ScriptOwnedDictionaries) {
     // Only what UtDictCreate and UtDictGetDict gave out is freed.
     int32_t o = ObjectHandle();
     EXPECT_EQ(n_.Call("UtDictDelete", {o}), 0);
-    EXPECT_EQ(R0HandleResolve(static_cast<uint32_t>(o), R0_HANDLE_CLASS_OBJECT), &object_);
+    EXPECT_EQ(R0HandleResolveObject(static_cast<uint32_t>(o)), &object_);
     EXPECT_EQ(n_.Call("UtDictDelete", {d}), 0);
     EXPECT_EQ(n_.Call("UtDictDelete", {d}), 0); // stale: ignored
     EXPECT_EQ(n_.Call("UtDictHasKey", {d, 3}), 0);
@@ -203,8 +253,7 @@ TEST_F(ScNativesTest, SelfCopiesNestOnlySoDeep) {
     ASSERT_NE(d, 0);
     for (int i = 0; i < 1000; ++i)
         EXPECT_EQ(n_.Call("UtDictSetDict", {d, 1, d}), 0);
-    UtDict* top =
-        static_cast<UtDict*>(R0HandleResolve(static_cast<uint32_t>(d), R0_HANDLE_CLASS_DICT));
+    UtDict* top = R0HandleResolveDict(static_cast<uint32_t>(d));
     ASSERT_NE(top, nullptr);
     uint32_t depth = 1;
     for (const UtDict* at = top; at->HasKey(1); at = &at->Find(1)->second.GetUtDict())

@@ -121,8 +121,8 @@ class ScScriptingManagerTest : public ::testing::Test {
         R0MemSetCurrentHeap(0);
         ScScriptingManagerSetNativeRegistration(RegisterTestNatives);
         SetScriptTestOwnerResolver([](int32_t handle) {
-            return static_cast<ScriptTestOwner*>(
-                R0HandleResolve(static_cast<uint32_t>(handle), R0_HANDLE_CLASS_OBJECT));
+            return reinterpret_cast<ScriptTestOwner*>(
+                R0HandleResolveObject(static_cast<uint32_t>(handle)));
         });
         ScScriptingManager::Init();
         ScScriptingManager::ResetLevel();
@@ -220,7 +220,7 @@ TEST_F(ScScriptingManagerTest, ReferencesAndOwners) {
     ASSERT_EQ(g_marks.size(), 2u);
     EXPECT_EQ(g_marks[0], 0);
     EXPECT_NE(g_marks[1], 0);
-    EXPECT_EQ(R0HandleResolve(static_cast<uint32_t>(g_marks[1]), R0_HANDLE_CLASS_DICT), &first_);
+    EXPECT_EQ(R0HandleResolveObject(static_cast<uint32_t>(g_marks[1])), AsOwner(first_));
 }
 
 TEST_F(ScScriptingManagerTest, AnOwnersHandleDiesWithTheObject) {
@@ -231,10 +231,10 @@ TEST_F(ScScriptingManagerTest, AnOwnersHandleDiesWithTheObject) {
     EXPECT_EQ(ScScriptingManager::RunScript(object, 0x80000001), 0);
     ASSERT_EQ(g_marks.size(), 1u);
     uint32_t handle = static_cast<uint32_t>(g_marks[0]);
-    EXPECT_EQ(R0HandleResolve(handle, R0_HANDLE_CLASS_OBJECT), object);
-    EXPECT_EQ(R0HandleResolve(handle, R0_HANDLE_CLASS_DICT), object);
+    EXPECT_EQ(R0HandleResolveObject(handle), object);
+    EXPECT_EQ(R0HandleResolveDict(handle), static_cast<UtDict*>(object));
     delete object;
-    EXPECT_EQ(R0HandleResolve(handle, R0_HANDLE_CLASS_OBJECT), nullptr);
+    EXPECT_EQ(R0HandleResolveObject(handle), nullptr);
     EXPECT_EQ(R0HandleGetClass(handle), R0_HANDLE_CLASS_NONE);
 }
 
