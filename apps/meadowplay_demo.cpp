@@ -1,9 +1,9 @@
 #include "apps/meadowplay_demo.h"
 
+#include "apps/r0_headless.h"
 #include "engine/host/host_allocator.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_application.h"
-#include "engine/platform/r0_headless.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound_manager.h"

@@ -1,5 +1,5 @@
 // The parents' tool program.
-#include "engine/platform/r0_headless.h"
+#include "apps/r0_headless.h"
 
 int main(int argc, char** argv) {
     // The parents' tool's hooks and its one level join here with its screens.

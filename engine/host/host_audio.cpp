@@ -1,5 +1,5 @@
 // The headless audio kit: systems, sounds, channels, groups and virtual time.
-#include "engine/host/host_audio.h"
+#include "engine/host/host_audio_fake.h"
 #include "engine/host/host_audio_local.h"
 #include "engine/host/host_text.h"
 

@@ -12,8 +12,9 @@
 // plays the elapsed time on every running channel and raises the channel
 // callbacks (sync points passed, then the end). Callbacks are raised only
 // inside HostAudioSystemUpdate. Every create is recorded, and tests can make
-// the next call of an operation fail with a chosen kit error. The kit's
-// records take C-library memory, never the engine heap current at a call.
+// the next call of an operation fail with a chosen kit error
+// (host_audio_fake.h). The kit's records take C-library memory, never the
+// engine heap current at a call.
 //
 // Results are kit error codes: 0 success, positive errors (HOST_AUDIO_ERR_*).
 #pragma once
@@ -103,9 +104,6 @@ int32_t HostAudioSystemSet3DListenerAttributes(HostAudioSystem* system, int32_t 
                                                const HostAudioVector* velocity,
                                                const HostAudioVector* forward,
                                                const HostAudioVector* up);
-int32_t HostAudioSystemGet3DListenerAttributes(HostAudioSystem* system, int32_t listener,
-                                               HostAudioVector* position, HostAudioVector* velocity,
-                                               HostAudioVector* forward, HostAudioVector* up);
 
 // Makes a sound. nameOrData is a full file path (8-bit Windows-1252, or
 // UTF-16 with HOST_AUDIO_UNICODE) or, with HOST_AUDIO_OPENMEMORY, the data itself, which
@@ -127,11 +125,7 @@ int32_t HostAudioSystemCreateChannelGroup(HostAudioSystem* system, const char* n
 
 // Sounds.
 int32_t HostAudioSoundRelease(HostAudioSound* sound); // stops its channels first
-int32_t HostAudioSoundGetMode(HostAudioSound* sound, uint32_t* mode);
-int32_t HostAudioSoundGetLength(HostAudioSound* sound, uint32_t* milliseconds);
 int32_t HostAudioSoundSet3DMinMaxDistance(HostAudioSound* sound, float minimum, float maximum);
-int32_t HostAudioSoundGet3DMinMaxDistance(HostAudioSound* sound, float* minimum, float* maximum);
-int32_t HostAudioSoundGetNumSyncPoints(HostAudioSound* sound, int32_t* count);
 // Sync point index (in offset order): its name, cut to nameSize - 1 bytes and
 // terminated (name may be null), and its offset in milliseconds (may be null).
 int32_t HostAudioSoundGetSyncPoint(HostAudioSound* sound, int32_t index, char* name,
@@ -143,14 +137,10 @@ int32_t HostAudioChannelIsPlaying(HostAudioSystem* system, HostAudioChannel chan
 int32_t HostAudioChannelSetPaused(HostAudioSystem* system, HostAudioChannel channel, bool paused);
 int32_t HostAudioChannelGetPaused(HostAudioSystem* system, HostAudioChannel channel, bool* paused);
 int32_t HostAudioChannelSetVolume(HostAudioSystem* system, HostAudioChannel channel, float volume);
-int32_t HostAudioChannelGetVolume(HostAudioSystem* system, HostAudioChannel channel, float* volume);
 int32_t HostAudioChannelSetMode(HostAudioSystem* system, HostAudioChannel channel, uint32_t mode);
-int32_t HostAudioChannelGetMode(HostAudioSystem* system, HostAudioChannel channel, uint32_t* mode);
 // -1 loops for ever, 0 plays once, n repeats n more times (with LOOP_NORMAL).
 int32_t HostAudioChannelSetLoopCount(HostAudioSystem* system, HostAudioChannel channel,
                                      int32_t count);
-int32_t HostAudioChannelGetLoopCount(HostAudioSystem* system, HostAudioChannel channel,
-                                     int32_t* count);
 int32_t HostAudioChannelSetPosition(HostAudioSystem* system, HostAudioChannel channel,
                                     uint32_t milliseconds);
 int32_t HostAudioChannelGetPosition(HostAudioSystem* system, HostAudioChannel channel,
@@ -159,15 +149,11 @@ int32_t HostAudioChannelGetPosition(HostAudioSystem* system, HostAudioChannel ch
 int32_t HostAudioChannelSet3DAttributes(HostAudioSystem* system, HostAudioChannel channel,
                                         const HostAudioVector* position,
                                         const HostAudioVector* velocity);
-int32_t HostAudioChannelGet3DAttributes(HostAudioSystem* system, HostAudioChannel channel,
-                                        HostAudioVector* position, HostAudioVector* velocity);
 // Custom rolloff points (distance, volume pairs); null and 0 remove them.
 int32_t HostAudioChannelSet3DCustomRolloff(HostAudioSystem* system, HostAudioChannel channel,
                                            const HostAudioVector* points, int32_t count);
 int32_t HostAudioChannelSetChannelGroup(HostAudioSystem* system, HostAudioChannel channel,
                                         HostAudioChannelGroup* group);
-int32_t HostAudioChannelGetChannelGroup(HostAudioSystem* system, HostAudioChannel channel,
-                                        HostAudioChannelGroup** group);
 int32_t HostAudioChannelSetUserData(HostAudioSystem* system, HostAudioChannel channel,
                                     void* userData);
 int32_t HostAudioChannelGetUserData(HostAudioSystem* system, HostAudioChannel channel,
@@ -182,44 +168,8 @@ int32_t HostAudioChannelGroupGetNumChannels(HostAudioChannelGroup* group, int32_
 int32_t HostAudioChannelGroupGetChannel(HostAudioChannelGroup* group, int32_t index,
                                         HostAudioChannel* channel);
 int32_t HostAudioChannelGroupSetVolume(HostAudioChannelGroup* group, float volume);
-int32_t HostAudioChannelGroupGetVolume(HostAudioChannelGroup* group, float* volume);
-int32_t HostAudioChannelGroupGetName(HostAudioChannelGroup* group, char* name, int32_t nameSize);
 int32_t HostAudioChannelGroupRelease(HostAudioChannelGroup* group);
 
-// ---- Headless control ----
-
-// Moves virtual time on for every system; the next update plays it.
+// Moves virtual time on for every system; the next update plays it (the
+// sound system's frame update calls it with the frame's milliseconds).
 void HostAudioAdvanceTime(uint32_t milliseconds);
-
-// Operations whose next call can be made to fail.
-enum HostAudioOperation : uint32_t {
-    HOST_AUDIO_OP_MEMORY_INITIALIZE,
-    HOST_AUDIO_OP_SYSTEM_CREATE,
-    HOST_AUDIO_OP_SYSTEM_INIT,
-    HOST_AUDIO_OP_CREATE_SOUND,
-    HOST_AUDIO_OP_PLAY_SOUND,
-    HOST_AUDIO_OP_CREATE_CHANNEL_GROUP,
-    HOST_AUDIO_OP_COUNT
-};
-// The next call of the operation returns error (0 cancels).
-void HostAudioFailNext(HostAudioOperation operation, int32_t error);
-
-// One recorded create.
-struct HostAudioCreateRecord {
-    HostString name; // UTF-8 file name; empty for memory data
-    uint32_t mode;
-    bool hadInfo;
-    uint32_t length;     // from the info, else 0
-    uint32_t fileOffset; // from the info, else 0
-    int32_t result;
-};
-const HostVector<HostAudioCreateRecord>& HostAudioCreateLog();
-
-// The pool the kit was last given (null, 0 for its own allocator), and the
-// number of live systems.
-void HostAudioGetPool(void** pool, uint32_t* size);
-int32_t HostAudioLiveSystemCount();
-
-// Releases every system, forgets the pool, the statistics, the log and the
-// injected failures, and sets virtual time aside. For tests.
-void HostAudioReset();

@@ -1,4 +1,5 @@
-#include "engine/host/host_child.h"
+#include "engine/host/host_child_fake.h"
+#include "engine/host/host_desktop_fake.h"
 
 #include <algorithm>
 #include <cstring>

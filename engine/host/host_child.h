@@ -4,8 +4,8 @@
 // nothing goes through a shell, and the child inherits only the standard
 // streams. The headless host starts nothing: it records each request and
 // keeps a table of fake processes that tests drive (ready for input, window
-// shown, ended). A start succeeds only for a program path a test has
-// registered as existing.
+// shown, ended; host_child_fake.h). A start succeeds only for a program path
+// a test has registered as existing.
 //
 // Libraries are loaded by absolute path only (a bare name is refused: no
 // search path is ever used). The headless host answers from a registry of
@@ -48,38 +48,6 @@ bool HostProcessIsRunning(uint32_t processId);
 // such process.
 int32_t HostProcessWaitReady(uint32_t processId, uint32_t timeoutMs);
 
-// Yields the processor once (a sleep of 0 ms). The headless host counts the
-// calls and runs the installed yield hook, through which a test can let a
-// fake child move on.
-void HostProcessYield();
-using HostProcessYieldHook = void (*)(void* user);
-void HostProcessSetYieldHook(HostProcessYieldHook hook, void* user);
-uint32_t HostProcessYieldCount();
-
-// ---- Fake processes (headless host) -------------------------------------
-
-// Lets a program path start (or no longer start).
-void HostProcessRegisterProgram(const std::string& program);
-// Makes the next start fail once.
-void HostProcessFailNextStart();
-// Every start request, oldest first, as the host keeps it.
-struct HostProcessStartRecord {
-    HostString program;
-    HostVector<HostString> args;
-    uint32_t flags;
-    HostRect placement;
-};
-const HostVector<HostProcessStartRecord>& HostProcessStartLog();
-// Waits the child answers: ready at once (default) or timing out.
-void HostProcessSetReady(uint32_t processId, bool ready);
-// Gives a running child a top-level window on the desktop (visible unless
-// the child was started hidden); returns the window handle or 0.
-HostWindow HostProcessFakeShowWindow(uint32_t processId, const HostRect& rect);
-// Ends a child: it stops running and its windows go.
-void HostProcessFakeExit(uint32_t processId);
-// Forgets every fake process, program, log and hook.
-void HostProcessReset();
-
 // ---- Libraries ---------------------------------------------------------
 
 using HostLibrary = uint64_t;
@@ -99,19 +67,6 @@ HostSymbol HostLibrarySymbol(HostLibrary library, const char* name);
 // Drops one reference. 0, or -1 for a handle that is not loaded (or an
 // injected failure).
 int32_t HostLibraryFree(HostLibrary library);
-
-// Registers an in-process fake library under an absolute path (replacing
-// an earlier one); the entry table must outlive its registration.
-void HostLibraryRegister(const std::string& absolutePath, const HostLibraryEntry* entries,
-                         size_t count);
-void HostLibraryUnregister(const std::string& absolutePath);
-// Makes the next free fail once.
-void HostLibraryFailNextFree();
-// Loads that are still held, over all libraries.
-int32_t HostLibraryLoadedCount();
-// Every path asked for, oldest first, whether it loaded or not.
-const HostVector<HostString>& HostLibraryLoadLog();
-void HostLibraryReset();
 
 template <typename Function> Function HostSymbolAs(HostSymbol symbol) {
     return reinterpret_cast<Function>(symbol);

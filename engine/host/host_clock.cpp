@@ -1,4 +1,4 @@
-#include "engine/host/host_clock.h"
+#include "engine/host/host_clock_fake.h"
 
 #include <atomic>
 #include <mutex>

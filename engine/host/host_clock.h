@@ -2,10 +2,10 @@
 //
 // The headless clock is a counter of microseconds that moves only when told:
 // a test or the headless run steps it by hand, or sets an amount by which
-// every read advances it (so a loop that waits for time to pass ends). Sleep
-// advances the clock by the time asked for and yields the processor. The
-// calendar is a settable start date plus the time the clock has run; it is
-// the local calendar, without time zone or daylight saving.
+// every read advances it, so a loop that waits for time to pass ends
+// (host_clock_fake.h). Sleep advances the clock by the time asked for and
+// yields the processor. The calendar is a settable start date plus the time the clock has run; it
+// is the local calendar, without time zone or daylight saving.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,6 @@
 // The high-resolution counter and its frequency (ticks a second).
 uint64_t HostClockCounter();
 uint64_t HostClockFrequency();
-
-// Moves the clock forward by hand.
-void HostClockAdvanceMicroseconds(uint64_t microseconds);
-
-// Every counter read first advances the clock by this much (0 = off, the
-// default).
-void HostClockSetAutoAdvance(uint64_t microsecondsPerRead);
-
-// Back to 0 with auto-advance off and the default start date.
-void HostClockReset();
 
 // Sleeps (headless: advances the clock by the time and yields).
 void HostSleep(uint32_t milliseconds);
@@ -39,9 +29,6 @@ struct HostDateTime {
     uint16_t milliseconds;
 };
 
-// The calendar at the clock's current time.
-HostDateTime HostClockLocalTime();
-
 // Calendar seconds: seconds since 1 January 1970, 00:00:00 of the calendar.
 int64_t HostClockCalendarSeconds(); // at the clock's current time
 // The date of calendar seconds (milliseconds 0), with the day of the year
@@ -53,7 +40,3 @@ bool HostCalendarDate(int64_t seconds, HostDateTime* out, int32_t* dayOfYear);
 // of the month before, and so on).
 int64_t HostCalendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
                             int64_t second);
-
-// The date and time at clock 0 (default: 1 January 2007, 09:00:00). The day
-// of the week is computed; invalid dates are refused with -1.
-int32_t HostClockSetStartDate(const HostDateTime& start);

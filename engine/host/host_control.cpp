@@ -1,3 +1,4 @@
+#include "engine/host/host_control_fake.h"
 #include "engine/host/host_control_local.h"
 
 #include <algorithm>

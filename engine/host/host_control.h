@@ -15,8 +15,8 @@
 //
 // Headless: host windows are records kept here (a window service can take
 // them over through HostControlSetWindowBackend), and the controls are
-// recording fakes (host_control_fakes.h). Tests can make window or control
-// creation fail.
+// recording fakes; tests can make window or control creation fail
+// (host_control_fake.h).
 #pragma once
 
 #include "engine/host/host_allocator.h"
@@ -94,16 +94,6 @@ int32_t HostControlShowWindow(uint64_t window, bool show);
 int32_t HostControlSetWindowPos(uint64_t window, int32_t x, int32_t y, int32_t width,
                                 int32_t height, uint32_t flags);
 
-struct HostControlWindowInfo {
-    uint64_t parent;
-    int32_t x, y, width, height;
-    uint32_t style;
-    bool visible;
-    int32_t repaints; // number of repaints asked for
-};
-// False when the window is unknown (or belongs to an installed backend).
-bool HostControlGetWindowInfo(uint64_t window, HostControlWindowInfo* info);
-
 // A window service takes the host windows over by installing these (null
 // restores the records kept here). Each function returns what the matching
 // HostControl function above returns.
@@ -123,7 +113,6 @@ void HostControlSetWindowBackend(const HostControlWindowBackend* backend);
 int32_t HostControlCreate(uint64_t window, const char* classId, HostControl** control);
 // The control a host window holds, or null.
 HostControl* HostControlFromWindow(uint64_t window);
-const char* HostControlClassId(const HostControl* control); // null for an unknown control
 
 // Puts a property by name on an interface of the control (null: the control's
 // own dispatch interface). The value must be an integer or a text.
@@ -141,19 +130,7 @@ int32_t HostControlConnect(HostControl* control, const char* eventIid, HostContr
                            void* context, uint32_t* cookie);
 int32_t HostControlDisconnect(HostControl* control, const char* eventIid, uint32_t cookie);
 
-// Queues an event of the control on one of its event interfaces.
-int32_t HostControlQueueEvent(HostControl* control, const char* eventIid, int32_t dispid,
-                              std::vector<HostControlValue> args);
 // Delivers queued events, including those queued while delivering, to the
 // sinks connected at delivery time. Returns the number of events taken from
 // the queue, or HOST_CONTROL_E_WRONG_THREAD off the main thread.
 int32_t HostControlPumpEvents();
-int32_t HostControlPendingEvents();
-
-// Failure injection: the next count host windows / controls fail to be made.
-void HostControlFailWindows(int32_t count);
-void HostControlFailControls(int32_t count);
-
-// Forgets every window, control, queued event, injected failure and backend,
-// and stops the container (tests).
-void HostControlReset();

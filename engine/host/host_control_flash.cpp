@@ -1,4 +1,5 @@
 // The headless Flash player: records, fires events, plays scripted movies.
+#include "engine/host/host_control_fake.h"
 #include "engine/host/host_control_local.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Inside the control host: how a fake control class is described.
 #pragma once
 
-#include "engine/host/host_control_fakes.h"
+#include "engine/host/host_control_fake.h"
 
 #include <memory>
 

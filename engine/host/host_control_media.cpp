@@ -1,5 +1,6 @@
 // The headless media player: records properties, settings and calls, and
 // keeps a play state that it reports through play-state events.
+#include "engine/host/host_control_fake.h"
 #include "engine/host/host_control_local.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/host/host_cursor.h"
+#include "engine/host/host_cursor_fake.h"
 
 #include "engine/host/host_allocator.h"
 

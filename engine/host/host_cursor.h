@@ -4,8 +4,9 @@
 //
 // The program's resources are an embedded table of (type, name, bytes); the
 // headless host starts with an empty table that the program or a test
-// fills. An animated cursor is made from the bytes of a RIFF "ACON" file,
-// which are checked chunk by chunk: a header ("anih") and at least one frame
+// fills (tests inspect the cursors through host_cursor_fake.h). An animated cursor is made from the
+// bytes of a RIFF "ACON" file, which are checked chunk by chunk: a header ("anih") and at least one
+// frame
 // ("icon" inside a "LIST"/"fram") must be present and inside the data.
 // Cursor handles are opaque; 0 is none.
 #pragma once
@@ -34,7 +35,6 @@ void HostResourceAdd(const std::string& type, const std::string& name, const voi
 // The resource's bytes, or false when there is none.
 bool HostResourceFind(const std::string& type, const std::string& name,
                       std::vector<uint8_t>* bytes);
-void HostResourceClear();
 
 // A cursor from a resource of type "CURSOR" with that name; 0 when none.
 HostCursor HostCursorLoadResource(const std::string& name);
@@ -45,17 +45,11 @@ HostCursor HostCursorCreateAnimated(const void* bytes, size_t size, uint32_t ver
 // file), shown in turn for the display rate (in 1/60 s) each.
 std::vector<uint8_t> HostCursorWriteAnimated(const std::vector<std::vector<uint8_t>>& frames,
                                              uint32_t displayRate);
-// The number of frames of an animated cursor (0 for other cursors).
-int32_t HostCursorFrameCount(HostCursor cursor);
 
 // Makes the cursor the one shown over the program's windows (recorded).
 void HostCursorSetCurrent(HostCursor cursor);
-HostCursor HostCursorGetCurrent();
 
 // Raises (show) or lowers (hide) the display counter and returns the new
 // value; the cursor is shown while the counter is 0 or more.
 int32_t HostCursorShow(bool show);
 int32_t HostCursorDisplayCount();
-
-// Resets the cursors made, the current cursor and the counter (0).
-void HostCursorReset();

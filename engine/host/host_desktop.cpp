@@ -1,4 +1,4 @@
-#include "engine/host/host_desktop.h"
+#include "engine/host/host_desktop_fake.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // The headless desktop is a table that tests (and the host's window service)
 // fill: each window has an owning process, an optional parent or owner, a
 // screen rectangle (client area equal to the window), and visible and
-// minimised flags. Every show, hide and front request is recorded. Window
-// handles are opaque; 0 is none.
+// minimised flags. Every show, hide and front request is recorded
+// (host_desktop_fake.h). Window handles are opaque; 0 is none.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,7 @@ struct HostDesktopWindow {
     bool minimised;
 };
 
-// Requests the desktop records, oldest first.
+// What a show request asks for.
 enum HostDesktopAction : int32_t {
     HOST_DESKTOP_HIDE = 0,
     HOST_DESKTOP_SHOW = 1,    // show in its default state
@@ -36,24 +36,9 @@ enum HostDesktopAction : int32_t {
     HOST_DESKTOP_FRONT = 4, // brought to the foreground
 };
 
-struct HostDesktopRecord {
-    HostWindow window;
-    HostDesktopAction action;
-};
-
-// Adds a window (its handle must be new and not 0). Returns false otherwise.
-bool HostDesktopAddWindow(const HostDesktopWindow& window);
-// Removes a window; the foreground becomes 0 when it was in front.
-void HostDesktopRemoveWindow(HostWindow window);
-// Removes every window of a process (the process has ended).
-void HostDesktopRemoveProcessWindows(uint32_t processId);
-// Forgets every window, the log and the cursor position.
-void HostDesktopReset();
-
 // The window's record, or null when there is no such window.
 const HostDesktopWindow* HostDesktopFind(HostWindow window);
 bool HostDesktopGetRect(HostWindow window, HostRect* rect);
-void HostDesktopSetRect(HostWindow window, const HostRect& rect);
 bool HostDesktopIsVisible(HostWindow window);
 
 // Shows, hides, restores or minimises; false for an unknown window. A hidden
@@ -75,11 +60,3 @@ HostWindow HostDesktopWindowFromPoint(int32_t x, int32_t y);
 // The system cursor's position in screen coordinates. Setting it is recorded.
 void HostDesktopGetCursorPos(int32_t* x, int32_t* y);
 void HostDesktopSetCursorPos(int32_t x, int32_t y);
-// Told whenever the foreground window changes (the window service turns it
-// into activation messages); kept across HostDesktopReset. Null removes it.
-using HostDesktopForegroundListener = void (*)(HostWindow previous, HostWindow current);
-void HostDesktopSetForegroundListener(HostDesktopForegroundListener listener);
-
-const HostVector<HostDesktopRecord>& HostDesktopLog();
-const HostVector<std::pair<int32_t, int32_t>>& HostDesktopCursorMoves();
-void HostDesktopClearLog();

@@ -1,4 +1,4 @@
-#include "engine/host/host_font.h"
+#include "engine/host/host_font_fake.h"
 
 #include "engine/host/host_allocator.h"
 

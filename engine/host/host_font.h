@@ -2,28 +2,15 @@
 // height and style and lives until it is deleted.
 //
 // The headless host keeps the live fonts in a table with what each was made
-// from, and a test can make creation fail. Handles are opaque; 0 is none.
+// from, and a test can make creation fail
+// (host_font_fake.h). Handles are opaque; 0 is none.
 #pragma once
 
 #include <cstdint>
 
 using HostFont = uint64_t;
 
-struct HostFontInfo {
-    int32_t width;
-    int32_t height;
-    uint32_t style;
-};
-
 // A new font, or 0 when the host refuses.
 HostFont HostFontCreate(int32_t width, int32_t height, uint32_t style);
 // False for a font that is not live (deleted already, or never made).
 bool HostFontDelete(HostFont font);
-// What a live font was made from; false when it is not live.
-bool HostFontGetInfo(HostFont font, HostFontInfo* out);
-uint32_t HostFontLiveCount();
-
-// Tests: every creation fails while set.
-void HostFontSetRefuse(bool refuse);
-// Forgets every font and clears the refusal.
-void HostFontReset();

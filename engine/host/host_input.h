@@ -5,8 +5,8 @@
 // The headless host answers from scripts: tests set key states, add fake
 // devices with their objects and queue device states and results ("input
 // lost", "still pending"); every kit call that changes a device is recorded.
-// The kit itself may be missing or fail to open (injected). Device handles
-// are opaque; 0 is none.
+// The kit itself may be missing or fail to open (injected; all of it in
+// host_input_fake.h). Device handles are opaque; 0 is none.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +23,6 @@
 // The key's asynchronous state by virtual-key code (taken modulo 256): bit 15
 // set while the key is down.
 int16_t HostKeyGetAsyncState(uint32_t virtualKey);
-void HostKeySetDown(uint32_t virtualKey, bool down);
-void HostKeyReset();
 
 // ---- Low-level keyboard hook -------------------------------------------
 
@@ -42,11 +40,6 @@ using HostKeyboardHook = uint64_t;
 HostKeyboardHook HostKeyboardHookInstall(HostKeyboardHookProc proc, void* user);
 // 0, or -1 for a hook that is not installed.
 int32_t HostKeyboardHookRemove(HostKeyboardHook hook);
-// Test side: sends a key event through the installed hooks; true when a hook
-// swallowed it (it would not reach any program).
-bool HostKeyboardHookSend(const HostKeyEvent& event);
-void HostKeyboardHookFailNextInstall();
-int32_t HostKeyboardHookCount();
 
 // ---- Device-input kit --------------------------------------------------
 
@@ -159,7 +152,6 @@ using HostInputDevice = uint64_t;
 bool HostInputKitAvailable();
 int32_t HostInputOpen(uint32_t version, uint64_t instance);
 void HostInputClose();
-bool HostInputIsOpen();
 
 // Calls back for each device of the classes (attached ones only when
 // asked); the callback returns false to stop.
@@ -187,43 +179,3 @@ int32_t HostInputPoll(HostInputDevice device);
 // HOST_INPUT_OK, HOST_INPUT_NOT_ACQUIRED, HOST_INPUT_INPUT_LOST (the device is
 // no longer acquired), HOST_INPUT_PENDING, HOST_INPUT_BAD_FORMAT.
 int32_t HostInputGetState(HostInputDevice device, void* buffer, size_t size);
-
-// ---- Fake devices (headless host) ---------------------------------------
-
-struct HostFakeInputDevice {
-    HostInputDeviceType type;
-    HostString name; // kept by the kit, like the rest of the description
-    HostVector<HostInputObject> objects;
-    bool forceFeedback;
-    bool attached;
-};
-
-// What the kit was asked to do with a created device.
-struct HostInputDeviceRecord {
-    uint32_t instance;
-    HostInputFormat format;
-    uint32_t cooperativeLevel;
-    HostWindow window;
-    bool acquired;
-    bool released;
-    uint32_t deadZone;
-    bool autoCentre;
-    HostVector<std::pair<HostInputObject, std::pair<int32_t, int32_t>>> ranges;
-    uint32_t acquireCount;
-};
-
-void HostInputSetKitMissing(bool missing);
-void HostInputSetOpenResult(int32_t result);                    // HOST_INPUT_OK by default
-uint32_t HostInputAddDevice(const HostFakeInputDevice& device); // the instance
-void HostInputFailCreate(uint32_t instance);
-// Queues readings; a device with nothing queued reads zero motion and its
-// last buttons. A result other than HOST_INPUT_OK is answered once, in turn.
-void HostInputQueueMouse(uint32_t instance, const HostMouseState& state);
-void HostInputQueueJoystick(uint32_t instance, const HostJoystickState& state);
-void HostInputQueueKeyboard(uint32_t instance, const uint8_t keys[256]);
-void HostInputQueueResult(uint32_t instance, int32_t result);
-// The record of the device created from an instance, or null.
-const HostInputDeviceRecord* HostInputDeviceLog(uint32_t instance);
-uint32_t HostInputOpenVersion();
-int32_t HostInputCreatedCount(); // devices created and not released
-void HostInputReset();

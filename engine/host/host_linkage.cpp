@@ -1,6 +1,6 @@
-#include "engine/host/host_linkage.h"
+#include "engine/host/host_linkage_fake.h"
 
-#include "engine/host/host_child.h"
+#include "engine/host/host_child_fake.h"
 
 namespace {
 bool g_registered = false;

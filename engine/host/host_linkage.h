@@ -2,7 +2,7 @@
 // learning-game launcher pass messages.
 //
 // The project's own stand-in is an in-process library: HostLinkageInstall
-// registers it, with its four entry points, in the host's library registry
+// (host_linkage_fake.h) registers it, with its four entry points, in the host's library registry
 // under a folder's "R0Linkage.dll", from where the game loads it. One
 // application registers with a window, a message callback and a property
 // list; the launcher's side is played by tests (or a headless run), which
@@ -43,25 +43,3 @@ using HostLinkagePostProc = int32_t (*)(int32_t toLauncher, int32_t message, con
 // handles none.
 using HostLinkageProcessProc = int32_t (*)(uint64_t window, uint32_t message, uint64_t wParam,
                                            int64_t lParam);
-
-// Registers the stand-in as folder + "/R0Linkage.dll" (with or without the
-// unregister entry point) and clears its state. Returns the library's path.
-std::string HostLinkageInstall(const std::string& folder, bool withUnregister = true);
-
-struct HostLinkagePost {
-    int32_t toLauncher;
-    int32_t message;
-    HostString text;
-};
-
-// The launcher's side.
-bool HostLinkageIsRegistered();
-int32_t HostLinkageRegisteredId();
-uint64_t HostLinkageRegisteredWindow();
-const HostString& HostLinkageRegisteredData();
-// Calls the registered callback; -1 when nothing is registered.
-int32_t HostLinkageDeliver(int32_t type, int32_t message, const std::string& content);
-const HostVector<HostLinkagePost>& HostLinkagePosts();
-// Makes the next registration answer this result once (e.g. 2: refused).
-void HostLinkageFailNextRegister(int32_t result);
-void HostLinkageReset();

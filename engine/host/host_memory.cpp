@@ -1,4 +1,4 @@
-#include "engine/host/host_memory.h"
+#include "engine/host/host_memory_fake.h"
 
 #include <atomic>
 #include <mutex>

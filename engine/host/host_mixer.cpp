@@ -1,5 +1,5 @@
 // The headless system mixer.
-#include "engine/host/host_mixer.h"
+#include "engine/host/host_mixer_fake.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,8 @@
 // of a selector.
 //
 // The headless mixer starts with no devices; tests build devices, lines and
-// controls, make single controls fail, and read the log of values written.
+// controls, make single controls fail, and read the log of values written
+// (host_mixer_fake.h).
 #pragma once
 
 #include "engine/host/host_allocator.h"
@@ -61,21 +62,3 @@ int32_t HostMixerGetControl(uint32_t device, uint32_t line, uint32_t type, uint3
 int32_t HostMixerGetValues(uint32_t device, uint32_t control, uint32_t* values, uint32_t count);
 int32_t HostMixerSetValues(uint32_t device, uint32_t control, const uint32_t* values,
                            uint32_t count);
-
-// ---- Headless control ----
-
-// Forgets every device and the write log.
-void HostMixerReset();
-uint32_t HostMixerAddDevice();
-// A destination line with parent HOST_MIXER_NONE, else a source of that destination.
-uint32_t HostMixerAddLine(uint32_t device, uint32_t parent, uint32_t kind, const char* name);
-uint32_t HostMixerAddControl(uint32_t device, uint32_t line, uint32_t type, uint32_t valueCount,
-                             uint32_t initialValue);
-void HostMixerFailControl(uint32_t device, uint32_t control, bool failGet, bool failSet);
-
-struct HostMixerWrite {
-    uint32_t device;
-    uint32_t control;
-    HostVector<uint32_t> values;
-};
-const HostVector<HostMixerWrite>& HostMixerWriteLog();

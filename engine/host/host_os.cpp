@@ -1,4 +1,4 @@
-#include "engine/host/host_os.h"
+#include "engine/host/host_os_fake.h"
 
 #include <mutex>
 

@@ -1,7 +1,8 @@
 // Operating-system identity.
 //
 // The host reports the NT family (version 5.1). A test may report another
-// family to reach the engine's paths for older systems.
+// family to reach the engine's paths for older systems
+// (host_os_fake.h).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,3 @@ struct HostOsVersion {
 
 // 0 and the version, or -1 when the version cannot be read.
 int32_t HostOsGetVersion(HostOsVersion* out);
-
-// Test controls: the version reported (null = unreadable), and back to the
-// default.
-void HostOsSetVersion(const HostOsVersion* version);
-void HostOsReset();

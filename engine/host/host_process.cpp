@@ -1,4 +1,4 @@
-#include "engine/host/host_process.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/host/host_text.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "engine/host/host_settings.h"
+#include "engine/host/host_settings_fake.h"
 
 namespace {
 const int32_t kDefaults[HOST_SETTING_COUNT] = {1, 0, 1, 1};

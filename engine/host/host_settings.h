@@ -3,7 +3,7 @@
 //
 // The headless host keeps the values in memory (screen saver and both power
 // savings active, no screen saver running), records every change, and lets a
-// test make the get or the set of any value fail.
+// test make the get or the set of any value fail (host_settings_fake.h).
 #pragma once
 
 #include "engine/host/host_allocator.h"
@@ -24,15 +24,3 @@ int32_t HostSettingsGet(uint32_t setting, int32_t* value);
 
 // 0, or -1 when the system refused (the value is unchanged).
 int32_t HostSettingsSet(uint32_t setting, int32_t value);
-
-struct HostSettingsChange {
-    uint32_t setting;
-    int32_t value;
-};
-
-// Successful sets, oldest first.
-const HostVector<HostSettingsChange>& HostSettingsLog();
-
-// Test controls.
-void HostSettingsSetFailure(uint32_t setting, bool failGet, bool failSet);
-void HostSettingsReset(); // default values, no failures, empty log

@@ -1,4 +1,4 @@
-#include "engine/host/host_text.h"
+#include "engine/host/host_text_fake.h"
 
 #include <atomic>
 

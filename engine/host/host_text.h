@@ -32,9 +32,9 @@ char16_t HostTextLowerWide(char16_t unit);
 
 // Whether the service is usable (true unless a test turned it off).
 bool HostTextIsAvailable();
-void HostTextSetAvailable(bool available);
 
 // UTF-8 copies of NUL-terminated ANSI or UTF-16 text (for host records); null
-// gives an empty text. These work whatever HostTextSetAvailable says.
+// gives an empty text. These work even when a test has made the service
+// unavailable.
 std::string HostTextUtf8FromAnsi(const char* text);
 std::string HostTextUtf8FromWide(const char16_t* text);

@@ -2,11 +2,12 @@
 //
 // A thread is created suspended and starts running its procedure on
 // HostThreadResume. Stopping is cooperative: HostThreadRequestStop raises a
-// flag the procedure reads with HostThreadStopRequested, and HostThreadJoin
+// flag the procedure reads with HostThreadStopRequested, and HostThreadClose
 // waits for the end. No thread is ever killed.
 //
 // Thread-local slots hold one pointer per thread (null until set). A test can
-// make thread creation, slot allocation or slot setting fail.
+// make thread creation, slot allocation or slot setting fail
+// (host_thread_fake.h).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,6 @@ HostThread* HostThreadCreate(HostThreadProc procedure, void* parameter);
 // Records the priority (-2 lowest ... 2 highest; the headless host runs all
 // threads alike). 0, or -1 for a null thread.
 int32_t HostThreadSetPriority(HostThread* thread, int32_t priority);
-int32_t HostThreadGetPriority(const HostThread* thread);
 
 // Starts a suspended thread. 0, or -1 when it was started already.
 int32_t HostThreadResume(HostThread* thread);
@@ -37,22 +37,11 @@ void HostThreadRequestStop(HostThread* thread);
 // not create, such as the main thread).
 bool HostThreadStopRequested();
 
-// Waits until the procedure has returned (a suspended thread is started
-// first, sees the stop request and ends at once) and gives its result.
-// 0, or -1 for a null thread.
-int32_t HostThreadJoin(HostThread* thread, uint32_t* result);
-
 // Joins when needed and frees the record.
 void HostThreadClose(HostThread* thread);
 
 // Thread-local slots.
 constexpr uint32_t HOST_TLS_SLOTS = 64;
-int32_t HostTlsAlloc(uint32_t* slot); // 0, or -1 when none is free
-void HostTlsFree(uint32_t slot);
+int32_t HostTlsAlloc(uint32_t* slot);                // 0, or -1 when none is free
 int32_t HostTlsSetValue(uint32_t slot, void* value); // 0, or -1 (bad slot, refused)
 void* HostTlsGetValue(uint32_t slot);                // null for a bad slot
-
-// Failure injection for tests.
-void HostThreadSetCreateRefused(bool refused);
-void HostTlsSetAllocRefused(bool refused);
-void HostTlsSetSetRefused(bool refused);

@@ -1,9 +1,10 @@
 #include "engine/host/host_window.h"
 
 #include "engine/host/host_child.h"
-#include "engine/host/host_clock.h"
+#include "engine/host/host_clock_fake.h"
 
 #include "engine/host/host_allocator.h"
+#include "engine/host/host_desktop_fake.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "apps/meadowplay_demo.h"
-#include "engine/host/host_process.h"
+#include "apps/r0_headless.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_memory.h"
@@ -15,13 +16,9 @@
 
 namespace {
 
-// The game program run in this process on freshly written demo content.
-class MeadowplayDemoTest : public ::testing::Test {
+// A program run headless in this process with a temporary content folder.
+class HeadlessRunTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string failed;
-        ASSERT_TRUE(DemoContentWrite(tree.Path(), &failed)) << failed;
-    }
     void TearDown() override {
         EngineSetApplication(nullptr);
         HostProcessSetProgramPath(nullptr);
@@ -31,6 +28,32 @@ class MeadowplayDemoTest : public ::testing::Test {
         R0LocationsReset();
         R0MemSetCurrentHeap(0);
         RsResourceManager::Reset(); // the level records are numbered again
+    }
+
+    TempTree tree;
+};
+
+TEST_F(HeadlessRunTest, RunsTheFramesAskedForAndRefusesABadCommandLine) {
+    std::string folder = tree.Path();
+    char program[] = "meadowplay", headless[] = "--headless", framesKey[] = "--frames",
+         frames[] = "2", contentKey[] = "--content";
+    char* good[] = {program, headless, framesKey, frames, contentKey, folder.data()};
+    EXPECT_EQ(R0RunHeadless(6, good, "meadowplay", nullptr), 0);
+    EXPECT_EQ(HostProcessFramesCounted(), 2u);
+    std::string missing = tree.At("none");
+    char* noContent[] = {program, contentKey, missing.data()};
+    EXPECT_EQ(R0RunHeadless(3, noContent, "meadowplay", nullptr), 2);
+    char zero[] = "0";
+    char* badFrames[] = {program, framesKey, zero};
+    EXPECT_EQ(R0RunHeadless(3, badFrames, "meadowplay", nullptr), 2);
+}
+
+// The game program run in this process on freshly written demo content.
+class MeadowplayDemoTest : public HeadlessRunTest {
+  protected:
+    void SetUp() override {
+        std::string failed;
+        ASSERT_TRUE(DemoContentWrite(tree.Path(), &failed)) << failed;
     }
 
     int32_t Run(std::vector<std::string> args) {
@@ -49,8 +72,6 @@ class MeadowplayDemoTest : public ::testing::Test {
                 return i;
         return -1;
     }
-
-    TempTree tree;
 };
 
 const std::string kTune = "channel 0  sound 0x01A00000  ";

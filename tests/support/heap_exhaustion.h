@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/host/host_allocator.h"
-#include "engine/host/host_memory.h"
+#include "engine/host/host_memory_fake.h"
 #include "engine/platform/r0_memory.h"
 
 #include <vector>

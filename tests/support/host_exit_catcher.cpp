@@ -1,6 +1,6 @@
 #include "tests/support/host_exit_catcher.h"
 
-#include "engine/host/host_process.h"
+#include "engine/host/host_process_fake.h"
 
 namespace {
 struct HostExitThrown {

@@ -1,6 +1,6 @@
 #include "tests/support/location_sandbox.h"
 
-#include "engine/host/host_process.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/util/fl_dir.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_string.h"

@@ -1,4 +1,4 @@
-#include "engine/host/host_audio.h"
+#include "engine/host/host_audio_fake.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/wave_writer.h"
 

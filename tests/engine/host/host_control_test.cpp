@@ -1,4 +1,4 @@
-#include "engine/host/host_control_fakes.h"
+#include "engine/host/host_control_fake.h"
 
 #include <gtest/gtest.h>
 

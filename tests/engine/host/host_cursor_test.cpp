@@ -1,4 +1,4 @@
-#include "engine/host/host_cursor.h"
+#include "engine/host/host_cursor_fake.h"
 #include "tests/support/acon_writer.h"
 
 #include <gtest/gtest.h>

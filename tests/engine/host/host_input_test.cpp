@@ -1,4 +1,4 @@
-#include "engine/host/host_input.h"
+#include "engine/host/host_input_fake.h"
 
 #include <gtest/gtest.h>
 

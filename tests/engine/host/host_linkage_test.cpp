@@ -1,5 +1,5 @@
-#include "engine/host/host_child.h"
-#include "engine/host/host_linkage.h"
+#include "engine/host/host_child_fake.h"
+#include "engine/host/host_linkage_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/host/host_mixer.h"
+#include "engine/host/host_mixer_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/host/host_print.h"
+#include "engine/host/host_print_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/host/host_process.h"
+#include "engine/host/host_process_fake.h"
 #include "tests/support/host_exit_catcher.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/host/host_os.h"
-#include "engine/host/host_settings.h"
+#include "engine/host/host_os_fake.h"
+#include "engine/host/host_settings_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/host/host_thread.h"
+#include "engine/host/host_thread_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/host/host_clock.h"
+#include "engine/host/host_clock_fake.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/ev_event_queue.h"
 #include "engine/platform/r0_clock.h"

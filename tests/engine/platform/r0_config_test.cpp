@@ -1,5 +1,5 @@
 #include "engine/host/host_ini.h"
-#include "engine/host/host_process.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_system.h"

@@ -1,3 +1,4 @@
+#include "engine/host/host_cursor_fake.h"
 #include "engine/host/host_window.h"
 #include "engine/platform/r0_cursor.h"
 #include "engine/platform/r0_system.h"

@@ -1,5 +1,5 @@
-#include "engine/host/host_clock.h"
-#include "engine/host/host_process.h"
+#include "engine/host/host_clock_fake.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/platform/r0_date.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/host/host_memory.h"
-#include "engine/host/host_process.h"
+#include "engine/host/host_memory_fake.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_thread.h"
 #include "tests/support/host_exit_catcher.h"

@@ -1,5 +1,5 @@
-#include "engine/host/host_os.h"
-#include "engine/host/host_print.h"
+#include "engine/host/host_os_fake.h"
+#include "engine/host/host_print_fake.h"
 #include "engine/platform/r0_print.h"
 #include "engine/util/ut_debug.h"
 

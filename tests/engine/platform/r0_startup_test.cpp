@@ -1,14 +1,13 @@
 #include "engine/graphics/r0_material.h"
-#include "engine/host/host_child.h"
-#include "engine/host/host_os.h"
-#include "engine/host/host_process.h"
-#include "engine/host/host_settings.h"
-#include "engine/host/host_thread.h"
+#include "engine/host/host_child_fake.h"
+#include "engine/host/host_os_fake.h"
+#include "engine/host/host_process_fake.h"
+#include "engine/host/host_settings_fake.h"
+#include "engine/host/host_thread_fake.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_graphics_glue.h"
-#include "engine/platform/r0_headless.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/r0_system.h"
@@ -227,21 +226,6 @@ TEST_F(StartupTest, OsTypes) {
     EXPECT_EQ(R0GetOSType(), R0_OS_WINNT);
     EXPECT_EQ(R0GetOSVersionCode(), 2u);
     EXPECT_EQ(R0InitMultiByte(), 1);
-}
-
-TEST_F(StartupTest, HeadlessRunFromTheCommandLine) {
-    std::string folder = tree.Path();
-    char program[] = "meadowplay", headless[] = "--headless", framesKey[] = "--frames",
-         frames[] = "2", contentKey[] = "--content";
-    char* good[] = {program, headless, framesKey, frames, contentKey, folder.data()};
-    EXPECT_EQ(R0RunHeadless(6, good, "meadowplay", nullptr), 0);
-    EXPECT_EQ(HostProcessFramesCounted(), 2u);
-    std::string missing = tree.At("none");
-    char* noContent[] = {program, contentKey, missing.data()};
-    EXPECT_EQ(R0RunHeadless(3, noContent, "meadowplay", nullptr), 2);
-    char zero[] = "0";
-    char* badFrames[] = {program, framesKey, zero};
-    EXPECT_EQ(R0RunHeadless(3, badFrames, "meadowplay", nullptr), 2);
 }
 
 namespace {

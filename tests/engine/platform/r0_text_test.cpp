@@ -1,6 +1,6 @@
 #include "engine/platform/r0_text.h"
 
-#include "engine/host/host_text.h"
+#include "engine/host/host_text_fake.h"
 
 #include <gtest/gtest.h>
 

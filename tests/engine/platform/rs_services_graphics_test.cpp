@@ -1,5 +1,5 @@
 #include "engine/graphics/gr_standins.h"
-#include "engine/host/host_font.h"
+#include "engine/host/host_font_fake.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"

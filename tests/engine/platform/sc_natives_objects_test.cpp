@@ -1,8 +1,8 @@
 // The natives of scene objects, collision, render channels, interface items
 // and screens, against the services they call.
 #include "engine/graphics/gr_standins.h"
-#include "engine/host/host_audio.h"
-#include "engine/host/host_mixer.h"
+#include "engine/host/host_audio_fake.h"
+#include "engine/host/host_mixer_fake.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"

@@ -1,5 +1,5 @@
-#include "engine/host/host_audio.h"
-#include "engine/host/host_mixer.h"
+#include "engine/host/host_audio_fake.h"
+#include "engine/host/host_mixer_fake.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/sn_sound_manager.h"

@@ -1,3 +1,4 @@
+#include "engine/host/host_process_fake.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_char.h"
 #include "engine/render/pr_entity.h"

@@ -1,6 +1,7 @@
 #include "engine/render/pr_char.h"
 
 #include "engine/graphics/r0_memfile.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_char_library.h"

@@ -1,3 +1,4 @@
+#include "engine/host/host_process_fake.h"
 #include "pr_test_fixture.h"
 #include "tests/support/host_exit_catcher.h"
 #include "tests/support/trace_capture.h"

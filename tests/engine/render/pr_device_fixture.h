@@ -1,6 +1,7 @@
 // Tests that need a device: the layer started in a window of 800 x 600.
 #pragma once
 
+#include "engine/host/host_process_fake.h"
 #include "tests/engine/render/pr_test_fixture.h"
 
 class RenderDeviceTest : public RenderLayerTest {

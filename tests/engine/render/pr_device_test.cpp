@@ -2,9 +2,9 @@
 #include "tests/support/host_exit_catcher.h"
 #include "tests/support/trace_capture.h"
 
-#include "engine/host/host_clock.h"
-#include "engine/host/host_cursor.h"
-#include "engine/host/host_desktop.h"
+#include "engine/host/host_clock_fake.h"
+#include "engine/host/host_cursor_fake.h"
+#include "engine/host/host_desktop_fake.h"
 #include "engine/platform/r0_error.h"
 #include "engine/render/pr_light.h"
 #include "engine/render/pr_shader.h"

@@ -1,4 +1,5 @@
-#include "engine/host/host_desktop.h"
+#include "engine/host/host_desktop_fake.h"
+#include "engine/host/host_input_fake.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_device.h"
 #include "engine/render/pr_input.h"

@@ -1,6 +1,7 @@
 // Shader records, building them, their constants, vertex formats and
 // declarations.
 #include "engine/graphics/r0_material.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/render/pr_shader.h"
 #include "engine/render/pr_texture.h"
 #include "tests/engine/render/pr_device_fixture.h"

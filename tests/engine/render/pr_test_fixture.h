@@ -2,7 +2,7 @@
 // host, a full DirectX install, no handler, switches off.
 #pragma once
 
-#include "engine/host/host_process.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/host/host_render_device.h"
 #include "engine/host/host_render_module.h"
 #include "engine/render/pr_core.h"

@@ -1,6 +1,7 @@
 #include "pr_test_fixture.h"
 #include "tests/support/host_exit_catcher.h"
 
+#include "engine/host/host_process_fake.h"
 #include "engine/render/pr_draw2d.h"
 #include "engine/render/pr_texture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/host/host_process.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_string.h"

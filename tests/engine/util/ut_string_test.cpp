@@ -1,6 +1,6 @@
 #include "engine/util/ut_string.h"
 
-#include "engine/host/host_text.h"
+#include "engine/host/host_text_fake.h"
 
 #include "tests/support/heap_exhaustion.h"
 

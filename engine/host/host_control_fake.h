@@ -1,5 +1,7 @@
-// The headless controls: a Flash player and a media player that record what
-// they are asked and fire the events tests ask for.
+// The control host's test side: the host windows kept by the container, the
+// event queue, failure injection and the reset; and the headless controls, a
+// Flash player and a media player that record what they are asked and fire
+// the events tests ask for.
 //
 // Every control records its accepted property puts and method calls in order.
 // The Flash fake can also play a scripted movie: a list of steps (requests it
@@ -18,6 +20,35 @@
 
 #include <string>
 #include <vector>
+
+// ---- The container ------------------------------------------------------
+
+// A host window kept by the container.
+struct HostControlWindowInfo {
+    uint64_t parent;
+    int32_t x, y, width, height;
+    uint32_t style;
+    bool visible;
+    int32_t repaints; // number of repaints asked for
+};
+// False when the window is unknown (or belongs to an installed backend).
+bool HostControlGetWindowInfo(uint64_t window, HostControlWindowInfo* info);
+
+const char* HostControlClassId(const HostControl* control); // null for an unknown control
+// Queues an event of the control on one of its event interfaces.
+int32_t HostControlQueueEvent(HostControl* control, const char* eventIid, int32_t dispid,
+                              std::vector<HostControlValue> args);
+int32_t HostControlPendingEvents();
+
+// Failure injection: the next count host windows / controls fail to be made.
+void HostControlFailWindows(int32_t count);
+void HostControlFailControls(int32_t count);
+
+// Forgets every window, control, queued event, injected failure and backend,
+// and stops the container.
+void HostControlReset();
+
+// ---- The headless controls --------------------------------------------
 
 // One accepted property put or method call.
 struct HostControlCall {

@@ -1,8 +1,8 @@
-#include "engine/platform/r0_headless.h"
+#include "apps/r0_headless.h"
 
 #include "engine/host/host_file.h"
-#include "engine/host/host_linkage.h"
-#include "engine/host/host_process.h"
+#include "engine/host/host_linkage_fake.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_engine.h"
