@@ -1,5 +1,6 @@
 #include "engine/platform/rs_string_table.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,8 @@ void MakeUsable(RsStoredString& s) {
 
 } // namespace
 
+// A table may lie at any byte of its record (a sound's event track): its
+// header and entries are copied out and back, never read in place.
 int32_t RsStringTablePrepare(void* record, uint32_t bytes) {
     if (!g_registryReady) {
         std::memset(g_slots, 0, sizeof(g_slots));
@@ -37,18 +40,23 @@ int32_t RsStringTablePrepare(void* record, uint32_t bytes) {
     if (record == nullptr || bytes < sizeof(RsStringTableHeader)) {
         return -1;
     }
-    auto* table = static_cast<RsStringTableHeader*>(record);
-    if (table->prepared != 0) {
+    auto* base = static_cast<uint8_t*>(record);
+    RsStringTableHeader table;
+    std::memcpy(&table, base, sizeof table);
+    if (table.prepared != 0) {
         return 1;
     }
-    if (uint64_t(table->count) * sizeof(RsStoredString) > bytes - sizeof(RsStringTableHeader)) {
+    if (uint64_t(table.count) * sizeof(RsStoredString) > bytes - sizeof(RsStringTableHeader)) {
         return -1;
     }
-    RsStoredString* entries = Entries(table);
-    for (uint32_t i = 0; i < table->count; ++i) {
-        MakeUsable(entries[i]);
+    for (uint32_t i = 0; i < table.count; ++i) {
+        uint8_t* at = base + sizeof(RsStringTableHeader) + uint64_t(i) * sizeof(RsStoredString);
+        RsStoredString entry;
+        std::memcpy(&entry, at, sizeof entry);
+        MakeUsable(entry);
+        std::memcpy(at, &entry, sizeof entry);
     }
-    table->prepared = 1;
+    base[offsetof(RsStringTableHeader, prepared)] = 1;
     return 0;
 }
 

@@ -43,8 +43,8 @@ constexpr uint32_t RS_STRING_TABLE_SLOTS = 256;
 // Prepares a table of `bytes` bytes in place: every entry terminated within
 // its characters, its length no longer than them, its pointer word 0. 1 when
 // already prepared, 0 when prepared now, -1 when the entry count does not fit
-// the bytes (the record is left as it was). The first preparation of the
-// program empties the registry.
+// the bytes (the record is left as it was). The record may lie at any byte.
+// The first preparation of the program empties the registry.
 int32_t RsStringTablePrepare(void* record, uint32_t bytes);
 
 // 0, or -1 when the record is not prepared or all slots are taken (the first

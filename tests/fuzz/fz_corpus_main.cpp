@@ -175,6 +175,20 @@ void Sounds() {
     Bytes selfBytes(29, 0);
     std::memcpy(selfBytes.data(), &self, sizeof self);
     Regression("sound_description", "a_track_that_is_its_description", Description(0, selfBytes));
+    // A string table of one entry as the track, one byte past an aligned
+    // address: the table was read in place.
+    Bytes table(8 + 280, 0);
+    table[0] = 11;
+    table[4] = 1;
+    Bytes withTable = TestSoundDescriptionBytes(wave);
+    R0SoundDescription fields;
+    std::memcpy(&fields, withTable.data(), sizeof fields);
+    fields.trackOffset = uint32_t(withTable.size());
+    fields.trackSize = uint32_t(table.size());
+    std::memcpy(withTable.data(), &fields, sizeof fields);
+    withTable.insert(withTable.end(), table.begin(), table.end());
+    Regression("sound_description", "a_string_table_track_at_an_odd_address",
+               Description(1, withTable));
     // A description one byte past an aligned address.
     Regression("sound_description", "a_description_at_an_odd_address",
                Description(1, TestSoundDescriptionBytes(wave)));

@@ -46,6 +46,7 @@ bool Decode(const char* text, size_t length, std::vector<uint8_t>* out) {
 
 int FzIni(const uint8_t* data, size_t size) {
     FzStart();
+    HostIniClearLog(); // the service logs every request
     const std::string path = FzAppFolder() + "/" + FzWriteAppFile("fuzz.ini", data, size);
     std::vector<std::string> sections;
     if (HostIniSectionsA(path.c_str(), &sections) != 0)

@@ -2,6 +2,7 @@
 #include "engine/host/host_mixer_fake.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
+#include "engine/platform/rs_record.h"
 #include "engine/platform/rs_string_table.h"
 #include "engine/util/ut_debug.h"
 #include "tests/support/location_sandbox.h"
@@ -248,24 +249,28 @@ TEST_F(R0SoundTest, ATrackIsPreparedOnlyWithinTheBytesItsKindClaims) {
 
 TEST_F(R0SoundTest, ADescriptionAtAnyByteOfItsRecordIsReadAndOpened) {
     const std::vector<uint8_t> stored = TestSoundDescriptionBytes(TwoCueWave());
-    for (uint32_t shift : {1u, 2u, 3u}) {
-        std::vector<uint8_t> bytes(stored.size() + shift + 12, 0);
-        std::memcpy(bytes.data() + shift, stored.data(), stored.size());
-        // A track of 12 bytes after the sound: an 8-byte header and 4 bytes.
-        uint8_t* at = bytes.data() + shift;
-        const uint32_t trackOffset = uint32_t(stored.size());
-        const uint32_t trackSize = 12;
-        std::memcpy(at + offsetof(R0SoundDescription, trackSize), &trackSize, 4);
-        std::memcpy(at + offsetof(R0SoundDescription, trackOffset), &trackOffset, 4);
-        at[trackOffset + 4] = 4;
-        auto* description = reinterpret_cast<R0SoundDescription*>(at);
-        ASSERT_TRUE(R0SoundDescriptionPrepare(description, uint32_t(stored.size() + 12))) << shift;
-        EXPECT_EQ(R0SoundDescriptionGetData(description), at + 28);
-        EXPECT_EQ(R0SoundDescriptionGetTrack(description), at + trackOffset);
-        R0SoundChannel* channel = R0SoundSystemOpenSound(description, 0, nullptr, nullptr);
-        ASSERT_NE(channel, nullptr) << shift;
-        R0SoundChannelRelease(channel);
-    }
+    // The track: a record of four data bytes, or a string table without entries.
+    for (uint8_t kind : {uint8_t(0), uint8_t(RS_RECORD_STRING_TABLE)})
+        for (uint32_t shift : {1u, 2u, 3u}) {
+            std::vector<uint8_t> bytes(stored.size() + shift + 12, 0);
+            std::memcpy(bytes.data() + shift, stored.data(), stored.size());
+            // A track of 12 bytes after the sound: an 8-byte header and 4 bytes.
+            uint8_t* at = bytes.data() + shift;
+            const uint32_t trackOffset = uint32_t(stored.size());
+            const uint32_t trackSize = 12;
+            std::memcpy(at + offsetof(R0SoundDescription, trackSize), &trackSize, 4);
+            std::memcpy(at + offsetof(R0SoundDescription, trackOffset), &trackOffset, 4);
+            at[trackOffset] = kind;
+            at[trackOffset + 4] = kind == 0 ? 4 : 0;
+            auto* description = reinterpret_cast<R0SoundDescription*>(at);
+            ASSERT_TRUE(R0SoundDescriptionPrepare(description, uint32_t(stored.size() + 12)))
+                << shift;
+            EXPECT_EQ(R0SoundDescriptionGetData(description), at + 28);
+            EXPECT_EQ(R0SoundDescriptionGetTrack(description), at + trackOffset);
+            R0SoundChannel* channel = R0SoundSystemOpenSound(description, 0, nullptr, nullptr);
+            ASSERT_NE(channel, nullptr) << shift;
+            R0SoundChannelRelease(channel);
+        }
 }
 
 TEST_F(R0SoundTest, BankSoundsAreStreamedFromTheirRegionOfTheNamedBank) {
