@@ -7,7 +7,12 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound_manager.h"
+#include "engine/util/r0_location.h"
+#include "engine/util/ut_data.h"
 #include "engine/util/ut_key.h"
+#include "engine/util/ut_variant.h"
+#include "learning/qv_user_database.h"
+#include "learning/tr_tutrec.h"
 #include "tools/demo_content.h"
 
 #include <cstdarg>
@@ -32,6 +37,7 @@ struct DemoState {
     uint16_t oldLevel = RS_NO_LEVEL;
     uint8_t oldHeap = 0;
     uint64_t oldHeapBytes = 0;
+    bool keeperMade = false; // the record keeper, once the global archives are in
 };
 
 DemoState& State() {
@@ -40,7 +46,7 @@ DemoState& State() {
 }
 
 void Print(const char* format, ...) {
-    char text[256];
+    char text[512];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
@@ -166,7 +172,55 @@ int32_t LevelInit(LevelInitInfo* info) {
     return 0;
 }
 
+// The child the demo signs in, and the value it counts its runs in.
+constexpr const char* kDemoChild = "Demo";
+constexpr const char* kDemoRuns = "DemoRuns";
+
+// Once the global archives are loaded: the record keeper is made, as the game
+// shell's level-0 initialisation makes it, the demo child signed in and its
+// run count raised and saved.
+int32_t GlobalInit(LevelInitInfo* info) {
+    DemoState& state = State();
+    if (info->background != 0 || state.keeperMade)
+        return 0;
+    state.keeperMade = true;
+    if (!CreateGlobalTUTREC()) {
+        Print("records: the record keeper could not be set up");
+        return 0;
+    }
+    TUTREC* keeper = GetGlobalTUTREC();
+    if (!keeper->OpenUser(UtString(kDemoChild), false, true, false)) {
+        Print("records: the child \"%s\" could not be signed in", kDemoChild);
+        return 0;
+    }
+    UtVariant runs;
+    uint32_t count = 0;
+    if (keeper->GetUserValue(UtString(""), UtString(kDemoRuns), runs, -1, false) &&
+        runs.GetType() == UT_TYPE_ULONG)
+        count = runs.GetU32();
+    ++count;
+    const bool saved =
+        keeper->SetUserValue(UtString(""), UtString(kDemoRuns), UtVariant(count), -1, false) &&
+        keeper->FlushUsers() == 0;
+    UtString folder;
+    const UtData* store = keeper->GetDatabase()->GetStore();
+    if (!R0LocResolvePath(store->GetLocation(), store->GetPath(), false, &folder))
+        folder = store->GetPath();
+    UtStrFixed<256> appName, record;
+    keeper->GetAppName(&appName);
+    keeper->GetUserRecordName(&record);
+    Print("records: database \"%s\", AppName \"%s\", child \"%s\" in %s, %s %u%s",
+          UtStrGetChars(folder.Buffer()), UtStrGetChars(appName.Buffer()), kDemoChild,
+          UtStrGetChars(record.Buffer()), kDemoRuns, count, saved ? "" : " (not saved)");
+    return 0;
+}
+
+void ShutDown(uint32_t*, uint32_t*) {
+    DestroyGlobalTUTREC();
+}
+
 LevelTableEntry g_levels[] = {
+    {DEMO_LEVEL_GLOBAL, GlobalInit, nullptr, 0, nullptr, 0, nullptr, 0},
     {DEMO_LEVEL_MEADOW, LevelInit, nullptr, 0, nullptr, 0, nullptr, 0},
     {DEMO_LEVEL_POND, LevelInit, nullptr, 0, nullptr, 0, nullptr, 0},
 };
@@ -189,7 +243,7 @@ int32_t MeadowplayRun(int argc, char** argv) {
         }
         state.nextLevel = argv[++i];
     }
-    const R0Application game{nullptr, nullptr, g_levels, uint32_t(std::size(g_levels))};
+    const R0Application game{nullptr, ShutDown, g_levels, uint32_t(std::size(g_levels))};
     return R0RunHeadless(int(rest.size()), rest.data(), "meadowplay", &game);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/util/r0_location.h"
+#include "tests/support/location_sandbox.h"
 #include "tests/support/temp_tree.h"
 #include "tools/demo_content.h"
 
@@ -19,7 +20,8 @@ namespace {
 // A program run headless in this process with a temporary content folder.
 class HeadlessRunTest : public ::testing::Test {
   protected:
-    void TearDown() override {
+    void TearDown() override { Reset(); }
+    void Reset() {
         EngineSetApplication(nullptr);
         HostProcessSetProgramPath(nullptr);
         HostProcessSetFrameLimit(0);
@@ -72,13 +74,25 @@ class MeadowplayDemoTest : public HeadlessRunTest {
                 return i;
         return -1;
     }
+
+    // The data folders (the children's records among them) in a sandbox.
+    LocationSandbox box;
 };
+
+// The demo's lines without the record keeper's.
+std::vector<MeadowplayDemoLine> LevelLines() {
+    std::vector<MeadowplayDemoLine> lines;
+    for (const MeadowplayDemoLine& line : MeadowplayDemoLog())
+        if (line.text.rfind("records: ", 0) != 0)
+            lines.push_back(line);
+    return lines;
+}
 
 const std::string kTune = "channel 0  sound 0x01A00000  ";
 
 TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedFor) {
     ASSERT_EQ(Run({"--frames", "150", "--level", "Pond"}), 0);
-    const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
+    const std::vector<MeadowplayDemoLine> log = LevelLines();
     // Each step in order, each after the one before.
     const std::vector<std::string> steps = {
         "level 1 \"Meadow\": activated in heap ",
@@ -118,6 +132,24 @@ TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedFor) {
     EXPECT_LT(after(4, 2), DEMO_MEADOW_TUNE_MS + 20);
     EXPECT_GE(after(12, 11), DEMO_POND_TUNE_MS);
     EXPECT_LT(after(12, 11), DEMO_POND_TUNE_MS + 20);
+}
+
+// Once the global archives are in, the demo child is signed in and its run
+// count saved; the next run finds it one higher.
+TEST_F(MeadowplayDemoTest, EachRunRaisesTheDemoChildsSavedRunCount) {
+    const std::string line = "records: database \"" + box.Tree().At("common/Vantorel/QVRecords") +
+                             "\", AppName \"QVApp\", child \"Demo\" in QVU0000, DemoRuns ";
+    for (const char* runs : {"1", "2"}) {
+        SCOPED_TRACE(runs);
+        ASSERT_EQ(Run({"--frames", "10"}), 0);
+        const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front().text, line + runs);
+        EXPECT_LT(Find(log, "records: "), Find(log, "level 1 \"Meadow\": activated"));
+        // Signed out at the end: the record is closed.
+        EXPECT_FALSE(box.Tree().Exists("common/Vantorel/QVRecords/QVU0000/Log"));
+        Reset();
+    }
 }
 
 TEST_F(MeadowplayDemoTest, WithoutARequestTheStartLevelStays) {
