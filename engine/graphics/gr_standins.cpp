@@ -1,5 +1,19 @@
-// Stand-ins for graphics-runtime services that are not built yet.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/gr_call_observer.h"
+#include "engine/graphics/gr_graphics_manager.h"
+#include "engine/graphics/gr_model_manager.h"
+#include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_font.h"
+#include "engine/graphics/r0_graphics_device.h"
+#include "engine/graphics/r0_lights.h"
+#include "engine/graphics/r0_mask.h"
+#include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_particles.h"
+#include "engine/graphics/r0_screen_text.h"
+#include "engine/graphics/r0_texture.h"
+#include "engine/graphics/ui_edit_control.h"
+#include "engine/graphics/ui_interface.h"
+#include "engine/graphics/ui_item.h"
+#include "engine/graphics/ui_native_control.h"
 #include "engine/host/host_font.h"
 #include "engine/platform/r0_memory.h"
 
@@ -15,6 +29,10 @@
 #include <initializer_list>
 #include <iterator>
 #include <new>
+
+// Access for tests to the channel lists (declared in tests/support).
+void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera);
+UiInterface* GrStandinChannelHead(int32_t channel);
 
 // Two-byte pixels as red 5, green 6, blue 5 bits, widened to 8 bits each.
 void R0PixelRowConvert(const uint8_t* sourceRow, int32_t format, uint8_t* destinationRow,
@@ -62,7 +80,6 @@ void GrGraphicsManagerResetLevel() {
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_position.h"
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -377,15 +394,20 @@ int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* convert
 
 namespace {
 R0Camera* g_currentCamera = nullptr;
+GrCallObserver g_observer = nullptr;
 
-void Log(const char* what, const float* first = nullptr, const float* second = nullptr,
-         const char* text = "", const void* subject = nullptr,
-         std::initializer_list<uint32_t> args = {}) {
+void Report(const char* what, const float* first = nullptr, const float* second = nullptr,
+            const char* text = "", const void* subject = nullptr,
+            std::initializer_list<uint32_t> args = {}, int32_t x = 0, int32_t y = 0) {
+    if (g_observer == nullptr)
+        return;
     const R0HeapIndex heap = R0MemGetCurrentHeap();
-    R0MemSetCurrentHeap(0); // the log outlives the level heaps
-    GrStandinCall call;
+    R0MemSetCurrentHeap(0); // what the observer keeps outlives the level heaps
+    GrCall call;
     call.what = what;
     call.text = text;
+    call.x = x;
+    call.y = y;
     for (int i = 0; i < 4; ++i) {
         call.first[i] = first != nullptr ? first[i] : 0;
         call.second[i] = second != nullptr ? second[i] : 0;
@@ -395,14 +417,15 @@ void Log(const char* what, const float* first = nullptr, const float* second = n
     for (uint32_t value : args)
         if (arg != std::end(call.args))
             *arg++ = value;
-    GrStandinLog().push_back(call);
+    g_observer(call);
     R0MemSetCurrentHeap(heap);
 }
 } // namespace
 
-std::vector<GrStandinCall>& GrStandinLog() {
-    static std::vector<GrStandinCall> log;
-    return log;
+GrCallObserver GrSetCallObserver(GrCallObserver observer) {
+    GrCallObserver old = g_observer;
+    g_observer = observer;
+    return old;
 }
 
 R0Camera* R0CameraGetCurrent() {
@@ -412,16 +435,16 @@ void R0CameraSetCurrent(R0Camera* camera) {
     g_currentCamera = camera;
 }
 void R0CameraClear(uint32_t, const float* colour) {
-    Log("clear", colour);
+    Report("clear", colour);
 }
 void R0CameraBeginFrame() {
-    Log("begin");
+    Report("begin");
 }
 void R0CameraEndScene() {
-    Log("endscene");
+    Report("endscene");
 }
 void R0CameraEndFrame() {
-    Log("endframe");
+    Report("endframe");
 }
 
 void R0CameraGetViewportRect(R0Camera* camera, int32_t edges[4]) {
@@ -431,22 +454,19 @@ void R0CameraGetViewportRect(R0Camera* camera, int32_t edges[4]) {
 
 void R0CameraCopyBackBuffer(R0Camera*, const int32_t rect[4]) {
     const float edges[4] = {float(rect[0]), float(rect[1]), float(rect[2]), float(rect[3])};
-    Log("copy", edges);
+    Report("copy", edges);
 }
 
 void R0TextSetColors(const float foreground[4], const float background[4]) {
-    Log("colors", foreground, background);
+    Report("colors", foreground, background);
 }
 
 void R0TextSetBitmapFont(int32_t font) {
-    Log("font");
-    GrStandinLog().back().x = font;
+    Report("font", nullptr, nullptr, "", nullptr, {}, font);
 }
 
 void R0TextDraw(const char* text, int32_t x, int32_t y) {
-    Log("text", nullptr, nullptr, text != nullptr ? text : "");
-    GrStandinLog().back().x = x;
-    GrStandinLog().back().y = y;
+    Report("text", nullptr, nullptr, text != nullptr ? text : "", nullptr, {}, x, y);
 }
 
 R0Texture* R0TextureCreateFromRecord(const void* element, uint32_t, void*, uint32_t, uint32_t,
@@ -477,8 +497,8 @@ void GrGraphicsManagerDiscardPending() {}
 // ---- Textures by name, masks, fonts and native controls ----
 
 R0Texture* R0TextureLoad(uint32_t location, const char* path, uint32_t kind, uint32_t last) {
-    Log("textureload", nullptr, nullptr, path != nullptr ? path : "", nullptr,
-        {location, kind, last});
+    Report("textureload", nullptr, nullptr, path != nullptr ? path : "", nullptr,
+           {location, kind, last});
     if (path == nullptr || path[0] == '\0')
         return nullptr;
     return new (std::nothrow) R0Texture();
@@ -486,20 +506,20 @@ R0Texture* R0TextureLoad(uint32_t location, const char* path, uint32_t kind, uin
 
 R0Texture* R0TextureCreate(const char* name, uint32_t width, uint32_t height, uint32_t format,
                            uint32_t flags, uint32_t last) {
-    Log("texturecreate", nullptr, nullptr, name != nullptr ? name : "", nullptr,
-        {width, height, format, flags, last});
+    Report("texturecreate", nullptr, nullptr, name != nullptr ? name : "", nullptr,
+           {width, height, format, flags, last});
     if (width == 0 || height == 0)
         return nullptr;
     return new (std::nothrow) R0Texture();
 }
 
 R0Bitmap* R0MaskCopy(const void* record, uint32_t a, uint32_t b, uint32_t c) {
-    Log("maskcopy", nullptr, nullptr, "", record, {a, b, c});
+    Report("maskcopy", nullptr, nullptr, "", record, {a, b, c});
     return record != nullptr ? R0BitmapCreate(8, 8, 8) : nullptr;
 }
 
 R0Font* R0FontCreate(const void* record, int32_t width, int32_t height, uint32_t style) {
-    Log("fontcreate", nullptr, nullptr, "", record, {uint32_t(width), uint32_t(height), style});
+    Report("fontcreate", nullptr, nullptr, "", record, {uint32_t(width), uint32_t(height), style});
     if (record == nullptr)
         return nullptr;
     R0Font* font = new (std::nothrow) R0Font();
@@ -520,30 +540,25 @@ R0Font* R0FontCreate(const void* record, int32_t width, int32_t height, uint32_t
 void R0FontDestroy(R0Font* font) {
     if (font == nullptr)
         return;
-    Log("fontdestroy", nullptr, nullptr, "", font);
+    Report("fontdestroy", nullptr, nullptr, "", font);
     R0HandleReleaseObject(font);
     HostFontDelete(font->native);
     delete font;
 }
 
 void R0EditItemDestroy(R0NativeControl* control) {
-    Log("editdestroy", nullptr, nullptr, "", control);
+    Report("editdestroy", nullptr, nullptr, "", control);
 }
 void R0MediaItemDestroy(R0NativeControl* control) {
-    Log("mediadestroy", nullptr, nullptr, "", control);
+    Report("mediadestroy", nullptr, nullptr, "", control);
 }
 void R0FlashItemDestroy(R0NativeControl* control) {
-    Log("flashdestroy", nullptr, nullptr, "", control);
+    Report("flashdestroy", nullptr, nullptr, "", control);
 }
 
 // ---- Run-long graphics services ----
 
 PR_LightList R0Lights;
-
-GrStandinServices& GrStandinServiceState() {
-    static GrStandinServices state;
-    return state;
-}
 
 namespace {
 bool OnHeapZero() {
@@ -552,37 +567,33 @@ bool OnHeapZero() {
 } // namespace
 
 int32_t R0TextureTableStart(int32_t capacity) {
-    GrStandinServiceState().textureCapacity = capacity;
+    Report("texturetable", nullptr, nullptr, "", nullptr, {uint32_t(capacity)});
     return 0;
 }
 
 void R0TextureTableStop() {
     if (OnHeapZero())
-        GrStandinServiceState().textureCapacity = 0;
+        Report("texturetablestop");
 }
 
 int32_t R0ParticlesStart(int32_t particles, int32_t emitters) {
-    GrStandinServiceState().particles = particles;
-    GrStandinServiceState().emitters = emitters;
+    Report("particles", nullptr, nullptr, "", nullptr, {uint32_t(particles), uint32_t(emitters)});
     return 0;
 }
 
 void R0ParticlesStop() {
-    if (OnHeapZero()) {
-        GrStandinServiceState().particles = 0;
-        GrStandinServiceState().emitters = 0;
-    }
+    if (OnHeapZero())
+        Report("particlesstop");
 }
 
 int32_t R0NodePoolsStart() {
-    GrStandinServiceState().nodePools = true;
+    Report("nodepools");
     return 0;
 }
 
 void R0NodePoolsStop() {
-    GrStandinServiceState().nodePools = false;
+    Report("nodepoolsstop");
 }
-
 int32_t R0TextureSetDefaultFormat(int32_t imageType) {
     int32_t request = 0;
     switch (imageType) {
@@ -614,11 +625,10 @@ int32_t R0TextureSetDefaultFormat(int32_t imageType) {
 }
 
 uint32_t R0GrGetVideoMemory(int32_t query, int32_t kind) {
-    if (query < 0 || query > 2 || kind < 0 || kind > 3)
-        return 0;
-    return GrStandinServiceState().videoMemory[query][kind];
+    Report("videomemory", nullptr, nullptr, "", nullptr, {uint32_t(query), uint32_t(kind)});
+    return 0;
 }
 
 void R0GrResetRenderStates() {
-    ++GrStandinServiceState().renderStateResets;
+    Report("renderstatereset");
 }

@@ -77,3 +77,13 @@ int32_t R0MaterialPassCallback(PR_Material* material);
 // each character layer it draws.
 extern PR_Skin*& R0CurrentSkin;
 extern PR_Segment*& R0CurrentBoneSegments;
+
+// Loader of a level's prepared material set (mode 2: from the resource
+// manager): 0.
+int32_t R0MaterialSetLoad(void* record, uint32_t mode);
+
+// Byte-order handler of the material-list form type: {u32, u32, u32 count,
+// count entries of a u32 and twelve floats}. 0, or -3 when the entries do not
+// fit the element (left as stored).
+class UtEndian;
+int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* converter);

@@ -1,6 +1,6 @@
 #include "engine/platform/r0_engine.h"
 
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/gr_graphics_manager.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_application.h"

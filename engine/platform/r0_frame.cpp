@@ -1,7 +1,8 @@
 // One turn of the engine, the main loop and the managers' level switch.
 #include "engine/platform/r0_engine.h"
 
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/gr_graphics_manager.h"
+#include "engine/graphics/gr_model_manager.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_application.h"

@@ -1,7 +1,11 @@
 #include "engine/platform/r0_graphics_glue.h"
 
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_graphics_device.h"
+#include "engine/graphics/r0_lights.h"
 #include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_particles.h"
+#include "engine/graphics/r0_texture.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_window.h"
 #include "engine/render/pr_char.h"

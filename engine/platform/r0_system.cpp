@@ -1,6 +1,6 @@
 #include "engine/platform/r0_system.h"
 
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_graphics_device.h"
 #include "engine/host/host_child.h"
 #include "engine/host/host_os.h"
 #include "engine/host/host_process.h"

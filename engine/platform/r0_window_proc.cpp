@@ -1,6 +1,7 @@
 // The window procedures of the main (content) window and of the background
 // window, and the handling both share.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_camera.h"
+#include "engine/graphics/ui_edit_control.h"
 #include "engine/host/host_cursor.h"
 #include "engine/host/host_window.h"
 #include "engine/platform/r0_child.h"

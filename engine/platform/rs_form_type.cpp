@@ -1,6 +1,6 @@
 #include "engine/platform/rs_form_type.h"
 
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_material.h"
 #include "engine/platform/rs_record.h"
 #include "engine/util/rs_dict_res.h"
 

@@ -4,7 +4,9 @@
 // An "IfFm" element is {u32 item count, u32 runtime flags, u32, 24-byte
 // interface header, items}; it has been converted to native order when it
 // was read, and its walk is checked again here against the element's size.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/ui_edit_control.h"
+#include "engine/graphics/ui_interface.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_record.h"

@@ -2,7 +2,7 @@
 // and heap, in the foreground or on the loader thread; activation swaps the
 // slots and heaps, sets every manager up for the level and runs its init
 // function. Every step writes a "Progress -- " trace line.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/gr_graphics_manager.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_memory.h"

@@ -1,6 +1,8 @@
 // Start-up, the global archive, level records, raw-record processing, name
 // lookups and the level slots' lifecycle.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/gr_graphics_manager.h"
+#include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_texture.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_text.h"

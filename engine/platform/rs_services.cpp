@@ -1,6 +1,6 @@
 // Typed resource services: sounds and their settings, physics settings,
 // tables and dictionaries, textures, and the level records' settings.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_texture.h"
 #include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound.h"

@@ -1,7 +1,10 @@
 // Typed resource services of the graphics and interface layers: fonts and
 // the slot's font map, masks, bitmaps, textures by name, and the slot's
 // native controls.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_font.h"
+#include "engine/graphics/r0_mask.h"
+#include "engine/graphics/r0_texture.h"
+#include "engine/graphics/ui_native_control.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_local.h"
 #include "engine/platform/rs_resource_manager.h"

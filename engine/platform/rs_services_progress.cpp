@@ -1,8 +1,10 @@
 // The load progress shown while levels and extensions load: a text line and
 // a bar of 25 cells on the current camera, or the application's hook.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_screen_text.h"
 #include "engine/platform/r0_text.h"
 #include "engine/platform/rs_resource_manager.h"
+#include "engine/util/ut_string.h"
 
 #include <cstring>
 

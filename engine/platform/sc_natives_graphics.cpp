@@ -1,5 +1,6 @@
 // Natives of the graphics manager's render channels.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/gr_graphics_manager.h"
+#include "engine/graphics/ui_interface.h"
 #include "engine/platform/sc_natives_local.h"
 #include "engine/scene/ob_camera.h"
 

@@ -1,6 +1,10 @@
 // Natives of interface items and screens, and the text-transparency
 // constants.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/gr_graphics_manager.h"
+#include "engine/graphics/r0_font.h"
+#include "engine/graphics/ui_edit_control.h"
+#include "engine/graphics/ui_interface.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_natives_local.h"
 #include "engine/scene/ob_position.h"

@@ -1,6 +1,8 @@
 // The graphics services' start and stop, the graphics reset and shutdown,
 // and the forwarders to the graphics runtime.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_graphics_device.h"
+#include "engine/graphics/r0_lights.h"
 #include "engine/graphics/r0_material.h"
 #include "engine/host/host_window.h"
 #include "engine/platform/r0_config.h"
@@ -12,6 +14,7 @@
 #include "engine/render/pr_light.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/ut_key.h"
+#include "tests/support/gr_call_log.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,7 @@ class GraphicsServicesTest : public ::testing::Test {
         R0ConfigResetDefaults();
         HostWindowReset();
         *R0SystemGetState() = R0SystemState{};
+        GrCallLogStart();
     }
     void TearDown() override {
         R0MemSetCurrentHeap(0);
@@ -56,17 +60,17 @@ TEST_F(GraphicsServicesTest, StartOncePerRunOnHeapZeroWhateverTheCallersHeap) {
     ASSERT_NE(R0Materials.entries, nullptr);
     EXPECT_EQ(R0Materials.capacity, 100);
     EXPECT_EQ(R0MemGetBlockHeap(R0Materials.entries), 0u);
-    EXPECT_EQ(GrStandinServiceState().textureCapacity, 100);
+    EXPECT_EQ(GrCallLogServiceFigures().textureCapacity, 100);
     EXPECT_EQ(PR_State.lights.scene.capacity, 16);
     EXPECT_EQ(R0Lights.capacity, 16);
     EXPECT_TRUE(AllLightsOff(PR_State.lights.scene));
     EXPECT_TRUE(AllLightsOff(R0Lights));
-    EXPECT_EQ(GrStandinServiceState().particles, 4096);
-    EXPECT_EQ(GrStandinServiceState().emitters, 64);
+    EXPECT_EQ(GrCallLogServiceFigures().particles, 4096);
+    EXPECT_EQ(GrCallLogServiceFigures().emitters, 64);
     ASSERT_NE(PR_State.objects.cache, nullptr);
     EXPECT_EQ(PR_State.objects.cache->count, 128);
     EXPECT_EQ(CHR_Registry.capacity, 256);
-    EXPECT_TRUE(GrStandinServiceState().nodePools);
+    EXPECT_EQ(GrCallLogCount("nodepools"), 1);
 
     // A second start only sets the texture format again.
     const PR_Material* table = R0Materials.entries;
@@ -91,7 +95,7 @@ TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll)
     EXPECT_EQ(CHR_Registry.capacity, 256);
     EXPECT_NE(PR_State.objects.cache, nullptr);
     EXPECT_EQ(PR_State.lights.scene.capacity, 16);
-    EXPECT_EQ(GrStandinServiceState().textureCapacity, 100);
+    EXPECT_EQ(GrCallLogServiceFigures().textureCapacity, 100);
 
     R0GraphicsSubsystemsShutDown();
     EXPECT_FALSE(R0GraphicsSubsystemsStarted());
@@ -100,9 +104,9 @@ TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll)
     EXPECT_EQ(PR_State.objects.cache, nullptr);
     EXPECT_EQ(PR_State.lights.scene.lights, nullptr);
     EXPECT_EQ(R0Lights.lights, nullptr);
-    EXPECT_EQ(GrStandinServiceState().textureCapacity, 0);
-    EXPECT_EQ(GrStandinServiceState().particles, 0);
-    EXPECT_FALSE(GrStandinServiceState().nodePools);
+    EXPECT_EQ(GrCallLogServiceFigures().textureCapacity, 0);
+    EXPECT_EQ(GrCallLogServiceFigures().particles, 0);
+    EXPECT_EQ(GrCallLogCount("nodepoolsstop"), 1);
     // Stopped, they start again.
     ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
     EXPECT_EQ(R0Materials.capacity, 100);
@@ -135,18 +139,22 @@ TEST_F(GraphicsServicesTest, ResetDropsTheCameraStopsOnHeapZeroAndRestoresTheSys
     EXPECT_EQ(PR_Settings.started, 0);
 }
 
-TEST(R0GraphicsGlue, MemoryFiguresAndTheRenderStateResetComeFromTheGraphicsRuntime) {
-    GrStandinServices& runtime = GrStandinServiceState();
-    runtime.videoMemory[R0_GR_MEMORY_TOTAL][R0_GRAPHICS_MEMORY_VIDEO] = 64u << 20;
-    runtime.videoMemory[R0_GR_MEMORY_AVAILABLE][R0_GRAPHICS_MEMORY_TEXTURE] = 48u << 20;
-    runtime.videoMemory[R0_GR_MEMORY_FREE][R0_GRAPHICS_MEMORY_VIDEO] = 20u << 20;
-    EXPECT_EQ(R0GraphicsGetMemoryTotal(R0_GRAPHICS_MEMORY_VIDEO), 64u << 20);
-    EXPECT_EQ(R0GraphicsGetMemoryAvailable(R0_GRAPHICS_MEMORY_TEXTURE), 48u << 20);
-    EXPECT_EQ(R0GraphicsGetMemoryFree(R0_GRAPHICS_MEMORY_VIDEO), 20u << 20);
-    const int32_t resets = runtime.renderStateResets;
+TEST(R0GraphicsGlue, MemoryFiguresAndTheRenderStateResetGoToTheGraphicsRuntime) {
+    GrCallLogStart();
+    R0GraphicsGetMemoryTotal(R0_GRAPHICS_MEMORY_VIDEO);
+    R0GraphicsGetMemoryAvailable(R0_GRAPHICS_MEMORY_TEXTURE);
+    R0GraphicsGetMemoryFree(R0_GRAPHICS_MEMORY_VIDEO);
     R0GraphicsResetRenderStates();
-    EXPECT_EQ(runtime.renderStateResets, resets + 1);
-    runtime = GrStandinServices{};
+    ASSERT_EQ(GrCallLog().size(), 4u);
+    const uint32_t asked[3][2] = {{R0_GR_MEMORY_TOTAL, R0_GRAPHICS_MEMORY_VIDEO},
+                                  {R0_GR_MEMORY_AVAILABLE, R0_GRAPHICS_MEMORY_TEXTURE},
+                                  {R0_GR_MEMORY_FREE, R0_GRAPHICS_MEMORY_VIDEO}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(GrCallLog()[i].what, "videomemory");
+        EXPECT_EQ(GrCallLog()[i].args[0], asked[i][0]);
+        EXPECT_EQ(GrCallLog()[i].args[1], asked[i][1]);
+    }
+    EXPECT_EQ(GrCallLog()[3].what, "renderstatereset");
 }
 
 } // namespace

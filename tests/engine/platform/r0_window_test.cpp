@@ -1,4 +1,5 @@
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_camera.h"
+#include "engine/graphics/ui_edit_control.h"
 #include "engine/host/host_child_fake.h"
 #include "engine/host/host_clock_fake.h"
 #include "engine/host/host_control_fake.h"
@@ -23,6 +24,7 @@
 #include "engine/render/pr_state.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_debug.h"
+#include "tests/support/gr_call_log.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -528,7 +530,7 @@ TEST_F(WindowTest, PaintPresentsTheLastFrameAgainWhileTheRepaintBitIsSet) {
     ASSERT_EQ(Start("ResolutionSwitch=0\r\n"), 0);
     auto whats = [] {
         std::vector<std::string> out;
-        for (const GrStandinCall& call : GrStandinLog())
+        for (const GrLoggedCall& call : GrCallLog())
             out.push_back(call.what);
         return out;
     };
@@ -538,25 +540,25 @@ TEST_F(WindowTest, PaintPresentsTheLastFrameAgainWhileTheRepaintBitIsSet) {
     camera.viewport[2] = 330;
     camera.viewport[3] = 260;
     R0CameraSetCurrent(&camera);
-    GrStandinLog().clear();
+    GrCallLogStart();
     HostWindowInfo info;
     ASSERT_TRUE(HostWindowGetInfo(Main(), &info));
     const int32_t validated = info.validated;
 
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_PAINT, 0, 0), 1); // bit clear: nothing drawn
-    EXPECT_TRUE(GrStandinLog().empty());
+    EXPECT_TRUE(GrCallLog().empty());
     R0SystemGetState()->flags |= R0_STATE_REPAINT;
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_PAINT, 0, 0), 1);
     EXPECT_EQ(whats(),
               (std::vector<std::string>{"begin", "clear", "copy", "endscene", "endframe"}));
-    ASSERT_EQ(GrStandinLog().size(), 5u);
-    EXPECT_EQ(GrStandinLog()[2].first[0], 10.0f);
-    EXPECT_EQ(GrStandinLog()[2].first[3], 260.0f);
+    ASSERT_EQ(GrCallLog().size(), 5u);
+    EXPECT_EQ(GrCallLog()[2].first[0], 10.0f);
+    EXPECT_EQ(GrCallLog()[2].first[3], 260.0f);
     // Without a render camera the paint is only validated.
     R0CameraSetCurrent(nullptr);
-    GrStandinLog().clear();
+    GrCallLogStart();
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_PAINT, 0, 0), 1);
-    EXPECT_TRUE(GrStandinLog().empty());
+    EXPECT_TRUE(GrCallLog().empty());
     ASSERT_TRUE(HostWindowGetInfo(Main(), &info));
     EXPECT_EQ(info.validated, validated + 3);
 }

@@ -1,6 +1,9 @@
 // Interfaces made from "IfFm" records, item texts given later, and the
 // script natives that reach these and the other resource services.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_texture.h"
+#include "engine/graphics/ui_edit_control.h"
+#include "engine/graphics/ui_interface.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_form_type.h"

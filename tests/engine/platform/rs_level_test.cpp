@@ -1,4 +1,4 @@
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/ui_native_control.h"
 #include "engine/host/host_font_fake.h"
 #include "engine/host/host_process_fake.h"
 #include "engine/host/host_thread_fake.h"
@@ -14,6 +14,7 @@
 #include "engine/util/ut_debug.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/engine/platform/rs_level_test_util.h"
+#include "tests/support/gr_call_log.h"
 #include "tests/support/native_caller.h"
 
 #include <chrono>
@@ -172,11 +173,11 @@ TEST_F(RsLevelTest, TheLevelLeftTakesItsFontsAndNativeControls) {
     ASSERT_NE(RsResourceManager::CreateFont(record, 8, 16, 0), nullptr);
     R0NativeControl edit{R0_NATIVE_EDIT};
     ASSERT_EQ(RsResourceManager::RegisterNativeControl(&edit), 0);
-    GrStandinLog().clear();
+    GrCallLogStart();
     ASSERT_EQ(LoadAndActivate(2), 0);
     EXPECT_EQ(HostFontLiveCount(), 0u);
     bool destroyed = false;
-    for (const GrStandinCall& call : GrStandinLog())
+    for (const GrLoggedCall& call : GrCallLog())
         destroyed = destroyed || (call.what == "editdestroy" && call.subject == &edit);
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(RsResourceManager::LoadingSlot().nativeControls, nullptr);

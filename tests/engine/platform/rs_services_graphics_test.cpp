@@ -1,10 +1,13 @@
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_font.h"
+#include "engine/graphics/r0_texture.h"
+#include "engine/graphics/ui_native_control.h"
 #include "engine/host/host_font_fake.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
+#include "tests/support/gr_call_log.h"
 #include "tests/support/heap_exhaustion.h"
 
 #include <initializer_list>
@@ -20,7 +23,7 @@ class RsServicesGraphicsTest : public ArchiveTest {
         RsResourceManager::Reset();
         ASSERT_EQ(RsResourceManager::Init(nullptr, 0, 0), 0);
         HostFontReset();
-        GrStandinLog().clear();
+        GrCallLogStart();
     }
     void TearDown() override {
         R0MemSetCurrentHeap(0);
@@ -51,9 +54,9 @@ class RsServicesGraphicsTest : public ArchiveTest {
         return node->cache[0];
     }
     // The calls of one kind the graphics stand-ins were given.
-    std::vector<GrStandinCall> Calls(const char* what) {
-        std::vector<GrStandinCall> calls;
-        for (const GrStandinCall& call : GrStandinLog())
+    std::vector<GrLoggedCall> Calls(const char* what) {
+        std::vector<GrLoggedCall> calls;
+        for (const GrLoggedCall& call : GrCallLog())
             if (call.what == what)
                 calls.push_back(call);
         return calls;
@@ -63,7 +66,7 @@ class RsServicesGraphicsTest : public ArchiveTest {
 };
 
 // The first arguments of a stand-in call.
-void ExpectArgs(const GrStandinCall& call, std::initializer_list<uint32_t> expected) {
+void ExpectArgs(const GrLoggedCall& call, std::initializer_list<uint32_t> expected) {
     const uint32_t* arg = call.args;
     for (uint32_t value : expected)
         EXPECT_EQ(*arg++, value);
@@ -106,7 +109,7 @@ TEST_F(RsServicesGraphicsTest, AFontIsMadeFromItsRecordAndKeptInTheCallersSlot) 
     EXPECT_EQ(info.width, 8);
     EXPECT_EQ(info.height, 16);
     EXPECT_EQ(info.style, 0x5u);
-    const std::vector<GrStandinCall> made = Calls("fontcreate");
+    const std::vector<GrLoggedCall> made = Calls("fontcreate");
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].subject, record);
     ExpectArgs(made[0], {8, 16, 0x5});
@@ -220,7 +223,7 @@ TEST_F(RsServicesGraphicsTest, MasksAreCopiedFromTheirRecord) {
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second); // a private copy each time
     EXPECT_EQ(DiskCache("MkFm").lockCount, 0u);
-    const std::vector<GrStandinCall> copies = Calls("maskcopy");
+    const std::vector<GrLoggedCall> copies = Calls("maskcopy");
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_NE(copies[0].subject, nullptr);
     ExpectArgs(copies[0], {0, 2, 1});
@@ -247,11 +250,11 @@ TEST_F(RsServicesGraphicsTest, TexturesByNameTakeAFinalZero) {
     R0Texture* made = R0TextureCreateNamed("canvas", 64, 32, 5, 1);
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(made, nullptr);
-    const std::vector<GrStandinCall> loads = Calls("textureload");
+    const std::vector<GrLoggedCall> loads = Calls("textureload");
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0].text, "grass.png");
     ExpectArgs(loads[0], {0x40000005u, 3, 0});
-    const std::vector<GrStandinCall> creations = Calls("texturecreate");
+    const std::vector<GrLoggedCall> creations = Calls("texturecreate");
     ASSERT_EQ(creations.size(), 1u);
     EXPECT_EQ(creations[0].text, "canvas");
     ExpectArgs(creations[0], {64, 32, 5, 1, 0});
@@ -275,13 +278,13 @@ TEST_F(RsServicesGraphicsTest, ShutDownDestroysTheActiveLevelsControlsByKind) {
 
     RsResourceManager::ShutDown();
     R0MemSetCurrentHeap(0);
-    const std::vector<GrStandinCall> edits = Calls("editdestroy");
+    const std::vector<GrLoggedCall> edits = Calls("editdestroy");
     ASSERT_EQ(edits.size(), 1u); // registered twice, destroyed once
     EXPECT_EQ(edits[0].subject, &edit);
-    const std::vector<GrStandinCall> medias = Calls("mediadestroy");
+    const std::vector<GrLoggedCall> medias = Calls("mediadestroy");
     ASSERT_EQ(medias.size(), 1u);
     EXPECT_EQ(medias[0].subject, &media);
-    const std::vector<GrStandinCall> flashes = Calls("flashdestroy");
+    const std::vector<GrLoggedCall> flashes = Calls("flashdestroy");
     ASSERT_EQ(flashes.size(), 1u);
     EXPECT_EQ(flashes[0].subject, &flash);
     EXPECT_EQ(RsResourceManager::ActiveSlot().nativeControls, nullptr);

@@ -1,9 +1,10 @@
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_camera.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound.h"
 #include "engine/util/ut_string.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
+#include "tests/support/gr_call_log.h"
 #include "tests/support/physics_entity_recorder.h"
 
 #include <string>
@@ -31,7 +32,7 @@ class RsServicesTest : public ArchiveTest {
         ASSERT_EQ(RsResourceManager::Init(nullptr, 0, 0), 0);
         RsResourceManager::SetShowLoadProgress(true);
         RsResourceManager::SetLoadProgressHook(nullptr);
-        GrStandinLog().clear();
+        GrCallLogStart();
     }
     void TearDown() override {
         R0CameraSetCurrent(nullptr);
@@ -43,9 +44,9 @@ class RsServicesTest : public ArchiveTest {
         Save(archive);
         ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), expected);
     }
-    std::vector<GrStandinCall> Drawn(const char* what) {
-        std::vector<GrStandinCall> calls;
-        for (const GrStandinCall& call : GrStandinLog())
+    std::vector<GrLoggedCall> Drawn(const char* what) {
+        std::vector<GrLoggedCall> calls;
+        for (const GrLoggedCall& call : GrCallLog())
             if (call.what == what)
                 calls.push_back(call);
         return calls;
@@ -64,19 +65,19 @@ TEST_F(RsServicesTest, ProgressTextTakesTheWholePercent) {
 
 TEST_F(RsServicesTest, ProgressIsDrawnCentredWithItsBar) {
     RsResourceManager::DrawLoadProgress(UtString("none"), 0.5f);
-    EXPECT_TRUE(GrStandinLog().empty()); // no camera, nothing
+    EXPECT_TRUE(GrCallLog().empty()); // no camera, nothing
 
     R0Camera camera;
     R0CameraSetCurrent(&camera);
     RsResourceManager::SetLoadProgressText(0.456f);
     RsResourceManager::DrawLoadProgress(RsResourceManager::GetLoadProgressText(), 0.456f);
-    ASSERT_GE(GrStandinLog().size(), 3u);
-    EXPECT_EQ(GrStandinLog().front().what, "clear");
-    EXPECT_EQ(GrStandinLog().front().first[2], 1.0f); // blue background
-    EXPECT_EQ(GrStandinLog()[1].what, "begin");
-    EXPECT_EQ(GrStandinLog().back().what, "endframe");
+    ASSERT_GE(GrCallLog().size(), 3u);
+    EXPECT_EQ(GrCallLog().front().what, "clear");
+    EXPECT_EQ(GrCallLog().front().first[2], 1.0f); // blue background
+    EXPECT_EQ(GrCallLog()[1].what, "begin");
+    EXPECT_EQ(GrCallLog().back().what, "endframe");
 
-    const std::vector<GrStandinCall> texts = Drawn("text");
+    const std::vector<GrLoggedCall> texts = Drawn("text");
     ASSERT_EQ(texts.size(), 26u);
     EXPECT_EQ(texts[0].text, "Loading resources 45% complete.");
     EXPECT_EQ(texts[0].x, (640 - 8 * 31) / 2);
@@ -87,7 +88,7 @@ TEST_F(RsServicesTest, ProgressIsDrawnCentredWithItsBar) {
         EXPECT_EQ(texts[1 + i].y, 250);
     }
     // Colours before each cell: 11 filled (0.456 x 25), then empty ones.
-    const std::vector<GrStandinCall> colours = Drawn("colors");
+    const std::vector<GrLoggedCall> colours = Drawn("colors");
     ASSERT_EQ(colours.size(), 26u);
     EXPECT_EQ(colours[11].second[0], 1.0f); // cell 10: filled (yellow)
     EXPECT_EQ(colours[12].second[0], 0.0f); // cell 11: empty (black)

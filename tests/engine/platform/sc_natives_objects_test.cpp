@@ -1,6 +1,9 @@
 // The natives of scene objects, collision, render channels, interface items
 // and screens, against the services they call.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/gr_graphics_manager.h"
+#include "engine/graphics/ui_edit_control.h"
+#include "engine/graphics/ui_interface.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/host/host_audio_fake.h"
 #include "engine/host/host_mixer_fake.h"
 #include "engine/platform/ev_event_manager.h"
@@ -17,6 +20,7 @@
 #include "engine/scene/ob_emitter.h"
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_spline.h"
+#include "tests/support/gr_call_log.h"
 #include "tests/support/native_caller.h"
 #include "tests/support/sound_record.h"
 #include "tests/support/wave_writer.h"

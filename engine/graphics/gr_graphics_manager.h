@@ -1,0 +1,45 @@
+// The graphics manager: the engine's frame renderer with its graphics
+// contexts, render channels and the interface lists shown in each channel.
+#pragma once
+
+#include <cstdint>
+
+class ObCamera;
+class UiInterface;
+
+constexpr int32_t GR_CHANNEL_COUNT = 8;
+
+// Start-up and shutdown of the graphics manager (engine start-up and
+// shutdown steps). The start-up starts the graphics services: 0.
+int32_t GrGraphicsManagerStartUp(uint8_t* flag);
+void GrGraphicsManagerShutDown();
+// The frame's graphics steps and the level switch's reset.
+void GrGraphicsManagerUpdate();
+void GrGraphicsManagerRender();
+void GrGraphicsManagerResetLevel();
+
+// A level's render settings as level loading hands them over.
+struct GrLevelSettings {
+    uint32_t count = 8;
+    uint64_t value = 0;
+    bool hasFloats = false;
+    float floats[4] = {};
+};
+// The pending graphics context of the level being loaded (loader thread): 0.
+int32_t GrGraphicsManagerCreateContext(const GrLevelSettings* settings);
+// Level set-up at activation: 0.
+int32_t GrGraphicsManagerInit(const GrLevelSettings* settings);
+int32_t GrGraphicsManagerSetAmbientColor(float red, float green, float blue, float alpha);
+// Forgets the pending context after a failed background load.
+void GrGraphicsManagerDiscardPending();
+
+// The channel's camera, or null for a bad channel.
+ObCamera* GrGraphicsManagerGetChannelCamera(int32_t channel);
+// Appends the interface to the channel's list and gives it the channel id:
+// 0, or -1 for a bad channel.
+int32_t GrGraphicsManagerAddInterface(int32_t channel, UiInterface* ui);
+// Inserts the interface before the other one in the channel's list: 0, or
+// -1 for a bad channel or another that is not in it.
+int32_t GrGraphicsManagerInsertInterface(int32_t channel, UiInterface* ui, UiInterface* other);
+// Unlinks the interface from its channel: 0, or -1 when it is in none.
+int32_t GrGraphicsManagerRemoveInterface(UiInterface* ui);

@@ -1,0 +1,7 @@
+// The renderer's lights.
+#pragma once
+
+struct PR_LightList;
+
+// The runtime's own light list, transformed into the scene lights each frame.
+extern PR_LightList R0Lights;

@@ -1,0 +1,42 @@
+// A recorder of the calls the graphics runtime reports to its call observer
+// (engine/graphics/gr_call_observer.h), and test access to the graphics
+// manager's channel lists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ObCamera;
+class UiInterface;
+
+struct GrLoggedCall {
+    std::string what;
+    int32_t x = 0, y = 0;
+    float first[4] = {};
+    float second[4] = {};
+    std::string text;
+    const void* subject = nullptr;
+    uint32_t args[5] = {};
+};
+
+// Installs the recorder as the call observer and empties the log.
+void GrCallLogStart();
+// The calls recorded since the last start.
+std::vector<GrLoggedCall>& GrCallLog();
+// How many recorded calls have the name.
+int32_t GrCallLogCount(const char* what);
+
+// The sizes the texture table and the particle system were last started
+// with, 0 once released, replayed from the log.
+struct GrServiceFigures {
+    int32_t textureCapacity = 0;
+    int32_t particles = 0;
+    int32_t emitters = 0;
+};
+GrServiceFigures GrCallLogServiceFigures();
+
+// Sets the camera of a render channel; the front of a channel's interface
+// list (null for an empty list or a bad channel).
+void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera);
+UiInterface* GrStandinChannelHead(int32_t channel);
