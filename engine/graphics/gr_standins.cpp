@@ -9,6 +9,7 @@
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_particles.h"
 #include "engine/graphics/r0_screen_text.h"
+#include "engine/graphics/r0_shadow_map.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/ui_edit_control.h"
 #include "engine/graphics/ui_interface.h"
@@ -32,6 +33,7 @@
 
 // Access for tests to the channel lists (declared in tests/support).
 void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera);
+void GrStandinSetTexture(int32_t handle, HostTexture* texture, uint8_t stage);
 UiInterface* GrStandinChannelHead(int32_t channel);
 
 // Two-byte pixels as red 5, green 6, blue 5 bits, widened to 8 bits each.
@@ -46,19 +48,6 @@ void R0PixelRowConvert(const uint8_t* sourceRow, int32_t format, uint8_t* destin
     }
 }
 
-// The device's display mode becomes the program's display mode.
-int32_t R0GrSystemInitializeDevice(uint32_t, void*, void*, uint32_t width, uint32_t height,
-                                   uint32_t) {
-    R0GraphicsSetClearColor(0, nullptr);
-    R0GraphicsInstallRendererHooks();
-    R0GraphicsSubsystemsClearStarted();
-    static R0DisplayMode mode;
-    const R0SystemConfig* config = R0GetSystemConfig();
-    mode = {width, height, PR_Settings.color32 ? 32u : 16u,
-            R0ConfigHas(R0_CONFIG_REFRESH_RATE) ? uint32_t(config->refreshRate) : 60u};
-    R0SystemGetState()->programDisplayMode = &mode;
-    return 0;
-}
 // Start-up and the level reset start and stop the graphics services.
 int32_t GrGraphicsManagerStartUp(uint8_t*) {
     return R0GraphicsSubsystemsInit();
@@ -586,14 +575,6 @@ void R0ParticlesStop() {
         Report("particlesstop");
 }
 
-int32_t R0NodePoolsStart() {
-    Report("nodepools");
-    return 0;
-}
-
-void R0NodePoolsStop() {
-    Report("nodepoolsstop");
-}
 int32_t R0TextureSetDefaultFormat(int32_t imageType) {
     int32_t request = 0;
     switch (imageType) {
@@ -624,11 +605,59 @@ int32_t R0TextureSetDefaultFormat(int32_t imageType) {
     return 0;
 }
 
-uint32_t R0GrGetVideoMemory(int32_t query, int32_t kind) {
-    Report("videomemory", nullptr, nullptr, "", nullptr, {uint32_t(query), uint32_t(kind)});
-    return 0;
+void R0TextureSetNewRefCount(uint32_t flag) {
+    Report("newrefcount", nullptr, nullptr, "", nullptr, {flag != 0 ? 10001u : 1u});
 }
 
-void R0GrResetRenderStates() {
-    Report("renderstatereset");
+void R0TextureGetMemoryFigures(uint32_t* total, uint32_t* used) {
+    *total = 0;
+    *used = 0;
+}
+
+namespace {
+struct DeviceTexture {
+    int32_t handle;
+    HostTexture* texture;
+    uint8_t stage;
+};
+DeviceTexture g_deviceTextures[8];
+} // namespace
+
+void GrStandinSetTexture(int32_t handle, HostTexture* texture, uint8_t stage) {
+    for (DeviceTexture& entry : g_deviceTextures) {
+        if (entry.handle == handle || entry.handle == 0) {
+            entry = {texture != nullptr ? handle : 0, texture, stage};
+            return;
+        }
+    }
+}
+
+bool R0TextureGetDevice(int32_t handle, HostTexture** texture, uint8_t* stage) {
+    for (const DeviceTexture& entry : g_deviceTextures) {
+        if (handle > 0 && entry.handle == handle) {
+            *texture = entry.texture;
+            *stage = entry.stage;
+            return true;
+        }
+    }
+    return false;
+}
+
+void R0TargetSlotFreeAll(int32_t destroy) {
+    Report("targetslotfreeall", nullptr, nullptr, "", nullptr, {uint32_t(destroy)});
+}
+void R0TargetSlotRecreateAll() {
+    Report("targetslotrecreateall");
+}
+void R0ShadowMapClear() {
+    Report("shadowmapclear");
+}
+void R0GraphicsResizeScreen(int32_t width, int32_t height) {
+    Report("resizescreen", nullptr, nullptr, "", nullptr, {}, width, height);
+}
+void R0GraphicsApplyCamera(R0Camera* camera) {
+    Report("applycamera", nullptr, nullptr, "", camera);
+}
+uint32_t R0LightsGetAmbient() {
+    return 0;
 }

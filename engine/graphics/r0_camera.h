@@ -3,9 +3,22 @@
 
 #include <cstdint>
 
+class HostSurface;
+class HostTexture;
+
+// A bitmap a camera draws into instead of the back buffer: its own surface
+// and depth surface when it has them, else the top level of its texture
+// with the depth surface.
+struct R0RenderTarget {
+    HostSurface* surface = nullptr;
+    HostSurface* depth = nullptr;
+    HostTexture* texture = nullptr;
+};
+
 struct R0Camera {
     int32_t viewport[4] = {0, 0, 640, 480}; // left, top, right, bottom
     bool resizePending = false;             // the window's size changed since its last frame
+    R0RenderTarget* target = nullptr;       // null: the back buffer
 };
 
 R0Camera* R0CameraGetCurrent();
@@ -22,3 +35,9 @@ void R0CameraCopyBackBuffer(R0Camera* camera, const int32_t rect[4]);
 // The window's size or the display changed: marks the current render camera
 // for a resize; the result goes back to the window procedure.
 int32_t R0GraphicsResize(int32_t clientWidth, int32_t clientHeight);
+
+// The screen size changed (windowed, both non-zero): the screen becomes
+// width x height.
+void R0GraphicsResizeScreen(int32_t width, int32_t height);
+// Makes the camera the renderer's active camera with its fog.
+void R0GraphicsApplyCamera(R0Camera* camera);

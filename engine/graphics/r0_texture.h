@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class HostTexture;
+
 struct R0Texture {
     int32_t references = 1;
     const void* record = nullptr;
@@ -30,3 +32,16 @@ R0Texture* R0TextureLoad(uint32_t location, const char* path, uint32_t kind, uin
 // A named texture: a new texture, or null for a size of 0.
 R0Texture* R0TextureCreate(const char* name, uint32_t width, uint32_t height, uint32_t format,
                            uint32_t flags, uint32_t last);
+
+// The new-entry reference count: 10001 when the flag is set, else 1.
+void R0TextureSetNewRefCount(uint32_t flag);
+// The texture table's own memory figures, in bytes.
+void R0TextureGetMemoryFigures(uint32_t* total, uint32_t* used);
+// The device texture of a handle and the stage it was last bound to: false
+// for a handle without one.
+bool R0TextureGetDevice(int32_t handle, HostTexture** texture, uint8_t* stage);
+
+// Render-target slots: all released (destroy: entries too) before a device
+// reset, and made again after it.
+void R0TargetSlotFreeAll(int32_t destroy);
+void R0TargetSlotRecreateAll();

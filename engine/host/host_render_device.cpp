@@ -50,17 +50,41 @@ uint32_t Device::PixelConstantLimit() const {
 }
 
 void Device::MakeBackBuffer() {
+    renderTarget_.Set(nullptr);
+    depthStencil_.Set(nullptr);
     if (backBuffer_ != nullptr)
         backBuffer_->Release();
+    if (autoDepth_ != nullptr)
+        autoDepth_->Release();
     auto storage =
         MakeStorage(params_.backBufferWidth, params_.backBufferHeight, params_.backBufferFormat,
                     HOST_USAGE_RENDERTARGET, HOST_POOL_DEFAULT);
     storage->lockable = (params_.flags & HOST_PRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
     backBuffer_ = new Surface(core_, storage, nullptr, "back buffer");
-    depth_.assign(params_.enableAutoDepthStencil
-                      ? size_t(params_.backBufferWidth) * params_.backBufferHeight
-                      : 0,
-                  1.0f);
+    renderTarget_.Set(backBuffer_);
+    autoDepth_ = nullptr;
+    if (params_.enableAutoDepthStencil) {
+        const uint32_t format = HostFormatBytes(params_.autoDepthStencilFormat) != 0
+                                    ? params_.autoDepthStencilFormat
+                                    : uint32_t(HOST_FMT_D16);
+        autoDepth_ = new Surface(
+            core_, MakeDepthStorage(params_.backBufferWidth, params_.backBufferHeight, format),
+            nullptr, "depth surface");
+        depthStencil_.Set(autoDepth_);
+    }
+}
+
+uint32_t Device::OwnReferences(const Surface* surface) const {
+    uint32_t references = 0;
+    if (surface == backBuffer_)
+        ++references;
+    if (surface == autoDepth_)
+        ++references;
+    if (renderTarget_.Get() == surface)
+        ++references;
+    if (depthStencil_.Get() == surface)
+        ++references;
+    return references;
 }
 
 void Device::SetDefaultState() {
@@ -159,9 +183,14 @@ void Device::DropBindings() {
 
 void Device::Final() {
     DropBindings();
+    renderTarget_.Set(nullptr);
+    depthStencil_.Set(nullptr);
     if (backBuffer_ != nullptr)
         backBuffer_->Release();
     backBuffer_ = nullptr;
+    if (autoDepth_ != nullptr)
+        autoDepth_->Release();
+    autoDepth_ = nullptr;
     core_->released = true;
     for (const auto& [object, what] : core_->live)
         State().leaks.push_back(what);
@@ -195,6 +224,57 @@ HostResult Device::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t ty
     });
 }
 
+HostResult Device::SetRenderTarget(uint32_t index, HostSurface* surface) {
+    return Call("SetRenderTarget", {index, surface != nullptr ? 1u : 0u}, [&](HostString& error) {
+        if (index != 0 || surface == nullptr) {
+            error = "only render target 0, and never none";
+            return HOST_ERR_INVALIDCALL;
+        }
+        const Storage& target = *static_cast<Surface*>(surface)->storage;
+        if ((target.usage & HOST_USAGE_RENDERTARGET) == 0) {
+            error = "not a render-target surface";
+            return HOST_ERR_INVALIDCALL;
+        }
+        renderTarget_.Set(surface);
+        viewport_ = {0, 0, target.width, target.height, 0.0f, 1.0f};
+        return HOST_OK;
+    });
+}
+
+HostResult Device::GetRenderTarget(uint32_t index, HostSurface** surface) {
+    return Call("GetRenderTarget", {index}, [&](HostString& error) {
+        if (surface == nullptr || index != 0) {
+            error = "no output or no such render target";
+            return HOST_ERR_INVALIDCALL;
+        }
+        *surface = renderTarget_.Share();
+        return HOST_OK;
+    });
+}
+
+HostResult Device::SetDepthStencilSurface(HostSurface* surface) {
+    return Call("SetDepthStencilSurface", {surface != nullptr ? 1u : 0u}, [&](HostString& error) {
+        if (surface != nullptr &&
+            (static_cast<Surface*>(surface)->storage->usage & HOST_USAGE_DEPTHSTENCIL) == 0) {
+            error = "not a depth-stencil surface";
+            return HOST_ERR_INVALIDCALL;
+        }
+        depthStencil_.Set(surface);
+        return HOST_OK;
+    });
+}
+
+HostResult Device::GetDepthStencilSurface(HostSurface** surface) {
+    return Call("GetDepthStencilSurface", {}, [&](HostString& error) {
+        if (surface == nullptr) {
+            error = "no output";
+            return HOST_ERR_INVALIDCALL;
+        }
+        *surface = depthStencil_.Share();
+        return *surface != nullptr ? HOST_OK : HOST_ERR_NOTFOUND;
+    });
+}
+
 HostResult Device::SetViewport(const HostViewport* v) {
     uint32_t x = v ? v->x : 0, y = v ? v->y : 0, w = v ? v->width : 0, h = v ? v->height : 0;
     return Call("SetViewport", {x, y, w, h}, [&](HostString& error) {
@@ -202,8 +282,8 @@ HostResult Device::SetViewport(const HostViewport* v) {
             error = "no viewport";
             return HOST_ERR_INVALIDCALL;
         }
-        if (w == 0 || h == 0 || uint64_t(x) + w > params_.backBufferWidth ||
-            uint64_t(y) + h > params_.backBufferHeight) {
+        const Storage& target = *static_cast<Surface*>(renderTarget_.Get())->storage;
+        if (w == 0 || h == 0 || uint64_t(x) + w > target.width || uint64_t(y) + h > target.height) {
             error = "viewport outside the render target";
             return HOST_ERR_INVALIDCALL;
         }

@@ -14,6 +14,7 @@
 
 #include "engine/host/host_allocator.h"
 #include "engine/host/host_render_types.h"
+#include "engine/host/host_window.h"
 
 #include <cstddef>
 #include <string>
@@ -49,6 +50,10 @@ class HostSurface : public HostRenderObject {
     // rect null locks the whole surface.
     virtual HostResult LockRect(HostLockedRect* locked, const HostRect* rect, uint32_t flags) = 0;
     virtual HostResult UnlockRect() = 0;
+    // A device context over the surface's pixels (16- and 32-bit colour
+    // formats only); the surface stays locked until ReleaseDC.
+    virtual HostResult GetDC(HostDc* dc) = 0;
+    virtual HostResult ReleaseDC(HostDc dc) = 0;
 };
 
 class HostTexture : public HostRenderObject {
@@ -84,10 +89,19 @@ class HostRenderDevice : public HostRenderObject {
     virtual HostResult GetDeviceCaps(HostCaps* caps) = 0;
     virtual HostResult GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type,
                                      HostSurface** surface) = 0;
+    // The surface drawn into (index 0 only; the back buffer after creation
+    // and Reset) and its depth-stencil surface (the automatic one, or none).
+    // A get hands out a reference; setting a render target sets the
+    // viewport to the whole of it.
+    virtual HostResult SetRenderTarget(uint32_t index, HostSurface* surface) = 0;
+    virtual HostResult GetRenderTarget(uint32_t index, HostSurface** surface) = 0;
+    virtual HostResult SetDepthStencilSurface(HostSurface* surface) = 0; // null: none
+    virtual HostResult GetDepthStencilSurface(HostSurface** surface) = 0;
 
     virtual HostResult BeginScene() = 0;
     virtual HostResult EndScene() = 0;
-    // rects null with count 0 clears the whole viewport.
+    // rects null with count 0 clears the whole viewport of the render target
+    // and of its depth-stencil surface.
     virtual HostResult Clear(uint32_t count, const HostRect* rects, uint32_t flags, uint32_t color,
                              float z, uint32_t stencil) = 0;
     virtual HostResult Present(const HostRect* source, const HostRect* dest, uint64_t window) = 0;
@@ -153,12 +167,27 @@ class HostRenderDevice : public HostRenderObject {
                                      HostTexture** texture) = 0;
     virtual HostResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
                                                    uint32_t pool, HostSurface** surface) = 0;
+    // Render-target and depth-stencil surfaces live in the default pool.
+    virtual HostResult CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
+                                          uint32_t multiSample, uint32_t multiSampleQuality,
+                                          int32_t lockable, HostSurface** surface) = 0;
+    virtual HostResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                                 uint32_t multiSample, uint32_t multiSampleQuality,
+                                                 int32_t discard, HostSurface** surface) = 0;
 
     virtual HostResult DrawPrimitive(uint32_t type, uint32_t startVertex,
                                      uint32_t primitiveCount) = 0;
     virtual HostResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex,
                                             uint32_t minIndex, uint32_t vertexCount,
                                             uint32_t startIndex, uint32_t primitiveCount) = 0;
+    // Draws from the caller's memory; the call log keeps the vertices'
+    // words after the type, count and stride.
+    virtual HostResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                       uint32_t stride) = 0;
+    virtual HostResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex,
+                                              uint32_t vertexCount, uint32_t primitiveCount,
+                                              const void* indices, uint32_t indexFormat,
+                                              const void* vertices, uint32_t stride) = 0;
 };
 
 // The kit's system object: adapters, format checks and device creation.

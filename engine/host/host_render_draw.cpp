@@ -63,6 +63,10 @@ uint32_t PackColor(uint32_t color, uint32_t format) {
     }
 }
 
+bool HasStencil(uint32_t format) {
+    return format == HOST_FMT_D24S8 || format == HOST_FMT_D15S1 || format == HOST_FMT_D24X4S4;
+}
+
 // The parts of the rectangles inside the viewport; the whole viewport for none.
 HostVector<HostRect> ClearRects(const HostViewport& v, uint32_t count, const HostRect* rects) {
     HostRect view{int32_t(v.x), int32_t(v.y), int32_t(v.x + v.width), int32_t(v.y + v.height)};
@@ -127,53 +131,59 @@ HostResult Device::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t f
 
 HostResult Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                  uint32_t format, uint32_t pool, HostTexture** texture) {
-    return Call("CreateTexture", {width, height, levels, usage, format, pool},
-                [&](HostString& error) -> HostResult {
-                    if (texture == nullptr) {
-                        error = "no output";
-                        return HOST_ERR_INVALIDCALL;
-                    }
-                    *texture = nullptr;
-                    const HostCaps& caps = core_->caps;
-                    if (width == 0 || height == 0 || width > caps.maxTextureWidth ||
-                        height > caps.maxTextureHeight) {
-                        error = "texture size 0 or beyond the device's limit";
-                        return HOST_ERR_INVALIDCALL;
-                    }
-                    if ((caps.textureCaps & HOST_PTEXTURECAPS_POW2) &&
-                        (!PowerOfTwo(width) || !PowerOfTwo(height))) {
-                        error = "texture sides must be powers of two";
-                        return HOST_ERR_INVALIDCALL;
-                    }
-                    if ((caps.textureCaps & HOST_PTEXTURECAPS_SQUAREONLY) && width != height) {
-                        error = "textures must be square";
-                        return HOST_ERR_INVALIDCALL;
-                    }
-                    const HostRenderDeviceTypeModel* model = ModelOf(adapter_, deviceType_);
-                    if (pool != HOST_POOL_SCRATCH &&
-                        (model == nullptr || !Listed(model->textureFormats, format))) {
-                        error = "texture format not accepted";
-                        return HOST_ERR_INVALIDCALL;
-                    }
-                    if (HostFormatBytes(format) == 0 || pool > HOST_POOL_SCRATCH) {
-                        error = "unknown format or pool";
-                        return HOST_ERR_INVALIDCALL;
-                    }
-                    uint32_t chain = FullChain(width, height);
-                    if (levels > chain) {
-                        error = "more levels than the chain has";
-                        return HOST_ERR_INVALIDCALL;
-                    }
-                    if (levels == 0)
-                        levels = chain;
-                    HostVector<std::shared_ptr<Storage>> storages;
-                    for (uint32_t i = 0; i < levels; ++i)
-                        storages.push_back(MakeStorage(std::max(1u, width >> i),
-                                                       std::max(1u, height >> i), format, usage,
-                                                       pool));
-                    *texture = new Texture(core_, std::move(storages));
-                    return HOST_OK;
-                });
+    return Call(
+        "CreateTexture", {width, height, levels, usage, format, pool},
+        [&](HostString& error) -> HostResult {
+            if (texture == nullptr) {
+                error = "no output";
+                return HOST_ERR_INVALIDCALL;
+            }
+            *texture = nullptr;
+            const HostCaps& caps = core_->caps;
+            if (width == 0 || height == 0 || width > caps.maxTextureWidth ||
+                height > caps.maxTextureHeight) {
+                error = "texture size 0 or beyond the device's limit";
+                return HOST_ERR_INVALIDCALL;
+            }
+            if ((caps.textureCaps & HOST_PTEXTURECAPS_POW2) &&
+                (!PowerOfTwo(width) || !PowerOfTwo(height))) {
+                error = "texture sides must be powers of two";
+                return HOST_ERR_INVALIDCALL;
+            }
+            if ((caps.textureCaps & HOST_PTEXTURECAPS_SQUAREONLY) && width != height) {
+                error = "textures must be square";
+                return HOST_ERR_INVALIDCALL;
+            }
+            const HostRenderDeviceTypeModel* model = ModelOf(adapter_, deviceType_);
+            if (pool != HOST_POOL_SCRATCH &&
+                (model == nullptr || !Listed(model->textureFormats, format))) {
+                error = "texture format not accepted";
+                return HOST_ERR_INVALIDCALL;
+            }
+            if (HostFormatBytes(format) == 0 || pool > HOST_POOL_SCRATCH) {
+                error = "unknown format or pool";
+                return HOST_ERR_INVALIDCALL;
+            }
+            if ((usage & HOST_USAGE_RENDERTARGET) && (pool != HOST_POOL_DEFAULT || levels > 1)) {
+                error = "render-target textures have one level in the default pool";
+                return HOST_ERR_INVALIDCALL;
+            }
+            if (usage & HOST_USAGE_RENDERTARGET)
+                levels = 1;
+            uint32_t chain = FullChain(width, height);
+            if (levels > chain) {
+                error = "more levels than the chain has";
+                return HOST_ERR_INVALIDCALL;
+            }
+            if (levels == 0)
+                levels = chain;
+            HostVector<std::shared_ptr<Storage>> storages;
+            for (uint32_t i = 0; i < levels; ++i)
+                storages.push_back(MakeStorage(std::max(1u, width >> i), std::max(1u, height >> i),
+                                               format, usage, pool));
+            *texture = new Texture(core_, std::move(storages));
+            return HOST_OK;
+        });
 }
 
 HostResult Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
@@ -201,6 +211,58 @@ HostResult Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, 
                 new Surface(core_, MakeStorage(width, height, format, 0, pool), nullptr, "surface");
             return HOST_OK;
         });
+}
+
+HostResult Device::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
+                                      uint32_t multiSample, uint32_t multiSampleQuality,
+                                      int32_t lockable, HostSurface** surface) {
+    return Call("CreateRenderTarget",
+                {width, height, format, multiSample, multiSampleQuality, uint32_t(lockable)},
+                [&](HostString& error) {
+                    if (surface == nullptr) {
+                        error = "no output";
+                        return HOST_ERR_INVALIDCALL;
+                    }
+                    *surface = nullptr;
+                    const HostRenderDeviceTypeModel* model = ModelOf(adapter_, deviceType_);
+                    if (width == 0 || height == 0 || HostFormatBytes(format) == 0 ||
+                        model == nullptr ||
+                        (!Listed(model->displayFormats, format) &&
+                         !Listed(model->textureFormats, format))) {
+                        error = "empty surface or format not accepted for a render target";
+                        return HOST_ERR_INVALIDCALL;
+                    }
+                    // Render targets stay lockable whatever is asked (see the notes on
+                    // render targets in the architecture).
+                    *surface = new Surface(core_,
+                                           MakeStorage(width, height, format,
+                                                       HOST_USAGE_RENDERTARGET, HOST_POOL_DEFAULT),
+                                           nullptr, "render target");
+                    return HOST_OK;
+                });
+}
+
+HostResult Device::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                             uint32_t multiSample, uint32_t multiSampleQuality,
+                                             int32_t discard, HostSurface** surface) {
+    return Call("CreateDepthStencilSurface",
+                {width, height, format, multiSample, multiSampleQuality, uint32_t(discard)},
+                [&](HostString& error) {
+                    if (surface == nullptr) {
+                        error = "no output";
+                        return HOST_ERR_INVALIDCALL;
+                    }
+                    *surface = nullptr;
+                    const HostRenderDeviceTypeModel* model = ModelOf(adapter_, deviceType_);
+                    if (width == 0 || height == 0 || model == nullptr ||
+                        !Listed(model->depthFormats, format)) {
+                        error = "empty surface or not an accepted depth format";
+                        return HOST_ERR_INVALIDCALL;
+                    }
+                    *surface = new Surface(core_, MakeDepthStorage(width, height, format), nullptr,
+                                           "depth surface");
+                    return HOST_OK;
+                });
 }
 
 HostResult Device::CreateVertexDeclaration(const HostVertexElement* elements,
@@ -315,9 +377,16 @@ HostResult Device::Reset(HostPresentParameters* params) {
         }
         if (State().loss == Loss::Lost)
             return HOST_ERR_DEVICELOST;
-        bool defaultLeft = backBuffer_->Refs() > 1;
+        // The device's own bindings go back to its surfaces; only its own
+        // references may be left on them.
+        renderTarget_.Set(backBuffer_);
+        depthStencil_.Set(autoDepth_);
+        bool defaultLeft =
+            backBuffer_->Refs() > OwnReferences(backBuffer_) ||
+            (autoDepth_ != nullptr && autoDepth_->Refs() > OwnReferences(autoDepth_));
         for (const void* object : core_->defaultPool)
-            defaultLeft = defaultLeft || object != static_cast<const Tracked*>(backBuffer_);
+            defaultLeft = defaultLeft || (object != static_cast<const Tracked*>(backBuffer_) &&
+                                          object != static_cast<const Tracked*>(autoDepth_));
         if (defaultLeft) {
             error = "default-pool resources still alive";
             return HOST_ERR_INVALIDCALL;
@@ -380,13 +449,20 @@ HostResult Device::Clear(uint32_t count, const HostRect* rects, uint32_t flags, 
             error = "rectangles and count disagree, or bad flags";
             return HOST_ERR_INVALIDCALL;
         }
-        if ((flags & (HOST_CLEAR_ZBUFFER | HOST_CLEAR_STENCIL)) && depth_.empty()) {
+        Storage& target = *static_cast<Surface*>(renderTarget_.Get())->storage;
+        Storage* depth = depthStencil_.Get() != nullptr
+                             ? static_cast<Surface*>(depthStencil_.Get())->storage.get()
+                             : nullptr;
+        if ((flags & (HOST_CLEAR_ZBUFFER | HOST_CLEAR_STENCIL)) && depth == nullptr) {
             error = "no depth buffer to clear";
             return HOST_ERR_INVALIDCALL;
         }
-        Storage& target = *backBuffer_->storage;
+        if ((flags & HOST_CLEAR_STENCIL) && !HasStencil(depth->format)) {
+            error = "no stencil to clear";
+            return HOST_ERR_INVALIDCALL;
+        }
         if (target.locked) {
-            error = "back buffer locked";
+            error = "render target locked";
             return HOST_ERR_INVALIDCALL;
         }
         uint32_t bytes = HostFormatBytes(target.format);
@@ -397,8 +473,15 @@ HostResult Device::Clear(uint32_t count, const HostRect* rects, uint32_t flags, 
                     if (flags & HOST_CLEAR_TARGET)
                         std::memcpy(&target.bytes[size_t(y) * target.pitch + size_t(x) * bytes],
                                     &value, bytes);
+                    // A depth surface smaller than the target is cleared where it reaches.
+                    if (depth == nullptr || uint32_t(x) >= depth->width ||
+                        uint32_t(y) >= depth->height)
+                        continue;
+                    const size_t at = size_t(y) * depth->width + size_t(x);
                     if (flags & HOST_CLEAR_ZBUFFER)
-                        depth_[size_t(y) * target.width + x] = z;
+                        depth->depth[at] = z;
+                    if (flags & HOST_CLEAR_STENCIL)
+                        depth->stencil[at] = uint8_t(stencil);
                 }
             }
         }
@@ -517,6 +600,90 @@ HostResult Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, 
                              startIndex, error)
                        ? HOST_OK
                        : HOST_ERR_INVALIDCALL;
+        });
+}
+
+bool Device::CheckDrawFromMemory(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                 uint32_t stride, HostString& error) {
+    if (!inScene_) {
+        error = "draw outside a scene";
+        return false;
+    }
+    if (VerticesOf(type, primitiveCount) == 0 || primitiveCount == 0) {
+        error = "bad primitive type or no primitives";
+        return false;
+    }
+    if (fvf_ == 0 && declaration_.Get() == nullptr) {
+        error = "no vertex format bound";
+        return false;
+    }
+    if (vertices == nullptr || stride == 0 || (fvf_ != 0 && stride < HostFvfVertexSize(fvf_))) {
+        error = "no vertices, or a stride smaller than the vertex format";
+        return false;
+    }
+    for (const auto& texture : textures_) {
+        if (texture.Get() != nullptr && static_cast<Texture*>(texture.Get())->AnyLocked()) {
+            error = "texture locked while drawing";
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+// The call's arguments followed by the words of count vertices of stride bytes.
+HostVector<uint32_t> WithVertexWords(std::initializer_list<uint32_t> args, const void* vertices,
+                                     uint32_t count, uint32_t stride) {
+    HostVector<uint32_t> words(args);
+    if (vertices == nullptr)
+        return words;
+    const size_t total = size_t(count) * stride / 4;
+    const size_t first = words.size();
+    words.resize(first + total);
+    std::memcpy(words.data() + first, vertices, total * 4);
+    return words;
+}
+} // namespace
+
+HostResult Device::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                   uint32_t stride) {
+    const uint32_t count = VerticesOf(type, primitiveCount);
+    return Call("DrawPrimitiveUP",
+                WithVertexWords({type, primitiveCount, stride}, vertices, count, stride),
+                [&](HostString& error) {
+                    return CheckDrawFromMemory(type, primitiveCount, vertices, stride, error)
+                               ? HOST_OK
+                               : HOST_ERR_INVALIDCALL;
+                });
+}
+
+HostResult Device::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
+                                          uint32_t primitiveCount, const void* indices,
+                                          uint32_t indexFormat, const void* vertices,
+                                          uint32_t stride) {
+    return Call(
+        "DrawIndexedPrimitiveUP",
+        WithVertexWords({type, minIndex, vertexCount, primitiveCount, indexFormat, stride},
+                        vertices, minIndex + vertexCount, stride),
+        [&](HostString& error) {
+            if (!CheckDrawFromMemory(type, primitiveCount, vertices, stride, error))
+                return HOST_ERR_INVALIDCALL;
+            if (indices == nullptr ||
+                (indexFormat != HOST_FMT_INDEX16 && indexFormat != HOST_FMT_INDEX32)) {
+                error = "no indices or not an index format";
+                return HOST_ERR_INVALIDCALL;
+            }
+            const uint32_t indexBytes = indexFormat == HOST_FMT_INDEX32 ? 4 : 2;
+            for (uint32_t i = 0; i < VerticesOf(type, primitiveCount); ++i) {
+                uint32_t value = 0;
+                std::memcpy(&value, static_cast<const uint8_t*>(indices) + size_t(i) * indexBytes,
+                            indexBytes);
+                if (value < minIndex || uint64_t(value) >= uint64_t(minIndex) + vertexCount) {
+                    error = "index " + std::to_string(value) + " outside the given vertex range";
+                    return HOST_ERR_INVALIDCALL;
+                }
+            }
+            return HOST_OK;
         });
 }
 

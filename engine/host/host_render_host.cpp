@@ -40,8 +40,13 @@ void Append(HostState& state, HostRenderCall call) {
 
 HostResult Call(const char* op, std::initializer_list<uint32_t> args,
                 const std::function<HostResult(HostString& error)>& body) {
+    return Call(op, HostVector<uint32_t>(args), body);
+}
+
+HostResult Call(const char* op, HostVector<uint32_t> args,
+                const std::function<HostResult(HostString& error)>& body) {
     HostState& state = State();
-    HostRenderCall call{op, HostVector<uint32_t>(args), HOST_OK, {}};
+    HostRenderCall call{op, std::move(args), HOST_OK, {}};
     for (auto it = state.failures.begin(); it != state.failures.end(); ++it) {
         if (it->op != op)
             continue;

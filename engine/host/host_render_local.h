@@ -52,6 +52,8 @@ uint32_t PaddedPitch(uint32_t width, uint32_t format);
 // is refused for misuse) is recorded.
 HostResult Call(const char* op, std::initializer_list<uint32_t> args,
                 const std::function<HostResult(HostString& error)>& body);
+HostResult Call(const char* op, HostVector<uint32_t> args,
+                const std::function<HostResult(HostString& error)>& body);
 
 // A counted object: deleted when the last reference goes. Objects, their
 // storage and the host's records take C-library memory: the engine makes
@@ -105,10 +107,15 @@ struct Storage {
     HostVector<uint8_t> bytes;
     bool locked = false;
     bool lockable = true; // a back buffer only with the lockable flag
+    // A depth-stencil surface keeps its values here, one per pixel.
+    HostVector<float> depth;
+    HostVector<uint8_t> stencil;
 };
 
 std::shared_ptr<Storage> MakeStorage(uint32_t width, uint32_t height, uint32_t format,
                                      uint32_t usage, uint32_t pool);
+// A depth-stencil surface's storage: depth 1 and stencil 0 everywhere.
+std::shared_ptr<Storage> MakeDepthStorage(uint32_t width, uint32_t height, uint32_t format);
 // Locks storage (whole or a rectangle) for a resource call.
 HostResult LockStorage(Storage& storage, HostLockedRect* locked, const HostRect* rect,
                        HostString& error);
@@ -155,6 +162,8 @@ class Surface final : public Counted<HostSurface>, public Tracked {
     HostResult GetDesc(HostSurfaceDesc* desc) override;
     HostResult LockRect(HostLockedRect* locked, const HostRect* rect, uint32_t flags) override;
     HostResult UnlockRect() override;
+    HostResult GetDC(HostDc* dc) override;
+    HostResult ReleaseDC(HostDc dc) override;
     std::shared_ptr<Storage> storage;
 
   protected:
@@ -162,6 +171,7 @@ class Surface final : public Counted<HostSurface>, public Tracked {
 
   private:
     HostRenderObject* parent_;
+    HostDc dc_ = 0; // the context handed out, 0 none
 };
 
 class Texture final : public Counted<HostTexture>, public Tracked {
@@ -248,6 +258,10 @@ class Device final : public Counted<HostRenderDevice> {
     HostResult GetDeviceCaps(HostCaps* caps) override;
     HostResult GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type,
                              HostSurface** surface) override;
+    HostResult SetRenderTarget(uint32_t index, HostSurface* surface) override;
+    HostResult GetRenderTarget(uint32_t index, HostSurface** surface) override;
+    HostResult SetDepthStencilSurface(HostSurface* surface) override;
+    HostResult GetDepthStencilSurface(HostSurface** surface) override;
     HostResult BeginScene() override;
     HostResult EndScene() override;
     HostResult Clear(uint32_t count, const HostRect* rects, uint32_t flags, uint32_t color, float z,
@@ -307,16 +321,33 @@ class Device final : public Counted<HostRenderDevice> {
                              uint32_t format, uint32_t pool, HostTexture** texture) override;
     HostResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
                                            uint32_t pool, HostSurface** surface) override;
+    HostResult CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
+                                  uint32_t multiSample, uint32_t multiSampleQuality,
+                                  int32_t lockable, HostSurface** surface) override;
+    HostResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                         uint32_t multiSample, uint32_t multiSampleQuality,
+                                         int32_t discard, HostSurface** surface) override;
     HostResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
     HostResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minIndex,
                                     uint32_t vertexCount, uint32_t startIndex,
                                     uint32_t primitiveCount) override;
+    HostResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                               uint32_t stride) override;
+    HostResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
+                                      uint32_t primitiveCount, const void* indices,
+                                      uint32_t indexFormat, const void* vertices,
+                                      uint32_t stride) override;
 
   protected:
     void Final() override;
 
   private:
     void SetDefaultState();
+    // The references the device's own bindings hold on the surface.
+    uint32_t OwnReferences(const Surface* surface) const;
+    // Checks a draw from memory; fills error when it is refused.
+    bool CheckDrawFromMemory(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                             uint32_t stride, HostString& error);
     void MakeBackBuffer();
     void DropBindings();
     uint32_t VertexConstantLimit() const;
@@ -332,7 +363,9 @@ class Device final : public Counted<HostRenderDevice> {
     HostPresentParameters params_;
     bool inScene_ = false;
     Surface* backBuffer_ = nullptr;
-    HostVector<float> depth_;
+    Surface* autoDepth_ = nullptr; // the automatic depth-stencil surface, or null
+    Binding<HostSurface> renderTarget_;
+    Binding<HostSurface> depthStencil_;
 
     std::array<uint32_t, HOST_RS_COUNT> renderStates_{};
     std::array<std::array<uint32_t, HOST_TSS_COUNT>, HOST_STAGE_COUNT> stageStates_{};

@@ -31,6 +31,14 @@ std::shared_ptr<Storage> MakeStorage(uint32_t width, uint32_t height, uint32_t f
     return storage;
 }
 
+std::shared_ptr<Storage> MakeDepthStorage(uint32_t width, uint32_t height, uint32_t format) {
+    auto storage = MakeStorage(width, height, format, HOST_USAGE_DEPTHSTENCIL, HOST_POOL_DEFAULT);
+    storage->lockable = format == HOST_FMT_D16_LOCKABLE;
+    storage->depth.assign(size_t(width) * height, 1.0f);
+    storage->stencil.assign(size_t(width) * height, 0);
+    return storage;
+}
+
 void NoteReleasedLocked(const char* what) {
     Call("Release", {}, [&](HostString& error) {
         error = HostString(what) + " released while locked";
@@ -184,6 +192,11 @@ Surface::Surface(std::shared_ptr<DeviceCore> core, std::shared_ptr<Storage> stor
 }
 
 void Surface::Final() {
+    if (dc_ != 0) {
+        HostDcDelete(dc_);
+        storage->locked = false;
+        NoteReleasedLocked("surface with its device context out");
+    }
     if (parent_ != nullptr)
         parent_->Release();
     else if (storage->locked)
@@ -205,6 +218,58 @@ HostResult Surface::LockRect(HostLockedRect* locked, const HostRect* rect, uint3
 HostResult Surface::UnlockRect() {
     return Call("Surface::UnlockRect", {},
                 [&](HostString& error) { return UnlockStorage(*storage, error); });
+}
+
+HostResult Surface::GetDC(HostDc* dc) {
+    return Call("Surface::GetDC", {storage->format}, [&](HostString& error) {
+        if (dc == nullptr) {
+            error = "no output";
+            return HOST_ERR_INVALIDCALL;
+        }
+        *dc = 0;
+        uint32_t bits = 0;
+        switch (storage->format) {
+        case HOST_FMT_R5G6B5:
+        case HOST_FMT_X1R5G5B5:
+        case HOST_FMT_A1R5G5B5:
+            bits = 16;
+            break;
+        case HOST_FMT_X8R8G8B8:
+        case HOST_FMT_A8R8G8B8:
+            bits = 32;
+            break;
+        default:
+            error = "no device context for this format";
+            return HOST_ERR_INVALIDCALL;
+        }
+        if (storage->locked) {
+            error = "surface locked or its context already out";
+            return HOST_ERR_INVALIDCALL;
+        }
+        HostDcPixels pixels{storage->bytes.data(), storage->width, storage->height,
+                            int32_t(storage->pitch), bits};
+        dc_ = HostDcCreateOverPixels(pixels);
+        if (dc_ == 0) {
+            error = "no context";
+            return HOST_ERR_OUTOFVIDEOMEMORY;
+        }
+        storage->locked = true;
+        *dc = dc_;
+        return HOST_OK;
+    });
+}
+
+HostResult Surface::ReleaseDC(HostDc dc) {
+    return Call("Surface::ReleaseDC", {}, [&](HostString& error) {
+        if (dc_ == 0 || dc != dc_) {
+            error = "not the context this surface handed out";
+            return HOST_ERR_INVALIDCALL;
+        }
+        HostDcDelete(dc_);
+        dc_ = 0;
+        storage->locked = false;
+        return HOST_OK;
+    });
 }
 
 Texture::Texture(std::shared_ptr<DeviceCore> core, HostVector<std::shared_ptr<Storage>> levels)

@@ -34,8 +34,50 @@ struct Queued {
 
 constexpr HostScreenMode kDefaultMode{1024, 768, 32, 60};
 
+HostVector<HostScreenMode> DefaultSettings() {
+    HostVector<HostScreenMode> settings;
+    const uint32_t sizes[3][2] = {{640, 480}, {800, 600}, {1024, 768}};
+    for (const auto& size : sizes)
+        for (uint32_t bits : {16u, 32u})
+            for (uint32_t refresh : {60u, 75u})
+                settings.push_back({size[0], size[1], bits, refresh});
+    return settings;
+}
+
+bool SameMode(const HostScreenMode& a, const HostScreenMode& b) {
+    return a.width == b.width && a.height == b.height && a.bits == b.bits && a.refresh == b.refresh;
+}
+
+bool Listed(const HostVector<HostScreenMode>& list, const HostScreenMode& mode) {
+    for (const HostScreenMode& entry : list)
+        if (SameMode(entry, mode))
+            return true;
+    return false;
+}
+
+// Adds the mode to the list or takes it out of it.
+void Mark(HostVector<HostScreenMode>& list, const HostScreenMode& mode, bool on) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (SameMode(list[i], mode)) {
+            if (!on)
+                list.erase(list.begin() + ptrdiff_t(i));
+            return;
+        }
+    }
+    if (on)
+        list.push_back(mode);
+}
+
+struct PixelDc {
+    HostDcPixels pixels{};
+    uint32_t textColor = 0x000000;
+    uint32_t backgroundColor = 0xFFFFFF;
+};
+
 struct State {
     HostMap<HostString, HostWindowClass> classes;
+    HostMap<HostDc, PixelDc> pixelDcs;
+    uint64_t lastPixelDc = 0;
     HostMap<HostWindow, Window> windows;
     HostVector<HostWindow> order; // creation order
     HostDeque<Queued> queue;
@@ -47,6 +89,10 @@ struct State {
     bool failGet = false;
     bool failChange = false;
     HostVector<HostScreenMode> changes;
+    HostVector<HostScreenMode> settings = DefaultSettings();
+    HostVector<HostScreenMode> refusedTests;
+    HostVector<HostScreenMode> refusedChanges;
+    HostVector<HostScreenMode> tests;
     bool listening = false;
 };
 State g;
@@ -400,14 +446,31 @@ uint64_t HostWindowGetUserData(HostWindow window) {
 }
 
 namespace {
-// A window's context is its handle with a tag above every window handle.
+// A window's context is its handle with a tag above every window handle; a
+// context over pixels has a tag of its own and a number.
 constexpr HostDc kDcTag = HostDc(1) << 48;
+constexpr HostDc kPixelDcTag = HostDc(2) << 48;
 
-Window* LookupDc(HostDc dc) {
-    return (dc & ~(kDcTag - 1)) == kDcTag ? Lookup(HostWindow(dc & (kDcTag - 1))) : nullptr;
+struct DcColors {
+    uint32_t* text;
+    uint32_t* background;
+};
+
+DcColors ColorsOf(HostDc dc) {
+    if ((dc & ~(kDcTag - 1)) == kDcTag) {
+        if (Window* w = Lookup(HostWindow(dc & (kDcTag - 1))))
+            return {&w->textColor, &w->backgroundColor};
+    } else if ((dc & ~(kDcTag - 1)) == kPixelDcTag) {
+        auto it = g.pixelDcs.find(dc);
+        if (it != g.pixelDcs.end())
+            return {&it->second.textColor, &it->second.backgroundColor};
+    }
+    return {nullptr, nullptr};
 }
 
 uint32_t Exchange(uint32_t* slot, uint32_t color) {
+    if (slot == nullptr)
+        return HOST_CLR_INVALID;
     const uint32_t previous = *slot;
     *slot = color & 0xFFFFFF;
     return previous;
@@ -419,23 +482,43 @@ HostDc HostWindowGetDc(HostWindow window) {
 }
 
 uint32_t HostDcSetTextColor(HostDc dc, uint32_t color) {
-    Window* w = LookupDc(dc);
-    return w != nullptr ? Exchange(&w->textColor, color) : HOST_CLR_INVALID;
+    return Exchange(ColorsOf(dc).text, color);
 }
 
 uint32_t HostDcSetBackgroundColor(HostDc dc, uint32_t color) {
-    Window* w = LookupDc(dc);
-    return w != nullptr ? Exchange(&w->backgroundColor, color) : HOST_CLR_INVALID;
+    return Exchange(ColorsOf(dc).background, color);
 }
 
 uint32_t HostDcGetTextColor(HostDc dc) {
-    const Window* w = LookupDc(dc);
-    return w != nullptr ? w->textColor : HOST_CLR_INVALID;
+    const uint32_t* color = ColorsOf(dc).text;
+    return color != nullptr ? *color : HOST_CLR_INVALID;
 }
 
 uint32_t HostDcGetBackgroundColor(HostDc dc) {
-    const Window* w = LookupDc(dc);
-    return w != nullptr ? w->backgroundColor : HOST_CLR_INVALID;
+    const uint32_t* color = ColorsOf(dc).background;
+    return color != nullptr ? *color : HOST_CLR_INVALID;
+}
+
+HostDc HostDcCreateOverPixels(const HostDcPixels& pixels) {
+    if (pixels.bits == nullptr || pixels.width == 0 || pixels.height == 0 ||
+        (pixels.bitsPerPixel != 16 && pixels.bitsPerPixel != 32))
+        return 0;
+    const HostDc dc = kPixelDcTag | ++g.lastPixelDc;
+    PixelDc& entry = g.pixelDcs[dc];
+    entry.pixels = pixels;
+    return dc;
+}
+
+bool HostDcGetPixels(HostDc dc, HostDcPixels* pixels) {
+    auto it = g.pixelDcs.find(dc);
+    if (it == g.pixelDcs.end() || pixels == nullptr)
+        return false;
+    *pixels = it->second.pixels;
+    return true;
+}
+
+bool HostDcDelete(HostDc dc) {
+    return g.pixelDcs.erase(dc) != 0;
 }
 
 uint64_t HostWindowDefaultBrush() {
@@ -537,7 +620,7 @@ bool HostDisplayGetCurrent(HostScreenMode* mode) {
 }
 
 int32_t HostDisplayChange(const HostScreenMode* mode) {
-    if (g.failChange)
+    if (g.failChange || (mode != nullptr && Listed(g.refusedChanges, *mode)))
         return -1;
     g.current = mode != nullptr ? *mode : g.stored;
     g.changes.push_back(g.current);
@@ -552,6 +635,33 @@ int32_t HostDisplayChange(const HostScreenMode* mode) {
 
 const HostVector<HostScreenMode>& HostDisplayChangeLog() {
     return g.changes;
+}
+
+bool HostDisplayEnumSettings(uint32_t index, HostScreenMode* mode) {
+    if (mode == nullptr || index >= g.settings.size())
+        return false;
+    *mode = g.settings[index];
+    return true;
+}
+
+int32_t HostDisplayTestChange(const HostScreenMode* mode) {
+    if (mode == nullptr)
+        return -1;
+    g.tests.push_back(*mode);
+    return g.failChange || Listed(g.refusedTests, *mode) ? -1 : 0;
+}
+
+void HostDisplaySetSettings(const HostVector<HostScreenMode>& settings) {
+    g.settings = settings;
+}
+
+void HostDisplayRefuseMode(const HostScreenMode& mode, bool test, bool change) {
+    Mark(g.refusedTests, mode, test);
+    Mark(g.refusedChanges, mode, change);
+}
+
+const HostVector<HostScreenMode>& HostDisplayTestLog() {
+    return g.tests;
 }
 
 void HostDisplaySetCurrent(const HostScreenMode& mode) {

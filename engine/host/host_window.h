@@ -189,6 +189,20 @@ uint32_t HostDcSetTextColor(HostDc dc, uint32_t color);
 uint32_t HostDcSetBackgroundColor(HostDc dc, uint32_t color);
 uint32_t HostDcGetTextColor(HostDc dc);       // HOST_CLR_INVALID when unknown
 uint32_t HostDcGetBackgroundColor(HostDc dc); // HOST_CLR_INVALID when unknown
+// A context over pixels in memory (a render surface's while it hands one
+// out), black on white: 0 for no pixels or a depth other than 16 or 32 bits.
+struct HostDcPixels {
+    void* bits;
+    uint32_t width;
+    uint32_t height;
+    int32_t pitch; // bytes from one row to the next
+    uint32_t bitsPerPixel;
+};
+HostDc HostDcCreateOverPixels(const HostDcPixels& pixels);
+// The pixels of such a context; false for another context.
+bool HostDcGetPixels(HostDc dc, HostDcPixels* pixels);
+// Deletes such a context; false for another context.
+bool HostDcDelete(HostDc dc);
 // The system's brush for a control's background (never 0).
 uint64_t HostWindowDefaultBrush();
 
@@ -242,10 +256,23 @@ bool HostDisplayGetCurrent(HostScreenMode* mode);
 // queues the display-change message to the program's top-level windows.
 int32_t HostDisplayChange(const HostScreenMode* mode);
 const HostVector<HostScreenMode>& HostDisplayChangeLog();
+// The system's display settings in enumeration order: false past the last.
+bool HostDisplayEnumSettings(uint32_t index, HostScreenMode* mode);
+// Whether a full-screen change to the mode would be taken: 0, or -1 (a
+// refused mode, no mode, or the global failure). Nothing is switched.
+int32_t HostDisplayTestChange(const HostScreenMode* mode);
 
 // Test controls.
 void HostDisplaySetCurrent(const HostScreenMode& mode); // also the stored mode
 void HostDisplayFail(bool failGet, bool failChange);
+// Replaces the list of display settings (by default 640 x 480, 800 x 600 and
+// 1024 x 768, each at 16 and 32 bits, each at 60 and 75 Hz, in that order).
+void HostDisplaySetSettings(const HostVector<HostScreenMode>& settings);
+// Refuses the mode (all four values) in test changes and in full-screen
+// changes, each as asked; both false takes it again.
+void HostDisplayRefuseMode(const HostScreenMode& mode, bool test, bool change);
+// The modes test changes were asked for, oldest first.
+const HostVector<HostScreenMode>& HostDisplayTestLog();
 void HostWindowFailClasses(int32_t count); // the next registrations fail
 void HostWindowFailWindows(int32_t count); // the next creations fail
 // Forgets every window, class and message, the display back to 1024 x 768,

@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-uint32_t R0DrawCount = 0;
+uint32_t& R0DrawCount = R0Device.triangles;
 
 namespace {
 R0ClearColor g_clear{};
@@ -62,11 +62,9 @@ uint8_t R0ColorChannelToByte(float channel) {
 }
 
 void R0GraphicsInstallRendererHooks() {
-    PR_Settings.allocate = Allocate;
-    PR_Settings.free = Free;
-    PR_Settings.getHeap = GetHeap;
-    PR_Settings.setHeap = SetHeap;
-    PR_Settings.hash = Hash;
+    R0GraphicsSetRendererHooks(Allocate, Free);
+    PR_SetHeapHooks(GetHeap, SetHeap);
+    R0GraphicsSetRendererHook3(Hash);
 }
 
 void* R0GraphicsGetSystemHandle(int32_t kind) {
@@ -114,14 +112,17 @@ int32_t R0GraphicsSubsystemsInit() {
     R0ParticlesStart(4096, 64);
     PR_InitObjectCache(128);
     CHR_InitRegistry(256);
-    R0NodePoolsStart();
+    R0VertexListInit(&R0LineList, 16, HOST_FVF_XYZ | HOST_FVF_DIFFUSE, R0_VERTEX_LIST_DOUBLES, 512);
+    R0VertexListInit(&R0QuadList, 20, HOST_FVF_XYZRHW | HOST_FVF_DIFFUSE, R0_VERTEX_LIST_ADDS_STEP,
+                     64);
     return 0;
 }
 
 void R0GraphicsSubsystemsShutDown() {
     if (!g_started)
         return;
-    R0NodePoolsStop();
+    R0VertexListFree(&R0LineList);
+    R0VertexListFree(&R0QuadList);
     CHR_ShutdownRegistry();
     PR_FreeObjectCache();
     R0ParticlesStop();
@@ -164,5 +165,5 @@ uint32_t R0GraphicsGetMemoryFree(int32_t kind) {
     return R0GrGetVideoMemory(R0_GR_MEMORY_FREE, kind);
 }
 void R0GraphicsResetRenderStates() {
-    R0GrResetRenderStates();
+    R0GraphicsResetDeviceState();
 }

@@ -16,7 +16,7 @@ void R0GraphicsInstallRendererHooks();
 void* R0GraphicsGetSystemHandle(int32_t kind);
 
 // Counted by the graphics runtime's drawing functions.
-extern uint32_t R0DrawCount;
+extern uint32_t& R0DrawCount;
 void R0GraphicsResetDrawCount();
 uint32_t R0GraphicsGetDrawCount();
 

@@ -120,8 +120,7 @@ int32_t StartPlatform() {
 
     const R0SystemConfig* config = R0GetSystemConfig();
     if (Step("R0GrSystemInitializeDevice",
-             R0GrSystemInitializeDevice(0, nullptr, nullptr, config->defaultWidth,
-                                        config->defaultHeight, 0)) != 0) {
+             R0GrSystemInitializeDevice(config->defaultWidth, config->defaultHeight)) != 0) {
         R0ErrorShow(-4);
         return -1;
     }

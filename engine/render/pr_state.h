@@ -210,6 +210,13 @@ struct PR_TexturesBlock {
     int32_t highestPalette;
     float fogStart, fogEnd, fogInverseRange;
     uint8_t fogEnable;
+    // Texture-stage switches, all off after start-up: every texture on stage
+    // 0; drawing in several passes (with the current pass number); a third
+    // texture per material.
+    int32_t singleStage;
+    int32_t multiPass;
+    int32_t passNumber;
+    int32_t thirdTexture;
 };
 
 // ---- Shaders ----

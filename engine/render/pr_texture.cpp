@@ -495,3 +495,19 @@ uint8_t* PR_MipMapCreate32(const uint8_t* pixels, int32_t width, int32_t height,
         }
     return out;
 }
+
+void PR_GetTextureSettings(PR_TextureSettings* settings) {
+    if (settings == nullptr)
+        return;
+    settings->maxMipmapLevels = PR_Settings.maxMipmapLevels;
+    settings->paletteCapture = PR_Settings.paletteCapture;
+    std::memcpy(settings->palette, PR_State.textures.palette, sizeof settings->palette);
+}
+
+void PR_SetTextureSettings(const PR_TextureSettings* settings) {
+    if (settings == nullptr)
+        return;
+    PR_Settings.maxMipmapLevels = settings->maxMipmapLevels;
+    PR_Settings.paletteCapture = settings->paletteCapture;
+    std::memcpy(PR_State.textures.palette, settings->palette, sizeof settings->palette);
+}

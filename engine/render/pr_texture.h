@@ -62,3 +62,14 @@ void PR_UnlockSurface(HostSurface* surface);
 HostResult PR_SetFogEnable(int32_t on);
 // Keeps start, end and 1 / (end - start) (0 for an empty range).
 HostResult PR_SetFogRange(float start, float end);
+
+// The settings the texture loader uses: the maximum mip level count of
+// converted textures, the switch that lets an 8-bit picture's palette
+// replace the current one, and the current palette (6-bit components).
+struct PR_TextureSettings {
+    int32_t maxMipmapLevels;
+    int32_t paletteCapture;
+    uint8_t palette[256][3];
+};
+void PR_GetTextureSettings(PR_TextureSettings* settings);
+void PR_SetTextureSettings(const PR_TextureSettings* settings);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class HostTexture;
 class ObCamera;
 class UiInterface;
 
@@ -40,3 +41,6 @@ GrServiceFigures GrCallLogServiceFigures();
 // list (null for an empty list or a bad channel).
 void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera);
 UiInterface* GrStandinChannelHead(int32_t channel);
+// Gives the texture handle a device texture and the stage it was last bound
+// to (a null texture takes it away).
+void GrStandinSetTexture(int32_t handle, HostTexture* texture, uint8_t stage);

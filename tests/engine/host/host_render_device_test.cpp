@@ -367,6 +367,172 @@ TEST_F(HostRenderTest, LostDeviceNeedsAReset) {
     EXPECT_EQ(device_->TestCooperativeLevel(), HOST_OK);
 }
 
+TEST_F(HostRenderTest, RenderTargetsAndDepthSurfaces) {
+    Open();
+    // A render-target texture has one level in the default pool.
+    HostTexture* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture(64, 32, 2, HOST_USAGE_RENDERTARGET, HOST_FMT_A8R8G8B8,
+                                     HOST_POOL_DEFAULT, &texture),
+              HOST_ERR_INVALIDCALL);
+    EXPECT_EQ(device_->CreateTexture(64, 32, 1, HOST_USAGE_RENDERTARGET, HOST_FMT_A8R8G8B8,
+                                     HOST_POOL_MANAGED, &texture),
+              HOST_ERR_INVALIDCALL);
+    ASSERT_EQ(device_->CreateTexture(64, 32, 0, HOST_USAGE_RENDERTARGET, HOST_FMT_A8R8G8B8,
+                                     HOST_POOL_DEFAULT, &texture),
+              HOST_OK);
+    EXPECT_EQ(texture->GetLevelCount(), 1u);
+    HostSurface* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), HOST_OK);
+
+    HostSurface* depth = nullptr;
+    EXPECT_EQ(device_->CreateDepthStencilSurface(64, 32, HOST_FMT_D32, 0, 0, 0, &depth),
+              HOST_ERR_INVALIDCALL); // not a depth format of the preset
+    ASSERT_EQ(device_->CreateDepthStencilSurface(64, 32, HOST_FMT_D16, 0, 0, 0, &depth), HOST_OK);
+    HostSurface* plain = nullptr;
+    ASSERT_EQ(device_->CreateRenderTarget(16, 16, HOST_FMT_X8R8G8B8, 0, 0, 0, &plain), HOST_OK);
+    HostLockedRect locked{};
+    EXPECT_EQ(plain->LockRect(&locked, nullptr, 0), HOST_OK); // stays lockable
+    plain->UnlockRect();
+
+    // Gets hand out counted references; a binding holds its surface.
+    HostSurface* back = nullptr;
+    ASSERT_EQ(device_->GetRenderTarget(0, &back), HOST_OK);
+    EXPECT_EQ(device_->SetRenderTarget(0, depth), HOST_ERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetDepthStencilSurface(level), HOST_ERR_INVALIDCALL);
+    ASSERT_EQ(device_->SetRenderTarget(0, level), HOST_OK);
+    ASSERT_EQ(device_->SetDepthStencilSurface(depth), HOST_OK);
+    HostViewport viewport{};
+    device_->GetViewport(&viewport);
+    EXPECT_EQ(viewport.width, 64u); // the whole of the new target
+    HostSurface* current = nullptr;
+    ASSERT_EQ(device_->GetRenderTarget(0, &current), HOST_OK);
+    EXPECT_EQ(current, level);
+    EXPECT_EQ(current->Release(), 2u); // ours and the binding's
+    HostSurface* currentDepth = nullptr;
+    ASSERT_EQ(device_->GetDepthStencilSurface(&currentDepth), HOST_OK);
+    EXPECT_EQ(currentDepth, depth);
+    currentDepth->Release();
+
+    // Clear fills the target and its depth surface inside the viewport.
+    HostViewport corner{0, 0, 8, 8, 0.0f, 1.0f};
+    ASSERT_EQ(device_->SetViewport(&corner), HOST_OK);
+    ASSERT_EQ(
+        device_->Clear(0, nullptr, HOST_CLEAR_TARGET | HOST_CLEAR_ZBUFFER, 0xFF102030, 0.5f, 0),
+        HOST_OK);
+    EXPECT_EQ(device_->Clear(0, nullptr, HOST_CLEAR_STENCIL, 0, 1.0f, 1),
+              HOST_ERR_INVALIDCALL); // D16 has no stencil
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), HOST_OK);
+    uint32_t inside = 0, outside = 0;
+    std::memcpy(&inside, static_cast<uint8_t*>(locked.bits) + locked.pitch * 7 + 7 * 4, 4);
+    std::memcpy(&outside, static_cast<uint8_t*>(locked.bits) + 8 * 4, 4);
+    EXPECT_EQ(inside, 0xFF102030u);
+    EXPECT_EQ(outside, 0u);
+    texture->UnlockRect(0);
+
+    // A depth surface is in the default pool, so it blocks Reset.
+    HostPresentParameters pp = Windowed();
+    level->Release();
+    texture->Release();
+    plain->Release();
+    back->Release();
+    EXPECT_EQ(device_->Reset(&pp), HOST_ERR_INVALIDCALL);
+    depth->Release();
+    EXPECT_EQ(device_->Reset(&pp), HOST_OK);
+    ASSERT_EQ(device_->GetRenderTarget(0, &current), HOST_OK); // the back buffer again
+    HostSurfaceDesc desc{};
+    current->GetDesc(&desc);
+    EXPECT_EQ(desc.width, 800u);
+    current->Release();
+    EXPECT_TRUE(HostRenderLeaks().empty());
+}
+
+TEST_F(HostRenderTest, ClearReachesTheStencilOfADepthStencilFormat) {
+    HostRenderAdapters()[0].hal.depthFormats.push_back(HOST_FMT_D24S8);
+    Open();
+    HostSurface* depth = nullptr;
+    ASSERT_EQ(device_->CreateDepthStencilSurface(800, 600, HOST_FMT_D24S8, 0, 0, 0, &depth),
+              HOST_OK);
+    ASSERT_EQ(device_->SetDepthStencilSurface(depth), HOST_OK);
+    EXPECT_EQ(device_->Clear(0, nullptr, HOST_CLEAR_STENCIL | HOST_CLEAR_ZBUFFER, 0, 0.25f, 3),
+              HOST_OK);
+    ASSERT_EQ(device_->SetDepthStencilSurface(nullptr), HOST_OK);
+    EXPECT_EQ(device_->Clear(0, nullptr, HOST_CLEAR_ZBUFFER, 0, 1.0f, 0), HOST_ERR_INVALIDCALL);
+    depth->Release();
+}
+
+TEST_F(HostRenderTest, DeviceContextsOfSurfaces) {
+    Open();
+    struct {
+        uint32_t format;
+        uint32_t bits; // 0: no context
+    } cases[] = {{HOST_FMT_R5G6B5, 16}, {HOST_FMT_A8R8G8B8, 32}, {HOST_FMT_A4R4G4B4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        HostTexture* texture = nullptr;
+        ASSERT_EQ(device_->CreateTexture(16, 8, 1, 0, c.format, HOST_POOL_MANAGED, &texture),
+                  HOST_OK);
+        HostSurface* level = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &level), HOST_OK);
+        HostDc dc = 0;
+        if (c.bits == 0) {
+            EXPECT_EQ(level->GetDC(&dc), HOST_ERR_INVALIDCALL);
+            EXPECT_EQ(dc, 0u);
+        } else {
+            ASSERT_EQ(level->GetDC(&dc), HOST_OK);
+            HostDcPixels pixels{};
+            ASSERT_TRUE(HostDcGetPixels(dc, &pixels));
+            EXPECT_EQ(pixels.bitsPerPixel, c.bits);
+            EXPECT_EQ(pixels.width, 16u);
+            EXPECT_EQ(HostDcGetBackgroundColor(dc), 0xFFFFFFu);
+            EXPECT_EQ(HostDcSetTextColor(dc, 0x123456), 0u);
+            EXPECT_EQ(HostDcGetTextColor(dc), 0x123456u);
+            HostLockedRect locked{};
+            EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), HOST_ERR_INVALIDCALL);
+            HostDc second = 0;
+            EXPECT_EQ(level->GetDC(&second), HOST_ERR_INVALIDCALL); // one at a time
+            EXPECT_EQ(level->ReleaseDC(dc + 1), HOST_ERR_INVALIDCALL);
+            ASSERT_EQ(level->ReleaseDC(dc), HOST_OK);
+            EXPECT_FALSE(HostDcGetPixels(dc, &pixels));
+            EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), HOST_OK);
+            texture->UnlockRect(0);
+        }
+        level->Release();
+        texture->Release();
+    }
+    // The back buffer hands one out too.
+    HostSurface* back = nullptr;
+    device_->GetBackBuffer(0, 0, HOST_BACKBUFFER_TYPE_MONO, &back);
+    HostDc dc = 0;
+    ASSERT_EQ(back->GetDC(&dc), HOST_OK);
+    EXPECT_EQ(back->ReleaseDC(dc), HOST_OK);
+    back->Release();
+}
+
+TEST_F(HostRenderTest, DrawsFromMemoryAreCheckedAndKeepTheirVertices) {
+    Open();
+    const float vertices[3][4] = {{1, 2, 0, 1}, {3, 4, 0, 1}, {5, 6, 0, 1}};
+    EXPECT_EQ(device_->DrawPrimitiveUP(HOST_PT_TRIANGLELIST, 1, vertices, 16),
+              HOST_ERR_INVALIDCALL); // outside a scene
+    device_->BeginScene();
+    device_->SetFVF(HOST_FVF_XYZRHW);
+    EXPECT_EQ(device_->DrawPrimitiveUP(HOST_PT_TRIANGLELIST, 1, vertices, 12),
+              HOST_ERR_INVALIDCALL); // stride below the format
+    ASSERT_EQ(device_->DrawPrimitiveUP(HOST_PT_TRIANGLELIST, 1, vertices, 16), HOST_OK);
+    const HostRenderCall& call = HostRenderCallLog().back();
+    ASSERT_EQ(call.args.size(), 3u + 12);
+    float y = 0;
+    std::memcpy(&y, &call.args[3 + 4 * 2 + 1], 4);
+    EXPECT_EQ(y, 6.0f);
+    const uint16_t good[3] = {0, 1, 2}, bad[3] = {0, 1, 3};
+    EXPECT_EQ(device_->DrawIndexedPrimitiveUP(HOST_PT_TRIANGLELIST, 0, 3, 1, good, HOST_FMT_INDEX16,
+                                              vertices, 16),
+              HOST_OK);
+    EXPECT_EQ(device_->DrawIndexedPrimitiveUP(HOST_PT_TRIANGLELIST, 0, 3, 1, bad, HOST_FMT_INDEX16,
+                                              vertices, 16),
+              HOST_ERR_INVALIDCALL);
+    device_->EndScene();
+}
+
 TEST(HostRenderTools, MatrixHelpersAndVertexSizes) {
     HostMatrix a{}, b{}, out{};
     for (int i = 0; i < 4; ++i)

@@ -70,7 +70,15 @@ TEST_F(GraphicsServicesTest, StartOncePerRunOnHeapZeroWhateverTheCallersHeap) {
     ASSERT_NE(PR_State.objects.cache, nullptr);
     EXPECT_EQ(PR_State.objects.cache->count, 128);
     EXPECT_EQ(CHR_Registry.capacity, 256);
-    EXPECT_EQ(GrCallLogCount("nodepools"), 1);
+    // The two immediate vertex lists: debug lines and screen quads.
+    EXPECT_EQ(R0LineList.vertexSize, 16);
+    EXPECT_EQ(R0LineList.format, 0x42u);
+    EXPECT_EQ(R0LineList.growth, R0_VERTEX_LIST_DOUBLES);
+    EXPECT_EQ(R0LineList.step, 512);
+    EXPECT_EQ(R0QuadList.vertexSize, 20);
+    EXPECT_EQ(R0QuadList.format, 0x44u);
+    EXPECT_EQ(R0QuadList.growth, R0_VERTEX_LIST_ADDS_STEP);
+    EXPECT_EQ(R0QuadList.step, 64);
 
     // A second start only sets the texture format again.
     const PR_Material* table = R0Materials.entries;
@@ -84,6 +92,7 @@ TEST_F(GraphicsServicesTest, StartOncePerRunOnHeapZeroWhateverTheCallersHeap) {
 
 TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll) {
     ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
+    ASSERT_NE(R0VertexListAdd(&R0LineList), nullptr);
     ASSERT_EQ(R0MaterialAdd("Everywhere", 0), 0);
     ASSERT_EQ(R0MaterialAdd("LevelOne", 1), 1);
 
@@ -106,7 +115,8 @@ TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll)
     EXPECT_EQ(R0Lights.lights, nullptr);
     EXPECT_EQ(GrCallLogServiceFigures().textureCapacity, 0);
     EXPECT_EQ(GrCallLogServiceFigures().particles, 0);
-    EXPECT_EQ(GrCallLogCount("nodepoolsstop"), 1);
+    EXPECT_EQ(R0LineList.vertices, nullptr);
+    EXPECT_EQ(R0LineList.count, 0);
     // Stopped, they start again.
     ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
     EXPECT_EQ(R0Materials.capacity, 100);
@@ -139,22 +149,22 @@ TEST_F(GraphicsServicesTest, ResetDropsTheCameraStopsOnHeapZeroAndRestoresTheSys
     EXPECT_EQ(PR_Settings.started, 0);
 }
 
-TEST(R0GraphicsGlue, MemoryFiguresAndTheRenderStateResetGoToTheGraphicsRuntime) {
-    GrCallLogStart();
-    R0GraphicsGetMemoryTotal(R0_GRAPHICS_MEMORY_VIDEO);
-    R0GraphicsGetMemoryAvailable(R0_GRAPHICS_MEMORY_TEXTURE);
-    R0GraphicsGetMemoryFree(R0_GRAPHICS_MEMORY_VIDEO);
-    R0GraphicsResetRenderStates();
-    ASSERT_EQ(GrCallLog().size(), 4u);
-    const uint32_t asked[3][2] = {{R0_GR_MEMORY_TOTAL, R0_GRAPHICS_MEMORY_VIDEO},
-                                  {R0_GR_MEMORY_AVAILABLE, R0_GRAPHICS_MEMORY_TEXTURE},
-                                  {R0_GR_MEMORY_FREE, R0_GRAPHICS_MEMORY_VIDEO}};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(GrCallLog()[i].what, "videomemory");
-        EXPECT_EQ(GrCallLog()[i].args[0], asked[i][0]);
-        EXPECT_EQ(GrCallLog()[i].args[1], asked[i][1]);
-    }
-    EXPECT_EQ(GrCallLog()[3].what, "renderstatereset");
+TEST(R0GraphicsGlue, MemoryFiguresComeFromTheLastProbe) {
+    const R0VideoMemory saved = R0Device.videoMemory;
+    R0Device.videoMemory = {};
+    R0Device.videoMemory.totalLocal = 64u << 20;
+    R0Device.videoMemory.freeLocal = 40u << 20;
+    R0Device.videoMemory.freeVideo = 20u << 20;
+    R0Device.videoMemory.totalTexture = 56u << 20;
+    R0Device.videoMemory.freeTexture = 48u << 20;
+    EXPECT_EQ(R0GraphicsGetMemoryTotal(R0_GRAPHICS_MEMORY_VIDEO), 64u << 20);
+    EXPECT_EQ(R0GraphicsGetMemoryAvailable(R0_GRAPHICS_MEMORY_VIDEO), 40u << 20);
+    EXPECT_EQ(R0GraphicsGetMemoryFree(R0_GRAPHICS_MEMORY_VIDEO), 20u << 20);
+    EXPECT_EQ(R0GraphicsGetMemoryTotal(R0_GRAPHICS_MEMORY_TEXTURE), 56u << 20);
+    EXPECT_EQ(R0GraphicsGetMemoryAvailable(R0_GRAPHICS_MEMORY_TEXTURE), 48u << 20);
+    EXPECT_EQ(R0GraphicsGetMemoryTotal(1), 0u);
+    EXPECT_EQ(R0GraphicsGetMemoryTotal(4), 0u);
+    R0Device.videoMemory = saved;
 }
 
 } // namespace
