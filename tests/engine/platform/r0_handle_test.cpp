@@ -1,6 +1,9 @@
 #include "engine/platform/r0_handle.h"
 
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_font.h"
+#include "engine/graphics/r0_texture.h"
+#include "engine/graphics/ui_interface.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/scene/cl_contact_info.h"
 #include "engine/scene/ob_base.h"

@@ -1,6 +1,8 @@
 // The natives of scene objects, collision, render channels, interface items
 // and screens, against the services they call.
 #include "engine/graphics/gr_graphics_manager.h"
+#include "engine/graphics/r0_font.h"
+#include "engine/graphics/r0_texture.h"
 #include "engine/graphics/ui_edit_control.h"
 #include "engine/graphics/ui_interface.h"
 #include "engine/graphics/ui_item.h"
