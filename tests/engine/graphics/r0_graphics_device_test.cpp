@@ -496,6 +496,51 @@ TEST_F(GraphicsDeviceTest, ACameraBitmapBecomesTheTargetAndTheBackBufferComesBac
     PR_SetDest(nullptr);
 }
 
+TEST_F(GraphicsDeviceTest, ResizeAndViewports) {
+    StartUp();
+    R0Camera camera;
+    camera.viewport[0] = 10;
+    camera.viewport[1] = 10;
+    camera.viewport[2] = 109;
+    camera.viewport[3] = 59;
+    R0GraphicsApplyViewport(&camera);
+    HostViewport viewport{};
+    Device()->GetViewport(&viewport);
+    EXPECT_EQ(viewport.x, 10u);
+    EXPECT_EQ(viewport.width, 100u);
+    EXPECT_EQ(viewport.height, 50u);
+
+    R0CameraSetCurrent(&camera);
+    R0GraphicsResizeDevice(0, 480); // no width: nothing
+    EXPECT_EQ(HostRenderCountCalls("Reset"), 0u);
+    R0GraphicsResizeDevice(640, 480);
+    EXPECT_EQ(HostRenderCountCalls("Reset"), 1u);
+    HostSurfaceDesc desc{};
+    R0Device.screen.surface->GetDesc(&desc);
+    EXPECT_EQ(desc.width, 640u);
+    EXPECT_EQ(R0Device.screen.width, 640);
+    EXPECT_EQ(camera.viewport[2], 639);
+    EXPECT_EQ(camera.viewport[3], 479);
+    Device()->GetViewport(&viewport);
+    EXPECT_EQ(viewport.width, 640u);
+
+    // A display change re-reads the client area and takes the screen record again.
+    HostWindowClass windowClass{};
+    windowClass.name = "Content";
+    ASSERT_EQ(HostWindowRegisterClass(windowClass), 0);
+    R0SystemGetState()->contentWindow =
+        HostWindowCreate("Content", "", HOST_WS_POPUP, 0, 0, 0, 320, 200, 0);
+    PR_SetRenderState(HOST_RS_AMBIENT, 0x123);
+    R0GraphicsRestoreAfterDisplayChange();
+    ASSERT_EQ(GrCallLogCount("resizescreen"), 1);
+    for (const GrLoggedCall& call : GrCallLog())
+        if (call.what == "resizescreen")
+            EXPECT_EQ(call.x * 1000 + call.y, 320 * 1000 + 200);
+    EXPECT_EQ(PR_State.devices.renderStates[HOST_RS_AMBIENT], 0u); // the renderer's ambient
+    EXPECT_NE(R0Device.screen.surface, nullptr);
+    R0CameraSetCurrent(nullptr);
+}
+
 // ---- Texture stages ----
 
 TEST_F(GraphicsDeviceTest, SelectTextureBindsTheTexturesStage) {
