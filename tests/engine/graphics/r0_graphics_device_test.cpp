@@ -15,6 +15,7 @@
 #include "engine/render/pr_camera.h"
 #include "engine/render/pr_device.h"
 #include "engine/render/pr_draw2d.h"
+#include "engine/render/pr_texture.h"
 #include "tests/engine/render/pr_test_fixture.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/host_exit_catcher.h"
@@ -206,6 +207,13 @@ TEST_F(GraphicsDeviceTest, StartUpSetsTheLayerAndTheServicesUp) {
     EXPECT_EQ(PR_State.window.instance, 0x4567u);
     EXPECT_EQ(PR_State.shaders.vertexShadersOff, 0);
     EXPECT_FALSE(R0GraphicsSubsystemsStarted());
+    PR_TextureSettings textures{};
+    PR_GetTextureSettings(&textures);
+    EXPECT_EQ(textures.maxMipmapLevels, 4);
+    EXPECT_EQ(textures.paletteCapture, 1);
+    EXPECT_EQ(PR_State.textures.singleStage + PR_State.textures.multiPass +
+                  PR_State.textures.thirdTexture,
+              0);
     // New texture entries get 10001 references from here on.
     ASSERT_EQ(GrCallLogCount("newrefcount"), 1);
     for (const GrLoggedCall& call : GrCallLog())
@@ -560,6 +568,10 @@ TEST_F(GraphicsDeviceTest, SelectTextureBindsTheTexturesStage) {
     EXPECT_EQ(R0SelectTexture(5), 0);
     EXPECT_EQ(HostRenderCountCalls("SetTexture", 0, 1), 1u);
     PR_State.textures.singleStage = 0;
+    PR_State.textures.multiPass = 1;
+    EXPECT_EQ(R0SelectTexture(5), 0);
+    EXPECT_EQ(HostRenderCountCalls("SetTexture", 0, 1), 2u);
+    PR_State.textures.multiPass = 0;
 
     HostRenderFailCall("SetTexture", HOST_ERR_INVALIDCALL);
     const auto exit = CatchHostExit([] { R0SelectTexture(5); });
