@@ -19,7 +19,9 @@
 #include "tests/engine/render/pr_test_fixture.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/host_exit_catcher.h"
+#include "tests/support/trace_capture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -546,6 +548,35 @@ TEST_F(GraphicsDeviceTest, ResizeAndViewports) {
             EXPECT_EQ(call.x * 1000 + call.y, 320 * 1000 + 200);
     EXPECT_EQ(PR_State.devices.renderStates[HOST_RS_AMBIENT], 0u); // the renderer's ambient
     EXPECT_NE(R0Device.screen.surface, nullptr);
+    R0CameraSetCurrent(nullptr);
+}
+
+TEST_F(GraphicsDeviceTest, SceneEndsAndFramesPresentTheBackBuffer) {
+    StartUp();
+    // A scene that was never begun: the failure is reported when reporting is on.
+    PR_Settings.debug = 1;
+    {
+        TraceCapture trace;
+        R0GraphicsEndScene();
+        ASSERT_FALSE(trace.Lines().empty());
+        char expected[128];
+        std::snprintf(expected, sizeof expected,
+                      "PR: (ERROR) %x File: R0D3DUtil\nLine: 1763\nError: D3DERR_INVALIDCALL\n",
+                      uint32_t(HOST_ERR_INVALIDCALL));
+        EXPECT_EQ(trace.Lines().back().rfind(expected, 0), 0u) << trace.Lines().back();
+    }
+    PR_Settings.debug = 0;
+
+    R0Camera camera;
+    R0CameraSetCurrent(&camera);
+    R0GraphicsBeginScene();
+    R0GraphicsEndScene();
+    R0GraphicsEndFrame();
+    EXPECT_EQ(HostRenderPresentCount(), 1u);
+    R0RenderTarget target;
+    camera.target = &target; // drawing into a bitmap: nothing is presented
+    R0GraphicsEndFrame();
+    EXPECT_EQ(HostRenderPresentCount(), 1u);
     R0CameraSetCurrent(nullptr);
 }
 
