@@ -5,8 +5,8 @@
 
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_material.h"
-#include "engine/host/host_clock.h"
-#include "engine/host/host_process.h"
+#include "engine/host/host_clock_fake.h"
+#include "engine/host/host_process_fake.h"
 #include "engine/host/host_video.h"
 #include "engine/host/host_window.h"
 #include "engine/platform/r0_config.h"
