@@ -1,5 +1,5 @@
 // File system service over POSIX.
-#include "engine/host/host_file.h"
+#include "engine/host/host_file_fake.h"
 
 #include "engine/host/host_allocator.h"
 
@@ -16,6 +16,12 @@
 #include <unistd.h>
 #include <vector>
 
+// The record behind a handle: the descriptor. C-library memory, since a file
+// may be opened while a level heap is current and closed after its reset.
+struct HostFile {
+    int descriptor;
+};
+
 namespace {
 std::atomic<uint64_t> g_changeCount{0};
 std::atomic<uint64_t> g_failFrom{0};
@@ -29,6 +35,12 @@ bool ChangeAllowed() {
         return false;
     }
     return true;
+}
+
+// The descriptor of a handle, -1 for HOST_FILE_INVALID (the system calls
+// then fail with EBADF).
+int Descriptor(HostFileHandle file) {
+    return file != HOST_FILE_INVALID ? file->descriptor : -1;
 }
 } // namespace
 
@@ -72,19 +84,24 @@ HostFileHandle HostFileOpen(const char* path, uint32_t flags) {
         close(fd);
         return HOST_FILE_INVALID;
     }
-    return fd;
+    HostFile* file = HostNewObject<HostFile>(fd);
+    if (file == nullptr)
+        close(fd);
+    return file;
 }
 
 void HostFileClose(HostFileHandle file) {
-    if (file >= 0)
-        close(file);
+    if (file == HOST_FILE_INVALID)
+        return;
+    close(file->descriptor);
+    HostDeleteObject(file);
 }
 
 int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes) {
     uint64_t done = 0;
     char* at = static_cast<char*>(buffer);
     while (done < bytes) {
-        ssize_t n = read(file, at + done, bytes - done);
+        ssize_t n = read(Descriptor(file), at + done, bytes - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -102,7 +119,7 @@ int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes) {
     uint64_t done = 0;
     const char* at = static_cast<const char*>(buffer);
     while (done < bytes) {
-        ssize_t n = write(file, at + done, bytes - done);
+        ssize_t n = write(Descriptor(file), at + done, bytes - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -114,12 +131,12 @@ int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes) {
 
 int64_t HostFileSeek(HostFileHandle file, int64_t offset, int32_t origin) {
     int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-    off_t position = lseek(file, static_cast<off_t>(offset), whence);
+    off_t position = lseek(Descriptor(file), static_cast<off_t>(offset), whence);
     return position < 0 ? -1 : static_cast<int64_t>(position);
 }
 
 bool HostFileSync(HostFileHandle file) {
-    return ChangeAllowed() && fsync(file) == 0;
+    return ChangeAllowed() && fsync(Descriptor(file)) == 0;
 }
 
 HostPathKind HostPathGetKind(const char* path) {
@@ -274,7 +291,8 @@ bool HostFileLink(const char* from, const char* to) {
 
 bool HostFileIsPath(HostFileHandle file, const char* path) {
     struct stat open, named;
-    if (file < 0 || path == nullptr || fstat(file, &open) != 0 || lstat(path, &named) != 0)
+    if (file == HOST_FILE_INVALID || path == nullptr || fstat(Descriptor(file), &open) != 0 ||
+        lstat(path, &named) != 0)
         return false;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }

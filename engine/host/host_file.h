@@ -4,7 +4,7 @@
 // names (8-bit or UTF-16 text, "\" accepted as a separator) to them before it
 // calls here. Every function works on the real file system; tests point the
 // data folders at a temporary tree through the environment variables named
-// below.
+// below, and can make every changing call fail (host_file_fake.h).
 #pragma once
 
 #include <cstdint>
@@ -19,14 +19,18 @@ enum : uint32_t {
     HOST_FILE_EXCLUSIVE = 0x10, // no other open of the file may exist, and none may follow
 };
 
-using HostFileHandle = int32_t;
-constexpr HostFileHandle HOST_FILE_INVALID = -1;
+// An open file. Opaque: the record behind it belongs to the service, whatever
+// the system names open files with.
+struct HostFile;
+using HostFileHandle = HostFile*;
+constexpr HostFileHandle HOST_FILE_INVALID = nullptr;
 
 // The handle, or HOST_FILE_INVALID when the file cannot be opened or, for
 // a shared open, another open holds it exclusively (and the reverse).
 HostFileHandle HostFileOpen(const char* path, uint32_t flags);
 void HostFileClose(HostFileHandle file);
-// Bytes transferred, or -1 when the system call fails.
+// Bytes transferred, or -1 when the system call fails. Every call on the file
+// (a null handle included) answers -1 or false for HOST_FILE_INVALID.
 int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes);
 int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes);
 // Origin 0 start, 1 current, 2 end. The new position, or -1 when invalid.
@@ -95,14 +99,3 @@ enum HostDataFolder : uint32_t {
     HOST_FOLDER_TEMP = 2,
 };
 bool HostGetDataFolder(HostDataFolder folder, std::string* out);
-
-// --- For tests: failing every changing call, as a crash leaves the disk ---
-//
-// Changing calls are creating opens (HOST_FILE_CREATE or HOST_FILE_TRUNCATE),
-// writes, syncs, replaces, moves, links, removes and directory creations and
-// removals. Each one is counted; with the switch set to n (1 or more), the
-// n-th and every later one fails without changing anything. 0 switches it
-// off. Setting the switch restarts the count.
-void HostFileFailChangesFrom(uint64_t n);
-// Changing calls made since the switch was last set.
-uint64_t HostFileChangeCount();

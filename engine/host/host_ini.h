@@ -10,7 +10,7 @@
 //
 // Each request comes in an 8-bit form (the native path as it is; names and
 // values in Windows-1252) and a UTF-16 form (path, names and values). The host records every
-// request and lets a test make reads or writes fail.
+// request and lets a test make reads or writes fail (host_ini_fake.h).
 #pragma once
 
 #include "engine/host/host_allocator.h"
@@ -38,13 +38,3 @@ int32_t HostIniWriteW(const char16_t* path, const char16_t* section, const char1
 // -1 when the read failed.
 int32_t HostIniSectionsA(const char* path, std::vector<std::string>* names);
 int32_t HostIniSectionsW(const char16_t* path, std::vector<std::u16string>* names);
-
-struct HostIniRequest {
-    char kind;                     // 'r' read, 'w' write, 's' sections
-    bool wide;                     // asked in the UTF-16 form
-    HostString path, section, key; // UTF-8 copies
-};
-
-const HostVector<HostIniRequest>& HostIniLog();
-void HostIniClearLog();
-void HostIniSetFailures(bool failReads, bool failWrites);

@@ -1,6 +1,6 @@
 #include "tests/learning/records_test_util.h"
 
-#include "engine/host/host_file.h"
+#include "engine/host/host_file_fake.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "engine/host/host_file.h"
+#include "engine/host/host_file_fake.h"
 
 #include "tests/support/temp_tree.h"
 
@@ -80,6 +80,32 @@ TEST(HostFile, ExclusiveOpensExcludeOthers) {
     HostFileClose(own);
     // Directories are not files.
     EXPECT_EQ(HOST_FILE_INVALID, HostFileOpen(tree.Path().c_str(), HOST_FILE_READ));
+}
+
+// No open file: every call on it fails without touching a descriptor the
+// process holds for something else.
+TEST(HostFile, CallsOnTheInvalidHandleFail) {
+    TempTree tree;
+    tree.WriteFile("f.bin", "1234");
+    char byte = 0;
+    EXPECT_EQ(HostFileRead(HOST_FILE_INVALID, &byte, 1), -1);
+    EXPECT_EQ(HostFileWrite(HOST_FILE_INVALID, "x", 1), -1);
+    EXPECT_EQ(HostFileSeek(HOST_FILE_INVALID, 0, 2), -1);
+    EXPECT_FALSE(HostFileSync(HOST_FILE_INVALID));
+    EXPECT_FALSE(HostFileIsPath(HOST_FILE_INVALID, tree.At("f.bin").c_str()));
+    HostFileClose(HOST_FILE_INVALID);
+    // Two opens of one file are two handles, each with its own position.
+    HostFileHandle first = HostFileOpen(tree.At("f.bin").c_str(), HOST_FILE_READ);
+    HostFileHandle second = HostFileOpen(tree.At("f.bin").c_str(), HOST_FILE_READ);
+    ASSERT_NE(first, HOST_FILE_INVALID);
+    ASSERT_NE(second, HOST_FILE_INVALID);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(HostFileSeek(first, 3, 0), 3);
+    ASSERT_EQ(HostFileRead(second, &byte, 1), 1);
+    EXPECT_EQ(byte, '1');
+    HostFileClose(first);
+    HostFileClose(second);
+    EXPECT_EQ(tree.ReadFile("f.bin"), "1234");
 }
 
 TEST(HostFile, FullPathsFoldDotComponents) {

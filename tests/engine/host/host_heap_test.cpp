@@ -10,7 +10,7 @@
 #include "engine/host/host_desktop_fake.h"
 #include "engine/host/host_file.h"
 #include "engine/host/host_font_fake.h"
-#include "engine/host/host_ini.h"
+#include "engine/host/host_ini_fake.h"
 #include "engine/host/host_input_fake.h"
 #include "engine/host/host_linkage_fake.h"
 #include "engine/host/host_mixer_fake.h"
@@ -604,9 +604,10 @@ bool ThreadUse() {
     return g_threadRuns == 4 && results == 20;
 }
 
-// Directory listings opened with the level heap current.
+// Directory listings and a file opened with the level heap current.
 std::string g_listedFolder;
 HostDir* g_listing = nullptr;
+HostFileHandle g_openFile = HOST_FILE_INVALID;
 
 void FileReset() {
     g_listedFolder =
@@ -620,6 +621,7 @@ void FileReset() {
 void FileGrow() {
     const std::string longer = g_listedFolder + "/./././././././././././././././.";
     g_listing = HostDirOpen(longer.c_str());
+    g_openFile = HostFileOpen((g_listedFolder + "/" + LongText("file", 3)).c_str(), HOST_FILE_READ);
 }
 bool FileUse() {
     int entries = 0;
@@ -627,8 +629,11 @@ bool FileUse() {
     while (HostDirRead(g_listing, &entry))
         entries += !entry.isDirectory && entry.size == 1;
     HostDirClose(g_listing);
+    char digit = 0;
+    const bool read = HostFileRead(g_openFile, &digit, 1) == 1 && digit == '3';
+    HostFileClose(g_openFile);
     std::filesystem::remove_all(g_listedFolder);
-    return entries == 5;
+    return entries == 5 && read;
 }
 
 // Fonts of the text output.

@@ -1,4 +1,4 @@
-#include "engine/host/host_ini.h"
+#include "engine/host/host_ini_fake.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>

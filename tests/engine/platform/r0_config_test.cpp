@@ -1,4 +1,4 @@
-#include "engine/host/host_ini.h"
+#include "engine/host/host_ini_fake.h"
 #include "engine/host/host_process_fake.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_error.h"
