@@ -1,5 +1,5 @@
 // Text: ini files, code-page conversion and Base64.
-#include "engine/host/host_ini.h"
+#include "engine/host/host_ini_fake.h"
 #include "engine/platform/r0_base64.h"
 #include "engine/platform/r0_text.h"
 #include "tests/fuzz/fz_target.h"
