@@ -1,4 +1,5 @@
-#include "learning/tr_standins.h"
+#include "learning/cm_content_manager.h"
+#include "learning/lm_lesson_manager.h"
 
 #include "engine/platform/r0_text.h"
 

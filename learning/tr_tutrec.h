@@ -15,10 +15,12 @@
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_list.h"
 #include "engine/util/ut_string.h"
-#include "learning/tr_standins.h"
+#include "learning/cm_content_manager.h"
+#include "learning/lm_lesson_manager.h"
 
 #include <cstdint>
 
+class CMActivityConnection;
 class QVUser;
 class QVUserDatabase;
 class QVUserIterator;
