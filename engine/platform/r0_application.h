@@ -26,9 +26,12 @@ struct LevelInitInfo {
 };
 using LevelInitHook = int32_t (*)(LevelInitInfo* info);
 
-// Callbacks bound to scene objects by record id or instance id.
-using ObjectBindingCallback = int32_t (*)(ObBase* object);
-using ObjectBehaviour = int32_t (*)(ObBase* object);
+// Callbacks bound to scene objects by record id or instance id: init and
+// kill callbacks get the object and the frame argument (0 at a kill); a
+// behaviour procedure gets the object and the frame argument and answers a
+// behaviour code (ob_results.h).
+using ObjectBindingCallback = void (*)(ObBase* object, int32_t argument);
+using ObjectBehaviour = int32_t (*)(ObBase* object, uint32_t frameArgument);
 
 struct ObjectBinding {
     uint32_t key;

@@ -209,6 +209,7 @@ int32_t RsResourceManager::RegisterObject(ObBase* object, uint32_t slot) {
         return RS_ERR_NULL;
     try {
         Slot(slot).objects[object->GetID()] = object;
+        object->registeredSlot = int32_t(slot);
     } catch (const std::bad_alloc&) {
         return RS_ERR_NO_MEMORY;
     }
@@ -216,14 +217,16 @@ int32_t RsResourceManager::RegisterObject(ObBase* object, uint32_t slot) {
 }
 
 void RsResourceManager::DiscardObject(ObBase* object) {
+    // The kill ends by unregistering (and so freeing) it.
     object->Kill();
-    UnregisterObject(object);
 }
 
 int32_t RsResourceManager::UnregisterObject(ObBase* object) {
     if (object == nullptr || (object->flags & OB_FLAG_DEAD) == 0)
         return RS_ERR_NULL;
-    RsLevelSlot& slot = CallerSlot();
+    // The slot it was registered in, whatever heap is current now.
+    RsLevelSlot& slot =
+        object->registeredSlot >= 0 ? Slot(uint32_t(object->registeredSlot)) : CallerSlot();
     auto found = slot.objects.find(object->GetID());
     if (found != slot.objects.end() && found->second == object)
         slot.objects.erase(found);

@@ -12,6 +12,7 @@
 
 namespace {
 std::vector<std::string> g_order;
+int g_kills = 0;
 
 // An object that records its updates and can act during them.
 class TestObject : public ObBase {
@@ -28,6 +29,7 @@ class TestObject : public ObBase {
     }
     int32_t Kill() override {
         ++kills;
+        ++g_kills;
         return ObBase::Kill();
     }
     std::string name;
@@ -170,23 +172,26 @@ TEST_F(EvEventQueueTest, DoubleQueueingAndNeverQueuedObjectsAreRefused) {
 
 TEST_F(EvEventQueueTest, DeadObjectsLeaveOnTheNextWalkThroughTheirParent) {
     EvEventQueue queue;
-    TestObject parent("parent", 0), child("child", 0), loner("loner", 1);
+    TestObject parent("parent", 0);
+    // Killed objects are destroyed, so they live on the heap.
+    auto* child = new TestObject("child", 0);
+    auto* loner = new TestObject("loner", 1);
     queue.AddObject(&parent);
-    queue.AddObject(&loner);
-    EXPECT_EQ(parent.AddChild(&child), 1000);
-    EXPECT_EQ(parent.AddChild(&child), -1002);
-    EXPECT_EQ(child.GetParent(), &parent);
-    child.onUpdate = [&] { child.Kill(); };
-    loner.onUpdate = [&] { loner.Kill(); };
+    queue.AddObject(loner);
+    EXPECT_EQ(parent.AddChild(child), 1000);
+    EXPECT_EQ(parent.AddChild(child), -1002);
+    EXPECT_EQ(child->GetParent(), &parent);
+    child->onUpdate = [child] { EXPECT_EQ(child->Kill(), 1000); };
+    loner->onUpdate = [loner] { EXPECT_EQ(loner->Kill(), 1000); };
+    g_kills = 0;
     Walk(&queue);
     EXPECT_EQ(g_order, (std::vector<std::string>{"parent", "child", "loner"}));
+    EXPECT_EQ(parent.GetChildCount(), 1u); // still queued, dead
     g_order.clear();
     Walk(&queue);
     EXPECT_EQ(g_order, (std::vector<std::string>{"parent"}));
-    EXPECT_EQ(parent.GetChildren()->GetCount(), 0u);
-    EXPECT_EQ(child.GetParent(), nullptr);
-    EXPECT_EQ(child.flags & OB_FLAG_QUEUED, 0u);
-    EXPECT_EQ(child.kills, 2); // its own, then the removal's
+    EXPECT_EQ(parent.GetChildCount(), 0u);
+    EXPECT_EQ(g_kills, 4); // each: its own, then the removal's that destroyed it
     EXPECT_EQ(Names(&queue), (std::vector<std::string>{"parent"}));
 }
 

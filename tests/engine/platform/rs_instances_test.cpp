@@ -172,7 +172,7 @@ class RsInstancesTest : public ArchiveTest {
         for (const auto& [id, object] : RsResourceManager::ActiveSlot().objects)
             objects.push_back(object);
         for (ObBase* object : objects) {
-            object->Kill();
+            object->flags |= OB_FLAG_DEAD;
             EXPECT_EQ(RsResourceManager::UnregisterObject(object), 0);
         }
     }
@@ -285,7 +285,7 @@ TEST_F(RsInstancesTest, SecondWorldObjectKillsTheFirst) {
     EXPECT_FALSE(second->flags & OB_FLAG_DEAD);
     EXPECT_EQ(RsResourceManager::GetWorldObject(), second);
     // A world object that goes leaves no world behind.
-    second->Kill();
+    second->flags |= OB_FLAG_DEAD;
     EXPECT_EQ(RsResourceManager::UnregisterObject(second), 0);
     EXPECT_EQ(RsResourceManager::GetWorldObject(), nullptr);
 }
@@ -315,7 +315,7 @@ TEST_F(RsInstancesTest, ThirtyThirdCameraIsMadeButNotListed) {
 
     // A camera that goes leaves the list.
     ObBase* first = Object(0x00D00001u);
-    first->Kill();
+    first->flags |= OB_FLAG_DEAD;
     EXPECT_EQ(RsResourceManager::UnregisterObject(first), 0);
     ASSERT_EQ(RsResourceManager::GetCameraList(&cameras, &count), 0);
     EXPECT_EQ(count, 31u);
@@ -358,7 +358,7 @@ TEST_F(RsInstancesTest, GroupListingItselfStopsNesting) {
     EXPECT_EQ(RsResourceManager::ActiveSlot().objects.size(), 17u); // the group and 16 inside
     ObBase* innermost = Object(RS_INSTANCE_MADE | 1);
     ASSERT_NE(innermost, nullptr);
-    EXPECT_EQ(innermost->GetChildren(), nullptr);
+    EXPECT_EQ(innermost->GetChildQueue(), nullptr);
 }
 
 TEST_F(RsInstancesTest, ProgressIsShownBeforeEachEntry) {

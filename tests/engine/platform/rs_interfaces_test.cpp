@@ -101,9 +101,7 @@ std::vector<uint8_t> DictRecord() {
     return bytes;
 }
 
-int32_t Init(ObBase*) {
-    return 0;
-}
+void Init(ObBase*, int32_t) {}
 
 class RsInterfacesTest : public ArchiveTest {
   protected:
@@ -147,13 +145,11 @@ class RsInterfacesTest : public ArchiveTest {
         const RsFormRecord* node = RsResourceManager::EngineManager().DiskData().list;
         return node != nullptr ? node->cache[number].lockCount : 0xFFFFFFFFu;
     }
-    // Kills and unregisters the objects the screen's items show.
+    // Kills (and so destroys) the objects the screen's items show.
     static void DropObjects(UiInterface* ui) {
         for (int32_t i = 0; i < ui->SizeOf(); ++i) {
-            if (ObPosition* object = ui->GetItemAt(i)->GetObject()) {
+            if (ObPosition* object = ui->GetItemAt(i)->GetObject())
                 object->Kill();
-                RsResourceManager::UnregisterObject(object);
-            }
         }
     }
 
@@ -471,7 +467,6 @@ TEST_F(RsResourceNativesTest, InterfacesObjectsDictionariesAndTextures) {
         EXPECT_EQ(n_.Call("ObObjectGetType", {made}), int32_t(kObjects));
         ObBase* made_object = R0HandleResolveObject(uint32_t(made));
         made_object->Kill();
-        RsResourceManager::UnregisterObject(made_object);
         EXPECT_EQ(n_.Call("ObGetObject", {id}), 0);
         EXPECT_EQ(n_.Call(name, {int32_t(kObjects | 9)}), 0);
     }

@@ -25,10 +25,8 @@ ArchiveBytes BaseObject(uint16_t objectClass, uint16_t priority, uint32_t mask, 
     return element;
 }
 
-int32_t Init(ObBase*) {
-    return 0;
-}
-int32_t Behaviour(ObBase*) {
+void Init(ObBase*, int32_t) {}
+int32_t Behaviour(ObBase*, uint32_t) {
     return 0;
 }
 const ObjectBehaviour kBehaviours[] = {Behaviour, nullptr};
@@ -94,7 +92,7 @@ TEST_F(RsObjectsTest, ObjectTakesItsFieldsFromTheRecordAndIsFoundById) {
     EXPECT_EQ(RsResourceManager::UnregisterObject(nullptr), -3);
     for (ObBase* made : {object, second}) {
         const int32_t id = made->GetID();
-        made->Kill();
+        made->flags |= OB_FLAG_DEAD;
         EXPECT_EQ(RsResourceManager::UnregisterObject(made), 0);
         EXPECT_EQ(RsResourceManager::GetObject(id), nullptr);
     }

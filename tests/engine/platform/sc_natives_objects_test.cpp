@@ -85,6 +85,8 @@ TEST_F(ScObjectNativesTest, IdentityOfAnyObject) {
 
 TEST_F(ScObjectNativesTest, AKilledOrDestroyedObjectIsRefused) {
     ObPosition* object = new ObPosition();
+    EvEventQueue queue; // queued, a kill waits for the next walk
+    queue.AddObject(object);
     int32_t o = Obj(object);
     EXPECT_EQ(n_.Call("ObObjectSetPosition", {o, n_.Vec(1, 2, 3), 0}), 0);
     EXPECT_EQ(n_.Call("ObObjectDelete", {o}), 0);
@@ -232,8 +234,8 @@ TEST_F(ScObjectNativesTest, HierarchyAndSplines) {
     // An ancestor never becomes a child of its descendant.
     ObPosition top, middle;
     EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&top), Obj(&middle), 0, -1, -1}), 1000);
-    EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&middle), Obj(&top), 0, -1, -1}), -1002);
-    EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&top), Obj(&top), 0, -1, -1}), -1002);
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&middle), Obj(&top), 0, -1, -1}), -3);
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&top), Obj(&top), 0, -1, -1}), -3);
     EXPECT_EQ(top.GetParent(), nullptr);
 
     // Removing needs a drawable parent.
