@@ -3,6 +3,7 @@
 #include "engine/graphics/ui_interface.h"
 #include "engine/platform/sc_natives_local.h"
 #include "engine/scene/ob_camera.h"
+#include "engine/scene/ob_ref.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ UiInterface* Interface(const ScArgs& a, uint32_t i) {
 }
 
 int32_t NatGrGraphicsManagerGetActiveCamera(const ScArgs& a) {
-    return ScHandleResult(R0HandleCreateObject(GrGraphicsManagerGetChannelCamera(a.Int(1))));
+    return ScHandleResult(ObHandleOf(GrGraphicsManagerGetChannelCamera(a.Int(1))));
 }
 
 int32_t NatGrGraphicsManagerAddIntr(const ScArgs& a) {

@@ -8,6 +8,7 @@
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_natives_local.h"
 #include "engine/scene/ob_position.h"
+#include "engine/scene/ob_ref.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ int32_t NatUiItemSetPriority(const ScArgs& a) {
 
 int32_t NatUiItemGetObject(const ScArgs& a) {
     UiItem* item = Item(a);
-    return item != nullptr ? ScHandleResult(R0HandleCreateObject(item->GetObject())) : MISSING;
+    return item != nullptr ? ScHandleResult(ObHandleOf(item->GetObject())) : MISSING;
 }
 
 int32_t NatUiItemSetObject(const ScArgs& a) {

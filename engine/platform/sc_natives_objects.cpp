@@ -8,6 +8,7 @@
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_emitter.h"
 #include "engine/scene/ob_position.h"
+#include "engine/scene/ob_ref.h"
 #include "engine/scene/ob_spline.h"
 
 #include <cmath>
@@ -24,7 +25,7 @@ template <class T> T* As(const ScArgs& a, uint32_t i = 1) {
 // Identity and hierarchy.
 
 int32_t NatObGetObject(const ScArgs& a) {
-    return ScHandleResult(R0HandleCreateObject(RsResourceManager::GetObject(a.Int(1))));
+    return ScHandleResult(ObHandleOf(RsResourceManager::GetObject(a.Int(1))));
 }
 
 int32_t NatObObjectDelete(const ScArgs& a) {
@@ -60,7 +61,7 @@ int32_t NatObObjectGetIDKey(const ScArgs& a) {
 
 int32_t NatObObjectGetParent(const ScArgs& a) {
     ObBase* object = ScResolveObject(a.U32(1));
-    return object != nullptr ? ScHandleResult(R0HandleCreateObject(object->GetParent())) : MISSING;
+    return object != nullptr ? ScHandleResult(ObHandleOf(object->GetParent())) : MISSING;
 }
 
 int32_t NatObObjectAddChild(const ScArgs& a) {

@@ -2,6 +2,7 @@
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_natives_local.h"
 #include "engine/scene/ob_base.h"
+#include "engine/scene/ob_ref.h"
 
 namespace {
 
@@ -10,11 +11,11 @@ int32_t NatRsResourceManagerLoadLevel(const ScArgs& a) {
 }
 
 int32_t NatRsResourceManagerGetWorldObject(const ScArgs&) {
-    return ScHandleResult(R0HandleCreateObject(RsResourceManager::GetWorldObject()));
+    return ScHandleResult(ObHandleOf(RsResourceManager::GetWorldObject()));
 }
 
 int32_t NatRsResourceManagerCreateObject(const ScArgs& a) {
-    return ScHandleResult(R0HandleCreateObject(RsResourceManager::CreateObject(a.U32(1))));
+    return ScHandleResult(ObHandleOf(RsResourceManager::CreateObject(a.U32(1))));
 }
 
 int32_t NatRsResourceManagerCreateTexture(const ScArgs& a) {

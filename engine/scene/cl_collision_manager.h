@@ -23,6 +23,20 @@ enum : int32_t {
 
 class ClCollisionManager {
   public:
+    // Enters the object in the collision cache and gives it its slot: 0
+    // (also when cached already), -6 when the cache is full.
+    static int32_t AddObject(ObPosition* object);
+    // Frees the object's slot: 0, -6 when it holds none.
+    static int32_t RemoveObject(ObPosition* object);
+    // The object's world test and its immediate object test.
+    static int32_t CollideWithWorld(ObPosition* object);
+    static int32_t CollideWithObjects(ObPosition* object);
+    // The world-pass and object-pass flag words (0x10000: tests run inside
+    // each object's own update).
+    static uint32_t GetWorldFlags();
+    static void SetWorldFlags(uint32_t flags);
+    static uint32_t GetObjectFlags();
+    static void SetObjectFlags(uint32_t flags);
     // 6002 hit (the contact info, when given, gets the end point with an up
     // normal), 6001 miss, -3 without collision model.
     static int32_t GetRayContactInfo(const MpVector3D& start, const MpVector3D& end,

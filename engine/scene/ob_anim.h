@@ -15,6 +15,9 @@ enum : uint8_t {
 
 class ObAnim : public ObDraw {
   public:
+    ObAnim() { SetClassBits(ObClassMaskBit(OB_ANIM)); }
+    ObAnim(uint32_t typeId, void* element, const void* classData, void* subRecords,
+           RsElementCache** cacheEntries);
     uint32_t GetClass() const override { return OB_ANIM; }
     virtual void GetAnimID(int32_t* out);
     virtual void GetAnimKey(int32_t* out);

@@ -8,6 +8,9 @@
 
 class ObCamera : public ObPosition {
   public:
+    ObCamera() { SetClassBits(ObClassMaskBit(OB_CAMERA)); }
+    ObCamera(uint32_t typeId, void* element, const void* classData, void* subRecords,
+             RsElementCache** cacheEntries);
     uint32_t GetClass() const override { return OB_CAMERA; }
     virtual int32_t SetOnOff(bool on);
     // Foreground and background text colours, RGBA.

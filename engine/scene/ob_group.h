@@ -9,5 +9,8 @@
 // sub-record list, become its children when it is made.
 class ObGroup : public ObPosition {
   public:
+    ObGroup() { SetClassBits(ObClassMaskBit(OB_GROUP)); }
+    ObGroup(uint32_t typeId, void* element, const void* classData, void* subRecords,
+            RsElementCache** cacheEntries);
     uint32_t GetClass() const override { return OB_GROUP; }
 };

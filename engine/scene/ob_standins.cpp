@@ -1,6 +1,7 @@
 #include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/cl_contact_info.h"
 #include "engine/scene/mp_physics_manager.h"
+#include "engine/scene/mp_physics_module.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
@@ -10,6 +11,7 @@
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_spline.h"
 #include "engine/scene/ob_world.h"
+#include "engine/scene/r0_spline.h"
 
 int32_t ClCollisionManagerInit(uint32_t) {
     return 0;
@@ -40,86 +42,6 @@ void MpPhysicsManagerDiscardPending() {}
 
 #include <cstring>
 #include <new>
-
-ObPosition::~ObPosition() {
-    SnSoundManager::ObjectDestroyed(this);
-}
-
-int32_t ObPosition::SetPositionXYZ(float x, float y, float z, int32_t) {
-    position = MpVector3D(x, y, z);
-    return 0;
-}
-int32_t ObPosition::GetPosition(MpVector3D* out, int32_t) {
-    *out = position;
-    return 0;
-}
-int32_t ObPosition::MoveByXYZ(float x, float y, float z, int32_t) {
-    position = MpVector3D(position.x + x, position.y + y, position.z + z);
-    return 0;
-}
-int32_t ObPosition::RotateAroundX(float angle) {
-    angles.x += angle;
-    return 0;
-}
-int32_t ObPosition::RotateAroundY(float angle) {
-    angles.y += angle;
-    return 0;
-}
-int32_t ObPosition::RotateAroundZ(float angle) {
-    angles.z += angle;
-    return 0;
-}
-int32_t ObPosition::RotateAroundXY(float first, float second, MpVector3D) {
-    angles.x += first;
-    angles.y += second;
-    return 0;
-}
-int32_t ObPosition::RotateAroundXYZ(float x, float y, float z) {
-    angles = MpVector3D(angles.x + x, angles.y + y, angles.z + z);
-    return 0;
-}
-int32_t ObPosition::GetOrientationAt(MpVector3D* out) {
-    *out = at;
-    return 0;
-}
-MpVector3D ObPosition::GetOrientationUpVec() {
-    return up;
-}
-int32_t ObPosition::SetOrientation(MpVector3D newAt, MpVector3D newUp) {
-    at = newAt;
-    up = newUp;
-    return 0;
-}
-int32_t ObPosition::GetScale(MpVector3D* out) {
-    *out = scale;
-    return 0;
-}
-UiItem* ObPosition::GetUiItem() {
-    for (ObBase* o = this; o != nullptr; o = o->GetParent()) {
-        ObPosition* p = dynamic_cast<ObPosition*>(o);
-        UiItem* item = p != nullptr ? R0HandleResolveUiItem(p->uiItemHandle) : nullptr;
-        if (item != nullptr)
-            return item;
-    }
-    return nullptr;
-}
-float ObPosition::GetPositionOnSpline(int32_t) {
-    return splinePlace;
-}
-int32_t ObPosition::SetPositionOnSpline(float place, int32_t unit) {
-    if (dynamic_cast<ObSpline*>(GetParent()) == nullptr)
-        return OB_ERROR_NOT_ON_SPLINE;
-    if (unit < 0 || unit > 2)
-        return OB_ERROR_MISSING;
-    splinePlace = place;
-    return 0;
-}
-int32_t ObPosition::MoveOnSpline(float distance, int32_t) {
-    if (dynamic_cast<ObSpline*>(GetParent()) == nullptr)
-        return OB_ERROR_NOT_ON_SPLINE;
-    splinePlace += distance;
-    return 0;
-}
 
 uint8_t ObDraw::GetVisibility() {
     return visible ? 1 : 0;
@@ -153,7 +75,8 @@ int32_t ObDraw::GetBoneWorldPosition(int32_t index, MpVector3D* out) {
         return OB_ERROR_NO_MODEL;
     if (index < 0 || index >= boneCount)
         return OB_ERROR_OUT_OF_RANGE;
-    *out = MpVector3D(position.x, position.y + static_cast<float>(index), position.z);
+    const MpVector3D at = GetPositionVec(OB_SPACE_WORLD);
+    *out = MpVector3D(at.x, at.y + static_cast<float>(index), at.z);
     return 0;
 }
 R0Texture* ObDraw::GetTexture(int32_t material, uint8_t) {
@@ -168,16 +91,41 @@ int32_t ObDraw::SetTexture(int32_t material, uint8_t, R0Texture* texture) {
         textures[material] = texture;
     return 0;
 }
-int32_t ObDraw::AttachToBone(ObPosition* child, int32_t bone) {
-    int32_t result = ObBase::AddChild(child);
-    child->attachBone = bone;
-    child->attachChildBone = -1;
-    child->position = MpVector3D(0, 0, 0);
+namespace {
+// Hangs the child on the bone (or node): it inherits and sits at the origin.
+int32_t Hang(ObDraw* parent, ObPosition* child, int32_t bone) {
+    const int32_t result = parent->AddChild(child);
+    if (result < 0)
+        return result;
+    child->parentBone = bone;
+    child->SetInheritFlag(OB_FLAG_INHERITS);
+    child->SetPosition(MpVector3D(0, 0, 0), OB_SPACE_LOCAL);
     return result;
 }
+} // namespace
+
+int32_t ObDraw::AttachToBone(ObPosition* child, int32_t bone) {
+    const int32_t result = Hang(this, child, bone);
+    if (result >= 0 && (child->GetClassMask() & OB_MASK_DRAW))
+        static_cast<ObDraw*>(child)->attachChildBone = -1;
+    return result;
+}
+int32_t ObDraw::GetBoneMatrix(int32_t bone, R0Matrix* out) {
+    if (!model)
+        return OB_ERROR_NO_MODEL;
+    if (bone < 0 || bone >= boneCount)
+        return OB_ERROR_OUT_OF_RANGE;
+    R0Matrix world, scaling;
+    const int32_t result = ComputeWorldMatrix(&world);
+    if (result < 0)
+        return result;
+    R0MatrixScaling(&scaling, &scale);
+    return R0MatrixMultiply(&scaling, &world, out);
+}
 int32_t ObDraw::AttachToBoneAt(ObDraw* child, int32_t bone, int32_t childBone) {
-    int32_t result = AttachToBone(child, bone);
-    child->attachChildBone = childBone;
+    const int32_t result = AttachToBone(child, bone);
+    if (result >= 0)
+        child->attachChildBone = childBone;
     return result;
 }
 
@@ -270,28 +218,101 @@ int32_t ObAnim::FindAnimID(const UtString& name, int32_t* id) {
 }
 
 int32_t ObDraw::AttachChildToNode(ObPosition* child, uint32_t node) {
-    const int32_t result = ObBase::AddChild(child);
-    child->attachNode = node;
-    child->inheritsTransform = true;
-    child->position = MpVector3D(0, 0, 0);
-    return result;
+    return Hang(this, child, int32_t(node));
 }
 
+// A straight spline along x, 10 long, run through in 10 seconds.
+struct R0Spline {
+    float length;
+    uint32_t duration;
+};
+namespace {
+const R0Spline g_straight{10.0f, 10000};
+} // namespace
+
+float R0SplineGetLength(const R0Spline* spline) {
+    return spline != nullptr ? spline->length : 0.0f;
+}
+uint32_t R0SplineGetDuration(const R0Spline* spline) {
+    return spline != nullptr ? spline->duration : 0;
+}
+int32_t R0SplineGetMatrix(const R0Spline* spline, float parameter, R0Matrix* out) {
+    const MpVector3D at(R0SplineGetLength(spline) * parameter, 0, 0);
+    return R0MatrixTranslation(out, &at);
+}
+int32_t MoveAlongSpline(const R0Spline* spline, ObSplineCursor* cursor, float amount, int32_t,
+                        bool) {
+    cursor->distance += amount;
+    const float length = R0SplineGetLength(spline);
+    const float parameter = length > 0 ? cursor->distance / length : 0;
+    cursor->parameter = parameter > 0 ? uint32_t(parameter * 100000.0f) : 0;
+    return 0;
+}
+
+ObSpline::ObSpline() {
+    SetClassBits(OB_MASK_SPLINE);
+    spline = &g_straight;
+}
+ObSpline::ObSpline(uint32_t typeId, void* element, const void* classData, void* subRecords,
+                   RsElementCache** cacheEntries)
+    : ObPosition(typeId, element, classData, subRecords, cacheEntries) {
+    SetClassBits(OB_MASK_SPLINE);
+    spline = &g_straight;
+}
 int32_t ObSpline::GetPositionAt(float parameter, MpVector3D* out) {
-    *out = MpVector3D(position.x + parameter, position.y, position.z);
+    const MpVector3D at = GetPositionVec(OB_SPACE_WORLD);
+    *out = MpVector3D(at.x + parameter, at.y, at.z);
     return 0;
 }
 int32_t ObSpline::AddChild(ObPosition* child, float offset) {
-    int32_t result = ObBase::AddChild(child);
-    child->splinePlace = offset;
-    child->position = MpVector3D(0, 0, 0);
+    const int32_t result = ObBase::AddChild(child);
+    if (result < 0)
+        return result;
+    child->SetInheritFlag(OB_FLAG_INHERITS);
+    if (ObSplineCursor* cursor = child->GetSplineCursor())
+        cursor->distance = offset;
+    child->SetPosition(MpVector3D(0, 0, 0), OB_SPACE_LOCAL);
     return result;
 }
 
 int32_t ObSpline::AttachChildAtPosition(ObPosition* child, float place) {
     const int32_t result = AddChild(child, 0.0f);
-    child->splinePlace = place;
+    if (result >= 0 && child->GetSplineCursor() != nullptr)
+        child->GetSplineCursor()->distance = place;
     return result;
+}
+
+void ObWorld::TakeOutOfSector(ObPosition* child) {
+    child->flags &= ~OB_FLAG_IN_WORLD_SECTOR;
+}
+
+// Physics modules: the base answers.
+MpPhysicsModule::~MpPhysicsModule() = default;
+int32_t MpPhysicsModule::PreCollisionUpdate() {
+    return 0;
+}
+int32_t MpPhysicsModule::PostCollisionUpdate() {
+    return 0;
+}
+int32_t MpPhysicsModule::AttachObject(ObPosition*, uint32_t, uintptr_t*) {
+    return 0;
+}
+int32_t MpPhysicsModule::DetachObject(ObPosition*) {
+    return 0;
+}
+int32_t MpPhysicsModule::OnObjectMoved(ObPosition*) {
+    return 0;
+}
+int32_t MpPhysicsModule::ProcessObjectCollision(ObPosition*, int16_t, ObPosition*, int16_t,
+                                                R0Matrix*) {
+    return MP_DEFAULT_RESPONSE;
+}
+int32_t MpPhysicsModule::ProcessWorldCollision(ObPosition*, int16_t, ObPosition*, int16_t,
+                                               R0Matrix*) {
+    return MP_DEFAULT_RESPONSE;
+}
+int32_t MpPhysicsModule::ProcessContacts(ClContactInfo*) {
+    return 0;
 }
 
 int32_t ObEmitter::SetEmitterOnOff(bool value) {
@@ -349,9 +370,57 @@ MpVector3D* ClContactInfo::GetNormal(int32_t i) {
     return contact != nullptr ? &contact->normal : nullptr;
 }
 
+namespace {
+struct CollisionState {
+    ObPosition* slots[1024];
+    uint32_t worldFlags;
+    uint32_t objectFlags;
+};
+CollisionState g_collision{};
+} // namespace
+
+int32_t ClCollisionManager::AddObject(ObPosition* object) {
+    if (object->collisionSlot >= 0)
+        return 0;
+    for (int32_t i = 0; i < 1024; ++i) {
+        if (g_collision.slots[i] == nullptr) {
+            g_collision.slots[i] = object;
+            object->collisionSlot = i;
+            return 0;
+        }
+    }
+    return OB_ERROR_OUT_OF_RANGE;
+}
+int32_t ClCollisionManager::RemoveObject(ObPosition* object) {
+    const int32_t slot = object->collisionSlot;
+    if (slot < 0 || slot >= 1024 || g_collision.slots[slot] != object)
+        return OB_ERROR_OUT_OF_RANGE;
+    g_collision.slots[slot] = nullptr;
+    object->collisionSlot = -1;
+    return 0;
+}
+int32_t ClCollisionManager::CollideWithWorld(ObPosition*) {
+    return 0;
+}
+int32_t ClCollisionManager::CollideWithObjects(ObPosition*) {
+    return 0;
+}
+uint32_t ClCollisionManager::GetWorldFlags() {
+    return g_collision.worldFlags;
+}
+void ClCollisionManager::SetWorldFlags(uint32_t value) {
+    g_collision.worldFlags = value;
+}
+uint32_t ClCollisionManager::GetObjectFlags() {
+    return g_collision.objectFlags;
+}
+void ClCollisionManager::SetObjectFlags(uint32_t value) {
+    g_collision.objectFlags = value;
+}
+
 int32_t ClCollisionManager::GetRayContactInfo(const MpVector3D&, const MpVector3D& end,
                                               ObPosition* object, ClContactInfo* info, int32_t) {
-    if (object == nullptr || !object->collisionModel)
+    if (object == nullptr || object->GetCollisionModel() == nullptr)
         return OB_ERROR_MISSING;
     if (info != nullptr && info->capacity > 0) {
         info->contacts[0].point = end;
@@ -384,49 +453,23 @@ void AddGroupMembers(ObBase* group, const void* element, const void* subRecords)
 
 } // namespace
 
-// Each class takes the base fields from its record; a sphere is built as a
-// drawable.
-ObBase* ObConstructFromRecord(uint16_t objectClass, uint32_t typeId, void* element,
-                              const void* classData, void* subRecords,
-                              RsElementCache** cacheEntries) {
-    if (objectClass == OB_BASE)
-        return new (std::nothrow) ObBase(typeId, element, classData, subRecords, cacheEntries);
-    ObBase* object = nullptr;
-    switch (objectClass) {
-    case OB_POSITION:
-        object = new (std::nothrow) ObPosition();
-        break;
-    case OB_WORLD:
-        object = new (std::nothrow) ObWorld();
-        break;
-    case OB_GROUP:
-        object = new (std::nothrow) ObGroup();
-        break;
-    case OB_DRAW:
-    case OB_SPHERE:
-        object = new (std::nothrow) ObDraw();
-        break;
-    case OB_ANIM:
-        object = new (std::nothrow) ObAnim();
-        break;
-    case OB_CAMERA:
-        object = new (std::nothrow) ObCamera();
-        break;
-    case OB_LIGHT:
-        object = new (std::nothrow) ObLight();
-        break;
-    case OB_EMITTER:
-        object = new (std::nothrow) ObEmitter();
-        break;
-    case OB_SPLINE:
-        object = new (std::nothrow) ObSpline();
-        break;
-    default:
-        return nullptr;
+#define OB_RECORD_CONSTRUCTOR(Class, Base, bit)                                                    \
+    Class::Class(uint32_t typeId, void* element, const void* classData, void* subRecords,          \
+                 RsElementCache** cacheEntries)                                                    \
+        : Base(typeId, element, classData, subRecords, cacheEntries) {                             \
+        SetClassBits(bit);                                                                         \
     }
-    if (object != nullptr)
-        object->SetFromRecord(typeId, element, classData, subRecords, cacheEntries);
-    if (object != nullptr && objectClass == OB_GROUP)
-        AddGroupMembers(object, element, subRecords);
-    return object;
+OB_RECORD_CONSTRUCTOR(ObDraw, ObPosition, OB_MASK_DRAW)
+OB_RECORD_CONSTRUCTOR(ObAnim, ObDraw, ObClassMaskBit(OB_ANIM))
+OB_RECORD_CONSTRUCTOR(ObCamera, ObPosition, ObClassMaskBit(OB_CAMERA))
+OB_RECORD_CONSTRUCTOR(ObLight, ObPosition, ObClassMaskBit(OB_LIGHT))
+OB_RECORD_CONSTRUCTOR(ObWorld, ObDraw, OB_MASK_WORLD)
+OB_RECORD_CONSTRUCTOR(ObEmitter, ObPosition, ObClassMaskBit(OB_EMITTER))
+#undef OB_RECORD_CONSTRUCTOR
+
+ObGroup::ObGroup(uint32_t typeId, void* element, const void* classData, void* subRecords,
+                 RsElementCache** cacheEntries)
+    : ObPosition(typeId, element, classData, subRecords, cacheEntries) {
+    SetClassBits(ObClassMaskBit(OB_GROUP));
+    AddGroupMembers(this, element, subRecords);
 }

@@ -9,5 +9,11 @@
 // own fields.
 class ObWorld : public ObDraw {
   public:
+    ObWorld() { SetClassBits(OB_MASK_WORLD); }
+    ObWorld(uint32_t typeId, void* element, const void* classData, void* subRecords,
+            RsElementCache** cacheEntries);
     uint32_t GetClass() const override { return OB_WORLD; }
+    // Takes a moved child out of its world sector: from now on it is an
+    // ordinary child, updated every frame.
+    void TakeOutOfSector(ObPosition* child);
 };

@@ -81,6 +81,9 @@ float R0Vec4Dot(const R0Vector4* a, const R0Vector4* b);
 inline float R0QuatDot(const R0Quat* a, const R0Quat* b) {
     return R0Vec4Dot(a, b);
 }
+// The rotation of a unit quaternion (x, y, z, w); components and products
+// below 0.00001 in size count as 0; translation 0.
+int32_t R0QuatToMatrix(const R0Quat* q, R0Matrix* out);
 inline void R0QuatNegate(const R0Quat* q, R0Quat* out) {
     R0Vec4Negate(q, out);
 }
@@ -138,6 +141,8 @@ int32_t R0MatrixRebuildSideAxis(const R0Matrix* m, R0Matrix* out);
 inline int32_t R0MatrixOrthonormalize(const R0Matrix* m, R0Matrix* out) {
     return R0MatrixRebuildSideAxis(m, out);
 }
+// True when every entry of a equals b's (a not-a-number entry never does).
+bool R0MatrixEquals(const R0Matrix* a, const R0Matrix* b);
 // Copies src to dst with 0 for every not-a-number entry; returns how many.
 int32_t R0MatrixClearNaN(const R0Matrix* src, R0Matrix* dst);
 // Euler angles, with c = sqrt(m00^2 + m10^2):

@@ -284,3 +284,26 @@ int32_t R0Matrix4x4To4x3(const R0Matrix4x4* m4x4, R0Matrix* m4x3) {
     *m4x3 = r;
     return 0;
 }
+
+int32_t R0QuatToMatrix(const R0Quat* q, R0Matrix* out) {
+    const auto zeroed = [](float v) { return std::fabs(v) < 0.00001f ? 0.0f : v; };
+    const float x = zeroed(q->x), y = zeroed(q->y), z = zeroed(q->z), w = zeroed(q->w);
+    const float x2 = zeroed(2 * x), y2 = zeroed(2 * y), z2 = zeroed(2 * z);
+    const float wx = zeroed(w * x2), wy = zeroed(w * y2), wz = zeroed(w * z2);
+    const float xx = zeroed(x * x2), xy = zeroed(x * y2), xz = zeroed(x * z2);
+    const float yy = zeroed(y * y2), yz = zeroed(y * z2), zz = zeroed(z * z2);
+    const float rows[4][3] = {{1 - (yy + zz), xy - wz, xz + wy},
+                              {xy + wz, 1 - (zz + xx), yz - wx},
+                              {xz - wy, yz + wx, 1 - (yy + xx)},
+                              {0, 0, 0}};
+    std::memcpy(out->m, rows, sizeof rows);
+    return 0;
+}
+
+bool R0MatrixEquals(const R0Matrix* a, const R0Matrix* b) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!(a->m[i][j] == b->m[i][j]))
+                return false;
+    return true;
+}

@@ -260,10 +260,10 @@ TEST_F(RsInstancesTest, AttachModes) {
     auto* onNode = dynamic_cast<ObPosition*>(Object(0x00D00004u));
     ASSERT_TRUE(onSpline && onNode);
     EXPECT_EQ(onSpline->GetParent(), Object(0x00D00001u));
-    EXPECT_EQ(onSpline->splinePlace, 2.5f);
+    EXPECT_EQ(onSpline->GetPositionOnSpline(OB_SPLINE_DISTANCE), 2.5f);
     EXPECT_EQ(onNode->GetParent(), Object(0x00D00002u));
-    EXPECT_EQ(onNode->attachNode, 7u);
-    EXPECT_TRUE(onNode->inheritsTransform);
+    EXPECT_EQ(onNode->parentBone, 7);
+    EXPECT_TRUE(onNode->InheritsTransform());
     // A spline place on a drawn object, a node of a spline: left unattached.
     for (uint32_t id : {0x00D00005u, 0x00D00006u}) {
         ASSERT_NE(Object(id), nullptr);

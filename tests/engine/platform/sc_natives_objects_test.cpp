@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 constexpr int32_t BAD = NativeCaller::BAD_ADDRESS;
@@ -94,7 +96,7 @@ TEST_F(ScObjectNativesTest, AKilledOrDestroyedObjectIsRefused) {
     EXPECT_EQ(n_.Call("ObObjectSetPosition", {o, n_.Vec(4, 5, 6), 0}), -3);
     EXPECT_EQ(n_.Call("UtDictSetS32", {o, 1, 1}), 0);
     EXPECT_FALSE(object->HasKey(1));
-    EXPECT_EQ(object->position.x, 1.0f);
+    EXPECT_EQ(object->GetPositionVec(OB_SPACE_WORLD).x, 1.0f);
     delete object;
     EXPECT_EQ(R0HandleGetClass(static_cast<uint32_t>(o)), R0_HANDLE_CLASS_NONE);
     EXPECT_EQ(n_.Call("ObObjectGetClass", {o}), 0xFFFF);
@@ -107,7 +109,8 @@ TEST_F(ScObjectNativesTest, AKilledOrDestroyedObjectIsRefused) {
 TEST_F(ScObjectNativesTest, FurtherHandleArgumentsOfAnotherClassAreRefused) {
     ObDraw draw;
     ObPosition target;
-    target.collisionModel = true;
+    const uint32_t model = 0;
+    target.SetCollisionModel(&model);
     UiInterface* ui = new UiInterface();
     UiItem* item = new UiItem();
     ClContactInfo contact(1);
@@ -156,13 +159,18 @@ TEST_F(ScObjectNativesTest, PositionOrientationAndScale) {
     EXPECT_EQ(n_.ReadVec(v).z, 4.0f);
     EXPECT_EQ(n_.Call("ObObjectGetPosition", {o, BAD, 2}), -3);
     EXPECT_EQ(n_.Call("ObObjectRotateAroundY", {o, FloatCell(0.5f)}), 0);
-    EXPECT_EQ(p.angles.y, 0.5f);
+    EXPECT_NEAR(p.GetOrientationAtVec().x, -std::sin(0.5f), 1e-6);
+    // The three-angle native turns about each axis by its one angle.
+    ObPosition same;
+    same.RotateAroundY(0.5f);
+    same.RotateAroundXYZ(1, 1, 1);
     EXPECT_EQ(n_.Call("ObObjectRotateAroundXYZ", {o, FloatCell(1)}), 0);
-    EXPECT_EQ(p.angles.x, 1.0f);
-    EXPECT_EQ(p.angles.z, 1.0f);
+    EXPECT_NEAR(p.GetOrientationAtVec().x, same.GetOrientationAtVec().x, 1e-6);
+    EXPECT_NEAR(p.GetOrientationUpVec().z, same.GetOrientationUpVec().z, 1e-6);
     EXPECT_EQ(n_.Call("ObObjectRotateAroundXY", {o, FloatCell(2), FloatCell(3), n_.Vec(0, 0, 1)}),
               0);
-    EXPECT_EQ(p.angles.x, 3.0f);
+    same.RotateAroundXY(2, 3, MpVector3D(0, 0, 1));
+    EXPECT_NEAR(p.GetOrientationAtVec().y, same.GetOrientationAtVec().y, 1e-6);
     EXPECT_EQ(n_.Call("ObObjectSetOrientation", {o, n_.Vec(1, 0, 0), n_.Vec(0, 0, 1)}), 0);
     EXPECT_EQ(n_.Call("ObObjectGetOrientationAt", {o, v}), 0);
     EXPECT_EQ(n_.ReadVec(v).x, 1.0f);
@@ -176,18 +184,24 @@ TEST_F(ScObjectNativesTest, PositionOrientationAndScale) {
 TEST_F(ScObjectNativesTest, SingleAxisRotations) {
     const struct {
         const char* name;
-        float MpVector3D::*axis;
-    } cases[] = {{"ObObjectRotateAroundX", &MpVector3D::x},
-                 {"ObObjectRotateAroundY", &MpVector3D::y},
-                 {"ObObjectRotateAroundZ", &MpVector3D::z}};
+        int row; // of the axis
+    } cases[] = {
+        {"ObObjectRotateAroundX", 0}, {"ObObjectRotateAroundY", 1}, {"ObObjectRotateAroundZ", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ObPosition p;
         ObBase plain;
         EXPECT_EQ(n_.Call(c.name, {Obj(&p), FloatCell(0.25f)}), 0);
         EXPECT_EQ(n_.Call(c.name, {Obj(&p), FloatCell(0.5f)}), 0);
-        EXPECT_EQ(p.angles.*c.axis, 0.75f);
-        EXPECT_EQ(p.angles.x + p.angles.y + p.angles.z, 0.75f);
+        // The same as one turn by the sum about that axis.
+        ObPosition once;
+        EXPECT_EQ(n_.Call(c.name, {Obj(&once), FloatCell(0.75f)}), 0);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                EXPECT_NEAR(p.localMatrix.m[row][col], once.localMatrix.m[row][col], 1e-6);
+        // The turned axis is the only one left in place.
+        EXPECT_EQ(p.localMatrix.m[c.row][c.row], 1.0f);
+        EXPECT_NE(p.localMatrix.m[(c.row + 1) % 3][(c.row + 1) % 3], 1.0f);
         EXPECT_EQ(n_.Call(c.name, {Obj(&plain), FloatCell(1)}), -3);
     }
 }
@@ -202,16 +216,21 @@ TEST_F(ScObjectNativesTest, HierarchyAndSplines) {
     // Bone -1 on a spline parent: at the spline offset.
     EXPECT_EQ(n_.Call("ObObjectAddChild", {s, c, FloatCell(2.9f), -1, -1}), 1000);
     EXPECT_EQ(child.GetParent(), &spline);
-    EXPECT_EQ(child.splinePlace, 2.9f);
+    EXPECT_EQ(child.GetPositionOnSpline(OB_SPLINE_DISTANCE), 2.9f);
     EXPECT_EQ(n_.Call("ObObjectGetParent", {c}), s);
-    EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 0}), 2);
-    EXPECT_EQ(n_.Call("ObObjectSetPositionOnSpline", {c, FloatCell(-1.5f), 1}), 0);
-    EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 0}), -1);
+    // Kind 0 is the parameter, kind 1 the distance along the spline.
+    EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 1}), 2);
+    EXPECT_EQ(n_.Call("ObObjectSetPositionOnSpline", {c, FloatCell(7.5f), 1}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 1}), 7);
+    EXPECT_EQ(n_.Call("ObObjectSetPositionOnSpline", {c, FloatCell(-1.5f), 1}), -6);
+    EXPECT_EQ(n_.Call("ObObjectSetPositionOnSpline", {c, FloatCell(1.5f), 0}), -6);
     EXPECT_EQ(n_.Call("ObObjectSetPositionOnSpline", {c, FloatCell(1), 7}), -3);
-    EXPECT_EQ(n_.Call("ObObjectMoveOnSpline", {c, FloatCell(1), 0}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 1}), 7); // unchanged
+    EXPECT_EQ(n_.Call("ObObjectMoveOnSpline", {c, FloatCell(1), 1}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 1}), 8);
     // A place no integer holds truncates to the nearest end.
-    child.splinePlace = 1e20f;
-    EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 0}), INT32_MAX);
+    child.GetSplineCursor()->distance = 1e20f;
+    EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 1}), INT32_MAX);
     EXPECT_EQ(n_.Call("ObObjectSetPositionOnSpline", {Obj(&other), FloatCell(1), 0}), -1400);
     EXPECT_EQ(n_.Call("ObObjectMoveOnSpline", {Obj(&other), FloatCell(1), 0}), -1400);
     int32_t v = n_.Vec(0, 0, 0);
@@ -223,7 +242,7 @@ TEST_F(ScObjectNativesTest, HierarchyAndSplines) {
     // drawable child.
     EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&positioned), Obj(&other), 0, 2, -1}), -3);
     EXPECT_EQ(n_.Call("ObObjectAddChild", {d, Obj(&other), 0, 2, -1}), 1000);
-    EXPECT_EQ(other.attachBone, 2);
+    EXPECT_EQ(other.parentBone, 2);
     ObPosition notDrawable;
     EXPECT_EQ(n_.Call("ObObjectAddChild", {d, Obj(&notDrawable), 0, 2, 1}), -3);
     EXPECT_EQ(n_.Call("ObObjectAddChild", {d, dc, 0, 2, 1}), 1000);
@@ -366,7 +385,8 @@ TEST_F(ScObjectNativesTest, ContactRecordsAndRays) {
     EXPECT_EQ(n_.Call("ClContactInfoCreate", {-1}), 0);
     EXPECT_EQ(n_.Call("ClContactInfoSetResultFlags", {info, 5}), 0);
     ObPosition target, bare;
-    target.collisionModel = true;
+    const uint32_t model = 0;
+    target.SetCollisionModel(&model);
     int32_t start = n_.Vec(0, 5, 0), end = n_.Vec(1, 2, 3);
     EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, end, Obj(&bare), info, 0}),
               -3);
@@ -443,7 +463,7 @@ TEST_F(ScSoundNativesTest, ChannelsPositionsAndPlaying) {
     EXPECT_EQ(SnSoundManager::GetChannel(1)->position.y, 2.0f);
     EXPECT_EQ(n_.Call("SnSoundManagerSet3DPosition", {1, BAD, 0}), -3);
     ObPosition* source = new ObPosition();
-    source->position = MpVector3D(5, 6, 7);
+    source->SetPosition(MpVector3D(5, 6, 7), OB_SPACE_WORLD);
     EXPECT_EQ(n_.Call("SnSoundManagerSet3DPosition", {2, BAD, Obj(source)}), 0);
     EXPECT_EQ(SnSoundManager::GetChannel(2)->object, source);
     EXPECT_EQ(SnSoundManager::GetChannel(2)->position.y, 6.0f); // its world position
@@ -479,7 +499,7 @@ int32_t NoSettings(uint32_t, SnSoundSettings*) {
     return -3008;
 }
 void PositionOf(ObPosition* object, MpVector3D* position) {
-    *position = object->position;
+    *position = object->GetPositionVec(OB_SPACE_LOCAL);
 }
 void FixedOrientation(ObPosition*, MpVector3D* forward, MpVector3D* up) {
     *forward = MpVector3D(1, 0, 0);
@@ -503,7 +523,7 @@ TEST_F(ScSoundNativesTest, PlaySoundPassesEachArgument) {
     SnSoundManagerSetServices(&services);
 
     ObPosition source;
-    source.position = MpVector3D(1, 2, 3);
+    source.SetPosition(MpVector3D(1, 2, 3), OB_SPACE_LOCAL);
     int32_t channel = n_.Alloc(1);
     *n_.Cells(channel) = 0xFFFE; // the sound's last channel
     EXPECT_EQ(n_.Call("SnSoundManagerPlaySound", {5, channel, -1, 2, 0, Obj(&source)}), 0);
@@ -595,7 +615,11 @@ TEST_F(ScObjectNativesTest, ItemsOfAnyClass) {
     holder.uiItemHandle = static_cast<uint32_t>(i);
     ObPosition inner;
     holder.AddChild(&inner);
+    // An item counts while its object has an interface.
+    EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&inner)}), 0);
+    holder.uiInterfaceHandle = static_cast<uint32_t>(u);
     EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&inner)}), i); // inherited
+    EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&holder)}), i);
     EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&plain)}), -3);
 
     EXPECT_EQ(n_.Call("UiItemSetVisibility", {i, 0}), 0);

@@ -1,5 +1,6 @@
 #include "engine/platform/rs_record.h"
 #include "engine/scene/ob_base.h"
+#include "engine/scene/ob_ref.h"
 #include "tests/engine/scene/scene_test_util.h"
 
 #include <cstring>
@@ -157,7 +158,7 @@ TEST_F(ObBaseTest, AProcedureMayKillItsObjectOrTakeOrReplaceItsList) {
         else
             EvEventManager::ActivateObject(object);
         const int32_t id = object->GetID();
-        const uint32_t handle = R0HandleCreate(object, R0_HANDLE_CLASS_OBJECT);
+        const uint32_t handle = R0HandleCreateObject(object);
         kills = 0;
         g_log.clear();
         Frame();
@@ -167,7 +168,7 @@ TEST_F(ObBaseTest, AProcedureMayKillItsObjectOrTakeOrReplaceItsList) {
         const bool killed = c.log[0] == "kill";
         EXPECT_EQ(Exists(id), !killed) << c.log[0];
         EXPECT_EQ(kills, killed ? 1 : 0) << c.log[0];
-        EXPECT_EQ(R0HandleResolve(handle, R0_HANDLE_CLASS_OBJECT) == nullptr, killed);
+        EXPECT_EQ(R0HandleResolveObject(handle) == nullptr, killed);
         if (!killed) {
             EvEventManager::DeactivateObject(object);
             object->Kill();
@@ -182,7 +183,7 @@ TEST_F(ObBaseTest, KillOfAQueuedObjectWaitsForTheNextWalk) {
     object->SetKillCallback(CountKill);
     EvEventManager::ActivateObject(object);
     const int32_t id = object->GetID();
-    const uint32_t handle = R0HandleCreate(object, R0_HANDLE_CLASS_OBJECT);
+    const uint32_t handle = R0HandleCreateObject(object);
     EXPECT_EQ(object->Kill(), 1000);
     EXPECT_EQ(object->Kill(), 1000);
     EXPECT_TRUE(object->GetFlags() & OB_FLAG_DEAD);
@@ -190,7 +191,7 @@ TEST_F(ObBaseTest, KillOfAQueuedObjectWaitsForTheNextWalk) {
     EXPECT_EQ(kills, 0);
     Frame();
     EXPECT_FALSE(Exists(id));
-    EXPECT_EQ(R0HandleResolve(handle, R0_HANDLE_CLASS_OBJECT), nullptr);
+    EXPECT_EQ(R0HandleResolveObject(handle), nullptr);
     EXPECT_EQ(kills, 1);
 }
 
@@ -394,6 +395,20 @@ TEST_F(ObBaseTest, TheWalkWritesADumpLinePerUpdatedObjectOnlyWhenOpen) {
     std::snprintf(expected, sizeof expected, "# 1,\tOB_BASE,\tType: %x,\tID: %x\n",
                   RS_BUILTIN_BASE_ID, uint32_t(object->GetID()));
     EXPECT_EQ(g_dump[0], expected);
+}
+
+TEST_F(ObBaseTest, AnObjectsHandleDiesWithItsOwnHeapNotTheCurrentOne) {
+    ObBase* object = Base(); // in the current heap
+    const uint32_t own = R0MemGetCurrentHeap();
+    const uint32_t other = own == 1 ? 2 : 1;
+    const uint32_t before = R0HandleCountInHeap(other);
+    R0MemSetCurrentHeap(other);
+    ObRef ref(object);
+    R0MemSetCurrentHeap(own);
+    EXPECT_EQ(R0HandleCountInHeap(other), before);
+    R0HandleReleaseHeap(other); // as that heap's reset does
+    EXPECT_EQ(ref.Get(), object);
+    EXPECT_EQ(ObHandleOf(object), ref.GetHandle());
 }
 
 } // namespace

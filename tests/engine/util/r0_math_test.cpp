@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -271,4 +272,29 @@ TEST(R0Matrix, ClearNaNEulerAndPoints) {
     ExpectVec(moved[0], 1, 0, 0);
     R0MatrixTransformPoint(&m, &points[1], &points[1]); // in place
     ExpectVec(points[1], 2, 2, 3);
+}
+
+TEST(R0MathQuat, QuaternionsGiveTheirRotationWithTinyPartsDropped) {
+    const float h = std::sqrt(0.5f);
+    struct Case {
+        R0Quat q;
+        float rows[3][3];
+    } cases[] = {
+        {{0, 0, 0, 1}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+        // A quarter turn about y, as R0MatrixRotateY builds it.
+        {{0, h, 0, h}, {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}},
+        {{h, 0, 0, h}, {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}},
+        // Components below 0.00001 count as 0: exactly the identity.
+        {{0.000009f, -0.000009f, 0, 1}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+    };
+    for (const Case& c : cases) {
+        R0Matrix m;
+        std::memset(&m, 0x7F, sizeof m);
+        EXPECT_EQ(R0QuatToMatrix(&c.q, &m), 0);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(m.m[i][j], c.rows[i][j], 1e-6) << c.q.x << " " << i << j;
+        EXPECT_EQ(m.m[3][0], 0.0f);
+        EXPECT_EQ(m.m[3][2], 0.0f);
+    }
 }
