@@ -4,9 +4,12 @@
 #include "engine/host/host_allocator.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_application.h"
+#include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound_manager.h"
+#include "engine/scene/ob_position.h"
+#include "engine/scene/ob_ref.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_data.h"
 #include "engine/util/ut_key.h"
@@ -38,6 +41,10 @@ struct DemoState {
     uint8_t oldHeap = 0;
     uint64_t oldHeapBytes = 0;
     bool keeperMade = false; // the record keeper, once the global archives are in
+    // The meadow's objects.
+    uint32_t meadowFrame = 0; // frames the logic object has run
+    ObRef watched;            // the first walker
+    ObRef victim;             // the walker the logic object kills
 };
 
 DemoState& State() {
@@ -155,6 +162,69 @@ void PlayTune() {
         Print("sound 0x%08X could not be played", tune);
 }
 
+// The meadow's walkers walk along their own axes every frame.
+int32_t Walk(ObBase* object, uint32_t) {
+    static_cast<ObPosition*>(object)->MoveBy(MpVector3D(0.05f, 0, 0.02f), OB_SPACE_OWN);
+    return OB_RESULT_STAY;
+}
+
+// The meadow's logic object: every 60 frames the objects updated in the last
+// frame and where the first walker is; at frame 100 it kills a walker, and
+// two frames on (after the walk that destroyed it) looks for it again.
+constexpr uint32_t kKillFrame = 100;
+int32_t Watch(ObBase*, uint32_t) {
+    DemoState& state = State();
+    const uint32_t frame = ++state.meadowFrame;
+    const int32_t victimId = int32_t(DEMO_LOGIC_INSTANCE + 2);
+    if (frame % 60 == 0) {
+        MpVector3D at(0, 0, 0);
+        ObBase* walker = state.watched.Get();
+        if (walker != nullptr)
+            static_cast<ObPosition*>(walker)->GetPosition(&at, OB_SPACE_WORLD);
+        Print("objects: frame %u, %u updated in the last frame, walker 0x%08X at (%.2f, %.2f, "
+              "%.2f)",
+              frame, EvEventManager::GetUpdatedObjectCount(), DEMO_LOGIC_INSTANCE + 1, at.x, at.y,
+              at.z);
+    }
+    if (frame == kKillFrame) {
+        ObBase* victim = RsResourceManager::GetObject(victimId);
+        state.victim.Set(victim);
+        Print("objects: frame %u, the logic object kills walker 0x%08X: %d", frame,
+              uint32_t(victimId), victim != nullptr ? victim->Kill() : -1);
+    }
+    if (frame == kKillFrame + 2)
+        Print("objects: frame %u, walker 0x%08X %s", frame, uint32_t(victimId),
+              RsResourceManager::GetObject(victimId) == nullptr && state.victim.Get() == nullptr
+                  ? "no longer resolves, by id or by handle"
+                  : "still resolves");
+    return OB_RESULT_STAY;
+}
+
+const ObjectBehaviour kWalk[] = {Walk, nullptr};
+const ObjectBehaviour kWatch[] = {Watch, nullptr};
+// By object record id, in ascending order.
+ObjectBinding g_meadowBindings[] = {
+    {DEMO_LOGIC_RECORD_ID, nullptr, nullptr, 0, kWatch},
+    {DEMO_WALKER_RECORD_ID, nullptr, nullptr, 0, kWalk},
+};
+
+// What the meadow's instance list made.
+void ReportMeadowObjects() {
+    uint32_t logic = 0, walkers = 0, riders = 0;
+    for (const auto& entry : RsResourceManager::ActiveSlot().objects) {
+        const ObBase* object = entry.second;
+        if (object->GetType() == DEMO_LOGIC_RECORD_ID)
+            ++logic;
+        else if (object->GetType() == DEMO_WALKER_RECORD_ID)
+            (object->GetParent() != nullptr ? riders : walkers) += 1;
+    }
+    DemoState& state = State();
+    state.meadowFrame = 0;
+    state.watched.Set(RsResourceManager::GetObject(int32_t(DEMO_LOGIC_INSTANCE + 1)));
+    Print("objects: %u made at activation: %u logic, %u walkers, %u of them riding a walker",
+          logic + walkers + riders, logic, walkers + riders, riders);
+}
+
 // Called by the activation once the level is set up.
 int32_t LevelInit(LevelInitInfo* info) {
     if (info->background != 0)
@@ -167,7 +237,11 @@ int32_t LevelInit(LevelInitInfo* info) {
         Print("heap %u of level %u \"%s\" reset: %llu bytes in use before, %llu now", state.oldHeap,
               state.oldLevel, LevelName(state.oldLevel),
               static_cast<unsigned long long>(state.oldHeapBytes), HeapBytes(state.oldHeap));
+        Print("objects: %u handles of heap %u left", R0HandleCountInHeap(state.oldHeap),
+              state.oldHeap);
     }
+    if (info->levelId == DEMO_LEVEL_MEADOW)
+        ReportMeadowObjects();
     PlayTune();
     return 0;
 }
@@ -221,7 +295,8 @@ void ShutDown(uint32_t*, uint32_t*) {
 
 LevelTableEntry g_levels[] = {
     {DEMO_LEVEL_GLOBAL, GlobalInit, nullptr, 0, nullptr, 0, nullptr, 0},
-    {DEMO_LEVEL_MEADOW, LevelInit, nullptr, 0, nullptr, 0, nullptr, 0},
+    {DEMO_LEVEL_MEADOW, LevelInit, g_meadowBindings, uint32_t(std::size(g_meadowBindings)), nullptr,
+     0, nullptr, 0},
     {DEMO_LEVEL_POND, LevelInit, nullptr, 0, nullptr, 0, nullptr, 0},
 };
 

@@ -18,9 +18,19 @@ constexpr const char* DEMO_POND_NAME = "Pond";
 
 constexpr const char* DEMO_TUNE_NAME = "Tune";
 constexpr const char* DEMO_SYNC_NAME = "Chorus"; // halfway through the meadow tune
-constexpr uint32_t DEMO_MEADOW_TUNE_MS = 500;
+constexpr uint32_t DEMO_MEADOW_TUNE_MS = 1000;   // the walkers walk past frame 100
 constexpr uint32_t DEMO_MEADOW_SYNC_MS = 250;
 constexpr uint32_t DEMO_POND_TUNE_MS = 300;
+
+// The meadow's instance list: a logic object (instance DEMO_LOGIC_INSTANCE)
+// and DEMO_WALKER_COUNT positioned walkers (the instances after it), the last
+// DEMO_RIDER_COUNT of them children of the first walker. Their object
+// records are the meadow's "ObFm" elements 0 (plain) and 1 (positioned).
+constexpr uint32_t DEMO_LOGIC_RECORD_ID = 0x00100000u;
+constexpr uint32_t DEMO_WALKER_RECORD_ID = 0x00100001u;
+constexpr uint32_t DEMO_LOGIC_INSTANCE = 0x00D00001u;
+constexpr uint32_t DEMO_WALKER_COUNT = 11;
+constexpr uint32_t DEMO_RIDER_COUNT = 3;
 
 // Writes the archives into the folder. False when a file cannot be written;
 // failedFile (may be null) then names it.

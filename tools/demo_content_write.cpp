@@ -101,6 +101,41 @@ std::vector<uint8_t> Names(const std::vector<std::pair<std::string, uint32_t>>& 
     return ArchiveNameTable(pairs);
 }
 
+// A plain (class 0) or positioned (class 1) object record with the
+// defaults: priority 4, no scripts, no data; at the origin, unturned, scale 1.
+ArchiveBytes ObjectRecord(uint16_t objectClass) {
+    ArchiveBytes object;
+    object.U16(objectClass).U16(0).U16(0).U16(0).U32(0).U32(0);
+    object.U16(32).U16(4).U32(0);
+    for (int script = 0; script < 4; ++script)
+        object.U32(0xFFFFFFFFu);
+    if (objectClass == 1) {
+        object.F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0).F32(1).F32(1).F32(1);
+        object.U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).U16(0).U16(0);
+    }
+    return object;
+}
+
+// The meadow's instance list: {object record id, class 0 (no data of its
+// own), flags (0x1: has a parent), instance id, name key, parent instance,
+// node, place} per member.
+std::vector<uint8_t> MeadowInstances() {
+    constexpr uint32_t kMemberSize = 28;
+    ArchiveBytes list;
+    const auto member = [&list](uint32_t object, uint32_t instance, uint32_t parent) {
+        list.FourCC("ObIn").U32(kMemberSize);
+        list.U32(object).U16(0).U16(parent != 0 ? 0x1 : 0).U32(instance).U32(0);
+        list.U32(parent).U32(0).F32(0);
+    };
+    member(DEMO_LOGIC_RECORD_ID, DEMO_LOGIC_INSTANCE, 0);
+    const uint32_t firstWalker = DEMO_LOGIC_INSTANCE + 1;
+    for (uint32_t i = 0; i < DEMO_WALKER_COUNT; ++i) {
+        const bool rider = i >= DEMO_WALKER_COUNT - DEMO_RIDER_COUNT;
+        member(DEMO_WALKER_RECORD_ID, firstWalker + i, rider ? firstWalker : 0);
+    }
+    return list.Bytes();
+}
+
 uint32_t LevelRecordId(uint16_t level) {
     return 0x80000000u + level;
 }
@@ -136,6 +171,9 @@ bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
     meadow.FormRecord("SsFm", ArchiveVersion(2, 0), kLevelClass, 0, {Settings(0, 204)});
     meadow.RawRecord("IdFm", ArchiveVersion(0, 0), kLevelClass,
                      Names({{DEMO_TUNE_NAME, kLevelSoundId}}));
+    meadow.FormRecord("ObFm", ArchiveVersion(2, 0), kLevelClass, 0,
+                      {ObjectRecord(0), ObjectRecord(1)});
+    meadow.RawRecord("InFm", ArchiveVersion(1, 0), kLevelClass, MeadowInstances());
     meadow.EndChunk();
 
     ArchiveWriter pond;

@@ -79,11 +79,11 @@ class MeadowplayDemoTest : public HeadlessRunTest {
     LocationSandbox box;
 };
 
-// The demo's lines without the record keeper's.
+// The demo's lines without the record keeper's and the meadow objects'.
 std::vector<MeadowplayDemoLine> LevelLines() {
     std::vector<MeadowplayDemoLine> lines;
     for (const MeadowplayDemoLine& line : MeadowplayDemoLog())
-        if (line.text.rfind("records: ", 0) != 0)
+        if (line.text.rfind("records: ", 0) != 0 && line.text.rfind("objects: ", 0) != 0)
             lines.push_back(line);
     return lines;
 }
@@ -91,7 +91,7 @@ std::vector<MeadowplayDemoLine> LevelLines() {
 const std::string kTune = "channel 0  sound 0x01A00000  ";
 
 TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedFor) {
-    ASSERT_EQ(Run({"--frames", "150", "--level", "Pond"}), 0);
+    ASSERT_EQ(Run({"--frames", "250", "--level", "Pond"}), 0);
     const std::vector<MeadowplayDemoLine> log = LevelLines();
     // Each step in order, each after the one before.
     const std::vector<std::string> steps = {
@@ -153,14 +153,14 @@ TEST_F(MeadowplayDemoTest, EachRunRaisesTheDemoChildsSavedRunCount) {
 }
 
 TEST_F(MeadowplayDemoTest, WithoutARequestTheStartLevelStays) {
-    ASSERT_EQ(Run({"--frames", "100"}), 0);
+    ASSERT_EQ(Run({"--frames", "200"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     EXPECT_GE(Find(log, kTune + "detached (64)"), 0);
     EXPECT_EQ(Find(log, "level 2"), -1);
 }
 
 TEST_F(MeadowplayDemoTest, AnUnknownLevelIsReportedAndTheStartLevelStays) {
-    ASSERT_EQ(Run({"--frames", "100", "--level", "Nowhere"}), 0);
+    ASSERT_EQ(Run({"--frames", "200", "--level", "Nowhere"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     EXPECT_GE(Find(log, "level \"Nowhere\": no level has that name"), 0);
     EXPECT_EQ(Find(log, "level 2"), -1);
@@ -170,6 +170,24 @@ TEST_F(MeadowplayDemoTest, AnUnknownLevelIsReportedAndTheStartLevelStays) {
 TEST_F(MeadowplayDemoTest, ALevelSwitchWithoutANameIsABadCommandLine) {
     EXPECT_EQ(Run({"--frames", "10", "--level"}), 2);
     EXPECT_EQ(Run({"--frames", "10", "--level", ""}), 2);
+}
+
+TEST_F(MeadowplayDemoTest, TheMeadowsObjectsWalkAndTheKilledOneLeavesNothingBehind) {
+    ASSERT_EQ(Run({"--frames", "250", "--level", "Pond"}), 0);
+    const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
+    const std::vector<std::string> steps = {
+        "objects: 12 made at activation: 1 logic, 11 walkers, 3 of them riding a walker",
+        "objects: frame 60, 12 updated in the last frame, walker 0x00D00002 at (",
+        "objects: frame 100, the logic object kills walker 0x00D00003: 1000",
+        "objects: frame 102, walker 0x00D00003 no longer resolves, by id or by handle",
+        "level 2 \"Pond\": activated in heap ",
+        "objects: 0 handles of heap ",
+    };
+    int at = 0;
+    for (const std::string& step : steps) {
+        at = Find(log, step, at);
+        ASSERT_GE(at, 0) << step;
+    }
 }
 
 } // namespace
