@@ -7,7 +7,7 @@
 // procedure that moves it by (0.001, 0, 0) in world space and stays. The
 // loop visits the same objects in walk order and calls the procedure,
 // ComputeWorldMatrix and the compare-and-copy into the last world matrix.
-#include "engine/host/host_clock.h"
+#include "engine/host/host_clock_fake.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/ev_event_queue.h"
 #include "engine/platform/r0_application.h"

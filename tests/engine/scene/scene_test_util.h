@@ -2,7 +2,7 @@
 // walked one frame at a time on the hand-stepped clock.
 #pragma once
 
-#include "engine/host/host_clock.h"
+#include "engine/host/host_clock_fake.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/ev_event_queue.h"
 #include "engine/platform/r0_application.h"
