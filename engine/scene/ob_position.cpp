@@ -1,6 +1,7 @@
 #include "engine/scene/ob_position.h"
 
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/ui_interface.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_record.h"

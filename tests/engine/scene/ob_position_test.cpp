@@ -1,4 +1,5 @@
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/ui_interface.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/mp_physics_module.h"
 #include "engine/scene/ob_draw.h"
