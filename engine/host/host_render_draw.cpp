@@ -1,5 +1,6 @@
 // Resource creation, scenes, clears, presents, resets and draw validation of
 // the headless device.
+#include "engine/host/host_render_device_fake.h"
 #include "engine/host/host_render_local.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The headless render host: adapter presets, call log, failure injection,
 // leak reports and presented frames.
+#include "engine/host/host_render_device_fake.h"
 #include "engine/host/host_render_local.h"
 
 #include <cstring>

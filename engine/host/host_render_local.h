@@ -1,7 +1,7 @@
 // Internals of the headless render device, shared by its source files.
 #pragma once
 
-#include "engine/host/host_render_device.h"
+#include "engine/host/host_render_device_fake.h"
 
 #include <array>
 #include <functional>

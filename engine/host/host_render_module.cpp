@@ -1,6 +1,7 @@
 // Headless library loading for the render kit, and the version probe.
-#include "engine/host/host_render_module.h"
+#include "engine/host/host_render_module_fake.h"
 
+#include "engine/host/host_render_device_fake.h"
 #include "engine/host/host_render_local.h"
 
 #include <cstring>

@@ -16,17 +16,12 @@ using HostModule = uint64_t; // 0 none
 
 // Loads a library by name (case-insensitive); 0 when it is missing.
 HostModule HostRenderModuleLoad(const char* name);
-void HostRenderModuleFree(HostModule module);
 // Calls the module's creation export ("Direct3DCreate9") with the SDK
 // version; null for another export, another SDK version than 32, or when
 // the export is set to return nothing.
 HostRenderSystem* HostRenderModuleCreateSystem(HostModule module, const char* exportName,
                                                uint32_t sdkVersion);
 constexpr uint32_t HOST_RENDER_SDK_VERSION = 32;
-
-void HostRenderSetModuleMissing(bool missing);
-void HostRenderSetCreateReturnsNull(bool none);
-uint32_t HostRenderModulesHeld(); // loaded and not yet freed
 
 enum HostDxProbeStep : uint32_t {
     HOST_DXPROBE_LOAD_DDRAW,
@@ -52,9 +47,3 @@ enum HostDxProbeStep : uint32_t {
 // or create something must be given back to HostDxProbeRelease.
 uint64_t HostDxProbeRun(HostDxProbeStep step);
 void HostDxProbeRelease(uint64_t token);
-uint32_t HostDxProbeHeld(); // libraries and objects not yet given back
-
-// Installed version (default 0x900); a step to fail whatever the version
-// (HOST_DXPROBE_STEP_COUNT for none). Both reset the held count.
-void HostDxProbeSetVersion(uint32_t version);
-void HostDxProbeFailStep(HostDxProbeStep step);

@@ -1,6 +1,7 @@
 // Resources of the headless device: buffers, textures, surfaces, vertex
 // declarations and shaders, all in real memory.
 #include "engine/host/host_render_local.h"
+#include "engine/host/host_window_fake.h"
 
 #include <cstring>
 

@@ -1,5 +1,6 @@
 // The headless system object: answers from the adapter model and creates
 // devices after checking what they are asked for.
+#include "engine/host/host_render_device_fake.h"
 #include "engine/host/host_render_local.h"
 
 #include <algorithm>

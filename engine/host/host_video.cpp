@@ -1,4 +1,4 @@
-#include "engine/host/host_video.h"
+#include "engine/host/host_video_fake.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "engine/host/host_window.h"
+#include "engine/host/host_window_fake.h"
 
 #include "engine/host/host_child.h"
 #include "engine/host/host_clock_fake.h"

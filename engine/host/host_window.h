@@ -14,7 +14,8 @@
 // get a message gives the quit message (no user is there to wake it). A
 // framed window's client area is its rectangle less a fixed frame. The
 // display has a current mode (depth 32 unless a test sets another), mode
-// changes are recorded, and the reads and changes can be made to fail.
+// changes are recorded, and the reads and changes can be made to fail
+// (host_window_fake.h).
 // Window handles are opaque; 0 is none.
 #pragma once
 
@@ -129,15 +130,10 @@ HostWindow HostWindowCreate(const char* className, const char* title, uint32_t s
 // Sends the destroy message to the window (after its children), then
 // removes them. False for an unknown window.
 bool HostWindowDestroy(HostWindow window);
-bool HostWindowExists(HostWindow window);
 
 // The first top-level window of any process with that class and title
 // (null title: any), in the order they were made; 0 when none.
 HostWindow HostWindowFind(const char* className, const char* title);
-// A top-level window of another process, for tests (the first instance of
-// a program, another program in front).
-HostWindow HostWindowAddForeign(uint32_t processId, const char* className, const char* title,
-                                const HostRect& rect);
 
 struct HostWindowInfo {
     std::string className;
@@ -182,27 +178,10 @@ enum : uint32_t { HOST_EN_CHANGE = 0x0300 }; // an edit window's text changed
 // creation). A control asking its parent for its colours hands over its own
 // context.
 using HostDc = uint64_t;
-HostDc HostWindowGetDc(HostWindow window); // 0 for an unknown window
 constexpr uint32_t HOST_CLR_INVALID = 0xFFFFFFFF;
 // The previous colour, or HOST_CLR_INVALID for an unknown context.
 uint32_t HostDcSetTextColor(HostDc dc, uint32_t color);
 uint32_t HostDcSetBackgroundColor(HostDc dc, uint32_t color);
-uint32_t HostDcGetTextColor(HostDc dc);       // HOST_CLR_INVALID when unknown
-uint32_t HostDcGetBackgroundColor(HostDc dc); // HOST_CLR_INVALID when unknown
-// A context over pixels in memory (a render surface's while it hands one
-// out), black on white: 0 for no pixels or a depth other than 16 or 32 bits.
-struct HostDcPixels {
-    void* bits;
-    uint32_t width;
-    uint32_t height;
-    int32_t pitch; // bytes from one row to the next
-    uint32_t bitsPerPixel;
-};
-HostDc HostDcCreateOverPixels(const HostDcPixels& pixels);
-// The pixels of such a context; false for another context.
-bool HostDcGetPixels(HostDc dc, HostDcPixels* pixels);
-// Deletes such a context; false for another context.
-bool HostDcDelete(HostDc dc);
 // The system's brush for a control's background (never 0).
 uint64_t HostWindowDefaultBrush();
 
@@ -220,9 +199,6 @@ struct HostMessage {
 // Queues the message for a window of the program (false for an unknown
 // window or one of another process).
 bool HostWindowPostMessage(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam);
-// Queues it to become available once the clock has moved on by the delay.
-bool HostWindowPostDelayed(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam,
-                           uint64_t delayMicroseconds);
 void HostWindowPostQuit(int32_t code);
 // Takes the oldest available message; false when none is.
 bool HostWindowPeekMessage(HostMessage* message);
@@ -234,12 +210,9 @@ void HostWindowGetMessage(HostMessage* message);
 void HostWindowWaitMessage(uint64_t microseconds);
 // Calls the window's procedure (0 for a message without a live window).
 int64_t HostWindowDispatch(const HostMessage& message);
-// Calls the procedure at once, bypassing the queue.
-int64_t HostWindowSend(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam);
 // The system's default handling: close destroys the window, the close system
 // command sends close, minimise minimises; everything else gives 0.
 int64_t HostWindowDefaultProc(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam);
-size_t HostWindowPendingMessages();
 
 // The display.
 struct HostScreenMode {
@@ -255,26 +228,8 @@ bool HostDisplayGetCurrent(HostScreenMode* mode);
 // stored mode). 0, or -1 (injected failure; nothing changes). A change
 // queues the display-change message to the program's top-level windows.
 int32_t HostDisplayChange(const HostScreenMode* mode);
-const HostVector<HostScreenMode>& HostDisplayChangeLog();
 // The system's display settings in enumeration order: false past the last.
 bool HostDisplayEnumSettings(uint32_t index, HostScreenMode* mode);
 // Whether a full-screen change to the mode would be taken: 0, or -1 (a
 // refused mode, no mode, or the global failure). Nothing is switched.
 int32_t HostDisplayTestChange(const HostScreenMode* mode);
-
-// Test controls.
-void HostDisplaySetCurrent(const HostScreenMode& mode); // also the stored mode
-void HostDisplayFail(bool failGet, bool failChange);
-// Replaces the list of display settings (by default 640 x 480, 800 x 600 and
-// 1024 x 768, each at 16 and 32 bits, each at 60 and 75 Hz, in that order).
-void HostDisplaySetSettings(const HostVector<HostScreenMode>& settings);
-// Refuses the mode (all four values) in test changes and in full-screen
-// changes, each as asked; both false takes it again.
-void HostDisplayRefuseMode(const HostScreenMode& mode, bool test, bool change);
-// The modes test changes were asked for, oldest first.
-const HostVector<HostScreenMode>& HostDisplayTestLog();
-void HostWindowFailClasses(int32_t count); // the next registrations fail
-void HostWindowFailWindows(int32_t count); // the next creations fail
-// Forgets every window, class and message, the display back to 1024 x 768,
-// 32 bits, 60 Hz, no failures.
-void HostWindowReset();

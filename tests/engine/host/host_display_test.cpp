@@ -1,6 +1,6 @@
 // The display settings of the window service and the video-memory probe.
-#include "engine/host/host_video.h"
-#include "engine/host/host_window.h"
+#include "engine/host/host_video_fake.h"
+#include "engine/host/host_window_fake.h"
 
 #include <gtest/gtest.h>
 

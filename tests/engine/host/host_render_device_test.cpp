@@ -1,6 +1,7 @@
-#include "engine/host/host_render_device.h"
-#include "engine/host/host_render_module.h"
+#include "engine/host/host_render_device_fake.h"
+#include "engine/host/host_render_module_fake.h"
 #include "engine/host/host_render_tools.h"
+#include "engine/host/host_window_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "engine/host/host_cursor_fake.h"
-#include "engine/host/host_window.h"
+#include "engine/host/host_window_fake.h"
 #include "engine/platform/r0_cursor.h"
 #include "engine/platform/r0_system.h"
 #include "tests/support/acon_writer.h"

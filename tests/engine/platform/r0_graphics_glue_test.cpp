@@ -4,7 +4,7 @@
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_lights.h"
 #include "engine/graphics/r0_material.h"
-#include "engine/host/host_window.h"
+#include "engine/host/host_window_fake.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_graphics_glue.h"
 #include "engine/platform/r0_memory.h"

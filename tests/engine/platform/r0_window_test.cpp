@@ -8,7 +8,7 @@
 #include "engine/host/host_linkage.h"
 #include "engine/host/host_process_fake.h"
 #include "engine/host/host_settings_fake.h"
-#include "engine/host/host_window.h"
+#include "engine/host/host_window_fake.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_child.h"
 #include "engine/platform/r0_clock.h"

@@ -1,5 +1,6 @@
 // Converting segments into hardware buffers and drawing them.
 #include "engine/graphics/r0_material.h"
+#include "engine/host/host_render_device_fake.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_entity.h"
 #include "engine/render/pr_light.h"

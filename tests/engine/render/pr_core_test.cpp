@@ -1,4 +1,6 @@
 #include "engine/host/host_process_fake.h"
+#include "engine/host/host_render_device_fake.h"
+#include "engine/host/host_render_module_fake.h"
 #include "pr_test_fixture.h"
 #include "tests/support/host_exit_catcher.h"
 #include "tests/support/trace_capture.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/host/host_process_fake.h"
+#include "engine/host/host_render_device_fake.h"
 #include "tests/engine/render/pr_test_fixture.h"
 
 class RenderDeviceTest : public RenderLayerTest {

@@ -5,6 +5,8 @@
 #include "engine/host/host_clock_fake.h"
 #include "engine/host/host_cursor_fake.h"
 #include "engine/host/host_desktop_fake.h"
+#include "engine/host/host_render_device_fake.h"
+#include "engine/host/host_render_module_fake.h"
 #include "engine/platform/r0_error.h"
 #include "engine/render/pr_light.h"
 #include "engine/render/pr_shader.h"

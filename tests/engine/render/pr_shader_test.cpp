@@ -2,6 +2,7 @@
 // declarations.
 #include "engine/graphics/r0_material.h"
 #include "engine/host/host_process_fake.h"
+#include "engine/host/host_render_device_fake.h"
 #include "engine/render/pr_shader.h"
 #include "engine/render/pr_texture.h"
 #include "tests/engine/render/pr_device_fixture.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine/host/host_process_fake.h"
-#include "engine/host/host_render_device.h"
-#include "engine/host/host_render_module.h"
+#include "engine/host/host_render_device_fake.h"
+#include "engine/host/host_render_module_fake.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_device.h"
 #include "engine/render/pr_math.h"

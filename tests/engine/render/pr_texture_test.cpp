@@ -2,6 +2,7 @@
 #include "tests/support/host_exit_catcher.h"
 
 #include "engine/host/host_process_fake.h"
+#include "engine/host/host_render_device_fake.h"
 #include "engine/render/pr_draw2d.h"
 #include "engine/render/pr_texture.h"
 
