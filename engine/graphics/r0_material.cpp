@@ -18,9 +18,37 @@ void ReleaseTable() {
         PR_MemFree(R0Materials.entries);
     R0Materials = {};
 }
+
+// Drops the materials of a level heap's context: the others keep their
+// indexes, and dropped entries at the end are given back.
+void ForgetContext(uint32_t heap) {
+    R0MaterialTable& t = R0Materials;
+    if (heap == 0 || t.entries == nullptr)
+        return;
+    for (int32_t i = 0; i < t.count; ++i) {
+        PR_Material& m = t.entries[i];
+        if (m.context != heap)
+            continue;
+        std::memset(&m, 0, sizeof m);
+        m.context = R0_MATERIAL_NO_CONTEXT;
+        m.nextPassIndex = -1;
+    }
+    while (t.count > 0 && t.entries[t.count - 1].context == R0_MATERIAL_NO_CONTEXT)
+        --t.count;
+}
+
+// The shaders the entries point at (a level's shaders go with its heap).
+void HeldByMaterials(R0MemHeldVisitor visit, void* context) {
+    const R0MaterialTable& t = R0Materials;
+    for (int32_t i = 0; t.entries != nullptr && i < t.count; ++i) {
+        visit(t.entries[i].vertexShader, context);
+        visit(t.entries[i].pixelShader, context);
+    }
+}
 } // namespace
 
 int32_t R0MaterialTableStart(int32_t capacity) {
+    R0MemAddResetListener("the material table", ForgetContext, HeldByMaterials);
     ReleaseTable();
     if (capacity <= 0)
         return 0;
@@ -34,22 +62,11 @@ int32_t R0MaterialTableStart(int32_t capacity) {
 }
 
 void R0MaterialTableStop() {
-    R0MaterialTable& t = R0Materials;
     const uint8_t heap = R0MemGetCurrentHeap();
-    if (heap == 0 || t.entries == nullptr) {
+    if (heap == 0)
         ReleaseTable();
-        return;
-    }
-    for (int32_t i = 0; i < t.count; ++i) {
-        PR_Material& m = t.entries[i];
-        if (m.context != heap)
-            continue;
-        std::memset(&m, 0, sizeof m);
-        m.context = R0_MATERIAL_NO_CONTEXT;
-        m.nextPassIndex = -1;
-    }
-    while (t.count > 0 && t.entries[t.count - 1].context == R0_MATERIAL_NO_CONTEXT)
-        --t.count;
+    else
+        ForgetContext(heap);
 }
 
 int32_t R0MaterialAdd(const char* name, uint8_t context) {

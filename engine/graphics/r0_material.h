@@ -51,7 +51,9 @@ struct R0MaterialTable {
 extern R0MaterialTable R0Materials;
 
 // An empty table of capacity entries (one held before is released). 0, or
-// -4 without memory (the table is then empty).
+// -4 without memory (the table is then empty). The table listens to heap
+// resets: a level heap's reset drops that heap's materials as
+// R0MaterialTableStop on that heap does.
 int32_t R0MaterialTableStart(int32_t capacity);
 // On heap 0 releases the table. On a level heap drops only the materials of
 // that heap's context: the others keep their indexes, the dropped entries

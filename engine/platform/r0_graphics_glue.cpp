@@ -99,11 +99,28 @@ const R0ClearColor* R0GraphicsGetClearColor() {
     return &g_clear;
 }
 
+namespace {
+// A level heap's reset stops that heap's share of every service.
+void ForgetLevelShare(uint32_t level) {
+    if (!g_started || level == 0)
+        return;
+    HeapScope heap(static_cast<R0HeapIndex>(level));
+    R0GraphicsSubsystemsShutDown();
+}
+// The cached objects.
+void HeldByServices(R0MemHeldVisitor visit, void* context) {
+    const PR_ObjectCache* cache = PR_State.objects.cache;
+    for (int32_t i = 0; cache != nullptr && i < cache->count; ++i)
+        visit(cache->items[i].object, context);
+}
+} // namespace
+
 int32_t R0GraphicsSubsystemsInit() {
     R0TextureSetDefaultFormat(8);
     if (g_started)
         return 0;
     g_started = true;
+    R0MemAddResetListener("the graphics services", ForgetLevelShare, HeldByServices);
     HeapScope heap(0); // they last the whole run
     R0MaterialTableStart(100);
     R0TextureTableStart(100);

@@ -62,9 +62,24 @@ struct Table {
     uint32_t live = 0;
 };
 
+void HeldByHandles(R0MemHeldVisitor visit, void* context);
+
+// Registered as a reset listener with its first use: a heap's reset
+// releases the handles made while it was current.
 Table& TheTable() {
     static Table table;
+    static const int32_t listening =
+        R0MemAddResetListener("the handle table", R0HandleReleaseHeap, HeldByHandles);
+    (void)listening;
     return table;
+}
+
+void HeldByHandles(R0MemHeldVisitor visit, void* context) {
+    for (const Slot& slot : TheTable().slots) {
+        if (slot.objectClass != R0_HANDLE_CLASS_NONE) {
+            visit(slot.object, context);
+        }
+    }
 }
 
 uint32_t HandleOf(uint32_t index, const Slot& slot) {

@@ -22,7 +22,6 @@
 #include "engine/host/host_memory.h"
 #include "engine/host/host_thread.h"
 #include "engine/platform/r0_error.h"
-#include "engine/platform/r0_handle.h"
 #include "engine/util/ut_debug.h"
 
 #include <atomic>
@@ -541,11 +540,99 @@ void R0MemFree(void* pointer) {
     R0MemFreeFromHeap(pointer, R0MemGetCurrentHeap());
 }
 
+namespace {
+
+struct ResetListener {
+    const char* name;
+    R0MemResetListener forget;
+    R0MemHeldBlocks held;
+};
+
+// A fixed table: registering allocates nothing.
+struct ResetListeners {
+    std::mutex lock;
+    ResetListener rows[R0_MEM_MAX_RESET_LISTENERS] = {};
+    uint32_t count = 0;
+};
+
+ResetListeners g_resetListeners;
+
+uint32_t CopyListeners(ResetListener (&out)[R0_MEM_MAX_RESET_LISTENERS]) {
+    std::lock_guard<std::mutex> guard(g_resetListeners.lock);
+    for (uint32_t i = 0; i < g_resetListeners.count; ++i)
+        out[i] = g_resetListeners.rows[i];
+    return g_resetListeners.count;
+}
+
+#ifndef NDEBUG
+// What a listener's held-blocks function is shown: the heap's regions.
+struct HeldCheck {
+    const Heap* heap;
+    const char* listener;
+    uint32_t index;
+};
+
+void CheckHeld(const void* pointer, void* context) {
+    const HeldCheck& check = *static_cast<const HeldCheck*>(context);
+    const auto address = reinterpret_cast<uintptr_t>(pointer);
+    for (uint32_t i = 0; i < check.heap->regionCount; ++i) {
+        const auto base = reinterpret_cast<uintptr_t>(check.heap->regions[i].base);
+        if (address >= base && address - base < check.heap->regions[i].bytes) {
+            UtDebugPrint("Memory -- %s still holds a block of heap %lu after its reset\n",
+                         check.listener, check.index);
+            R0ErrorFatal(-8);
+        }
+    }
+}
+#endif
+
+} // namespace
+
+int32_t R0MemAddResetListener(const char* name, R0MemResetListener listener, R0MemHeldBlocks held) {
+    if (listener == nullptr)
+        return -1;
+    std::lock_guard<std::mutex> guard(g_resetListeners.lock);
+    ResetListeners& l = g_resetListeners;
+    for (uint32_t i = 0; i < l.count; ++i)
+        if (l.rows[i].forget == listener)
+            return 0;
+    if (l.count >= R0_MEM_MAX_RESET_LISTENERS)
+        return -1;
+    l.rows[l.count++] = {name != nullptr ? name : "a reset listener", listener, held};
+    return 0;
+}
+
+int32_t R0MemRemoveResetListener(R0MemResetListener listener) {
+    std::lock_guard<std::mutex> guard(g_resetListeners.lock);
+    ResetListeners& l = g_resetListeners;
+    for (uint32_t i = 0; i < l.count; ++i) {
+        if (l.rows[i].forget == listener) {
+            for (uint32_t j = i + 1; j < l.count; ++j)
+                l.rows[j - 1] = l.rows[j];
+            l.rows[--l.count] = {};
+            return 0;
+        }
+    }
+    return -1;
+}
+
 void R0MemHeapReset(uint32_t heap) {
     if (heap >= R0_HEAP_COUNT)
         return;
-    // Script handles of objects made in the heap die with it.
-    R0HandleReleaseHeap(heap);
+    // Everything bound to the heap forgets it first, while its blocks are
+    // still there (a copy of the table: a listener may register another).
+    ResetListener listeners[R0_MEM_MAX_RESET_LISTENERS];
+    const uint32_t listenerCount = CopyListeners(listeners);
+    for (uint32_t i = 0; i < listenerCount; ++i)
+        listeners[i].forget(heap);
+#ifndef NDEBUG
+    for (uint32_t i = 0; i < listenerCount; ++i) {
+        if (listeners[i].held == nullptr)
+            continue;
+        HeldCheck check{&g_heaps[heap], listeners[i].name, heap};
+        listeners[i].held(CheckHeld, &check);
+    }
+#endif
     Heap& h = g_heaps[heap];
     HeapEntry entry(h, heap);
     for (uint32_t i = 0; i < h.regionCount; ++i) {

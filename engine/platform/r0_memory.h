@@ -51,8 +51,31 @@ void* R0MemRealloc(void* pointer, uint32_t size);
 void R0MemFree(void* pointer);
 
 // Releases every region of the heap and clears its state; every pointer into
-// the heap becomes invalid. An index of 3 or more is ignored.
+// the heap becomes invalid. An index of 3 or more is ignored. The reset
+// listeners are called first.
 void R0MemHeapReset(uint32_t heap);
+
+// Reset listeners: whatever keeps pointers into a heap (a table bound to
+// the heap current when an entry was made) registers once and forgets that
+// heap's entries when it is told, so no caller pairs a forget call with a
+// reset. R0MemHeapReset calls every listener with the heap's index, in
+// registration order, before the heap's regions go (the blocks may still be
+// read and freed then).
+//
+// `held`, when given, lets the Debug build check the listener: after all
+// listeners have run, it is called with a visitor that it calls for each
+// pointer the listener still keeps; a pointer into the heap being reset is
+// traced with the listener's name and ends the program as a heap fault does
+// ("Memory manager error.", exit code 1).
+using R0MemResetListener = void (*)(uint32_t heap);
+using R0MemHeldVisitor = void (*)(const void* pointer, void* context);
+using R0MemHeldBlocks = void (*)(R0MemHeldVisitor visit, void* context);
+constexpr uint32_t R0_MEM_MAX_RESET_LISTENERS = 32;
+// 0 when registered or registered already; -1 for a null listener or when
+// R0_MEM_MAX_RESET_LISTENERS are registered. The name is kept, not copied.
+int32_t R0MemAddResetListener(const char* name, R0MemResetListener listener, R0MemHeldBlocks held);
+// 0, or -1 when the listener is not registered.
+int32_t R0MemRemoveResetListener(R0MemResetListener listener);
 void R0MemZero(void* pointer, uint32_t count);
 
 // Heap of a block (255 for null or a block no heap gave out).

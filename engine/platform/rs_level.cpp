@@ -142,7 +142,6 @@ int32_t RsResourceManager::LoadLevel(uint16_t levelId, RsLoaderHook completion) 
     result = LoadArchives(static_cast<const uint8_t*>(record), length);
     if (result < 0) {
         ResetLevelSlot(loading, RS_NO_LEVEL);
-        RsRecordForgetHeap(LoadingHeap());
         R0MemHeapReset(LoadingHeap());
         return result;
     }
@@ -170,7 +169,6 @@ int32_t RsResourceManager::ActivateLevel(uint16_t levelId) {
     const uint8_t heap = LoadingHeap();
     const uint8_t next = heap == 1 ? 2 : 1;
     R0MemSetCurrentHeap(heap);
-    RsRecordForgetHeap(next);
     R0MemHeapReset(next);
     UtDebugPrint("Progress -- >> Resource manager setup...\n");
     SwapLevels();

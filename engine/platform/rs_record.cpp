@@ -150,10 +150,22 @@ struct NativeSlot {
     uint32_t heap;
 };
 std::mutex g_nativeLock;
-// Outlives the level heaps that the records live in.
+void HeldBySideTable(R0MemHeldVisitor visit, void* context);
+// Outlives the level heaps that the records live in; a heap's reset drops
+// the entries set while it was current.
 std::vector<NativeSlot, HostAllocator<NativeSlot>>& NativeSlots() {
     static std::vector<NativeSlot, HostAllocator<NativeSlot>> slots;
+    static const int32_t listening =
+        R0MemAddResetListener("the record side table", RsRecordForgetHeap, HeldBySideTable);
+    (void)listening;
     return slots;
+}
+void HeldBySideTable(R0MemHeldVisitor visit, void* context) {
+    std::lock_guard<std::mutex> lock(g_nativeLock);
+    for (const NativeSlot& slot : NativeSlots()) {
+        visit(slot.record, context);
+        visit(slot.native, context);
+    }
 }
 
 } // namespace

@@ -118,8 +118,8 @@ inline bool RsRecordIsPrepared(const RsRecord* record) {
 }
 
 // The native structure a preparation built for the record (null when none).
-// Entries belong to the heap current when set; RsRecordForgetHeap drops
-// them when that heap is reset.
+// Entries belong to the heap current when set; the table listens to heap
+// resets and drops them (RsRecordForgetHeap) when that heap is reset.
 void RsRecordSetNative(const RsRecord* record, void* native);
 void* RsRecordGetNative(const RsRecord* record);
 void RsRecordForgetHeap(uint32_t heap);

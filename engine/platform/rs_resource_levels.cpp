@@ -379,7 +379,6 @@ int32_t RsResourceManager::PollLoader() {
         EvEventManager::ForgetPending();
         GrGraphicsManagerDiscardPending();
         ResetLevelSlot(state.loading, RS_NO_LEVEL);
-        RsRecordForgetHeap(state.loadingHeap);
         R0MemHeapReset(state.loadingHeap);
     }
     state.completion = nullptr;
