@@ -29,30 +29,10 @@ void Unbind(R0SystemState* state) {
     R0SystemCallMessageHooks(4);
 }
 
-// A relative path stays inside its location: no root, no "..", no empty
-// component, no drive or NUL.
-bool StaysInside(const char* path) {
-    if (path == nullptr || *path == '\0' || *path == '/' || *path == '\\' ||
-        std::strchr(path, ':') != nullptr)
-        return false;
-    std::string part;
-    for (const char* p = path;; ++p) {
-        if (*p == '/' || *p == '\\' || *p == '\0') {
-            if (part.empty() || part == "." || part == "..")
-                return false;
-            part.clear();
-            if (*p == '\0')
-                return true;
-        } else {
-            part += *p;
-        }
-    }
-}
-
 // The program's full path: the first folder of the location holding the
 // file (names matched without case when the exact one is missing).
 bool ResolveProgram(uint32_t location, const char* relativePath, std::string* out) {
-    return StaysInside(relativePath) &&
+    return R0PathIsInside(relativePath) &&
            R0LocResolveNative(location, R0LocNativeFromAnsi(relativePath), R0_LOC_CHECK_FILE, out);
 }
 } // namespace

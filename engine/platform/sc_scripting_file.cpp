@@ -8,6 +8,7 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/sc_scripting_local.h"
 #include "engine/util/fl_file.h"
+#include "engine/util/r0_location.h"
 #include "engine/util/ut_string.h"
 
 #include <cstring>
@@ -29,26 +30,10 @@ struct FileMachine {
 
 FileMachine g_file;
 
-// A name a script may ask for: relative, no ".." component, and short
+// A name a script may ask for: a path that stays inside its location, short
 // enough to be remembered whole.
 bool NameAllowed(const char* name) {
-    size_t length = name != nullptr ? std::strlen(name) : 0;
-    if (length == 0 || length >= NAME_ROOM || name[0] == '/' || name[0] == '\\' ||
-        std::strchr(name, ':') != nullptr) {
-        return false;
-    }
-    const char* component = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '/' || *p == '\\' || *p == 0) {
-            if (p - component == 2 && component[0] == '.' && component[1] == '.') {
-                return false;
-            }
-            if (*p == 0) {
-                return true;
-            }
-            component = p + 1;
-        }
-    }
+    return name != nullptr && std::strlen(name) < NAME_ROOM && R0PathIsInside(name);
 }
 
 void ForgetFile() {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class UtString;
@@ -96,9 +97,24 @@ enum R0LocCheck : uint32_t {
     R0_LOC_CHECK_DIR = 2,    // names an existing directory
 };
 
+// The one rule for a name that becomes part of a path, used wherever such
+// a name is taken. A component is safe when it is not empty, "." or "..",
+// holds no separator ("/" or "\"), no ":" and no NUL, and has at most
+// R0_NAME_COMPONENT_MAX code units (no file system holds a longer name).
+constexpr size_t R0_NAME_COMPONENT_MAX = 255;
+bool R0NameIsSafeComponent(std::string_view name);
+bool R0NameIsSafeComponent(std::u16string_view name);
+// A relative path that stays inside its location: not empty, and every
+// component between separators ("/" or "\") is safe. So no root, no "..",
+// no "." or empty component (a doubled or a trailing separator), no drive
+// and no NUL.
+bool R0PathIsInside(std::string_view path);
+
 // Engine relative text (UTF-8, "/" or "\" separators) to native components
-// joined with "/"; empty for none (also for a path ending with a separator).
-// False for a ".." component.
+// joined with "/"; empty for none (also for a path ending with a separator:
+// the location's folder itself). Separators at the start and doubled ones
+// name nothing and are dropped; what remains must be R0PathIsInside, else
+// false.
 bool R0LocNativeRelative(const std::string& relative, std::string* out);
 
 // The native paths (location, relative UTF-8 path) may name, in the order

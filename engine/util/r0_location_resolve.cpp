@@ -10,6 +10,39 @@
 
 #include <cstring>
 
+namespace {
+template <class Char> bool SafeComponent(std::basic_string_view<Char> name) {
+    if (name.empty() || name.size() > R0_NAME_COMPONENT_MAX)
+        return false;
+    if (name.size() <= 2 && name.find_first_not_of(Char('.')) == name.npos)
+        return false; // "." or ".."
+    for (Char c : name)
+        if (c == 0 || c == Char('/') || c == Char('\\') || c == Char(':'))
+            return false;
+    return true;
+}
+} // namespace
+
+bool R0NameIsSafeComponent(std::string_view name) {
+    return SafeComponent(name);
+}
+bool R0NameIsSafeComponent(std::u16string_view name) {
+    return SafeComponent(name);
+}
+
+bool R0PathIsInside(std::string_view path) {
+    if (path.empty())
+        return false;
+    for (size_t start = 0;;) {
+        const size_t end = path.find_first_of("/\\", start);
+        if (!R0NameIsSafeComponent(path.substr(start, end == path.npos ? path.npos : end - start)))
+            return false;
+        if (end == path.npos)
+            return true;
+        start = end + 1;
+    }
+}
+
 bool R0LocNativeRelative(const std::string& relative, std::string* out) {
     std::string joined;
     if (!relative.empty() && relative.back() != '/' && relative.back() != '\\') {
@@ -19,14 +52,14 @@ bool R0LocNativeRelative(const std::string& relative, std::string* out) {
             if (end == std::string::npos)
                 end = relative.size();
             if (end > start) {
-                if (relative.compare(start, end - start, "..") == 0)
-                    return false;
                 if (!joined.empty())
                     joined += '/';
                 joined.append(relative, start, end - start);
             }
             start = end + 1;
         }
+        if (!R0PathIsInside(joined))
+            return false;
     }
     *out = joined;
     return true;

@@ -14,12 +14,14 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/util/fl_dir.h"
 #include "engine/util/fl_file.h"
+#include "engine/util/r0_location.h"
 #include "engine/util/rs_dict_res.h"
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_table.h"
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -64,18 +66,11 @@ bool UtDataIsSafeName(const UtString& name) {
     const uint32_t length = UtStrGetLength(b);
     if (length == 0 || b->characters == nullptr)
         return false;
-    const uint32_t unit = b->encoding == R0_TEXT_UTF16 ? 2 : 1;
-    uint32_t dots = 0;
-    for (uint32_t i = 0; i + unit <= length; i += unit) {
-        uint32_t c = static_cast<unsigned char>(b->characters[i]);
-        if (unit == 2)
-            c |= uint32_t(static_cast<unsigned char>(b->characters[i + 1])) << 8;
-        if (c == 0 || c == '/' || c == '\\' || c == ':')
-            return false;
-        dots += c == '.';
-    }
-    const uint32_t chars = length / unit;
-    return !(dots == chars && chars <= 2);
+    if (b->encoding != R0_TEXT_UTF16)
+        return R0NameIsSafeComponent(std::string_view(b->characters, length));
+    std::u16string wide(length / 2, u'\0');
+    std::memcpy(wide.data(), b->characters, wide.size() * 2);
+    return R0NameIsSafeComponent(wide);
 }
 
 UtDict* UtDataGetParent(const UtDict& container) {

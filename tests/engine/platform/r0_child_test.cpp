@@ -9,6 +9,7 @@
 #include "engine/platform/r0_window.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/util/r0_location.h"
+#include "tests/support/path_rule_cases.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/trace_capture.h"
 
@@ -106,6 +107,22 @@ TEST_F(ChildTest, RefusesMissingProgramsPathsOutsideAndLongArguments) {
     EXPECT_EQ(R0LaunchProgram("Lessonlaunch.exe", R0_LOC_APPDIR_ID, nullptr, R0_LAUNCH_BIND_LATER),
               0u);
     EXPECT_EQ(Flags() & R0_STATE_CHILD_STARTING, 0u);
+}
+
+// A program path follows the one path rule: every case that stays inside
+// starts its program, and every other is refused although, taken loosely,
+// it would name one of the same programs.
+TEST_F(ChildTest, ProgramPathsFollowThePathRule) {
+    for (const std::string& file : PathRuleFiles()) {
+        tree.WriteFile("game/" + file, "fake");
+        HostProcessRegisterProgram(tree.At("game/" + file));
+    }
+    for (const PathRuleCase& c : PathRuleCases()) {
+        if (c.HasNul())
+            continue;
+        EXPECT_EQ(R0LaunchProgram(c.text.c_str(), R0_LOC_APPDIR_ID, nullptr, 0) != 0, c.path)
+            << c.text;
+    }
 }
 
 TEST_F(ChildTest, ProgramIsTheFirstFoundInTheLocationsFolders) {

@@ -4,6 +4,8 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/scene/ob_base.h"
 #include "engine/util/r0_location.h"
+#include "tests/support/location_sandbox.h"
+#include "tests/support/path_rule_cases.h"
 #include "tests/support/script_assembler.h"
 #include "tests/support/script_test_owner.h"
 
@@ -428,6 +430,25 @@ TEST_F(ScScriptFileTest, RefusedFilesAndNames) {
     // A refused name leaves nothing behind: the good file then loads.
     EXPECT_EQ(ScScriptingManager::RunScriptFile(CURRENT_DIR, good.c_str()), 0);
     EXPECT_EQ(g_marks, std::vector<int32_t>{1001});
+}
+
+// A script file name follows the one path rule: every case that stays inside
+// runs its file, every other is refused without a file being read.
+TEST_F(ScScriptingManagerTest, ScriptFileNamesFollowThePathRule) {
+    LocationSandbox box;
+    ASSERT_TRUE(box.Ready());
+    const std::vector<uint8_t> image = MarkingScript(1000, 1);
+    for (const std::string& file : PathRuleFiles())
+        box.Tree().WriteFile("app/" + file, std::string(image.begin(), image.end()));
+    for (const PathRuleCase& c : PathRuleCases()) {
+        if (c.HasNul())
+            continue;
+        const uint32_t loads = ScScriptingManager::FileLoads();
+        EXPECT_EQ(ScScriptingManager::RunScriptFile(R0_LOC_APPDIR_ID, c.text.c_str()) == 0, c.path)
+            << c.text;
+        if (!c.path)
+            EXPECT_EQ(ScScriptingManager::FileLoads(), loads) << c.text;
+    }
 }
 
 } // namespace

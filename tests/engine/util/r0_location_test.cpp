@@ -2,6 +2,7 @@
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_string.h"
+#include "tests/support/path_rule_cases.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -102,4 +103,20 @@ TEST_F(LocationTest, ProgramFileName) {
     EXPECT_STREQ(UtStrGetChars(name.Buffer()), "meadowplay");
     EXPECT_FALSE(R0LocationsStaticInit());
     HostProcessSetProgramPathMissing(false);
+}
+
+// The one rule, asked directly: a component, a path, a location's path, and
+// the UTF-16 form of a component.
+TEST(PathRule, ComponentsPathsAndLocationPaths) {
+    for (const PathRuleCase& c : PathRuleCases()) {
+        SCOPED_TRACE(c.text.substr(0, 24));
+        EXPECT_EQ(R0NameIsSafeComponent(c.text), c.name);
+        EXPECT_EQ(R0NameIsSafeComponent(std::u16string(c.text.begin(), c.text.end())), c.name);
+        EXPECT_EQ(R0PathIsInside(c.text), c.path);
+        std::string tail = "untouched";
+        EXPECT_EQ(R0LocNativeRelative(c.text, &tail), c.location);
+    }
+    // A UTF-16 name is measured in its own units.
+    EXPECT_TRUE(R0NameIsSafeComponent(std::u16string(255, u'\u00E9')));
+    EXPECT_FALSE(R0NameIsSafeComponent(std::u16string(u"a\u0000b", 3)));
 }

@@ -5,6 +5,7 @@
 #include "engine/util/rs_dict_res.h"
 #include "engine/util/ut_table_cell.h"
 #include "tests/support/location_sandbox.h"
+#include "tests/support/path_rule_cases.h"
 #include "tests/support/string_text.h"
 #include "tests/support/trace_capture.h"
 
@@ -301,4 +302,21 @@ TEST(UtDataStore, CopiesGetTheirOwnNameAndParent) {
     source.CopyContainer(child, other);
     EXPECT_EQ(UtDataGetParent(*other.GetContainer(nullptr)), nullptr);
     EXPECT_EQ(NameOf(other, nullptr), "kid");
+}
+
+// A container name follows the one name rule, in 8-bit and UTF-16 names.
+TEST(UtDataStore, ContainerNamesFollowTheNameRule) {
+    LocationSandbox box;
+    ASSERT_TRUE(box.Ready());
+    UtData db(kApp, nullptr, UtString("db"), true, false);
+    ASSERT_EQ(db.GetStatus(), 0);
+    for (const PathRuleCase& c : PathRuleCases()) {
+        if (c.HasNul())
+            continue;
+        SCOPED_TRACE(c.text.substr(0, 24));
+        std::u16string wide(c.text.begin(), c.text.end());
+        EXPECT_EQ(UtDataIsSafeName(UtString(c.text.c_str())), c.name);
+        EXPECT_EQ(UtDataIsSafeName(UtString(wide.c_str(), R0_TEXT_UTF16)), c.name);
+        EXPECT_EQ(db.OpenContainer(nullptr, UtString(c.text.c_str()), true) != nullptr, c.name);
+    }
 }
