@@ -297,6 +297,25 @@ bool HostFileIsPath(HostFileHandle file, const char* path) {
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+bool HostFileWriteReplacing(const char* path, const void* data, uint64_t size) {
+    if (path == nullptr || *path == '\0' || (data == nullptr && size != 0) ||
+        HostPathGetKind(path) == HOST_PATH_DIRECTORY)
+        return false;
+    const std::string temporary = std::string(path) + ".new~";
+    HostFileHandle handle =
+        HostFileOpen(temporary.c_str(),
+                     HOST_FILE_WRITE | HOST_FILE_CREATE | HOST_FILE_TRUNCATE | HOST_FILE_EXCLUSIVE);
+    if (handle == HOST_FILE_INVALID)
+        return false;
+    const bool written =
+        (size == 0 || HostFileWrite(handle, data, size) == int64_t(size)) && HostFileSync(handle);
+    HostFileClose(handle);
+    if (written && HostFileReplace(temporary.c_str(), path))
+        return true;
+    HostFileRemove(temporary.c_str());
+    return false;
+}
+
 namespace {
 bool MatchFrom(const char* pattern, const char* name) {
     // Greedy matching with one back-track point for the last "*".

@@ -70,6 +70,12 @@ bool HostFileReplace(const char* from, const char* to);
 bool HostFileLink(const char* from, const char* to);
 // Whether the path names the open file itself (same device and inode).
 bool HostFileIsPath(HostFileHandle file, const char* path);
+// Writes a whole file so that it is either the old file or the new one,
+// whatever happens meanwhile: the bytes go to a temporary sibling (the path
+// with ".new~" added), which is synced and then takes the path's place in
+// one step. False when any step fails; the file at the path is then
+// unchanged and the sibling removed.
+bool HostFileWriteReplacing(const char* path, const void* data, uint64_t size);
 
 // Windows file-name pattern matching: "*" any run, "?" one character,
 // letters compared without case (ASCII); "*.*" and any pattern ending in

@@ -1,8 +1,11 @@
+// Ini files, read and written through the file service. A write builds the
+// whole new text and hands it to HostFileWriteReplacing, so the file on
+// disk is the old one or the new one, never a mix.
 #include "engine/host/host_ini_fake.h"
 
+#include "engine/host/host_file.h"
 #include "engine/host/host_text.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -42,16 +45,19 @@ struct IniText {
     std::vector<std::u16string> lines;
 };
 
+// False when the file is missing or cannot be read.
 bool LoadFile(const std::string& path, IniText* text) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    HostFileHandle file = HostFileOpen(path.c_str(), HOST_FILE_READ);
+    if (file == HOST_FILE_INVALID)
         return false;
     std::string bytes;
     char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    std::fclose(file);
+    int64_t n;
+    while ((n = HostFileRead(file, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, size_t(n));
+    HostFileClose(file);
+    if (n < 0)
+        return false;
     std::u16string all;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -90,12 +96,7 @@ bool SaveFile(const std::string& path, const IniText& text) {
     } else {
         bytes = NarrowOf(HOST_CP_ANSI, all);
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
+    return HostFileWriteReplacing(path.c_str(), bytes.data(), bytes.size());
 }
 
 std::u16string Trimmed(const std::u16string& s) {
@@ -128,9 +129,11 @@ struct IniLine {
     std::u16string name, value;
 };
 
+// A line is read up to a NUL, as every request (a C string) is: a section
+// listed by HostIniSections can then be asked for by its name.
 IniLine Parse(const std::u16string& raw) {
     IniLine out;
-    std::u16string line = Trimmed(raw);
+    std::u16string line = Trimmed(raw.substr(0, raw.find(u'\0')));
     if (line.empty() || line[0] == u';')
         return out;
     if (line[0] == u'[') {
@@ -163,10 +166,13 @@ void Log(char kind, bool wide, const std::string& path, const std::string& secti
     g_log.push_back({kind, wide, HostString(path), HostString(section), HostString(key)});
 }
 
-int32_t Read(const std::string& path, const std::u16string& section, const std::u16string& key,
-             std::u16string* value) {
+// Section and key names of requests are trimmed as the names of the file
+// are: "[Game ]" and "[Game]" are one section, for reads and writes alike.
+int32_t Read(const std::string& path, const std::u16string& rawSection,
+             const std::u16string& rawKey, std::u16string* value) {
     if (g_failReads)
         return -1;
+    const std::u16string section = Trimmed(rawSection), key = Trimmed(rawKey);
     IniText text;
     if (!LoadFile(path, &text))
         return 0;
@@ -193,11 +199,14 @@ bool Unsafe(const std::u16string& text, const char16_t* forbidden) {
     return text.find_first_of(forbidden) != std::u16string::npos;
 }
 
-int32_t Write(const std::string& path, const std::u16string& section, const std::u16string& key,
-              const std::u16string& value) {
+int32_t Write(const std::string& path, const std::u16string& rawSection,
+              const std::u16string& rawKey, const std::u16string& value) {
+    const std::u16string section = Trimmed(rawSection), key = Trimmed(rawKey);
+    // A value is read back trimmed: one with blanks at either end would not
+    // read back as written.
     if (g_failWrites || Unsafe(section, u"\r\n]") || Unsafe(key, u"\r\n=") ||
-        Unsafe(value, u"\r\n") || Trimmed(key).empty() || Trimmed(key)[0] == u';' ||
-        Trimmed(key)[0] == u'[')
+        Unsafe(value, u"\r\n") || Trimmed(value) != value || key.empty() || key[0] == u';' ||
+        key[0] == u'[')
         return -1;
     IniText text;
     LoadFile(path, &text);

@@ -1,10 +1,12 @@
 // Ini files.
 //
-// Files are read and written in place on the native file system. Rules:
-// "[name]" starts a section, "key=value" is an entry, a line starting with
-// ";" is a comment, names and values are trimmed of spaces and tabs, section
-// and key names compare without case, and an entry with an empty value counts
-// as absent. A file starting with the UTF-16 byte-order mark is UTF-16;
+// Files are read and written through the file service (host_file.h); a
+// write replaces the whole file in one step, so an interrupted write leaves
+// the old file. Rules: "[name]" starts a section, "key=value" is an entry, a
+// line starting with ";" is a comment, a line ends at a NUL, names and values
+// are trimmed of spaces and tabs (the section and key names of requests
+// too), section and key names compare without case, and an entry with an
+// empty value counts as absent. A file starting with the UTF-16 byte-order mark is UTF-16;
 // otherwise it is Windows-1252. A write keeps the file's encoding and its
 // other lines, and creates the file, section or entry when missing.
 //
@@ -28,8 +30,8 @@ int32_t HostIniReadW(const char16_t* path, const char16_t* section, const char16
 
 // 0 when written, -1 when the file could not be written or the entry would
 // not read back as written (a line break in any text, "]" in the section,
-// "=" in the key, an empty key or one starting with ";" or "["); the file is
-// then unchanged.
+// "=" in the key, an empty key or one starting with ";" or "[", a value with
+// blanks at either end); the file is then unchanged.
 int32_t HostIniWriteA(const char* path, const char* section, const char* key, const char* value);
 int32_t HostIniWriteW(const char16_t* path, const char16_t* section, const char16_t* key,
                       const char16_t* value);

@@ -146,19 +146,7 @@ bool FlFileReplace(uint32_t location, const UtString& path, const void* data, ui
         !R0LocResolveNative(location, native, R0_LOC_CHECK_FOLDER, &full) ||
         HostPathGetKind(full.c_str()) == HOST_PATH_DIRECTORY)
         return false;
-    const std::string temporary = full + ".new~";
-    HostFileHandle handle =
-        HostFileOpen(temporary.c_str(),
-                     HOST_FILE_WRITE | HOST_FILE_CREATE | HOST_FILE_TRUNCATE | HOST_FILE_EXCLUSIVE);
-    if (handle == HOST_FILE_INVALID)
-        return false;
-    bool written =
-        (size == 0 || HostFileWrite(handle, data, size) == int64_t(size)) && HostFileSync(handle);
-    HostFileClose(handle);
-    if (written && HostFileReplace(temporary.c_str(), full.c_str()))
-        return true;
-    HostFileRemove(temporary.c_str());
-    return false;
+    return HostFileWriteReplacing(full.c_str(), data, size);
 }
 
 namespace {

@@ -1,4 +1,6 @@
 #include "engine/host/host_ini_fake.h"
+
+#include "engine/host/host_file_fake.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -86,4 +88,82 @@ TEST(HostIni, Utf16RequestsAndFilesAndTheRequestLog) {
     std::vector<std::u16string> names;
     EXPECT_EQ(HostIniSectionsW(wPath.c_str(), &names), 0);
     EXPECT_EQ(names, std::vector<std::u16string>{u"S"});
+}
+
+// A write stopped at any of its file changes, or by a crash at any byte of
+// the new text, leaves the old file readable and unchanged; the next write
+// then lands.
+TEST(HostIni, AnInterruptedWriteLeavesTheOldFile) {
+    TempTree tree;
+    const std::string path = tree.At("keep.ini");
+    const std::string old = "; the child's settings\r\n[Game]\r\nLevel=3\r\nName=Anna\r\n";
+    const std::string written = "; the child's settings\r\n[Game]\r\nLevel=4\r\nName=Anna\r\n";
+    tree.WriteFile("keep.ini", old);
+    HostFileFailChangesFrom(0);
+    ASSERT_EQ(HostIniWriteA(path.c_str(), "Game", "Level", "4"), 0);
+    const uint64_t changes = HostFileChangeCount();
+    ASSERT_GE(changes, 4u); // open, write, sync, replace
+    for (uint64_t n = 1; n <= changes; ++n) {
+        tree.WriteFile("keep.ini", old);
+        HostFileFailChangesFrom(n);
+        EXPECT_EQ(HostIniWriteA(path.c_str(), "Game", "Level", "5"), -1) << n;
+        HostFileFailChangesFrom(0);
+        EXPECT_EQ(tree.ReadFile("keep.ini"), old) << n;
+    }
+    std::string value;
+    for (size_t cut = 0; cut < written.size(); ++cut) {
+        tree.WriteFile("keep.ini", old);
+        tree.WriteFile("keep.ini.new~", written.substr(0, cut)); // what a crash leaves
+        ASSERT_EQ(HostIniReadA(path.c_str(), "Game", "Level", &value), 1) << cut;
+        EXPECT_EQ(value, "3") << cut;
+        EXPECT_EQ(tree.ReadFile("keep.ini"), old) << cut;
+    }
+    EXPECT_EQ(HostIniWriteA(path.c_str(), "Game", "Level", "4"), 0);
+    EXPECT_EQ(tree.ReadFile("keep.ini"), written);
+    EXPECT_EQ(HostPathGetKind((path + ".new~").c_str()), HOST_PATH_NONE);
+}
+
+// Names are taken as the file's names are read (trimmed, a line ending at a
+// NUL), so what a write reports as written is what a read of the same names
+// finds, and a value that would come back trimmed is refused.
+TEST(HostIni, NamesWithBlanksAtTheEndsReadBackAsWritten) {
+    TempTree tree;
+    const std::string path = tree.At("names.ini");
+    int32_t level = 0;
+    for (const char* section : {"Game ", " Game", "\tGame\t", "game"}) {
+        EXPECT_EQ(HostIniWriteA(path.c_str(), section, " Level ", std::to_string(level).c_str()), 0)
+            << section;
+        std::string value;
+        EXPECT_EQ(HostIniReadA(path.c_str(), section, "Level\t", &value), 1) << section;
+        EXPECT_EQ(value, std::to_string(level)) << section;
+        ++level;
+    }
+    EXPECT_EQ(tree.ReadFile("names.ini"), "[Game]\r\nLevel=3\r\n"); // one section, one entry
+    for (const char* value : {"Anna ", " Anna", "Anna\t"})
+        EXPECT_EQ(HostIniWriteA(path.c_str(), "Game", "Name", value), -1) << value;
+    EXPECT_EQ(HostIniWriteA(path.c_str(), "Game", "Name", "Anna Lee"), 0); // blanks inside stay
+    EXPECT_EQ(HostIniWriteA(path.c_str(), "Game", " \t", "x"), -1);        // a key of blanks
+    std::string value;
+    EXPECT_EQ(HostIniReadA(path.c_str(), "Game", "Name", &value), 1);
+    EXPECT_EQ(value, "Anna Lee");
+
+    // A header with a tab and a NUL inside: the name is read up to the NUL,
+    // and that name is the one reads and writes reach.
+    tree.WriteFile("odd.ini", std::string("[ab\t\0x]\r\nk=1\r\n", 14));
+    const std::string odd = tree.At("odd.ini");
+    std::vector<std::string> names;
+    ASSERT_EQ(HostIniSectionsA(odd.c_str(), &names), 0);
+    ASSERT_EQ(names, std::vector<std::string>{"ab"});
+    EXPECT_EQ(HostIniReadA(odd.c_str(), names[0].c_str(), "k", &value), 1);
+    EXPECT_EQ(value, "1");
+    EXPECT_EQ(HostIniWriteA(odd.c_str(), "ab\t", "k", "2"), 0);
+    EXPECT_EQ(HostIniReadA(odd.c_str(), "ab", "k", &value), 1);
+    EXPECT_EQ(value, "2");
+    names.clear();
+    ASSERT_EQ(HostIniSectionsA(odd.c_str(), &names), 0);
+    EXPECT_EQ(names, std::vector<std::string>{"ab"}); // no second section
+    // A tab inside a name is part of it, on both sides.
+    EXPECT_EQ(HostIniWriteA(path.c_str(), "a\tb", "k", "v"), 0);
+    EXPECT_EQ(HostIniReadA(path.c_str(), "a\tb", "k", &value), 1);
+    EXPECT_EQ(HostIniReadA(path.c_str(), "a b", "k", &value), 0);
 }
