@@ -4,6 +4,7 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_window.h"
 #include "engine/platform/rs_resource_manager.h"
+#include "engine/scene/ob_results.h"
 
 #include <cmath>
 #include <new>
@@ -111,14 +112,14 @@ EvEventManager* EvEventManager::Current() {
 int32_t EvEventManager::ActivateObject(ObBase* object) {
     EvEventManager* manager = Current();
     if (manager == nullptr || object == nullptr || (object->flags & OB_FLAG_NEVER_QUEUE))
-        return -1002;
+        return OB_ERROR_ALREADY_QUEUED;
     return manager->queue.AddObject(object);
 }
 
 int32_t EvEventManager::DeactivateObject(ObBase* object) {
     EvEventManager* manager = Current();
     if (manager == nullptr)
-        return -1001;
+        return OB_ERROR_NOT_QUEUED;
     return manager->queue.RemoveObject(object);
 }
 
@@ -128,7 +129,7 @@ int32_t EvEventManager::CreateActiveObject(uint32_t resourceId, const ObjectBeha
     if (object != nullptr)
         *object = made;
     if (made == nullptr)
-        return -3008;
+        return RS_ERR_NO_RESOURCE;
     made->SetBehaviourList(behaviours);
     made->SetUserValue(userValue);
     return ActivateObject(made);
@@ -136,7 +137,7 @@ int32_t EvEventManager::CreateActiveObject(uint32_t resourceId, const ObjectBeha
 
 int32_t EvEventManager::SetupNextLevel() {
     if (g_pending != nullptr)
-        return -2000;
+        return EV_ERR_PENDING_EXISTS;
     g_pending = NewManager();
     return g_pending != nullptr ? 0 : -4;
 }

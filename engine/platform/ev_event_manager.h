@@ -36,6 +36,9 @@ struct EvFrameState {
 // Offset that (re)starts the clock: the first frame's time is at least this.
 constexpr uint32_t EV_CLOCK_RESTART_MS = 8;
 
+// SetupNextLevel while a pending manager exists.
+constexpr int32_t EV_ERR_PENDING_EXISTS = -2000;
+
 class EvEventManager {
   public:
     EvEventManager() = default;

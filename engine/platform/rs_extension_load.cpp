@@ -202,16 +202,16 @@ uint32_t RsResourceManager::RemapResourceId(uint32_t id, uint32_t formType) {
 void RsExtensionFind(RsExtensionManager& manager, RsResourceRequest* request,
                      RsElementCache** outCache) {
     const uint32_t number = request->id & RS_ID_NUMBER_MASK;
-    switch (RsIdClass(request->id)) {
-    case 0x8:
-    case 0x2:
+    switch (RsIdPlaceOf(request->id)) {
+    case RsIdPlace::Manager:
         manager.FindRecord(request, outCache);
         break;
-    case 0x1:
+    case RsIdPlace::LevelDisk:
         request->data =
             manager.ExtDiskData().LockElement(request->formType, number, outCache, &request->size);
         break;
-    default:
+    case RsIdPlace::LevelKept:
+    case RsIdPlace::Builtin: // never asked here: the built-in rows are the resource manager's
         request->data =
             manager.GetFormLists(0).FindElement(request->formType, number, &request->size);
         break;
@@ -222,15 +222,15 @@ int32_t RsExtensionUnlock(RsResourceRequest* request) {
     RsExtensionManager* manager = RsState().extension;
     if (manager == nullptr)
         return RS_ERR_NO_RESOURCE;
-    switch (RsIdClass(request->id)) {
-    case 0x1:
+    switch (RsIdPlaceOf(request->id)) {
+    case RsIdPlace::LevelDisk:
         manager->ExtDiskData().UnlockElement(request->formType, request->id & RS_ID_NUMBER_MASK);
         break;
-    case 0x2:
-    case 0x8:
+    case RsIdPlace::Manager:
         manager->ReleaseRecord(request);
         break;
-    default:
+    case RsIdPlace::LevelKept:
+    case RsIdPlace::Builtin:
         break;
     }
     return RS_OK;

@@ -108,12 +108,13 @@ int32_t RsExtensionManager::LoadArchive(uint32_t location, const char* name) {
 }
 
 uint32_t RsExtensionManager::Offset(uint32_t id, uint32_t formType) const {
-    const uint32_t idClass = RsIdClass(id);
-    if (idClass == 0x2 || idClass == 0x8)
+    const RsIdPlace place = RsIdPlaceOf(id);
+    if (place == RsIdPlace::Manager)
         return 0;
+    const bool disk = place == RsIdPlace::LevelDisk;
     if (m_owner != nullptr)
-        return Lookup(idClass == 0x1 ? m_owner->disk : m_owner->kept, formType);
-    return PreviousValue(idClass == 0x1, formType);
+        return Lookup(disk ? m_owner->disk : m_owner->kept, formType);
+    return PreviousValue(disk, formType);
 }
 
 void RsExtensionManager::BeginExtension(const LevelTableEntry* row) {
@@ -148,16 +149,16 @@ uint32_t RsExtensionManager::GetResourceID(uint32_t keyId) const {
 }
 
 const LevelTableEntry* RsExtensionManager::FindBindingRow(uint32_t id) const {
-    const uint32_t idClass = RsIdClass(id);
-    if (idClass == 0x2 || idClass == 0x8)
+    const RsIdPlace place = RsIdPlaceOf(id);
+    if (place == RsIdPlace::Manager)
         return m_globalRow;
     const uint32_t formType = RsFormTypeGetResourceType(id);
     const uint32_t number = id & RS_ID_NUMBER_MASK;
     for (const RsExtRegistryEntry& entry : m_registry) {
         uint32_t first = 0; // other form types stop at the newest entry
         if (formType == kObFm)
-            first = idClass == 0x1 ? entry.firstDiskObject : entry.firstObject;
-        else if (formType == kInFm && idClass != 0x1)
+            first = place == RsIdPlace::LevelDisk ? entry.firstDiskObject : entry.firstObject;
+        else if (formType == kInFm && place != RsIdPlace::LevelDisk)
             first = entry.firstInstance;
         if (first <= number)
             return entry.row;

@@ -45,6 +45,10 @@ enum : int32_t {
     RS_ON_DISK = 3002,          // success; a record stays on disk, its file open
 };
 
+// Ids whose class has bit 28 or 29 set (classes 0x1 and 0x2 among them):
+// their element may be on disk, so locking it hands out its cache entry.
+constexpr uint32_t RS_ID_ON_DISK_BITS = 0x30000000u;
+
 constexpr uint32_t RS_MAX_CHUNK_DEPTH = 32; // chunks nested inside "CAT " chunks
 constexpr uint32_t RS_MAX_OPEN_FILES = 32;  // files one RsDyManagerData records
 constexpr uint32_t RS_MAX_FORM_TABLES = 4;

@@ -221,7 +221,7 @@ int32_t RsManager::FindRecord(RsResourceRequest* request, RsElementCache** outCa
     if (outCache != nullptr)
         *outCache = nullptr;
     const uint32_t number = request->id & 0xFFFF;
-    if ((request->id & 0x30000000u) == 0)
+    if ((request->id & RS_ID_ON_DISK_BITS) == 0)
         request->data = m_lists.FindElement(request->formType, number, &request->size);
     else
         request->data = m_diskData.LockElement(request->formType, number, outCache, &request->size);
@@ -229,7 +229,7 @@ int32_t RsManager::FindRecord(RsResourceRequest* request, RsElementCache** outCa
 }
 
 int32_t RsManager::ReleaseRecord(RsResourceRequest* request) {
-    if (request->id & 0x30000000u)
+    if (request->id & RS_ID_ON_DISK_BITS)
         m_diskData.UnlockElement(request->formType, request->id & 0xFFFF);
     return RS_OK;
 }

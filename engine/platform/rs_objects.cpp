@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr uint32_t ON_DISK_BITS = 0x30000000u; // bits 28, 29
-constexpr uint32_t GLOBAL_BITS = 0xE0000000u;  // bits 29-31
+constexpr uint32_t GLOBAL_BITS = 0xE0000000u; // bits 29-31
 
 // Locks the stored sub-record list {u32 form type, u32 id, u32}; the cache
 // entries of on-disk ones go to entries[*used] onwards, at most up to `room`.
@@ -31,7 +30,8 @@ int32_t LockSubRecords(const uint8_t* list, uint32_t count, RsElementCache** ent
         result = RsResourceManager::LockResource(&request, &cache);
         if (result < 0)
             break;
-        if (entries != nullptr && (request.id & ON_DISK_BITS) && cache != nullptr && *used < room)
+        if (entries != nullptr && (request.id & RS_ID_ON_DISK_BITS) && cache != nullptr &&
+            *used < room)
             entries[(*used)++] = cache;
     }
     return result;
@@ -105,7 +105,7 @@ int32_t RsResourceManager::CreateObjectFromRecord(uint32_t id, const void* class
         UnlockResource(&request);
         return RS_ERR_NO_RESOURCE;
     }
-    if (id & ON_DISK_BITS)
+    if (id & RS_ID_ON_DISK_BITS)
         std::memcpy(element + 6, &count, 2);
     const uint32_t onDisk = RsReadU16(element + 6);
     const uint32_t n = (cache != nullptr ? 1 : 0) + onDisk;

@@ -163,23 +163,22 @@ int32_t RsResourceManager::LockResource(RsResourceRequest* request, RsElementCac
     if (extension && RsState().extension == nullptr)
         return RS_ERR_NO_RESOURCE;
     const uint32_t number = id & RS_ID_NUMBER_MASK;
-    if (extension && RsIdClass(id) != 0x4)
+    if (extension && RsIdPlaceOf(id) != RsIdPlace::Builtin)
         RsExtensionFind(*RsState().extension, request, outCache);
     else
-        switch (RsIdClass(id)) {
-        case 0x8:
-        case 0x2:
+        switch (RsIdPlaceOf(id)) {
+        case RsIdPlace::Manager:
             RsState().engine.FindRecord(request, outCache);
             break;
-        case 0x4:
+        case RsIdPlace::Builtin:
             if (request->formType == RsFourCC("ObFm"))
                 request->data = const_cast<void*>(RsBuiltinObject(number, &request->size));
             break;
-        case 0x1:
+        case RsIdPlace::LevelDisk:
             request->data = CallerSlot().diskData.LockElement(request->formType, number, outCache,
                                                               &request->size);
             break;
-        default:
+        case RsIdPlace::LevelKept:
             request->data =
                 CallerSlot().lists.FindElement(request->formType, number, &request->size);
             break;
@@ -201,15 +200,15 @@ int32_t RsResourceManager::UnlockResource(RsResourceRequest* request) {
     const uint32_t id = request->id;
     if (id & RS_ID_EXTENSION)
         return RsExtensionUnlock(request);
-    switch (RsIdClass(id)) {
-    case 0x1:
+    switch (RsIdPlaceOf(id)) {
+    case RsIdPlace::LevelDisk:
         CallerSlot().diskData.UnlockElement(request->formType, id & RS_ID_NUMBER_MASK);
         break;
-    case 0x2:
-    case 0x8:
+    case RsIdPlace::Manager:
         RsState().engine.ReleaseRecord(request);
         break;
-    default:
+    case RsIdPlace::LevelKept:
+    case RsIdPlace::Builtin:
         break;
     }
     return RS_OK;
@@ -233,7 +232,7 @@ int32_t RsResourceManager::LockResourceList(RsResourceRequest* requests, uint32_
         result = LockResource(&requests[i], &cache);
         if (result < 0)
             break;
-        if (entries != nullptr && (requests[i].id & 0x30000000u) && cache != nullptr)
+        if (entries != nullptr && (requests[i].id & RS_ID_ON_DISK_BITS) && cache != nullptr)
             entries[used++] = cache;
     }
     if (entries != nullptr) {

@@ -58,6 +58,35 @@ enum : uint32_t {
 constexpr uint32_t RsIdClass(uint32_t id) {
     return id >> 28;
 }
+// Id classes (bits 28-31). Any other class names the form records kept in
+// the caller's level slot.
+enum : uint32_t {
+    RS_ID_CLASS_LEVEL_DISK = 0x1,  // records on disk of the caller's level slot
+    RS_ID_CLASS_ENGINE_DISK = 0x2, // records on disk of the engine manager
+    RS_ID_CLASS_BUILTIN = 0x4,     // the built-in object records ("ObFm")
+    RS_ID_CLASS_ENGINE_KEPT = 0x8, // records the engine manager keeps in memory
+};
+// Where the element of an id is searched: the id-class rule, written once
+// for the resource manager and the extension manager alike.
+enum class RsIdPlace : uint8_t {
+    LevelKept, // the level's kept form lists
+    LevelDisk, // the level's records on disk
+    Manager,   // the engine manager's (or the extension manager's) own records
+    Builtin,   // the built-in object records
+};
+constexpr RsIdPlace RsIdPlaceOf(uint32_t id) {
+    switch (RsIdClass(id)) {
+    case RS_ID_CLASS_LEVEL_DISK:
+        return RsIdPlace::LevelDisk;
+    case RS_ID_CLASS_ENGINE_DISK:
+    case RS_ID_CLASS_ENGINE_KEPT:
+        return RsIdPlace::Manager;
+    case RS_ID_CLASS_BUILTIN:
+        return RsIdPlace::Builtin;
+    default:
+        return RsIdPlace::LevelKept;
+    }
+}
 
 // Blocks of heap 0: the slot's id map outlives the resets of the level heaps
 // (the objects it names go with their heap; the slot forgets them).

@@ -58,12 +58,12 @@ void HandleTopLevel(uint16_t id, uint64_t end) {
     case CHUNK_BOX:
         PR_ReadBytes(&l.object->box, sizeof l.object->box);
         break;
-    case 0x3100:
-    case 0x3101:
-    case 0x3102:
-    case 0x3200:
-    case 0x3202:
-    case 0x3203:
+    case PR_CHUNK_VERTEX_SHADERS_1:
+    case PR_CHUNK_VERTEX_SHADERS_2:
+    case PR_CHUNK_VERTEX_SHADERS_3:
+    case PR_CHUNK_PIXEL_SHADERS_1:
+    case PR_CHUNK_PIXEL_SHADERS_2:
+    case PR_CHUNK_PIXEL_SHADERS_3:
         PR_ReadShaderChunk(id);
         break;
     default:

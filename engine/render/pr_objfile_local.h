@@ -66,7 +66,15 @@ void PR_ReadObjectChunk(uint64_t end);
 void PR_ReadMaterialChunk(uint64_t end);
 // Buffer chunks of a segment (0x1050 to 0x1052); other ids are skipped.
 void PR_ReadSegmentBufferChunk(uint16_t id);
-// Shader chunks (0x3100 to 0x3102, 0x3200, 0x3202, 0x3203).
+// Shader chunks: vertex shaders and pixel shaders, each in three forms.
+enum : uint16_t {
+    PR_CHUNK_VERTEX_SHADERS_1 = 0x3100, // source and 24-byte bindings
+    PR_CHUNK_VERTEX_SHADERS_2 = 0x3101, // with the second block and declaration text
+    PR_CHUNK_VERTEX_SHADERS_3 = 0x3102, // with the HLSL profile, the kind, 56-byte bindings
+    PR_CHUNK_PIXEL_SHADERS_1 = 0x3200,  // source and 24-byte bindings
+    PR_CHUNK_PIXEL_SHADERS_2 = 0x3202,  // 56-byte bindings
+    PR_CHUNK_PIXEL_SHADERS_3 = 0x3203,  // with the HLSL profile, 56-byte bindings
+};
 void PR_ReadShaderChunk(uint16_t id);
 // Points every mapped material at the shader records its names name.
 void PR_BindMaterialShaders();

@@ -1,5 +1,20 @@
 // Object files: vertex and pixel shader chunks, and the binding of the
 // mapped materials' shaders by name.
+//
+// Layout read here (little-endian). A shader chunk is a u16 count, then per
+// shader, where "block" is a u32 length and that many bytes:
+//   vertex form 1  name; u32 declaration; block source; u32 n; n x 24-byte bindings
+//   vertex form 2  name; u32 declaration; block source, second block,
+//                  declaration text; u32 n; n x 24-byte bindings
+//   vertex form 3  name; u32 word (declaration | HLSL profile << 16); u32 kind
+//                  (0 assembly, 1 nothing to build, 2 HLSL); the three blocks;
+//                  u32 n; n x 56-byte bindings
+//   pixel form 1   name; u32 format; block source; u32 n; n x 24-byte bindings
+//   pixel form 2   as form 1 with 56-byte bindings
+//   pixel form 3   name; u32 word (format | HLSL profile << 16); u32 kind;
+//                  block source; u32 n; n x 56-byte bindings
+// A 24-byte binding holds register, kind and four values; the 56-byte one
+// adds the HLSL constant's 32-byte name.
 #include "engine/graphics/r0_material.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_objfile_local.h"
@@ -89,7 +104,7 @@ void ReadVertexShader(uint16_t id) {
     char name[32];
     std::memcpy(name, PR_Loader.name, sizeof name);
     uint32_t declaration = 0, profile = 0, kind = PR_SHADER_ASSEMBLY;
-    if (id == 0x3102) {
+    if (id == PR_CHUNK_VERTEX_SHADERS_3) {
         uint32_t word = PR_ReadU32();
         declaration = word & 0xFFFF;
         profile = word >> 16;
@@ -98,11 +113,12 @@ void ReadVertexShader(uint16_t id) {
         declaration = PR_ReadU32();
     }
     Block source = ReadBlock(), second, text;
-    if (id != 0x3100) {
+    if (id != PR_CHUNK_VERTEX_SHADERS_1) {
         second = ReadBlock();
         text = ReadBlock();
     }
-    Bindings bindings = ReadBindings(id == 0x3102 ? LONG_BINDING : SHORT_BINDING);
+    Bindings bindings =
+        ReadBindings(id == PR_CHUNK_VERTEX_SHADERS_3 ? LONG_BINDING : SHORT_BINDING);
     PR_VertexShader* shader = nullptr;
     if (!PR_Loader.failed && PR_FindVertexShader(name) == nullptr)
         shader = PR_AllocVertexShader();
@@ -128,8 +144,9 @@ void ReadVertexShader(uint16_t id) {
     shader->constantCount = bindings.count;
     HostVertexElement elements[PR_DECL_CAPACITY];
     const HostVertexElement* used = PR_GetVertexDeclaration(int32_t(declaration));
-    if (id != 0x3100 && text.length > 0 && text.data[0] != '\0' &&
-        !(id == 0x3102 && text.data[0] == '\r') && PR_ParseVertexDecl(text.data, elements) > 0)
+    if (id != PR_CHUNK_VERTEX_SHADERS_1 && text.length > 0 && text.data[0] != '\0' &&
+        !(id == PR_CHUNK_VERTEX_SHADERS_3 && text.data[0] == '\r') &&
+        PR_ParseVertexDecl(text.data, elements) > 0)
         used = elements;
     if (kind == PR_SHADER_ASSEMBLY || kind == PR_SHADER_HLSL)
         PR_InitializeVertexShader(shader, used);
@@ -141,7 +158,7 @@ void ReadPixelShader(uint16_t id) {
     char name[32];
     std::memcpy(name, PR_Loader.name, sizeof name);
     uint32_t format = 0, profile = 0, kind = PR_SHADER_ASSEMBLY;
-    if (id == 0x3203) {
+    if (id == PR_CHUNK_PIXEL_SHADERS_3) {
         uint32_t word = PR_ReadU32();
         format = word & 0xFFFF;
         profile = word >> 16;
@@ -150,7 +167,7 @@ void ReadPixelShader(uint16_t id) {
         format = PR_ReadU32();
     }
     Block source = ReadBlock();
-    Bindings bindings = ReadBindings(id == 0x3200 ? SHORT_BINDING : LONG_BINDING);
+    Bindings bindings = ReadBindings(id == PR_CHUNK_PIXEL_SHADERS_1 ? SHORT_BINDING : LONG_BINDING);
     PR_PixelShader* shader = nullptr;
     if (!PR_Loader.failed && PR_FindPixelShader(name) == nullptr)
         shader = PR_AllocPixelShader();
@@ -177,7 +194,8 @@ void ReadPixelShader(uint16_t id) {
 } // namespace
 
 void PR_ReadShaderChunk(uint16_t id) {
-    const bool vertex = id == 0x3100 || id == 0x3101 || id == 0x3102;
+    const bool vertex = id == PR_CHUNK_VERTEX_SHADERS_1 || id == PR_CHUNK_VERTEX_SHADERS_2 ||
+                        id == PR_CHUNK_VERTEX_SHADERS_3;
     uint16_t count = PR_ReadU16();
     for (uint16_t i = 0; i < count && !PR_Loader.failed; ++i) {
         if (vertex)
