@@ -93,6 +93,11 @@ class QVUser {
     uint16_t GetOpenCount() const { return m_openCount; }
     void SetOpenCount(uint16_t count) { m_openCount = count; }
     bool IsDirty() const { return m_dirty; }
+    // Marks the record changed in place (through GetStore), so the next
+    // save writes it.
+    void MarkDirty() { m_dirty = true; }
+    // The database's record store the record lives in.
+    UtData* GetStore() const { return m_database; }
     bool IsReadOnly() const { return m_readOnly; }
     // A record whose last close failed to save: kept open by the database
     // until a later close succeeds.

@@ -175,7 +175,7 @@ bool TUTREC::Initialize(const UtDict* overrides, bool alwaysOpenDatabase, bool o
             m_database = nullptr;
             failed = true;
         } else if (m_contentManager != nullptr) {
-            m_lessonManager = new LessonManager;
+            m_lessonManager = new LessonManager(this);
             UtString productName(lessonsAppName);
             if (m_lessonManager->Initialize(contentLoc, subPath, lessonsName, &lessonsMastery,
                                             &productName) < 0) {

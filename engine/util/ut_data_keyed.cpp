@@ -188,3 +188,21 @@ int32_t UtDataSetData(UtData* data, UtDict* container, UtKeyId key, const UtData
                       int32_t row) {
     return SetField(data, container, key, value, row, &UtVariant::SetUtData, UtTableSetData);
 }
+
+int32_t UtDataSetU32ArrayElement(UtData* data, UtDict* container, UtKeyId key, uint32_t value,
+                                 int32_t row, uint32_t element) {
+    if (row == -1)
+        return -2;
+    UtDict* c = StaticContainer(data, container);
+    if (c == nullptr)
+        return -3;
+    try {
+        uint32_t column;
+        const int32_t result = UtDataColumnFor(*c, key, UT_TYPE_ULONG_ARRAY, &column);
+        if (result != 0)
+            return result;
+        return UtTableSetU32ArrayElement(UtDataGetTable(*c), uint32_t(row), column, element, value);
+    } catch (const std::bad_alloc&) {
+        return -4;
+    }
+}

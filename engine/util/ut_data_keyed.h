@@ -45,3 +45,10 @@ int32_t UtDataSetString(UtData* data, UtDict* container, UtKeyId key, const UtSt
                         int32_t row);
 int32_t UtDataSetData(UtData* data, UtDict* container, UtKeyId key, const UtData* value,
                       int32_t row);
+// One element of the key's unsigned 32-bit array cell in a row: -2 for row
+// -1; the column of arrays is added when missing; rows are added until the
+// row exists; an element past the end of the array extends it (new elements
+// 0) and is appended. -3 for a dynamic container or a column that is not of
+// unsigned arrays; 0 on success; -6 / -4 from the cell writer.
+int32_t UtDataSetU32ArrayElement(UtData* data, UtDict* container, UtKeyId key, uint32_t value,
+                                 int32_t row, uint32_t element);

@@ -187,3 +187,36 @@ TEST(UtDataKeyed, DynamicContainersAreNeverChanged) {
     EXPECT_EQ(dyn->GetCount(), 2u);
     EXPECT_TRUE(data.IsDynamic(dyn));
 }
+
+TEST(UtDataKeyed, U32ArrayElementsGrowTheirArrayAndTheRows) {
+    UtData data;
+    const UtKeyId ids = Key("ids");
+    EXPECT_EQ(UtDataSetU32ArrayElement(&data, nullptr, ids, 5, -1, 0), -2);
+    EXPECT_EQ(data.GetRowCount(nullptr), 0u);
+    // Row 1 and element 2 of a new column: rows added, the array filled with 0.
+    ASSERT_EQ(UtDataSetU32ArrayElement(&data, nullptr, ids, 9, 1, 2), 0);
+    EXPECT_EQ(data.GetRowCount(nullptr), 2u);
+    uint32_t column = 0;
+    ASSERT_TRUE(UtDataColumnOf(data.GetRootContainer(), ids, &column));
+    EXPECT_EQ(UtDataGetTable(data.GetRootContainer())->GetColumnType(column), UT_TYPE_ULONG_ARRAY);
+    EXPECT_EQ(data.GetArraySize(nullptr, ids, 1), 3u);
+    EXPECT_EQ(*UtDataGetU32ArrayElementPtr(&data, nullptr, ids, 1, 0), 0u);
+    EXPECT_EQ(*UtDataGetU32ArrayElementPtr(&data, nullptr, ids, 1, 2), 9u);
+    // An element inside is replaced; one far past the end is appended after zeros.
+    ASSERT_EQ(UtDataSetU32ArrayElement(&data, nullptr, ids, 4, 1, 0), 0);
+    ASSERT_EQ(UtDataSetU32ArrayElement(&data, nullptr, ids, 6, 1, 4), 0);
+    EXPECT_EQ(data.GetArraySize(nullptr, ids, 1), 5u);
+    EXPECT_EQ(*UtDataGetU32ArrayElementPtr(&data, nullptr, ids, 1, 0), 4u);
+    EXPECT_EQ(*UtDataGetU32ArrayElementPtr(&data, nullptr, ids, 1, 3), 0u);
+    EXPECT_EQ(*UtDataGetU32ArrayElementPtr(&data, nullptr, ids, 1, 4), 6u);
+    EXPECT_EQ(data.GetArraySize(nullptr, ids, 0), 0u);
+    // A plain column is not an array column; a dynamic container holds none.
+    const uint32_t one = 1;
+    ASSERT_EQ(UtDataSetU32(&data, nullptr, Key("plain"), &one, 0), 0);
+    EXPECT_EQ(UtDataSetU32ArrayElement(&data, nullptr, Key("plain"), 1, 0, 0), -3);
+    EXPECT_EQ(UtDataSetU32ArrayElement(&data, DynamicChild(data.GetRootContainer()), ids, 1, 0, 0),
+              -3);
+    EXPECT_EQ(UtDataSetU32ArrayElement(&data, nullptr, ids, 1, -7, 0), -6);
+    EXPECT_EQ(UtDataSetU32ArrayElement(&data, nullptr, ids, 1, 0, 0x80000000u), -6);
+    EXPECT_EQ(data.GetRowCount(nullptr), 2u);
+}

@@ -1,0 +1,132 @@
+// A product pack of the lessons, its current lesson packet and the packet's
+// current lesson (structure side: the keys of the lesson table, its game
+// types and skills).
+#pragma once
+
+#include "engine/util/ut_data.h"
+#include "engine/util/ut_key.h"
+#include "engine/util/ut_string.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class LALessonPacket;
+class LessonManager;
+class LMLesson;
+class LMSkill;
+class TUTREC;
+
+class LMProductPack {
+  public:
+    // From the pack's container n of the lessons data: copies of the
+    // "tsActivities" rows and of the "tsLessonPacket" rows (both released
+    // from memory after), "PackNumber", "OrderedLessonPackets"; then packet
+    // 1 is selected.
+    LMProductPack(LessonManager* manager, uint32_t number, UtDict* container);
+    ~LMProductPack();
+    LMProductPack(const LMProductPack&) = delete;
+    LMProductPack& operator=(const LMProductPack&) = delete;
+
+    // Unless forced, true at once for the current packet; else loads packet
+    // m: one that cannot be loaded or has no lessons is dropped (false),
+    // otherwise it becomes current with lesson 1.
+    bool SelectPacket(uint32_t packet, bool force);
+
+    uint32_t GetNumber() const { return m_number; }
+    uint32_t GetPackNumber() const { return m_packNumber; }
+    bool IsOrdered() const { return m_ordered; }
+    UtData& GetActivities() { return m_activities; }
+    UtData& GetPackets() { return m_packets; }
+    uint32_t GetPacketCount() const { return m_packets.GetRowCount(nullptr); }
+    LALessonPacket* GetCurrentPacket() const { return m_packet.get(); }
+
+  private:
+    LessonManager* m_manager;
+    uint32_t m_number;
+    uint32_t m_packNumber;
+    bool m_ordered;
+    UtData m_activities;
+    mutable UtData m_packets;
+    std::unique_ptr<LALessonPacket> m_packet;
+};
+
+class LALessonPacket {
+  public:
+    // Packet m of pack n: "LessonPacketNumber" and a copy of the "tslsLesson"
+    // rows; the packet container is released; lesson 1 is selected.
+    LALessonPacket(LessonManager* manager, uint32_t pack, uint32_t packet);
+    ~LALessonPacket();
+    LALessonPacket(const LALessonPacket&) = delete;
+    LALessonPacket& operator=(const LALessonPacket&) = delete;
+
+    // True at once for the current lesson; else lesson l from row l - 1,
+    // true when made; false (current lesson kept) for a number outside 1
+    // to the lesson count.
+    bool SelectLesson(int32_t lesson);
+    // A new lesson l (not selected), or null for a number outside 1 to the
+    // lesson count.
+    LMLesson* MakeLesson(int32_t lesson) const;
+    // Whether l names a lesson of the packet.
+    bool HasLesson(int32_t lesson) const;
+
+    uint32_t GetPacketNumber() const { return m_packetNumber; }
+    uint32_t GetNumber() const { return m_number; }
+    uint32_t GetLessonCount() const { return m_lessonCount; }
+    UtData& GetLessons() const { return m_lessons; }
+    LMLesson* GetCurrentLesson() const { return m_lesson.get(); }
+    const UtString& GetPath() const { return m_path; }
+
+  private:
+    LessonManager* m_manager;
+    mutable UtData m_lessons;
+    uint32_t m_number;
+    uint32_t m_packetNumber;
+    uint32_t m_lessonCount;
+    std::unique_ptr<LMLesson> m_lesson;
+    UtStrFixed<256> m_path;
+};
+
+class LMLesson {
+  public:
+    // From row of a packet's lesson table: the keys of the row, the game
+    // types in row order, one skill per "tslsSkillInfo" row.
+    LMLesson(TUTREC* owner, UtData* lessons, uint32_t row, const UtString& packetPath);
+    ~LMLesson();
+    LMLesson(const LMLesson&) = delete;
+    LMLesson& operator=(const LMLesson&) = delete;
+
+    // The skill whose address (subject:topic:subtopic:skill) is the text,
+    // or null.
+    LMSkill* GetSkill(const UtString& address) const;
+    LMSkill* GetSkillAt(uint32_t index) const;
+    uint32_t GetSkillCount() const { return uint32_t(m_skills.size()); }
+
+    UtKeyId GetLessonType() const { return m_lessonType; }
+    bool GetSkipIfMastered() const { return m_skipIfMastered; }
+    uint32_t GetLessonNumber() const { return m_lessonNumber; }
+    uint32_t GetLessonId() const { return m_lessonId; }
+    const UtString& GetLessonName() const { return m_lessonName; }
+    const UtString& GetDisplayName() const { return m_displayName; }
+    uint32_t GetDefaultActivityId() const { return m_defaultActivityId; }
+    uint32_t GetMasteredSubLevelFrequency() const { return m_masteredSubLevelFrequency; }
+    uint32_t GetMinQuestionsPerRound() const { return m_minQuestionsPerRound; }
+    const std::vector<uint32_t>& GetGameTypes() const { return m_gameTypes; }
+    const UtString& GetPacketPath() const { return m_packetPath; }
+    TUTREC* GetOwner() const { return m_owner; }
+
+  private:
+    UtKeyId m_lessonType;
+    bool m_skipIfMastered;
+    uint32_t m_lessonNumber;
+    uint32_t m_lessonId;
+    UtStrFixed<256> m_lessonName;
+    UtStrFixed<256> m_displayName;
+    uint32_t m_defaultActivityId;
+    uint32_t m_masteredSubLevelFrequency;
+    uint32_t m_minQuestionsPerRound;
+    std::vector<uint32_t> m_gameTypes;
+    UtStrFixed<256> m_packetPath;
+    std::vector<std::unique_ptr<LMSkill>> m_skills;
+    TUTREC* m_owner;
+};
