@@ -210,6 +210,12 @@ void CHR_FreeSkin(PR_Skin* skin);
 // their layout has one after the position). A vertex count that differs
 // from the skin's ends the program.
 void CHR_DeformMesh(PR_Object* mesh, PR_Entity* bones, PR_Skin* skin, int32_t keepNormals);
+// Writes the vertex positions of the first segmentCount segments into their
+// hardware buffers, and the normals (units of 1/1024 turned into floats)
+// unless keepNormals or the layout has no normal right after an
+// untransformed position; buffer vertices whose segment vertex is out of
+// range are skipped. The number of vertices written.
+int32_t CHR_WriteVertexBuffers(PR_Object* mesh, int32_t segmentCount, bool keepNormals);
 // Face normals from the corners, in units of 1/1024 ((0, 0, 0) when
 // degenerate), and vertex normals as the average of their faces' normals.
 void CHR_InitializeFaceNormals(PR_Object* object);

@@ -21,8 +21,13 @@ bool NormalAtTwelve(uint32_t format) {
            (format & FVF_NORMAL);
 }
 
-void WriteBuffers(PR_Object* mesh, const PR_Skin* skin, bool keepNormals) {
-    for (int32_t i = 0; i < skin->segmentCount && i < mesh->segmentCount; ++i) {
+} // namespace
+
+int32_t CHR_WriteVertexBuffers(PR_Object* mesh, int32_t segmentCount, bool keepNormals) {
+    int32_t written = 0;
+    if (mesh == nullptr || mesh->buffers == nullptr)
+        return 0;
+    for (int32_t i = 0; i < segmentCount && i < mesh->segmentCount; ++i) {
         const PR_Segment& s = mesh->segments[i];
         const PR_BufferRecord& record = mesh->buffers[i];
         for (int32_t r = 0; r < record.runCount && record.runs != nullptr; ++r) {
@@ -40,6 +45,7 @@ void WriteBuffers(PR_Object* mesh, const PR_Skin* skin, bool keepNormals) {
                         continue;
                     const PR_Vertex& vertex = s.vertices[source];
                     std::memcpy(bytes, vertex.position, 12);
+                    ++written;
                     if (normal) {
                         float n[3] = {vertex.normal[0] / 1024.0f, vertex.normal[1] / 1024.0f,
                                       vertex.normal[2] / 1024.0f};
@@ -50,9 +56,8 @@ void WriteBuffers(PR_Object* mesh, const PR_Skin* skin, bool keepNormals) {
             }
         }
     }
+    return written;
 }
-
-} // namespace
 
 void CHR_InitializeFaceNormals(PR_Object* object) {
     if (PR_ArgumentIsNull("CHR_InitializeFaceNormals", 1, object))
@@ -149,5 +154,5 @@ void CHR_DeformMesh(PR_Object* mesh, PR_Entity* bones, PR_Skin* skin, int32_t ke
         CHR_InitializeVertexNormals(mesh);
     }
     if (mesh->buffers != nullptr)
-        WriteBuffers(mesh, skin, keepNormals != 0);
+        CHR_WriteVertexBuffers(mesh, skin->segmentCount, keepNormals != 0);
 }

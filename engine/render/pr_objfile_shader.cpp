@@ -143,11 +143,8 @@ void ReadVertexShader(uint16_t id) {
     shader->constants = bindings.rows;
     shader->constantCount = bindings.count;
     HostVertexElement elements[PR_DECL_CAPACITY];
-    const HostVertexElement* used = PR_GetVertexDeclaration(int32_t(declaration));
-    if (id != PR_CHUNK_VERTEX_SHADERS_1 && text.length > 0 && text.data[0] != '\0' &&
-        !(id == PR_CHUNK_VERTEX_SHADERS_3 && text.data[0] == '\r') &&
-        PR_ParseVertexDecl(text.data, elements) > 0)
-        used = elements;
+    const HostVertexElement* used =
+        PR_VertexShaderElements(shader, id == PR_CHUNK_VERTEX_SHADERS_3, elements);
     if (kind == PR_SHADER_ASSEMBLY || kind == PR_SHADER_HLSL)
         PR_InitializeVertexShader(shader, used);
 }

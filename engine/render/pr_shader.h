@@ -72,6 +72,17 @@ struct PR_PixelShader {
 // Release every record's device objects and owned blocks and empty the list.
 void PR_FreeVertexShaders();
 void PR_FreePixelShaders();
+// Releases only the device objects of both lists (shaders, declarations,
+// constant tables); every record keeps its source, vertex-format text,
+// declaration text and bindings, so its objects can be built again.
+void PR_ReleaseShaderObjects();
+// The elements a vertex shader is built with: those of its declaration text
+// when the text parses to at least one element (a text starting with a
+// carriage return counts as none when crIsNone is set), else the built-in
+// declaration of its number (null for an unknown number). scratch holds
+// PR_DECL_CAPACITY entries.
+const HostVertexElement* PR_VertexShaderElements(const PR_VertexShader* shader, bool crIsNone,
+                                                 HostVertexElement* scratch);
 
 // ---- Records ----
 

@@ -216,3 +216,14 @@ const HostVertexElement* PR_GetVertexDeclaration(int32_t n) {
         return nullptr;
     return builtIn.elements[n - 1];
 }
+
+const HostVertexElement* PR_VertexShaderElements(const PR_VertexShader* shader, bool crIsNone,
+                                                 HostVertexElement* scratch) {
+    if (shader == nullptr)
+        return nullptr;
+    const char* text = shader->declaration;
+    if (text != nullptr && shader->declarationLength > 0 && text[0] != '\0' &&
+        !(crIsNone && text[0] == '\r') && PR_ParseVertexDecl(text, scratch) > 0)
+        return scratch;
+    return PR_GetVertexDeclaration(int32_t(shader->declarationNumber));
+}

@@ -1,4 +1,4 @@
-// Freeing the shader lists.
+// Freeing the shader lists, and releasing only their device objects.
 #include "engine/render/pr_shader.h"
 
 #include "engine/render/pr_core.h"
@@ -15,15 +15,30 @@ template <class T> void FreeBlock(T*& block) {
         PR_MemFree(block);
     block = nullptr;
 }
+void ReleaseObjects(PR_VertexShader* shader) {
+    ReleaseObject(shader->shader);
+    ReleaseObject(shader->vertexDeclaration);
+    ReleaseObject(shader->constantTable);
+}
+
+void ReleaseObjects(PR_PixelShader* shader) {
+    ReleaseObject(shader->shader);
+    ReleaseObject(shader->constantTable);
+}
 } // namespace
+
+void PR_ReleaseShaderObjects() {
+    for (PR_VertexShader* s = PR_State.shaders.vertexShaders; s != nullptr; s = s->next)
+        ReleaseObjects(s);
+    for (PR_PixelShader* s = PR_State.shaders.pixelShaders; s != nullptr; s = s->next)
+        ReleaseObjects(s);
+}
 
 void PR_FreeVertexShaders() {
     PR_VertexShader* shader = PR_State.shaders.vertexShaders;
     while (shader != nullptr) {
         PR_VertexShader* next = shader->next;
-        ReleaseObject(shader->shader);
-        ReleaseObject(shader->vertexDeclaration);
-        ReleaseObject(shader->constantTable);
+        ReleaseObjects(shader);
         FreeBlock(shader->source);
         FreeBlock(shader->block);
         FreeBlock(shader->declaration);
@@ -38,8 +53,7 @@ void PR_FreePixelShaders() {
     PR_PixelShader* shader = PR_State.shaders.pixelShaders;
     while (shader != nullptr) {
         PR_PixelShader* next = shader->next;
-        ReleaseObject(shader->shader);
-        ReleaseObject(shader->constantTable);
+        ReleaseObjects(shader);
         FreeBlock(shader->source);
         FreeBlock(shader->constants);
         PR_MemFree(shader);
