@@ -4,6 +4,7 @@
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/sc_scripting_local.h"
+#include "engine/scene/ob_ref.h"
 
 #include <algorithm>
 #include <cstring>
@@ -198,7 +199,7 @@ int32_t ScScriptingManager::AddScript(uint32_t* baseId, void* image, uint32_t si
 int32_t ScRunOnMachine(HostScriptMachine* machine, ObBase* owner, int32_t publicNumber) {
     // The owner's handle; the user data the run found comes back afterwards,
     // so a nested run leaves the outer script's owner in place.
-    uint32_t handle = owner != nullptr ? R0HandleCreateObject(owner) : 0;
+    uint32_t handle = owner != nullptr ? ObHandleOf(owner) : 0;
     if (owner != nullptr && handle == 0) {
         return SC_ERROR_NOT_RUN;
     }

@@ -113,8 +113,13 @@ struct Record {
     void* data() { return cells.data(); }
 };
 
-ObBase* AsOwner(ScriptTestOwner& owner) {
-    return reinterpret_cast<ObBase*>(&owner);
+// A scene object whose dictionary the test natives keep beside it.
+struct OwnerObject : ObBase {
+    ScriptTestOwner data;
+};
+
+ObBase* AsOwner(OwnerObject& owner) {
+    return &owner;
 }
 
 class ScScriptingManagerTest : public ::testing::Test {
@@ -123,8 +128,8 @@ class ScScriptingManagerTest : public ::testing::Test {
         R0MemSetCurrentHeap(0);
         ScScriptingManagerSetNativeRegistration(RegisterTestNatives);
         SetScriptTestOwnerResolver([](int32_t handle) {
-            return reinterpret_cast<ScriptTestOwner*>(
-                R0HandleResolveObject(static_cast<uint32_t>(handle)));
+            ObBase* object = R0HandleResolveObject(static_cast<uint32_t>(handle));
+            return object != nullptr ? &static_cast<OwnerObject*>(object)->data : nullptr;
         });
         ScScriptingManager::Init();
         ScScriptingManager::ResetLevel();
@@ -153,8 +158,8 @@ class ScScriptingManagerTest : public ::testing::Test {
         EXPECT_EQ(base, SC_SCRIPT_ID_EXTENSION + 6);
         R0MemSetCurrentHeap(0);
     }
-    ScriptTestOwner first_;
-    ScriptTestOwner second_;
+    OwnerObject first_;
+    OwnerObject second_;
 };
 
 TEST_F(ScScriptingManagerTest, IdsChooseTheMachineAndThePublic) {
@@ -322,6 +327,30 @@ TEST_F(ScScriptingManagerTest, AStackTopFarPastTheRecordIsRefusedBeforeAnythingI
     }
 }
 
+TEST_F(ScScriptingManagerTest, TheOwnersHandleLivesInTheOwnersHeap) {
+    std::vector<uint8_t> image = ReadScriptFile(kScripts + "arith.amx");
+    ASSERT_FALSE(image.empty());
+    Record record(image, 64);
+    ASSERT_EQ(ScScriptingManager::LoadScript(record.data(), record.size), 0);
+    int32_t index = -1;
+    ASSERT_EQ(HostScriptFindPublic(ScScriptingManager::GlobalMachine(), "Recurse", &index), 0);
+    auto* owner = new OwnerObject;                        // from heap 0, the current one
+    owner->blockHeap = uint8_t(R0MemGetBlockHeap(owner)); // as construction records it
+    ASSERT_EQ(owner->blockHeap, 0u);
+    owner->data.SetInt("n", 3);
+    const uint32_t levelHandles = R0HandleCountInHeap(1);
+    R0MemSetCurrentHeap(1); // a script run while a level loads
+    EXPECT_EQ(ScScriptingManager::RunScript(owner, 0x80000000u | uint32_t(index)), 0);
+    R0MemSetCurrentHeap(0);
+    EXPECT_EQ(owner->data.GetInt("depth"), 3);
+    EXPECT_EQ(R0HandleCountInHeap(1), levelHandles);
+    R0HandleReleaseHeap(1); // the level heap's reset keeps the object's handle
+    const uint32_t handle = R0HandleFind(owner);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(R0HandleResolveObject(handle), owner);
+    delete owner;
+}
+
 TEST_F(ScScriptingManagerTest, ArchiveRecordsShorterThanTheStackTopRunOnACopy) {
     // The compact fixture: 2111 bytes of record for a 21832-byte machine.
     std::vector<uint8_t> image = ReadScriptFile(kScripts + "arith.amx");
@@ -332,9 +361,9 @@ TEST_F(ScScriptingManagerTest, ArchiveRecordsShorterThanTheStackTopRunOnACopy) {
     EXPECT_EQ(record.cells, before); // neither expanded in place nor overrun
     int32_t index = -1;
     ASSERT_EQ(HostScriptFindPublic(ScScriptingManager::GlobalMachine(), "Recurse", &index), 0);
-    first_.SetInt("n", 200);
+    first_.data.SetInt("n", 200);
     EXPECT_EQ(ScScriptingManager::RunScript(AsOwner(first_), 0x80000000u | uint32_t(index)), 0);
-    EXPECT_EQ(first_.GetInt("depth"), 200);
+    EXPECT_EQ(first_.data.GetInt("depth"), 200);
     EXPECT_EQ(record.cells, before);
 }
 
