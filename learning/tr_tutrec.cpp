@@ -364,6 +364,83 @@ bool TUTREC::SetUserValueById(const UtString& subPath, UtKeyId keyId, const UtVa
                                 recordIndex);
 }
 
+uint32_t TUTREC::GetPackCount() {
+    return m_lessonManager != nullptr ? m_lessonManager->GetPackCount() : 0;
+}
+
+uint32_t TUTREC::GetCurrentPack() {
+    return m_lessonManager != nullptr ? m_lessonManager->GetCurrentPackNumber() : 0;
+}
+
+bool TUTREC::SelectPack(uint32_t pack) {
+    if (m_lessonManager == nullptr)
+        return false;
+    PoolScope pool(this);
+    return m_lessonManager->SelectPack(pack);
+}
+
+uint32_t TUTREC::GetPacketCount() {
+    return m_lessonManager != nullptr ? m_lessonManager->GetPacketCount() : 0;
+}
+
+uint32_t TUTREC::GetCurrentPacket() {
+    return m_lessonManager != nullptr ? m_lessonManager->GetCurrentPacketNumber() : 0;
+}
+
+bool TUTREC::SelectPacket(uint32_t packet, bool force) {
+    if (m_lessonManager == nullptr)
+        return false;
+    PoolScope pool(this);
+    return m_lessonManager->SelectPacket(packet, force);
+}
+
+void TUTREC::GetPacketDescription(uint32_t packet, UtString* out) {
+    if (m_lessonManager != nullptr)
+        m_lessonManager->GetPacketDescription(packet, out);
+    else if (out != nullptr)
+        *out = UtString();
+}
+
+uint32_t TUTREC::GetLessonCount() {
+    return m_lessonManager != nullptr ? m_lessonManager->GetLessonCount() : 0;
+}
+
+uint32_t TUTREC::GetCurrentLesson() {
+    return m_lessonManager != nullptr ? m_lessonManager->GetCurrentLessonNumber() : 0;
+}
+
+bool TUTREC::SelectLesson(int32_t lesson) {
+    if (m_lessonManager == nullptr)
+        return false;
+    PoolScope pool(this);
+    return m_lessonManager->SelectLesson(lesson);
+}
+
+void TUTREC::GetLessonName(int32_t lesson, UtString* out) {
+    if (m_lessonManager != nullptr)
+        m_lessonManager->GetLessonName(lesson, out);
+    else if (out != nullptr)
+        *out = UtString();
+}
+
+void TUTREC::GetLessonDisplayName(int32_t lesson, UtData* out) {
+    if (out == nullptr)
+        return;
+    if (m_lessonManager != nullptr) {
+        m_lessonManager->GetLessonDisplayName(lesson, out);
+        return;
+    }
+    UtData cleared;
+    out->SwapContents(cleared);
+}
+
+bool TUTREC::FindActivityInfo(CMActivityInfo* out) {
+    if (m_lessonManager == nullptr)
+        return false;
+    PoolScope pool(this);
+    return m_lessonManager->FindActivityInfo(out);
+}
+
 bool CreateGlobalTUTREC() {
     if (g_tutrec != nullptr)
         return true;

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 class CMActivityConnection;
+class CMActivityInfo;
 class QVUser;
 class QVUserDatabase;
 class QVUserIterator;
@@ -90,6 +91,22 @@ class TUTREC {
                           int32_t recordIndex, bool globalUser);
     bool SetUserValueById(const UtString& subPath, UtKeyId keyId, const UtVariant& value,
                           int32_t recordIndex, bool globalUser);
+
+    // The lessons (answers of no lesson without the lesson manager): packs,
+    // packets of the current pack, lessons of the current packet.
+    uint32_t GetPackCount();
+    uint32_t GetCurrentPack();
+    bool SelectPack(uint32_t pack);
+    uint32_t GetPacketCount();
+    uint32_t GetCurrentPacket();
+    bool SelectPacket(uint32_t packet, bool force);
+    void GetPacketDescription(uint32_t packet, UtString* out);
+    uint32_t GetLessonCount();
+    uint32_t GetCurrentLesson();
+    bool SelectLesson(int32_t lesson); // saves the child's position
+    void GetLessonName(int32_t lesson, UtString* out);
+    void GetLessonDisplayName(int32_t lesson, UtData* out);
+    bool FindActivityInfo(CMActivityInfo* out);
 
     QVUserDatabase* GetDatabase() const { return m_database; }
     QVUser* GetCurrentUser() const { return m_currentUser; }

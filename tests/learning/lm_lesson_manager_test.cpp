@@ -10,6 +10,7 @@
 #include "learning/tr_tutrec.h"
 #include "tests/learning/lm_test_lessons.h"
 #include "tests/learning/records_test_util.h"
+#include "tests/support/learning_content_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,9 @@ TEST_F(LessonsFixture, TheFirstPackAndTheConsecutiveOnesLoad) {
         LessonManager manager(&m_keeper);
         EXPECT_EQ(Start(manager), c.result) << "case " << index;
         EXPECT_EQ(manager.GetPackCount(), c.count) << "case " << index;
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_EQ(Position(manager), std::to_string(c.first) + ".1.1") << "case " << index;
+        }
         std::filesystem::remove_all(m_box.Tree().At("app/Lessons"));
         ++index;
     }
@@ -262,4 +264,62 @@ TEST_F(LessonsFixture, MissingLessonsDataGivesTheLoadResult) {
     UtString text("x");
     manager.GetLessonName(1, &text);
     EXPECT_EQ(StringText(text), "");
+}
+
+// The record files the content writer makes (as the demo's) read as lessons.
+TEST_F(LessonsFixture, LessonsWrittenAsRecordFilesLoad) {
+    LearningLesson lesson;
+    lesson.name = "Count";
+    lesson.displayName = "Count the Ducks";
+    lesson.defaultActivity = 7;
+    lesson.skills = {LearningSkill{{1, 2, 3, 4}, {}}};
+    LearningLesson second = lesson;
+    second.displayName = "";
+    const LearningPack pack{
+        1, {{"Counting", {lesson, second}}}, {{7, "Pond", "MCContent", "Meadow"}}};
+    ASSERT_TRUE(LearningWriteLessons(m_box.App(), "MeadowLessons", 0, {pack}));
+    LessonManager manager(&m_keeper);
+    uint32_t mastery = 0;
+    std::string appName;
+    ASSERT_EQ(Start(manager, &mastery, &appName), 0);
+    EXPECT_EQ(appName, "MeadowLessons");
+    EXPECT_EQ(mastery, LM_DEFAULT_MASTERY_PERCENTAGE);
+    EXPECT_EQ(Position(manager), "1.1.1");
+    EXPECT_EQ(manager.GetLessonCount(), 2u);
+    UtString text;
+    manager.GetPacketDescription(1, &text);
+    EXPECT_EQ(StringText(text), "Counting");
+    UtData record;
+    manager.GetLessonDisplayName(1, &record);
+    EXPECT_EQ(StringText(*UtDataGetStringPtr(&record, nullptr, K("Text"), 0)), "Count the Ducks");
+    LMLesson* current = manager.GetCurrentLesson();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetDefaultActivityId(), 7u);
+    EXPECT_EQ(current->GetSkillCount(), 1u);
+    EXPECT_NE(current->GetSkill(Str("1:2:3:4")), nullptr);
+    EXPECT_EQ(manager.GetCurrentPack()->GetActivities().GetRowCount(nullptr), 1u);
+}
+
+TEST_F(LessonsFixture, TheKeeperAnswersNoLessonWithoutLessons) {
+    EXPECT_EQ(m_keeper.GetLessonManager(), nullptr);
+    EXPECT_EQ(m_keeper.GetPackCount(), 0u);
+    EXPECT_EQ(m_keeper.GetCurrentPack(), 0u);
+    EXPECT_EQ(m_keeper.GetPacketCount(), 0u);
+    EXPECT_EQ(m_keeper.GetCurrentPacket(), 0u);
+    EXPECT_EQ(m_keeper.GetLessonCount(), 0u);
+    EXPECT_EQ(m_keeper.GetCurrentLesson(), 0u);
+    EXPECT_FALSE(m_keeper.SelectPack(1));
+    EXPECT_FALSE(m_keeper.SelectPacket(1, false));
+    EXPECT_FALSE(m_keeper.SelectLesson(1));
+    EXPECT_FALSE(m_keeper.FindActivityInfo(nullptr));
+    UtString text("x");
+    m_keeper.GetLessonName(1, &text);
+    EXPECT_EQ(StringText(text), "");
+    m_keeper.GetPacketDescription(1, &text);
+    EXPECT_EQ(StringText(text), "");
+    UtData record;
+    const uint32_t one = 1;
+    UtDataSetU32(&record, nullptr, K("Text"), &one, 0);
+    m_keeper.GetLessonDisplayName(1, &record);
+    EXPECT_EQ(record.GetRowCount(nullptr), 0u);
 }
