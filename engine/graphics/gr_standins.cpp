@@ -33,7 +33,6 @@
 
 // Access for tests to the channel lists (declared in tests/support).
 void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera);
-void GrStandinSetTexture(int32_t handle, HostTexture* texture, uint8_t stage);
 UiInterface* GrStandinChannelHead(int32_t channel);
 
 // Two-byte pixels as red 5, green 6, blue 5 bits, widened to 8 bits each.
@@ -458,18 +457,30 @@ void R0TextDraw(const char* text, int32_t x, int32_t y) {
     Report("text", nullptr, nullptr, text != nullptr ? text : "", nullptr, {}, x, y);
 }
 
-R0Texture* R0TextureCreateFromRecord(const void* element, uint32_t, void*, uint32_t, uint32_t,
-                                     uint32_t, uint32_t) {
-    if (element == nullptr)
-        return nullptr;
-    R0Texture* texture = new R0Texture();
-    texture->record = element;
-    return texture;
-}
+void R0TextureRebuildMips(int32_t) {}
 
-void R0TextureRelease(R0Texture* texture) {
-    if (texture != nullptr && --texture->references <= 0)
-        delete texture;
+// An entry without pixels under the record's key (its first word).
+int32_t R0TextureCreateFromStored(const void* record, uint32_t size) {
+    if (record == nullptr || size < 92)
+        return 0;
+    const uint32_t key = uint32_t(ReadS32(record, 0));
+    if (key == 0 || key == R0_TEXTURE_KEY_WIDE)
+        return 0;
+    const int32_t existing = R0TextureFindByKey(key);
+    if (existing != 0 && R0TextureGetAllowDuplicates() == 0) {
+        R0TextureAddRef(existing);
+        return existing;
+    }
+    R0TextureSetNewRefCount(0);
+    char name[32];
+    R0TextureGeneratedName(name);
+    const int32_t handle = existing != 0 ? existing : R0TextureMakeEntry(name, 8, 8);
+    R0TextureSetNewRefCount(1);
+    if (existing != 0)
+        R0TextureAddRef(existing);
+    else if (R0Texture* entry = R0TextureEntry(handle))
+        entry->key = key;
+    return handle;
 }
 
 int32_t GrGraphicsManagerCreateContext(const GrLevelSettings*) {
@@ -485,21 +496,16 @@ void GrGraphicsManagerDiscardPending() {}
 
 // ---- Textures by name, masks, fonts and native controls ----
 
-R0Texture* R0TextureLoad(uint32_t location, const char* path, uint32_t kind, uint32_t last) {
+// An 8 x 8 entry without pixels under the path's name.
+int32_t R0TextureLoad(uint32_t location, const char* path, uint32_t kind, uint32_t last) {
     Report("textureload", nullptr, nullptr, path != nullptr ? path : "", nullptr,
            {location, kind, last});
     if (path == nullptr || path[0] == '\0')
-        return nullptr;
-    return new (std::nothrow) R0Texture();
-}
-
-R0Texture* R0TextureCreate(const char* name, uint32_t width, uint32_t height, uint32_t format,
-                           uint32_t flags, uint32_t last) {
-    Report("texturecreate", nullptr, nullptr, name != nullptr ? name : "", nullptr,
-           {width, height, format, flags, last});
-    if (width == 0 || height == 0)
-        return nullptr;
-    return new (std::nothrow) R0Texture();
+        return 0;
+    R0TextureSetNewRefCount(0);
+    const int32_t handle = R0TextureMakeEntry(path, 8, 8);
+    R0TextureSetNewRefCount(1);
+    return handle;
 }
 
 R0Bitmap* R0MaskCopy(const void* record, uint32_t a, uint32_t b, uint32_t c) {
@@ -555,16 +561,6 @@ bool OnHeapZero() {
 }
 } // namespace
 
-int32_t R0TextureTableStart(int32_t capacity) {
-    Report("texturetable", nullptr, nullptr, "", nullptr, {uint32_t(capacity)});
-    return 0;
-}
-
-void R0TextureTableStop() {
-    if (OnHeapZero())
-        Report("texturetablestop");
-}
-
 int32_t R0ParticlesStart(int32_t particles, int32_t emitters) {
     Report("particles", nullptr, nullptr, "", nullptr, {uint32_t(particles), uint32_t(emitters)});
     return 0;
@@ -573,74 +569,6 @@ int32_t R0ParticlesStart(int32_t particles, int32_t emitters) {
 void R0ParticlesStop() {
     if (OnHeapZero())
         Report("particlesstop");
-}
-
-int32_t R0TextureSetDefaultFormat(int32_t imageType) {
-    int32_t request = 0;
-    switch (imageType) {
-    case 1:
-        request = 11;
-        break;
-    case 3:
-    case 4:
-    case 5:
-        request = 1;
-        break;
-    case 6:
-        request = 4;
-        break;
-    case 7:
-    case 8:
-    case 10:
-    case 11:
-        request = 16;
-        break;
-    case 9:
-        request = 8;
-        break;
-    default:
-        break;
-    }
-    PR_State.textures.formatRequest = request;
-    return 0;
-}
-
-void R0TextureSetNewRefCount(uint32_t flag) {
-    Report("newrefcount", nullptr, nullptr, "", nullptr, {flag != 0 ? 10001u : 1u});
-}
-
-void R0TextureGetMemoryFigures(uint32_t* total, uint32_t* used) {
-    *total = 0;
-    *used = 0;
-}
-
-namespace {
-struct DeviceTexture {
-    int32_t handle;
-    HostTexture* texture;
-    uint8_t stage;
-};
-DeviceTexture g_deviceTextures[8];
-} // namespace
-
-void GrStandinSetTexture(int32_t handle, HostTexture* texture, uint8_t stage) {
-    for (DeviceTexture& entry : g_deviceTextures) {
-        if (entry.handle == handle || entry.handle == 0) {
-            entry = {texture != nullptr ? handle : 0, texture, stage};
-            return;
-        }
-    }
-}
-
-bool R0TextureGetDevice(int32_t handle, HostTexture** texture, uint8_t* stage) {
-    for (const DeviceTexture& entry : g_deviceTextures) {
-        if (handle > 0 && entry.handle == handle) {
-            *texture = entry.texture;
-            *stage = entry.stage;
-            return true;
-        }
-    }
-    return false;
 }
 
 void R0TargetSlotFreeAll(int32_t destroy) {

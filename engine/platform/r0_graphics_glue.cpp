@@ -123,7 +123,7 @@ int32_t R0GraphicsSubsystemsInit() {
     R0MemAddResetListener("the graphics services", ForgetLevelShare, HeldByServices);
     HeapScope heap(0); // they last the whole run
     R0MaterialTableStart(100);
-    R0TextureTableStart(100);
+    R0TextureTableInit(0, 100);
     PR_AllocLights(&PR_State.lights.scene, 16);
     PR_AllocLights(&R0Lights, 16);
     R0ParticlesStart(4096, 64);
@@ -145,7 +145,7 @@ void R0GraphicsSubsystemsShutDown() {
     R0ParticlesStop();
     PR_FreeLights(&R0Lights);
     PR_FreeLights(&PR_State.lights.scene);
-    R0TextureTableStop();
+    R0TextureFreeAll();
     R0MaterialTableStop();
     if (R0MemGetCurrentHeap() == 0)
         g_started = false;

@@ -45,7 +45,8 @@ R0HandleClass BaseOf(R0HandleClass objectClass) {
 }
 
 struct Slot {
-    void* object = nullptr;
+    void* object = nullptr; // null for a texture, which is keyed by its table index
+    int32_t texture = 0;
     uint32_t nextFree = NO_SLOT;
     uint16_t generation = 1;
     R0HandleClass objectClass = R0_HANDLE_CLASS_NONE; // NONE = free
@@ -58,6 +59,9 @@ struct Table {
     std::unordered_map<const void*, uint32_t, std::hash<const void*>, std::equal_to<const void*>,
                        HostAllocator<std::pair<const void* const, uint32_t>>>
         byObject;
+    std::unordered_map<int32_t, uint32_t, std::hash<int32_t>, std::equal_to<int32_t>,
+                       HostAllocator<std::pair<const int32_t, uint32_t>>>
+        byTexture;
     uint32_t firstFree = NO_SLOT;
     uint32_t live = 0;
 };
@@ -76,7 +80,7 @@ Table& TheTable() {
 
 void HeldByHandles(R0MemHeldVisitor visit, void* context) {
     for (const Slot& slot : TheTable().slots) {
-        if (slot.objectClass != R0_HANDLE_CLASS_NONE) {
+        if (slot.objectClass != R0_HANDLE_CLASS_NONE && slot.object != nullptr) {
             visit(slot.object, context);
         }
     }
@@ -103,8 +107,12 @@ Slot* LiveSlot(uint32_t handle) {
 void FreeSlot(uint32_t index) {
     Table& t = TheTable();
     Slot& slot = t.slots[index];
-    t.byObject.erase(slot.object);
+    if (slot.objectClass == R0_HANDLE_CLASS_TEXTURE)
+        t.byTexture.erase(slot.texture);
+    else
+        t.byObject.erase(slot.object);
     slot.object = nullptr;
+    slot.texture = 0;
     slot.objectClass = R0_HANDLE_CLASS_NONE;
     --t.live;
     if (slot.generation == GENERATION_MASK) {
@@ -116,9 +124,29 @@ void FreeSlot(uint32_t index) {
     t.firstFree = index;
 }
 
+// A free slot's index, or NO_SLOT when the table is full.
+uint32_t TakeSlot() {
+    Table& t = TheTable();
+    uint32_t index = t.firstFree;
+    if (index != NO_SLOT) {
+        t.firstFree = t.slots[index].nextFree;
+    } else {
+        if (t.slots.size() > R0_HANDLE_MAX_SLOTS) {
+            return NO_SLOT;
+        }
+        t.slots.emplace_back();
+        index = static_cast<uint32_t>(t.slots.size() - 1);
+    }
+    Slot& slot = t.slots[index];
+    slot.heap = R0MemGetCurrentHeap();
+    slot.nextFree = NO_SLOT;
+    ++t.live;
+    return index;
+}
+
 uint32_t Create(void* object, R0HandleClass objectClass) {
     if (object == nullptr || objectClass == R0_HANDLE_CLASS_NONE ||
-        objectClass >= R0_HANDLE_CLASS_COUNT) {
+        objectClass >= R0_HANDLE_CLASS_COUNT || objectClass == R0_HANDLE_CLASS_TEXTURE) {
         return 0;
     }
     Table& t = TheTable();
@@ -127,23 +155,14 @@ uint32_t Create(void* object, R0HandleClass objectClass) {
         const Slot& slot = t.slots[found->second];
         return slot.objectClass == objectClass ? HandleOf(found->second, slot) : 0;
     }
-    uint32_t index = t.firstFree;
-    if (index != NO_SLOT) {
-        t.firstFree = t.slots[index].nextFree;
-    } else {
-        if (t.slots.size() > R0_HANDLE_MAX_SLOTS) {
-            return 0;
-        }
-        t.slots.emplace_back();
-        index = static_cast<uint32_t>(t.slots.size() - 1);
+    const uint32_t index = TakeSlot();
+    if (index == NO_SLOT) {
+        return 0;
     }
     Slot& slot = t.slots[index];
     slot.object = object;
     slot.objectClass = objectClass;
-    slot.heap = R0MemGetCurrentHeap();
-    slot.nextFree = NO_SLOT;
     t.byObject[object] = index;
-    ++t.live;
     return HandleOf(index, slot);
 }
 
@@ -167,8 +186,24 @@ uint32_t R0HandleCreateUiItem(UiItem* item) {
 uint32_t R0HandleCreateUiInterface(UiInterface* ui) {
     return Create(ui, R0_HANDLE_CLASS_UI_INTERFACE);
 }
-uint32_t R0HandleCreateTexture(R0Texture* texture) {
-    return Create(texture, R0_HANDLE_CLASS_TEXTURE);
+uint32_t R0HandleCreateTexture(int32_t texture) {
+    if (texture <= 0) {
+        return 0;
+    }
+    Table& t = TheTable();
+    auto found = t.byTexture.find(texture);
+    if (found != t.byTexture.end()) {
+        return HandleOf(found->second, t.slots[found->second]);
+    }
+    const uint32_t index = TakeSlot();
+    if (index == NO_SLOT) {
+        return 0;
+    }
+    Slot& slot = t.slots[index];
+    slot.texture = texture;
+    slot.objectClass = R0_HANDLE_CLASS_TEXTURE;
+    t.byTexture[texture] = index;
+    return HandleOf(index, slot);
 }
 uint32_t R0HandleCreateFont(R0Font* font) {
     return Create(font, R0_HANDLE_CLASS_FONT);
@@ -198,8 +233,9 @@ UiItem* R0HandleResolveUiItem(uint32_t handle) {
 UiInterface* R0HandleResolveUiInterface(uint32_t handle) {
     return static_cast<UiInterface*>(Resolve(handle, R0_HANDLE_CLASS_UI_INTERFACE));
 }
-R0Texture* R0HandleResolveTexture(uint32_t handle) {
-    return static_cast<R0Texture*>(Resolve(handle, R0_HANDLE_CLASS_TEXTURE));
+int32_t R0HandleResolveTexture(uint32_t handle) {
+    Slot* slot = LiveSlot(handle);
+    return slot != nullptr && slot->objectClass == R0_HANDLE_CLASS_TEXTURE ? slot->texture : 0;
 }
 R0Font* R0HandleResolveFont(uint32_t handle) {
     return static_cast<R0Font*>(Resolve(handle, R0_HANDLE_CLASS_FONT));
@@ -240,6 +276,14 @@ int32_t R0HandleRelease(uint32_t handle) {
     }
     FreeSlot(handle & INDEX_MASK);
     return 0;
+}
+
+void R0HandleReleaseTexture(int32_t texture) {
+    Table& t = TheTable();
+    auto found = t.byTexture.find(texture);
+    if (found != t.byTexture.end()) {
+        FreeSlot(found->second);
+    }
 }
 
 void R0HandleReleaseObject(const void* object) {

@@ -42,7 +42,6 @@ class UiInterface;
 class UiItem;
 class UtDict;
 struct R0Font;
-struct R0Texture;
 
 // The handle of an object: its existing live handle when it has one of the
 // same class, else a new one. 0 for a null object, an object already handed
@@ -53,7 +52,9 @@ uint32_t R0HandleCreateDict(UtDict* dict);
 uint32_t R0HandleCreateObject(ObBase* object);
 uint32_t R0HandleCreateUiItem(UiItem* item);
 uint32_t R0HandleCreateUiInterface(UiInterface* ui);
-uint32_t R0HandleCreateTexture(R0Texture* texture);
+// A texture is keyed by its table index (entries move when the table grows):
+// the handle of index 0 or less is 0.
+uint32_t R0HandleCreateTexture(int32_t texture);
 uint32_t R0HandleCreateFont(R0Font* font);
 uint32_t R0HandleCreateContact(ClContactInfo* contact);
 
@@ -70,7 +71,7 @@ UtDict* R0HandleResolveDict(uint32_t handle);
 ObBase* R0HandleResolveObject(uint32_t handle);
 UiItem* R0HandleResolveUiItem(uint32_t handle);
 UiInterface* R0HandleResolveUiInterface(uint32_t handle);
-R0Texture* R0HandleResolveTexture(uint32_t handle);
+int32_t R0HandleResolveTexture(uint32_t handle); // the table index, 0 for none
 R0Font* R0HandleResolveFont(uint32_t handle);
 ClContactInfo* R0HandleResolveContact(uint32_t handle);
 
@@ -82,6 +83,10 @@ uint32_t R0HandleFind(const void* object);
 
 // 0, or -1 when the handle is not live.
 int32_t R0HandleRelease(uint32_t handle);
+
+// Releases the handle of a texture table index (freeing the entry calls
+// this, so a stale handle never reaches a later texture in that entry).
+void R0HandleReleaseTexture(int32_t texture);
 
 // Releases the handle of an object (its destructor calls this); no effect
 // when it has none.

@@ -33,7 +33,6 @@ class ObPosition;
 class UiInterface;
 class UiItem;
 class UtDict;
-struct R0Texture;
 class SnSound;
 struct SnSoundSettings;
 struct R0Thread;
@@ -401,8 +400,9 @@ class RsResourceManager {
     // Each locks its record, uses it and unlocks it unless the result keeps
     // it; a missing record gives the lookup's error (-3008).
     // A texture from the "TrFm" element, or null.
-    static R0Texture* CreateTexture(uint32_t id);
-    static int32_t DeleteTexture(R0Texture* texture); // 0
+    // A texture handle from a "TrFm" record (0 when missing or refused).
+    static int32_t CreateTexture(uint32_t id);
+    static int32_t DeleteTexture(int32_t texture); // 0
     // The "TbFm" / "DtFm" element read into the table or dictionary.
     static int32_t LoadTable(uint32_t id, UtTable* table);
     static int32_t LoadDict(uint32_t id, UtDict* dict);
@@ -471,10 +471,10 @@ class RsResourceManager {
 };
 
 // The texture layer's load by name and named creation, with the final
-// argument 0: the texture or null.
-R0Texture* R0TextureLoadFromFile(uint32_t location, const char* path, uint32_t kind);
-R0Texture* R0TextureCreateNamed(const char* name, uint32_t width, uint32_t height, uint32_t format,
-                                uint32_t flags);
+// argument 0: the texture handle, 0 on failure.
+int32_t R0TextureLoadFromFile(uint32_t location, const char* path, uint32_t kind);
+int32_t R0TextureCreateNamed(const char* name, uint32_t width, uint32_t height, uint32_t format,
+                             uint32_t flags);
 
 constexpr int32_t RS_ERR_OTHER_LEVEL = -3009; // the loading slot holds another level
 constexpr int32_t RS_ERR_BUSY = -3011;        // a load or a level switch is pending

@@ -182,16 +182,16 @@ int32_t RsResourceManager::LoadDictCleared(uint32_t id, UtDict* dict) {
     return LoadDict(id, dict);
 }
 
-R0Texture* RsResourceManager::CreateTexture(uint32_t id) {
+int32_t RsResourceManager::CreateTexture(uint32_t id) {
     RsResourceRequest request;
     if (Lock(&request, "TrFm", id) < 0)
-        return nullptr;
-    R0Texture* texture = R0TextureCreateFromRecord(request.data, 0, nullptr, 0, 0, 2, 1);
+        return 0;
+    const int32_t texture = R0TextureCreateFromStored(request.data, request.size);
     UnlockResource(&request);
     return texture;
 }
 
-int32_t RsResourceManager::DeleteTexture(R0Texture* texture) {
+int32_t RsResourceManager::DeleteTexture(int32_t texture) {
     R0TextureRelease(texture);
     return RS_OK;
 }

@@ -145,12 +145,12 @@ R0Bitmap* RsResourceManager::DeleteBitmap(R0Bitmap* bitmap) {
 
 // ---- Textures by name ----
 
-R0Texture* R0TextureLoadFromFile(uint32_t location, const char* path, uint32_t kind) {
+int32_t R0TextureLoadFromFile(uint32_t location, const char* path, uint32_t kind) {
     return R0TextureLoad(location, path, kind, 0);
 }
 
-R0Texture* R0TextureCreateNamed(const char* name, uint32_t width, uint32_t height, uint32_t format,
-                                uint32_t flags) {
+int32_t R0TextureCreateNamed(const char* name, uint32_t width, uint32_t height, uint32_t format,
+                             uint32_t flags) {
     return R0TextureCreate(name, width, height, format, flags, 0);
 }
 

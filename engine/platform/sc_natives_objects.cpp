@@ -301,14 +301,14 @@ int32_t NatObObjectGetTexture(const ScArgs& a) {
     ObDraw* draw = As<ObDraw>(a);
     if (draw == nullptr)
         return MISSING;
-    R0Texture* texture = draw->GetTexture(a.Int(2), static_cast<uint8_t>(a.U32(3)));
+    const int32_t texture = draw->GetTexture(a.Int(2), static_cast<uint8_t>(a.U32(3)));
     return ScHandleResult(R0HandleCreateTexture(texture));
 }
 
 int32_t NatObObjectSetTexture(const ScArgs& a) {
     ObDraw* draw = As<ObDraw>(a);
-    R0Texture* texture = R0HandleResolveTexture(a.U32(4));
-    if (draw == nullptr || (texture == nullptr && a.U32(4) != 0))
+    const int32_t texture = R0HandleResolveTexture(a.U32(4));
+    if (draw == nullptr || (texture == 0 && a.U32(4) != 0))
         return MISSING;
     return draw->SetTexture(a.Int(2), static_cast<uint8_t>(a.U32(3)), texture);
 }

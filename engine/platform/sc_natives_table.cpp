@@ -71,7 +71,7 @@ bool ScHandleFits(uint32_t handle, R0HandleClass wanted) {
         return R0HandleResolveUiItem(handle) != nullptr ||
                R0HandleResolveUiInterface(handle) != nullptr;
     case R0_HANDLE_CLASS_TEXTURE:
-        return R0HandleResolveTexture(handle) != nullptr;
+        return R0HandleResolveTexture(handle) != 0;
     case R0_HANDLE_CLASS_FONT:
         return R0HandleResolveFont(handle) != nullptr;
     case R0_HANDLE_CLASS_CONTACT:

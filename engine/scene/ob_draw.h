@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-struct R0Texture;
-
 class ObDraw : public ObPosition {
   public:
     ObDraw() { SetClassBits(OB_MASK_DRAW); }
@@ -21,8 +19,9 @@ class ObDraw : public ObPosition {
     virtual int32_t SetFaceCamera(uint32_t flags);
     virtual int32_t FindBoneID(const UtString& name, int32_t* index);
     virtual int32_t GetBoneWorldPosition(int32_t index, MpVector3D* out);
-    virtual R0Texture* GetTexture(int32_t material, uint8_t flag);
-    virtual int32_t SetTexture(int32_t material, uint8_t flag, R0Texture* texture);
+    // Texture handles (0 none).
+    virtual int32_t GetTexture(int32_t material, uint8_t flag);
+    virtual int32_t SetTexture(int32_t material, uint8_t flag, int32_t texture);
     virtual int32_t AttachToBone(ObPosition* child, int32_t bone);
     virtual int32_t AttachToBoneAt(ObDraw* child, int32_t bone, int32_t childBone);
     // Adds the child at the node (its parent bone): it inherits this object's
@@ -37,6 +36,6 @@ class ObDraw : public ObPosition {
     bool model = false; // has a model
     const char* const* boneNames = nullptr;
     int32_t boneCount = 0;
-    R0Texture* textures[MATERIALS] = {};
+    int32_t textures[MATERIALS] = {};
     int32_t attachChildBone = -1; // its own bone at an attachment
 };

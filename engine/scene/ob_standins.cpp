@@ -79,12 +79,12 @@ int32_t ObDraw::GetBoneWorldPosition(int32_t index, MpVector3D* out) {
     *out = MpVector3D(at.x, at.y + static_cast<float>(index), at.z);
     return 0;
 }
-R0Texture* ObDraw::GetTexture(int32_t material, uint8_t) {
+int32_t ObDraw::GetTexture(int32_t material, uint8_t) {
     if (!model || material < 0 || material >= MATERIALS)
-        return nullptr;
+        return 0;
     return textures[material];
 }
-int32_t ObDraw::SetTexture(int32_t material, uint8_t, R0Texture* texture) {
+int32_t ObDraw::SetTexture(int32_t material, uint8_t, int32_t texture) {
     if (!model)
         return OB_ERROR_NO_MODEL;
     if (material >= 0 && material < MATERIALS)

@@ -45,11 +45,7 @@ int32_t GrCallLogCount(const char* what) {
 GrServiceFigures GrCallLogServiceFigures() {
     GrServiceFigures figures;
     for (const GrLoggedCall& call : Log()) {
-        if (call.what == "texturetable")
-            figures.textureCapacity = int32_t(call.args[0]);
-        else if (call.what == "texturetablestop")
-            figures.textureCapacity = 0;
-        else if (call.what == "particles") {
+        if (call.what == "particles") {
             figures.particles = int32_t(call.args[0]);
             figures.emitters = int32_t(call.args[1]);
         } else if (call.what == "particlesstop")

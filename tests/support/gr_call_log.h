@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-class HostTexture;
 class ObCamera;
 class UiInterface;
 
@@ -28,10 +27,9 @@ std::vector<GrLoggedCall>& GrCallLog();
 // How many recorded calls have the name.
 int32_t GrCallLogCount(const char* what);
 
-// The sizes the texture table and the particle system were last started
-// with, 0 once released, replayed from the log.
+// The sizes the particle system was last started with, 0 once released,
+// replayed from the log.
 struct GrServiceFigures {
-    int32_t textureCapacity = 0;
     int32_t particles = 0;
     int32_t emitters = 0;
 };
@@ -41,6 +39,3 @@ GrServiceFigures GrCallLogServiceFigures();
 // list (null for an empty list or a bad channel).
 void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera);
 UiInterface* GrStandinChannelHead(int32_t channel);
-// Gives the texture handle a device texture and the stage it was last bound
-// to (a null texture takes it away).
-void GrStandinSetTexture(int32_t handle, HostTexture* texture, uint8_t stage);

@@ -5,6 +5,7 @@
 
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_texture.h"
 #include "engine/host/host_clock_fake.h"
 #include "engine/host/host_process_fake.h"
 #include "engine/host/host_render_device_fake.h"
@@ -202,6 +203,7 @@ TEST_F(GraphicsDeviceTest, DisplayModeChoice) {
 TEST_F(GraphicsDeviceTest, StartUpSetsTheLayerAndTheServicesUp) {
     PR_State.window.instance = 0;
     R0SystemGetState()->instance = 0x4567;
+    R0TextureSetNewRefCount(0);
     StartUp();
     EXPECT_EQ(R0Device.running, 1);
     EXPECT_EQ(PR_Settings.maxMipmapLevels, 4);
@@ -218,10 +220,10 @@ TEST_F(GraphicsDeviceTest, StartUpSetsTheLayerAndTheServicesUp) {
                   PR_State.textures.thirdTexture,
               0);
     // New texture entries get 10001 references from here on.
-    ASSERT_EQ(GrCallLogCount("newrefcount"), 1);
-    for (const GrLoggedCall& call : GrCallLog())
-        if (call.what == "newrefcount")
-            EXPECT_EQ(call.args[0], 10001u);
+    const int32_t entry = R0TextureMakeEntry("after start-up", 4, 4);
+    ASSERT_NE(R0TextureEntry(entry), nullptr);
+    EXPECT_EQ(R0TextureEntry(entry)->references, 10001);
+    R0TextureFreeSlot(entry);
     // The screen record is the back buffer.
     ASSERT_NE(R0Device.screen.surface, nullptr);
     EXPECT_EQ(R0Device.screen.width, 800);
@@ -586,33 +588,31 @@ TEST_F(GraphicsDeviceTest, SceneEndsAndFramesPresentTheBackBuffer) {
 TEST_F(GraphicsDeviceTest, SelectTextureBindsTheTexturesStage) {
     HostRenderAdapters()[0].hal.caps.maxSimultaneousTextures = 2;
     StartUp();
-    HostTexture* texture = nullptr;
-    ASSERT_EQ(Device()->CreateTexture(8, 8, 1, 0, HOST_FMT_A8R8G8B8, HOST_POOL_MANAGED, &texture),
-              HOST_OK);
-    GrStandinSetTexture(5, texture, 3);
+    const int32_t texture = R0TextureCreate("staged", 8, 8, 8, 0, 1);
+    ASSERT_NE(R0TextureEntry(texture), nullptr);
+    R0TextureEntry(texture)->stage = 3;
 
     HostRenderClearCallLog();
     EXPECT_EQ(R0SelectTexture(0), 1);
     EXPECT_EQ(HostRenderCountCalls("SetTexture", 0, 0), 1u);
-    EXPECT_EQ(R0SelectTexture(5), 0);
+    EXPECT_EQ(R0SelectTexture(texture), 0);
     EXPECT_EQ(HostRenderCountCalls("SetTexture", 1, 1), 1u); // stage 3 limited to 1
     PR_State.textures.singleStage = 1;
-    EXPECT_EQ(R0SelectTexture(5), 0);
+    EXPECT_EQ(R0SelectTexture(texture), 0);
     EXPECT_EQ(HostRenderCountCalls("SetTexture", 0, 1), 1u);
     PR_State.textures.singleStage = 0;
     PR_State.textures.multiPass = 1;
-    EXPECT_EQ(R0SelectTexture(5), 0);
+    EXPECT_EQ(R0SelectTexture(texture), 0);
     EXPECT_EQ(HostRenderCountCalls("SetTexture", 0, 1), 2u);
     PR_State.textures.multiPass = 0;
 
     HostRenderFailCall("SetTexture", HOST_ERR_INVALIDCALL);
-    const auto exit = CatchHostExit([] { R0SelectTexture(5); });
+    const auto exit = CatchHostExit([texture] { R0SelectTexture(texture); });
     ASSERT_TRUE(exit.has_value());
     ASSERT_FALSE(HostMessageBoxLog().empty());
     EXPECT_EQ(std::string(HostMessageBoxLog().back().text.c_str()), "Can't set texture stage");
     EXPECT_EQ(std::string(HostMessageBoxLog().back().caption.c_str()), "R0SelectTexture");
-    GrStandinSetTexture(5, nullptr, 0);
-    texture->Release();
+    EXPECT_EQ(R0TextureRelease(texture), 0);
 }
 
 // ---- Video memory ----

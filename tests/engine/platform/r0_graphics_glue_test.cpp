@@ -4,6 +4,7 @@
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_lights.h"
 #include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_texture.h"
 #include "engine/host/host_window_fake.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_graphics_glue.h"
@@ -60,7 +61,7 @@ TEST_F(GraphicsServicesTest, StartOncePerRunOnHeapZeroWhateverTheCallersHeap) {
     ASSERT_NE(R0Materials.entries, nullptr);
     EXPECT_EQ(R0Materials.capacity, 100);
     EXPECT_EQ(R0MemGetBlockHeap(R0Materials.entries), 0u);
-    EXPECT_EQ(GrCallLogServiceFigures().textureCapacity, 100);
+    EXPECT_EQ(R0TextureTableCount(), 100);
     EXPECT_EQ(PR_State.lights.scene.capacity, 16);
     EXPECT_EQ(R0Lights.capacity, 16);
     EXPECT_TRUE(AllLightsOff(PR_State.lights.scene));
@@ -104,7 +105,7 @@ TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll)
     EXPECT_EQ(CHR_Registry.capacity, 256);
     EXPECT_NE(PR_State.objects.cache, nullptr);
     EXPECT_EQ(PR_State.lights.scene.capacity, 16);
-    EXPECT_EQ(GrCallLogServiceFigures().textureCapacity, 100);
+    EXPECT_EQ(R0TextureTableCount(), 100);
 
     R0GraphicsSubsystemsShutDown();
     EXPECT_FALSE(R0GraphicsSubsystemsStarted());
@@ -113,7 +114,7 @@ TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll)
     EXPECT_EQ(PR_State.objects.cache, nullptr);
     EXPECT_EQ(PR_State.lights.scene.lights, nullptr);
     EXPECT_EQ(R0Lights.lights, nullptr);
-    EXPECT_EQ(GrCallLogServiceFigures().textureCapacity, 0);
+    EXPECT_EQ(R0TextureTableCount(), 0);
     EXPECT_EQ(GrCallLogServiceFigures().particles, 0);
     EXPECT_EQ(R0LineList.vertices, nullptr);
     EXPECT_EQ(R0LineList.count, 0);

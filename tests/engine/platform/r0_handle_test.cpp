@@ -29,10 +29,10 @@ class R0Handle : public ::testing::Test {
 TEST_F(R0Handle, ResolvesOnlyItsClassOrABase) {
     ObBase object;
     UtDict dict;
-    R0Texture texture;
+    const int32_t texture = 7; // a texture is keyed by its table index
     uint32_t o = R0HandleCreateObject(&object);
     uint32_t d = R0HandleCreateDict(&dict);
-    uint32_t t = R0HandleCreateTexture(&texture);
+    uint32_t t = R0HandleCreateTexture(texture);
     ASSERT_NE(o, 0u);
     ASSERT_NE(d, 0u);
     ASSERT_NE(t, 0u);
@@ -45,8 +45,10 @@ TEST_F(R0Handle, ResolvesOnlyItsClassOrABase) {
     EXPECT_EQ(R0HandleResolveDict(d), &dict);
     EXPECT_EQ(R0HandleResolveObject(d), nullptr);
     EXPECT_EQ(R0HandleResolveDict(t), nullptr);
-    EXPECT_EQ(R0HandleResolveTexture(t), &texture);
-    EXPECT_EQ(R0HandleResolveTexture(d), nullptr);
+    EXPECT_EQ(R0HandleResolveTexture(t), texture);
+    EXPECT_EQ(R0HandleResolveTexture(d), 0);
+    EXPECT_EQ(R0HandleCreateTexture(texture), t);
+    EXPECT_EQ(R0HandleCreateTexture(0), 0u);
     EXPECT_EQ(R0HandleGetClass(o), R0_HANDLE_CLASS_OBJECT);
     EXPECT_TRUE(R0HandleClassIsA(R0_HANDLE_CLASS_OBJECT, R0_HANDLE_CLASS_DICT));
     EXPECT_FALSE(R0HandleClassIsA(R0_HANDLE_CLASS_DICT, R0_HANDLE_CLASS_OBJECT));
@@ -58,7 +60,7 @@ TEST_F(R0Handle, ResolvesOnlyItsClassOrABase) {
 
     // One handle per object; the same address under another class is refused.
     EXPECT_EQ(R0HandleCreateObject(&object), o);
-    EXPECT_EQ(R0HandleCreateFont(reinterpret_cast<R0Font*>(&texture)), 0u);
+    EXPECT_EQ(R0HandleCreateFont(reinterpret_cast<R0Font*>(&dict)), 0u);
     EXPECT_EQ(R0HandleFind(&object), o);
 
     // None and garbage resolve to nothing, whatever the class asked.
@@ -77,15 +79,29 @@ TEST_F(R0Handle, ResolvesOnlyItsClassOrABase) {
     EXPECT_EQ(R0HandleFind(&object), 0u);
 }
 
+// Freeing a texture entry releases its handle: a stale handle never reaches
+// the next texture in that entry.
+TEST_F(R0Handle, AReleasedTextureIndexTakesItsHandleAlong) {
+    const uint32_t first = R0HandleCreateTexture(3);
+    ASSERT_NE(first, 0u);
+    R0HandleReleaseTexture(3);
+    EXPECT_EQ(R0HandleResolveTexture(first), 0);
+    const uint32_t second = R0HandleCreateTexture(3);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(R0HandleResolveTexture(second), 3);
+    EXPECT_EQ(R0HandleResolveTexture(first), 0);
+    R0HandleReleaseTexture(3);
+    R0HandleReleaseTexture(3); // no handle: no effect
+}
+
 // Each class's resolver answers its own class only.
 TEST_F(R0Handle, EachResolverTakesItsOwnClass) {
     UtDict dict;
     ObBase object;
-    R0Texture texture;
     R0Font font;
     ClContactInfo contact(1);
     uint32_t handles[] = {R0HandleCreateDict(&dict), R0HandleCreateObject(&object),
-                          R0HandleCreateTexture(&texture), R0HandleCreateFont(&font),
+                          R0HandleCreateTexture(4), R0HandleCreateFont(&font),
                           R0HandleCreateContact(&contact)};
     const struct {
         const char* name;
@@ -99,7 +115,7 @@ TEST_F(R0Handle, EachResolverTakesItsOwnClass) {
          [](uint32_t h) { return R0HandleResolveObject(h) != nullptr; },
          {false, true, false, false, false}},
         {"texture",
-         [](uint32_t h) { return R0HandleResolveTexture(h) != nullptr; },
+         [](uint32_t h) { return R0HandleResolveTexture(h) != 0; },
          {false, false, true, false, false}},
         {"font",
          [](uint32_t h) { return R0HandleResolveFont(h) != nullptr; },

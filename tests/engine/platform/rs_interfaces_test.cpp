@@ -126,8 +126,16 @@ class RsInterfacesTest : public ArchiveTest {
         ArchiveBytes dict;
         dict.Raw(DictRecord());
         archive.FormRecord("DtFm", Version("DtFm"), RS_CLASS_GLOBAL_KEPT, 0, {dict});
+        // A stored texture of one 1 x 1 level of format 8.
         ArchiveBytes texture;
-        texture.U32(1).U32(2);
+        texture.U32(UtDictKeyFromName("stored")).U32(92);
+        for (int i = 1; i < 10; ++i)
+            texture.U32(0);
+        texture.U32(16 + 4);
+        for (int i = 1; i < 10; ++i)
+            texture.U32(0);
+        texture.U32(8).U8(4).U8(0).U8(0).U8(1);
+        texture.U16(1).U16(1).U16(4).U16(4).U32(4).U32(21).U32(0xFFFFFFFFu);
         archive.FormRecord("TrFm", Version("TrFm"), RS_CLASS_GLOBAL_KEPT, 0, {texture});
         archive.EndChunk();
         Save(archive);
@@ -483,10 +491,10 @@ TEST_F(RsResourceNativesTest, InterfacesObjectsDictionariesAndTextures) {
 
     const int32_t texture = n_.Call("RsResourceManagerCreateTexture", {int32_t(kTextures)});
     ASSERT_NE(texture, 0);
-    R0Texture* made = R0HandleResolveTexture(uint32_t(texture));
-    ASSERT_NE(made, nullptr);
-    R0HandleReleaseObject(made);
+    const int32_t made = R0HandleResolveTexture(uint32_t(texture));
+    ASSERT_NE(made, 0);
     RsResourceManager::DeleteTexture(made);
+    EXPECT_EQ(R0HandleResolveTexture(uint32_t(texture)), 0); // the freed entry took it along
     EXPECT_EQ(n_.Call("RsResourceManagerCreateTexture", {int32_t(kTextures | 4)}), 0);
 }
 

@@ -246,21 +246,17 @@ TEST_F(RsServicesGraphicsTest, BitmapsComeFromThePixelBufferLayer) {
 }
 
 TEST_F(RsServicesGraphicsTest, TexturesByNameTakeAFinalZero) {
-    R0Texture* loaded = R0TextureLoadFromFile(0x40000005u, "grass.png", 3);
-    R0Texture* made = R0TextureCreateNamed("canvas", 64, 32, 5, 1);
-    ASSERT_NE(loaded, nullptr);
-    ASSERT_NE(made, nullptr);
+    const int32_t loaded = R0TextureLoadFromFile(0x40000005u, "grass.png", 3);
+    ASSERT_NE(loaded, 0);
     const std::vector<GrLoggedCall> loads = Calls("textureload");
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0].text, "grass.png");
     ExpectArgs(loads[0], {0x40000005u, 3, 0});
-    const std::vector<GrLoggedCall> creations = Calls("texturecreate");
-    ASSERT_EQ(creations.size(), 1u);
-    EXPECT_EQ(creations[0].text, "canvas");
-    ExpectArgs(creations[0], {64, 32, 5, 1, 0});
-    R0TextureRelease(loaded);
-    R0TextureRelease(made);
-    EXPECT_EQ(R0TextureLoadFromFile(0x40000005u, "", 3), nullptr);
+    EXPECT_EQ(R0TextureRelease(loaded), 0);
+    EXPECT_EQ(R0TextureLoadFromFile(0x40000005u, "", 3), 0);
+    // Without a render device nothing is made, and no entry is left.
+    EXPECT_EQ(R0TextureCreateNamed("canvas", 64, 32, 5, 1), 0);
+    EXPECT_EQ(R0TextureFind("canvas"), 0);
 }
 
 TEST_F(RsServicesGraphicsTest, ShutDownDestroysTheActiveLevelsControlsByKind) {

@@ -48,7 +48,7 @@ int32_t H(UiItem* item) {
 int32_t H(ClContactInfo* contact) {
     return static_cast<int32_t>(R0HandleCreateContact(contact));
 }
-int32_t H(R0Texture* texture) {
+int32_t TextureHandle(int32_t texture) {
     return static_cast<int32_t>(R0HandleCreateTexture(texture));
 }
 int32_t H(R0Font* font) {
@@ -285,13 +285,13 @@ TEST_F(ScObjectNativesTest, DrawablesBonesAndTextures) {
     EXPECT_EQ(n_.Call("ObObjectSetFaceCamera", {d, 5}), 0);
     EXPECT_EQ(n_.Call("ObObjectGetFaceCamera", {d}), 1);
 
-    R0Texture texture;
-    int32_t t = H(&texture);
+    const int32_t texture = 6; // a table index
+    int32_t t = TextureHandle(texture);
     EXPECT_EQ(n_.Call("ObObjectSetTexture", {d, 1, 0, t}), 0);
     EXPECT_EQ(n_.Call("ObObjectGetTexture", {d, 1, 0}), t);
     EXPECT_EQ(n_.Call("ObObjectGetTexture", {d, 9, 0}), 0);
     EXPECT_EQ(n_.Call("ObObjectSetTexture", {d, 1, 0, d}), -3); // not a texture
-    R0HandleReleaseObject(&texture);
+    R0HandleReleaseTexture(texture);
 }
 
 TEST_F(ScObjectNativesTest, AnimationsAndTheirResume) {
