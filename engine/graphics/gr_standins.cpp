@@ -410,6 +410,17 @@ void Report(const char* what, const float* first = nullptr, const float* second 
 }
 } // namespace
 
+void UiInterface::AddQueuedObject(ObBase* object) {
+    Report("queueadd", nullptr, nullptr, "", object, {}, typeId);
+}
+void UiInterface::RemoveQueuedObject(ObBase* object) {
+    Report("queueremove", nullptr, nullptr, "", object, {}, typeId);
+}
+int32_t UiInterface::LayoutObjectItem(ObPosition* object) {
+    Report("layoutobject", nullptr, nullptr, "", object, {}, typeId);
+    return 0;
+}
+
 GrCallObserver GrSetCallObserver(GrCallObserver observer) {
     GrCallObserver old = g_observer;
     g_observer = observer;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class ObBase;
+class ObPosition;
 class UiItem;
 
 class UiInterface {
@@ -55,6 +57,13 @@ class UiInterface {
     uint8_t GetCursorInteractive() const { return (flags & 1) != 0; }
     void SetCursorInteractive(bool on) { flags = on ? (flags | 1) : (flags & ~1u); }
     void SortItems();
+    // The object queue: scene objects bound to the interface, updated and
+    // placed by its layout.
+    void AddQueuedObject(ObBase* object);
+    void RemoveQueuedObject(ObBase* object);
+    // Places one bound object on the screen at its item; 0 when there is
+    // nothing to place.
+    int32_t LayoutObjectItem(ObPosition* object);
 
     int32_t typeId = -1;
     int32_t channelId = -1;

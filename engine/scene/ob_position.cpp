@@ -130,7 +130,11 @@ int32_t ObPosition::RemoveChild(ObBase* child) {
 int32_t ObPosition::Update(uint32_t frameArgument) {
     R0MatrixClearNaN(&localMatrix, &localMatrix);
     int32_t result = ObBase::Update(frameArgument);
-    if (result >= 0 && GetUiInterface() == nullptr) {
+    UiInterface* ui = result >= 0 ? GetUiInterface() : nullptr;
+    if (ui != nullptr) {
+        // The interface places it on the screen; it takes no part in collisions.
+        result = ui->LayoutObjectItem(this);
+    } else if (result >= 0) {
         result = OnMoved();
         if (result >= 0)
             result = EndCollisionFrame();
@@ -578,8 +582,11 @@ int32_t ObPosition::SetUiItem(UiItem* item) {
 }
 
 int32_t ObPosition::SetUiInterface(UiInterface* ui) {
-    if (R0HandleResolveUiInterface(uiInterfaceHandle) == ui)
+    UiInterface* old = R0HandleResolveUiInterface(uiInterfaceHandle);
+    if (old == ui)
         return OB_OK;
+    if (old != nullptr)
+        old->RemoveQueuedObject(this);
     uiInterfaceHandle = ui != nullptr ? R0HandleCreateUiInterface(ui) : 0;
     if (ui == nullptr)
         return OB_OK;
@@ -591,6 +598,7 @@ int32_t ObPosition::SetUiInterface(UiInterface* ui) {
         result = ClCollisionManager::RemoveObject(this);
         R0MatrixIdentity(&collisionStartMatrix);
     }
+    ui->AddQueuedObject(this);
     return result;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/graphics/gr_call_observer.h"
 #include "engine/graphics/ui_interface.h"
 #include "engine/graphics/ui_item.h"
 #include "engine/scene/cl_collision_manager.h"
@@ -6,9 +7,12 @@
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_world.h"
 #include "tests/engine/scene/scene_test_util.h"
+#include "tests/support/gr_call_log.h"
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -218,22 +222,34 @@ TEST_F(ObPositionTest, TheLastContactIsNullOnceTheOtherObjectIsGone) {
     EXPECT_EQ(object->GetLastContact(), nullptr);
 }
 
-TEST_F(ObPositionTest, AnObjectInAUiInterfaceHoldsNoCollisionSlot) {
-    UiInterface ui;
+TEST_F(ObPositionTest, AnObjectInAUiInterfaceIsQueuedAndPlacedThereNotCollided) {
+    UiInterface ui, other;
+    ui.typeId = 1;
+    other.typeId = 2;
     ObPosition* object = Position();
     object->SetCollideObjects(true);
     EvEventManager::ActivateObject(object);
     Frame();
     ASSERT_GE(object->collisionSlot, 0);
     object->flags |= OB_FLAG_CONTACT_OBJECT;
+    GrCallLogStart();
     EXPECT_EQ(object->SetUiInterface(&ui), 0);
     EXPECT_EQ(object->collisionSlot, -1);
     EXPECT_FALSE(object->GetFlags() & OB_FLAG_CONTACT_OBJECT);
     EXPECT_EQ(object->GetUiInterface(), &ui);
     Frame();
     EXPECT_EQ(object->collisionSlot, -1);
-    EXPECT_EQ(object->SetUiInterface(&ui), 0);
+    EXPECT_EQ(object->SetUiInterface(&ui), 0); // the same one: nothing changes
+    EXPECT_EQ(object->SetUiInterface(&other), 0);
     EXPECT_EQ(object->SetUiInterface(nullptr), 0);
+    std::vector<std::string> calls;
+    for (const GrLoggedCall& call : GrCallLog()) {
+        if (call.subject == object)
+            calls.push_back(call.what + std::to_string(call.x));
+    }
+    GrSetCallObserver(nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"queueadd1", "layoutobject1", "queueremove1",
+                                               "queueadd2", "queueremove2"}));
 }
 
 // A module that records attaches and can be told to fail.
