@@ -1,14 +1,17 @@
 #include "engine/platform/r0_print.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/graphics/r0_texture.h"
 #include "engine/host/host_print.h"
 #include "engine/platform/r0_system.h"
 #include "engine/util/ut_debug.h"
+#include "engine/util/ut_string.h"
 
 namespace {
 R0PrinterInfo g_printers[R0_PRINTER_MAX];
@@ -302,4 +305,26 @@ int32_t R0PrintImage(const R0PrintImageRecord* image, const char* documentName,
     }
     HostPrintDeleteContext(dc);
     return result;
+}
+
+bool R0PrintSurface(const R0LockedSurface* surface, const UtString* documentName,
+                    const R0PrintLayout* layout, uint32_t flags) {
+    if (surface == nullptr || surface->pixels == nullptr)
+        return false;
+    R0PrintImageRecord image{};
+    image.width = int32_t(surface->width);
+    image.height = int32_t(surface->height);
+    image.rowBytes = int32_t(surface->pitch);
+    image.pixelSize = surface->bytesPerPixel == 2 ? 2 : int32_t(surface->bytesPerPixel);
+    image.pixels = surface->pixels;
+    image.pixelFormat = int32_t(surface->format);
+    R0PrintPlacement place = layout != nullptr ? *layout : R0PrintPlacement{};
+    place.sourceWidth = std::max(place.sourceWidth, 0); // 0 or less: to the edge
+    place.sourceHeight = std::max(place.sourceHeight, 0);
+    std::string name;
+    if (documentName != nullptr) {
+        UtString copy(*documentName);
+        name = UtStrGetChars(copy.Buffer());
+    }
+    return R0PrintImage(&image, name.c_str(), &place, flags) != 0;
 }

@@ -68,6 +68,20 @@ uint16_t R0PrinterFindDefault();
 int32_t R0PrintImage(const R0PrintImageRecord* image, const char* documentName,
                      const R0PrintPlacement* placement, uint32_t flags);
 
+// The print layout of a surface: the same eight fields; a width or height
+// of 0 or less prints to the surface's edge. Null: the whole surface over
+// the whole printable page.
+using R0PrintLayout = R0PrintPlacement;
+
+struct R0LockedSurface;
+class UtString;
+
+// Prints the locked surface as one page on the default printer (the
+// surface is only read; the caller keeps it locked): two-byte formats are
+// converted row by row. True when every row was sent.
+bool R0PrintSurface(const R0LockedSurface* surface, const UtString* documentName,
+                    const R0PrintLayout* layout, uint32_t flags);
+
 // The graphics runtime's pixel converter: one row of width two-byte pixels
 // in the given format to 24-bit pixels (blue, green, red) in the layout the
 // code names (24).

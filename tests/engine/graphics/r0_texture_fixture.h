@@ -16,6 +16,7 @@ class TextureDeviceTest : public RenderLayerTest {
   protected:
     void SetUp() override {
         RenderLayerTest::SetUp();
+        EditAdapter(HostRenderAdapters()[0]);
         StartDevice([](int32_t) {});
         R0TextureSetAllowDuplicates(0);
         R0TextureSetDefaultFormat(8);
@@ -31,5 +32,7 @@ class TextureDeviceTest : public RenderLayerTest {
         EXPECT_TRUE(HostRenderLeaks().empty());
         Fresh();
     }
+    // Changes the adapter model before the device starts.
+    virtual void EditAdapter(HostRenderAdapterModel&) {}
     static HostRenderDevice* Device() { return PR_State.current.device; }
 };

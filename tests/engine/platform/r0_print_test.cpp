@@ -369,7 +369,7 @@ TEST_F(R0PrintTest, BadImagesAndSourceRectanglesAreRefused) {
     // A source rectangle is cut to the image, and two-byte pixels are
     // converted to 24 bits.
     const uint8_t red565[] = {0x00, 0xF8, 0x00, 0xF8};
-    R0PrintImageRecord small{2, 1, 4, 2, red565, 0};
+    R0PrintImageRecord small{2, 1, 4, 2, red565, 2}; // format 2: red 5, green 6, blue 5
     R0PrintPlacement cut{1, 0, 5, 0, 0, 0, 1, 1};
     ASSERT_EQ(R0PrintImage(&small, "x", &cut, 0), 1);
     EXPECT_EQ(HostPrintJobs()[0].blits[0].sourceWidth, 1);
