@@ -57,6 +57,7 @@ class TUTREC {
     void Shutdown();
     // Loads the content archives (before the instance is made).
     static int32_t LoadContentResources();
+    static int32_t LoadContentArchives() { return LoadContentResources(); }
 
     void PushMemoryPool();
     void PopMemoryPool(); // without a push: nothing changes

@@ -3,6 +3,8 @@
 #include "engine/platform/r0_application.h"
 
 #include "engine/platform/rs_form_type.h"
+#include "engine/platform/rs_record.h"
+#include "engine/util/rs_dict_res.h"
 
 namespace {
 
@@ -43,15 +45,17 @@ int32_t Zero() {
 void NoCameraReset(bool, bool) {}
 void NoAvatarState(uint32_t, bool) {}
 
-// The game's six form types of entry 0: the content rows, the version of
-// "DaFm" (1.0) for all but "AiFm" (0.0); handlers come with the parts that
-// read them. Writable: the resource manager sorts the rows it is handed.
+// The game's six form types of entry 0, the version of "DaFm" (1.0) for all
+// but "AiFm" (0.0). The content rows: items and prompts are dictionary
+// records, "PPFm" the content archives' list. The other handlers come with
+// the parts that read them. Writable: the resource manager sorts the rows
+// it is handed.
 RsFormTypeInfo g_levelFormTypes[R0_LEVEL_FORM_TYPE_COUNT] = {
     {RsFourCC("GlFm"), 1, 0, RS_FORM_ELEMENTS, nullptr},
     {RsFourCC("AiFm"), 0, 0, RS_FORM_ELEMENTS, nullptr},
-    {RsFourCC("CIFm"), 1, 0, RS_FORM_ELEMENTS, nullptr},
-    {RsFourCC("CPFm"), 1, 0, RS_FORM_ELEMENTS, nullptr},
-    {RsFourCC("PPFm"), 1, 0, RS_FORM_ELEMENTS, nullptr},
+    {RsFourCC("CIFm"), 1, 0, RS_FORM_ELEMENTS, RsDictResConvert},
+    {RsFourCC("CPFm"), 1, 0, RS_FORM_ELEMENTS, RsDictResConvert},
+    {RsFourCC("PPFm"), 1, 0, RS_FORM_ELEMENTS, RsArchiveListResConvert},
     {RsFourCC("TkFm"), 1, 0, RS_FORM_ELEMENTS, nullptr},
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/host/host_allocator.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_text.h"
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_manager.h"
 #include "engine/platform/rs_string_table.h"
@@ -132,6 +133,38 @@ uint32_t UtEndianSwapStringRecord(void* record, uint32_t available, const UtEndi
     out.characters = 0;
     std::memcpy(bytes, &out, sizeof out);
     return size;
+}
+
+bool RsStringRecordFileName(const void* record, uint32_t available, char* name, uint32_t size) {
+    RsStringRecordHeader header;
+    if (available < sizeof header || size == 0)
+        return false;
+    std::memcpy(&header, record, sizeof header);
+    const uint8_t* characters = static_cast<const uint8_t*>(record) + sizeof header;
+    if (header.length == 0 || header.length > header.capacity ||
+        header.length > available - sizeof header)
+        return false;
+    uint32_t written = header.length;
+    if (header.encoding != RS_STRING_ENCODING_UTF16) {
+        if (header.length >= size)
+            return false;
+        std::memcpy(name, characters, header.length);
+    } else {
+        // File names are 8-bit text; a character without an 8-bit form
+        // would name another file, so the name must convert back unchanged.
+        written = size - 1;
+        if (header.length % 2 != 0 || R0ConvertText(characters, header.length, R0_TEXT_UTF16, name,
+                                                    &written, R0_TEXT_ANSI) == 0)
+            return false;
+        std::vector<uint8_t> back(header.length + 2);
+        uint32_t backBytes = uint32_t(back.size());
+        if (R0ConvertText(name, written, R0_TEXT_ANSI, back.data(), &backBytes, R0_TEXT_UTF16) !=
+                header.length ||
+            std::memcmp(back.data(), characters, header.length) != 0)
+            return false;
+    }
+    name[written] = '\0';
+    return std::strlen(name) == written;
 }
 
 // ---- Prepared records ----

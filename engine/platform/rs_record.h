@@ -65,6 +65,11 @@ uint32_t UtEndianSwapStringRecord(void* record, uint32_t available, const UtEndi
 // The size the record would take, or 0 as above; changes nothing. A null
 // converter reads a record already in native order.
 uint32_t RsStringRecordCheck(const void* record, uint32_t available, const UtEndian* converter);
+// The text of a stored string record in native order, within available
+// bytes, as an 8-bit file name into name (size bytes, terminator included).
+// False for an empty text, one that does not fit the record or the buffer,
+// a NUL inside it, or UTF-16 text with a character the 8-bit page lacks.
+bool RsStringRecordFileName(const void* record, uint32_t available, char* name, uint32_t size);
 
 // ---- Prepared records ----
 
@@ -147,6 +152,12 @@ int32_t RsPhysicsResConvert(void* element, uint32_t length, const UtEndian* conv
 int32_t RsRecordPrepareResConvert(void* element, uint32_t length, const UtEndian* converter);
 // The raw level list {s16, s16, u32, stored string}, on first use.
 int32_t RsLevelListResConvert(void* record, uint32_t length, const UtEndian* converter);
+// An archive list ("PPFm" of the content archives): a count, then count
+// stored string records of RS_ARCHIVE_LIST_NAME_SIZE bytes, each of
+// capacity 256. Refused whole (-3010) when the records pass the element or
+// one does not fit its 280 bytes; nothing is pointed into the element.
+int32_t RsArchiveListResConvert(void* element, uint32_t length, const UtEndian* converter);
+constexpr uint32_t RS_ARCHIVE_LIST_NAME_SIZE = 280; // 24 + 256
 
 // Element runtime flags.
 enum : uint32_t {

@@ -39,6 +39,25 @@ int32_t RsLevelResConvert(void* element, uint32_t length, const UtEndian* conver
     return 0;
 }
 
+int32_t RsArchiveListResConvert(void* element, uint32_t length, const UtEndian* converter) {
+    uint8_t* bytes = Bytes(element);
+    if (length < 4)
+        return RS_ERR_CONVERT;
+    uint32_t count = RsReadU32(bytes);
+    converter->SwapU32(&count);
+    if (4 + uint64_t(count) * RS_ARCHIVE_LIST_NAME_SIZE > length)
+        return RS_ERR_CONVERT;
+    for (uint32_t i = 0; i < count; ++i)
+        if (RsStringRecordCheck(bytes + 4 + i * RS_ARCHIVE_LIST_NAME_SIZE,
+                                RS_ARCHIVE_LIST_NAME_SIZE, converter) != RS_ARCHIVE_LIST_NAME_SIZE)
+            return RS_ERR_CONVERT;
+    for (uint32_t i = 0; i < count; ++i)
+        UtEndianSwapStringRecord(bytes + 4 + i * RS_ARCHIVE_LIST_NAME_SIZE,
+                                 RS_ARCHIVE_LIST_NAME_SIZE, converter);
+    RsSwapU32(bytes, converter);
+    return 0;
+}
+
 int32_t RsLevelListResConvert(void* record, uint32_t length, const UtEndian* converter) {
     uint8_t* bytes = Bytes(record);
     if (length < 8 || UtEndianSwapStringRecord(bytes + 8, length - 8, converter) == 0)

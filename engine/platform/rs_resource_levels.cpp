@@ -68,34 +68,8 @@ int32_t ProcessSet(RsFormLists& lists, uint32_t formType, int32_t (*load)(void*,
 } // namespace
 
 bool RsLevelArchiveName(const uint8_t* record, uint32_t index, char* name, uint32_t size) {
-    const uint8_t* stored = record + RS_LEVEL_FILES + index * RS_LEVEL_FILE_SIZE;
-    RsStringRecordHeader header;
-    std::memcpy(&header, stored, sizeof header);
-    const uint8_t* characters = stored + sizeof header;
-    if (header.length == 0 || header.length > header.capacity ||
-        header.length > RS_LEVEL_FILE_SIZE - sizeof header || size == 0)
-        return false;
-    uint32_t written = header.length;
-    if (header.encoding != RS_STRING_ENCODING_UTF16) {
-        if (header.length >= size)
-            return false;
-        std::memcpy(name, characters, header.length);
-    } else {
-        // File names are 8-bit text; a character without an 8-bit form
-        // would name another file, so the name must convert back unchanged.
-        written = size - 1;
-        if (header.length % 2 != 0 || R0ConvertText(characters, header.length, R0_TEXT_UTF16, name,
-                                                    &written, R0_TEXT_ANSI) == 0)
-            return false;
-        uint8_t back[RS_LEVEL_FILE_SIZE];
-        uint32_t backBytes = sizeof back;
-        if (R0ConvertText(name, written, R0_TEXT_ANSI, back, &backBytes, R0_TEXT_UTF16) !=
-                header.length ||
-            std::memcmp(back, characters, header.length) != 0)
-            return false;
-    }
-    name[written] = '\0';
-    return std::strlen(name) == written;
+    return RsStringRecordFileName(record + RS_LEVEL_FILES + index * RS_LEVEL_FILE_SIZE,
+                                  RS_LEVEL_FILE_SIZE, name, size);
 }
 
 int32_t RsResourceManager::Init(LevelTableEntry* levels, uint32_t count, uint32_t) {

@@ -61,6 +61,9 @@ class UtData {
         virtual bool IsDone() const = 0;
         virtual void GetName(UtString* out) const = 0;
         virtual UtDict* GetContainer() = 0;
+        // True when the current child is a directory (a dynamic child on
+        // disk); children of a static container never are.
+        virtual bool IsDirectory() const = 0;
         virtual ~UtContainerIterator() = default;
     };
     // Plain fields of a container in ascending key order: no child

@@ -308,6 +308,7 @@ class StaticContainerIterator : public UtData::UtContainerIterator {
             *out = m_at->second.GetUtDict()[UtDataGetReservedKeys().name].GetUtString();
     }
     UtDict* GetContainer() override { return IsDone() ? nullptr : &m_at->second.GetUtDict(); }
+    bool IsDirectory() const override { return false; }
 
   private:
     void Skip() {
@@ -332,6 +333,7 @@ class DynamicContainerIterator : public UtData::UtContainerIterator {
         SkipTemporaries();
     }
     bool IsDone() const override { return m_dir.IsDone(); }
+    bool IsDirectory() const override { return !IsDone() && m_dir.IsDirectory(); }
     // The entry's name cut at its first ".utd" (any case).
     void GetName(UtString* out) const override {
         if (out == nullptr)

@@ -1,6 +1,8 @@
 #include "engine/platform/r0_application.h"
 
 #include "engine/platform/rs_form_type.h"
+#include "engine/platform/rs_record.h"
+#include "engine/util/rs_dict_res.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +36,19 @@ TEST(R0AppServices, DefaultsDoTheLeastAndFakesReplaceSingleEntries) {
     d.VoicePromptQueueStop(nullptr);
     d.UpdateAvatarHeightMapStamp();
 
-    // The game's six extra form types: "AiFm" at 0.0, the rest at 1.0,
-    // without handlers until their parts are built.
+    // The game's six extra form types: "AiFm" at 0.0, the rest at 1.0; the
+    // content records with their converters, the others without handlers
+    // until their parts are built.
     const char* names[] = {"GlFm", "AiFm", "CIFm", "CPFm", "PPFm", "TkFm"};
+    const RsFormHandler handlers[] = {
+        nullptr, nullptr, RsDictResConvert, RsDictResConvert, RsArchiveListResConvert, nullptr};
     for (uint32_t i = 0; i < R0_LEVEL_FORM_TYPE_COUNT; ++i) {
         SCOPED_TRACE(names[i]);
         const RsFormTypeInfo& row = d.LevelFormTypeTable[i];
         EXPECT_EQ(row.formType, RsFourCC(names[i]));
         EXPECT_EQ(row.majorVersion, i == 1 ? 0 : 1);
         EXPECT_EQ(row.minorVersion, 0);
-        EXPECT_EQ(row.handler, nullptr);
+        EXPECT_EQ(row.handler, handlers[i]);
     }
 
     R0ApplicationServices fakes{};
