@@ -312,8 +312,10 @@ bool GetListItems(uint32_t listId, UtDict* out) {
 }
 
 bool ResolveMCQuestion(UtData* packet, UtDict* container, uint32_t row) {
+    // A question without a base row has no base (an empty cell of the
+    // column is what a table gives a row that never had one).
     UtData* base = UtDataGetDataPtr(packet, container, Key("tsBase"), int32_t(row));
-    if (base == nullptr)
+    if (base == nullptr || base->GetRowCount(nullptr) == 0)
         return false;
     int32_t id = -1;
     if (CMReadS32(base, nullptr, Key("ContentItemID"), 0, &id) && id >= 0 &&

@@ -76,6 +76,13 @@ bool CMReadU32(UtData* data, UtDict* container, UtKeyId key, int32_t row, uint32
     const uint32_t type = data->GetValueType(container, key);
     if (type != UT_TYPE_ULONG && type != UT_TYPE_SLONG)
         return false;
+    if (type == UT_TYPE_SLONG) {
+        const int32_t* value = UtDataGetS32Ptr(data, container, key, row);
+        if (value == nullptr)
+            return false;
+        *out = uint32_t(*value);
+        return true;
+    }
     const uint32_t* value = UtDataGetU32Ptr(data, container, key, row);
     if (value == nullptr)
         return false;

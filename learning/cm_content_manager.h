@@ -155,7 +155,7 @@ bool ResolveBasicParams(UtData* table);
 // (ULONG); false when the list is missing or empty.
 bool GetListItems(uint32_t listId, UtDict* out);
 // Resolves "tsBase" row 0 and every "tsAnswers" row whose "ContentItemID" is
-// 0 or more, links followed; false without "tsBase" or when one fails.
+// 0 or more, links followed; false without a "tsBase" row or when one fails.
 bool ResolveMCQuestion(UtData* packet, UtDict* container, uint32_t row);
 
 // --- Prompts (cm_prompts.cpp) ------------------------------------------------
