@@ -18,12 +18,13 @@ namespace {
 
 // A surface in memory with a padded pitch; pixels start as `fill`.
 struct MemorySurface {
-    MemorySurface(uint32_t format, uint32_t width, uint32_t height, uint8_t fill = 0)
-        : bytes(size_t(width * R0PixelFormatGet(format)->bytesPerPixel + 3) * height, fill) {
+    MemorySurface(uint32_t format, uint32_t width, uint32_t height, uint8_t fill = 0,
+                  uint32_t padding = 3)
+        : bytes(size_t(width * R0PixelFormatGet(format)->bytesPerPixel + padding) * height, fill) {
         view.width = width;
         view.height = height;
         view.bytesPerPixel = R0PixelFormatGet(format)->bytesPerPixel;
-        view.pitch = width * view.bytesPerPixel + 3;
+        view.pitch = width * view.bytesPerPixel + padding;
         view.pixels = bytes.data();
         view.format = view.format2 = format;
     }
@@ -363,6 +364,52 @@ TEST_F(R0SurfaceBlitTest, AStretchToTheSameSizeIsABlit) {
     R0LockedSurface none{};
     EXPECT_EQ(R0SurfaceStretchBlit(none, 0, 0, 4, 4, dst.view, 0, 0, 8, 8, nullptr, 0, 0), 1);
     EXPECT_EQ(R0SurfaceBlit(src.view, 0, 0, 4, 4, none, 0, 0, nullptr, 0, 0), 1);
+}
+
+TEST_F(R0SurfaceBlitTest, RandomRectanglesFlagsAndMasksStayInside) {
+    // Surfaces without row padding: any byte outside is outside the block.
+    uint32_t state = 12345;
+    auto next = [&state](int32_t low, int32_t high) {
+        state = state * 214013u + 2531011u;
+        return low + int32_t((state >> 16) % uint32_t(high - low + 1));
+    };
+    const uint32_t formats[] = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const uint32_t flags[] = {0x10200,   0x10230,   0x10000, 0x50601,   0x40500,
+                              0x20300,   0x70800,   0x30410, 0x1010200, 0x3050220,
+                              0x1000000, 0x2010200, 0x60700, 0x90900};
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        MemorySurface src(formats[next(0, 10)], uint32_t(next(1, 9)), uint32_t(next(1, 9)), 0x5A,
+                          0);
+        MemorySurface dst(formats[next(0, 10)], uint32_t(next(1, 9)), uint32_t(next(1, 9)), 0xA5,
+                          0);
+        R0Bitmap* mask = next(0, 2) == 0
+                             ? nullptr
+                             : R0BitmapCreate(uint32_t(next(1, 5)), uint32_t(next(1, 5)), 8);
+        if (mask != nullptr)
+            for (uint32_t i = 0; i < mask->rowBytes * mask->height; ++i)
+                mask->pixels[i] = uint8_t(next(0, 1) * 200);
+        R0TextureSetBlitFlags(flags[next(0, 13)]);
+        const int32_t v[12] = {next(-12, 12),
+                               next(-12, 12),
+                               next(-3, 12),
+                               next(-3, 12),
+                               next(-12, 12),
+                               next(-12, 12),
+                               next(-3, 14),
+                               next(-3, 14),
+                               next(-8, 8),
+                               next(-8, 8),
+                               0,
+                               0};
+        EXPECT_EQ(
+            R0SurfaceBlit(src.view, v[0], v[1], v[2], v[3], dst.view, v[4], v[5], mask, v[8], v[9]),
+            0);
+        EXPECT_EQ(R0SurfaceStretchBlit(src.view, v[0], v[1], v[2], v[3], dst.view, v[4], v[5], v[6],
+                                       v[7], mask, v[8], v[9]),
+                  0);
+        R0BitmapFree(mask);
+    }
 }
 
 // ---- Textures ----
