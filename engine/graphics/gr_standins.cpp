@@ -25,6 +25,7 @@
 #include "engine/platform/rs_record.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/ut_endian.h"
+#include "engine/util/ut_string.h"
 
 #include <initializer_list>
 #include <iterator>
@@ -336,9 +337,6 @@ void UiInterface::SortItems() {
     }
 }
 
-int32_t R0TextureSetLoad(void*, uint32_t) {
-    return 0;
-}
 int32_t R0MaterialSetLoad(void*, uint32_t) {
     return 0;
 }
@@ -443,8 +441,43 @@ void R0CameraCopyBackBuffer(R0Camera*, const int32_t rect[4]) {
     Report("copy", edges);
 }
 
+namespace {
+float g_textColors[2][4] = {{1, 1, 1, 1}, {0, 0, 0, 1}};
+} // namespace
+
 void R0TextSetColors(const float foreground[4], const float background[4]) {
+    for (int i = 0; i < 4; ++i) {
+        g_textColors[0][i] = foreground != nullptr ? foreground[i] : g_textColors[0][i];
+        g_textColors[1][i] = background != nullptr ? background[i] : g_textColors[1][i];
+    }
     Report("colors", foreground, background);
+}
+
+void R0TextGetColors(float foreground[4], float background[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (foreground != nullptr)
+            foreground[i] = g_textColors[0][i];
+        if (background != nullptr)
+            background[i] = g_textColors[1][i];
+    }
+}
+
+// Measures 8 x 16 pixels a character.
+int32_t R0TextDrawGDI(HostDc dc, const UtString* text, int32_t x, int32_t y, int32_t rect[4],
+                      uint32_t flags) {
+    const uint32_t characters = text != nullptr ? UtStrGetCharCount(text->Buffer()) : 0;
+    if ((flags & 0x10000000u) && rect != nullptr) {
+        rect[0] = 0;
+        rect[1] = int32_t(8 * characters);
+        rect[2] = 0;
+        rect[3] = 16;
+    }
+    const float edges[4] = {
+        rect != nullptr ? float(rect[0]) : 0, rect != nullptr ? float(rect[1]) : 0,
+        rect != nullptr ? float(rect[2]) : 0, rect != nullptr ? float(rect[3]) : 0};
+    Report("gdi", edges, nullptr, "", reinterpret_cast<const void*>(uintptr_t(dc)),
+           {flags, characters}, x, y);
+    return 0;
 }
 
 void R0TextSetBitmapFont(int32_t font) {
@@ -453,32 +486,6 @@ void R0TextSetBitmapFont(int32_t font) {
 
 void R0TextDraw(const char* text, int32_t x, int32_t y) {
     Report("text", nullptr, nullptr, text != nullptr ? text : "", nullptr, {}, x, y);
-}
-
-void R0TextureRebuildMips(int32_t) {}
-
-// An entry without pixels under the record's key (its first word).
-int32_t R0TextureCreateFromStored(const void* record, uint32_t size) {
-    if (record == nullptr || size < 92)
-        return 0;
-    const uint32_t key = uint32_t(ReadS32(record, 0));
-    if (key == 0 || key == R0_TEXTURE_KEY_WIDE)
-        return 0;
-    const int32_t existing = R0TextureFindByKey(key);
-    if (existing != 0 && R0TextureGetAllowDuplicates() == 0) {
-        R0TextureAddRef(existing);
-        return existing;
-    }
-    R0TextureSetNewRefCount(0);
-    char name[32];
-    R0TextureGeneratedName(name);
-    const int32_t handle = existing != 0 ? existing : R0TextureMakeEntry(name, 8, 8);
-    R0TextureSetNewRefCount(1);
-    if (existing != 0)
-        R0TextureAddRef(existing);
-    else if (R0Texture* entry = R0TextureEntry(handle))
-        entry->key = key;
-    return handle;
 }
 
 int32_t GrGraphicsManagerCreateContext(const GrLevelSettings*) {
@@ -569,12 +576,6 @@ void R0ParticlesStop() {
         Report("particlesstop");
 }
 
-void R0TargetSlotFreeAll(int32_t destroy) {
-    Report("targetslotfreeall", nullptr, nullptr, "", nullptr, {uint32_t(destroy)});
-}
-void R0TargetSlotRecreateAll() {
-    Report("targetslotrecreateall");
-}
 void R0ShadowMapClear() {
     Report("shadowmapclear");
 }

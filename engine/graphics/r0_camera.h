@@ -1,19 +1,9 @@
 // The render camera: exactly one is current; the frame draws through it.
 #pragma once
 
+#include "engine/graphics/r0_render_target.h"
+
 #include <cstdint>
-
-class HostSurface;
-class HostTexture;
-
-// A bitmap a camera draws into instead of the back buffer: its own surface
-// and depth surface when it has them, else the top level of its texture
-// with the depth surface.
-struct R0RenderTarget {
-    HostSurface* surface = nullptr;
-    HostSurface* depth = nullptr;
-    HostTexture* texture = nullptr;
-};
 
 struct R0Camera {
     int32_t viewport[4] = {0, 0, 640, 480}; // left, top, right, bottom

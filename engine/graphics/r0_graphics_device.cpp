@@ -231,7 +231,8 @@ void R0GraphicsTakeScreenRecord() {
     back->GetDesc(&desc);
     back->AddRef();
     R0Device.savedBackBuffer = back;
-    R0Device.screen = {back, int32_t(desc.width), int32_t(desc.height), int32_t(desc.format)};
+    R0Device.screen = {back, int32_t(desc.width), int32_t(desc.height),
+                       int32_t(R0TextureFormatFromD3D(desc.format))};
 }
 
 void R0GraphicsResetDeviceState() {
@@ -314,13 +315,24 @@ void R0GraphicsBindTarget(R0Camera* camera) {
         R0Device.savedDepth = depth;
         R0Device.targetIsBitmap = 1;
     }
+    // Its own surface, else the slot's surface or the top level of the
+    // slot's texture; its own depth surface, else the slot's.
+    const R0TargetSlot* slot = R0TargetSlotGet(target->slot);
     HostSurface* surface = target->surface;
+    HostSurface* depth = target->depth;
     HostSurface* level = nullptr;
-    if (surface == nullptr && target->texture != nullptr &&
-        !HostFailed(target->texture->GetSurfaceLevel(0, &level)))
-        surface = level;
+    HostTexture* texture = nullptr;
+    uint8_t stage = 0;
+    if (surface == nullptr && slot != nullptr && slot->inUse != 0) {
+        surface = slot->surface;
+        if (surface == nullptr && R0TextureGetDevice(slot->texture, &texture, &stage) &&
+            !HostFailed(texture->GetSurfaceLevel(0, &level)))
+            surface = level;
+    }
+    if (depth == nullptr && slot != nullptr)
+        depth = slot->depth;
     if (surface != nullptr) {
-        R0GraphicsSetTargetSurfaces(surface, target->depth);
+        R0GraphicsSetTargetSurfaces(surface, depth);
         PR_SetDest(surface);
     }
     if (level != nullptr)

@@ -2,6 +2,8 @@
 // device textures the entries own, and level 0 locked as a plain surface.
 #include "engine/graphics/r0_texture.h"
 
+#include "engine/graphics/r0_device_texture.h"
+#include "engine/graphics/r0_render_target.h"
 #include "engine/host/host_render_device.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
@@ -192,11 +194,13 @@ int32_t R0TextureTableInit(uint32_t heap, int32_t count) {
 void R0TextureFreeAll() {
     const uint32_t heap = R0MemGetCurrentHeap();
     if (heap != 0) {
+        R0TargetSlotFreeHeap(heap);
         if (g_table.entries != nullptr)
             FreeEntriesOfHeap(heap);
         return;
     }
     R0TargetSlotFreeAll(1);
+    R0TextTextureForget();
     if (g_table.entries != nullptr)
         FreeTable();
 }

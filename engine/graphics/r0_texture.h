@@ -223,9 +223,6 @@ void R0TextureRebuildMips(int32_t handle);
 int32_t R0TextureCreateFromStored(const void* record, uint32_t size);
 // A texture file by name: the handle, 0 when it cannot be loaded.
 int32_t R0TextureLoad(uint32_t location, const char* path, uint32_t kind, uint32_t last);
-// Loader of a level's prepared texture set (mode 2: from the resource
-// manager): 0.
-int32_t R0TextureSetLoad(void* record, uint32_t mode);
 
 // Render-target slots: all released (destroy: entries too) before a device
 // reset, and made again after it.

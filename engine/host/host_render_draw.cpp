@@ -156,8 +156,12 @@ HostResult Device::CreateTexture(uint32_t width, uint32_t height, uint32_t level
                 return HOST_ERR_INVALIDCALL;
             }
             const HostRenderDeviceTypeModel* model = ModelOf(adapter_, deviceType_);
+            // A render target may also take a display format, as the format
+            // checks for render targets accept.
+            const bool target = (usage & HOST_USAGE_RENDERTARGET) != 0;
             if (pool != HOST_POOL_SCRATCH &&
-                (model == nullptr || !Listed(model->textureFormats, format))) {
+                (model == nullptr || !(Listed(model->textureFormats, format) ||
+                                       (target && Listed(model->displayFormats, format))))) {
                 error = "texture format not accepted";
                 return HOST_ERR_INVALIDCALL;
             }

@@ -6,8 +6,10 @@
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_particles.h"
 #include "engine/graphics/r0_texture.h"
+#include "engine/graphics/r0_texture_pack.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_window.h"
+#include "engine/platform/rs_record.h"
 #include "engine/render/pr_char.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_light.h"
@@ -117,6 +119,8 @@ void HeldByServices(R0MemHeldVisitor visit, void* context) {
 
 int32_t R0GraphicsSubsystemsInit() {
     R0TextureSetDefaultFormat(8);
+    // Before any archive is read: texture sets are prepared as they load.
+    RsRecordSetPreparer(RS_RECORD_TEXTURE_SET, R0TexturePackPrepare);
     if (g_started)
         return 0;
     g_started = true;

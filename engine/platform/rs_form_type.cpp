@@ -1,5 +1,6 @@
 #include "engine/platform/rs_form_type.h"
 
+#include "engine/graphics/r0_device_texture.h"
 #include "engine/graphics/r0_material.h"
 #include "engine/platform/rs_record.h"
 #include "engine/util/rs_dict_res.h"
@@ -30,7 +31,7 @@ RsFormTypeInfo g_engineTable[] = {
     {RsFourCC("StFm"), 0, 0, RS_FORM_RAW, nullptr},
     {RsFourCC("TxFm"), 0, 0, RS_FORM_RAW, nullptr},
     {RsFourCC("MtFm"), 0, 0, RS_FORM_RAW, nullptr},
-    {RsFourCC("TrFm"), 1, 0, RS_FORM_ELEMENTS, nullptr},
+    {RsFourCC("TrFm"), 1, 0, RS_FORM_ELEMENTS, R0StoredTextureResConvert},
     {RsFourCC("MkFm"), 1, 0, RS_FORM_ELEMENTS, nullptr},
     {RsFourCC("FtFm"), 1, 0, RS_FORM_ELEMENTS, nullptr},
 };

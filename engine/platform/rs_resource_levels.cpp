@@ -2,7 +2,7 @@
 // lookups and the level slots' lifecycle.
 #include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_material.h"
-#include "engine/graphics/r0_texture.h"
+#include "engine/graphics/r0_texture_pack.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_text.h"
@@ -238,7 +238,9 @@ uint32_t RsResourceManager::GetResourceIDByName(const char* name) {
 // ---- Raw records ----
 
 int32_t RsResourceManager::ProcessTextures(RsFormLists& lists) {
-    return ProcessSet(lists, RsFourCC("TxFm"), R0TextureSetLoad);
+    return ProcessSet(lists, RsFourCC("TxFm"), [](void* record, uint32_t mode) {
+        return R0TexturePackLoad(static_cast<RsRecord*>(record), mode);
+    });
 }
 
 int32_t RsResourceManager::ProcessMaterials(RsFormLists& lists) {

@@ -186,7 +186,11 @@ int32_t RsResourceManager::CreateTexture(uint32_t id) {
     RsResourceRequest request;
     if (Lock(&request, "TrFm", id) < 0)
         return 0;
+    // A load: its entry starts with the loader's one reference (a pack's
+    // entries keep the table's standing count).
+    R0TextureSetNewRefCount(0);
     const int32_t texture = R0TextureCreateFromStored(request.data, request.size);
+    R0TextureSetNewRefCount(1);
     UnlockResource(&request);
     return texture;
 }

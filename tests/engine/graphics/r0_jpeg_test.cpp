@@ -4,13 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
+#include "tests/engine/graphics/r0_jpeg_decode.h"
+
 #include <cstdio>
 #include <vector>
-
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
 
 namespace {
 
@@ -44,49 +41,8 @@ bool RefuseThird(uint32_t y, uint8_t* row, void* user) {
     return y < 2 && Gradient(y, row, user);
 }
 
-struct Decoded {
-    bool ok = false;
-    uint32_t width = 0, height = 0, components = 0;
-    std::vector<uint8_t> pixels;
-};
-
-struct DecodeErrors {
-    jpeg_error_mgr standard;
-    std::jmp_buf back;
-};
-
-void DecodeExit(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<DecodeErrors*>(info->err)->back, 1);
-}
-
-bool DecodeInto(jpeg_decompress_struct* info, const std::vector<uint8_t>& data, Decoded* out) {
-    if (setjmp(reinterpret_cast<DecodeErrors*>(info->err)->back) != 0)
-        return false;
-    jpeg_create_decompress(info);
-    jpeg_mem_src(info, data.data(), (unsigned long)data.size());
-    jpeg_read_header(info, TRUE);
-    jpeg_start_decompress(info);
-    out->width = info->output_width;
-    out->height = info->output_height;
-    out->components = uint32_t(info->output_components);
-    out->pixels.resize(size_t(out->width) * out->height * out->components);
-    while (info->output_scanline < info->output_height) {
-        JSAMPROW row = out->pixels.data() + size_t(info->output_scanline) * out->width * 3;
-        jpeg_read_scanlines(info, &row, 1);
-    }
-    jpeg_finish_decompress(info);
-    return true;
-}
-
-Decoded Decode(const std::vector<uint8_t>& data) {
-    Decoded out;
-    jpeg_decompress_struct info{};
-    DecodeErrors errors{};
-    info.err = jpeg_std_error(&errors.standard);
-    errors.standard.error_exit = DecodeExit;
-    out.ok = DecodeInto(&info, data, &out);
-    jpeg_destroy_decompress(&info);
-    return out;
+JpegDecoded Decode(const std::vector<uint8_t>& data) {
+    return JpegDecode(data);
 }
 
 class JpegTest : public ::testing::Test {
@@ -103,7 +59,7 @@ TEST_F(JpegTest, APictureWrittenThroughTheHookReadsBack) {
     Sink sink;
     uint32_t width = 5;
     ASSERT_EQ(R0JpegWriteImage(&sink, width, 3, 100, Gradient, &width), 0);
-    Decoded d = Decode(sink.bytes);
+    JpegDecoded d = Decode(sink.bytes);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.width, 5u);
     EXPECT_EQ(d.height, 3u);

@@ -4,11 +4,15 @@
 #include "engine/graphics/ui_edit_control.h"
 #include "engine/graphics/ui_interface.h"
 #include "engine/graphics/ui_item.h"
+#include "engine/host/host_render_device_fake.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_resource_manager.h"
+#include "engine/render/pr_core.h"
+#include "engine/render/pr_device.h"
+#include "engine/render/pr_state.h"
 #include "engine/scene/ob_base.h"
 #include "engine/scene/ob_position.h"
 #include "engine/util/rs_dict_res.h"
@@ -489,13 +493,27 @@ TEST_F(RsResourceNativesTest, InterfacesObjectsDictionariesAndTextures) {
     EXPECT_EQ(n_.Call("UtDictHasKey", {empty, int32_t(UtDictKeyFromName("dkLevel"))}), 0);
     EXPECT_EQ(n_.Call("UtDictDelete", {empty}), 0);
 
+    // The stored texture (written big-endian, converted when the archive
+    // was read) becomes a device texture: a device is started for it.
+    HostRenderResetHost();
+    PR_Settings.color32 = 1;
+    PR_SetWindow(0x1234, 0x99);
+    PR_Initialize(0);
+    ASSERT_EQ(PR_SetMode(800, 600, 0), 1);
     const int32_t texture = n_.Call("RsResourceManagerCreateTexture", {int32_t(kTextures)});
     ASSERT_NE(texture, 0);
+    EXPECT_EQ(R0TextureGetKey(R0HandleResolveTexture(uint32_t(texture))),
+              UtDictKeyFromName("stored"));
+    EXPECT_EQ(R0TextureGetWidth(R0HandleResolveTexture(uint32_t(texture))), 1u);
     const int32_t made = R0HandleResolveTexture(uint32_t(texture));
     ASSERT_NE(made, 0);
     RsResourceManager::DeleteTexture(made);
     EXPECT_EQ(R0HandleResolveTexture(uint32_t(texture)), 0); // the freed entry took it along
     EXPECT_EQ(n_.Call("RsResourceManagerCreateTexture", {int32_t(kTextures | 4)}), 0);
+    PR_Shutdown();
+    PR_State = PR_RenderState{};
+    PR_Settings = PR_LayerSettings{};
+    HostRenderResetHost();
 }
 
 } // namespace
