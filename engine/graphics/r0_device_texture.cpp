@@ -5,6 +5,7 @@
 
 #include "engine/graphics/r0_screen_text.h"
 #include "engine/graphics/r0_texture.h"
+#include "engine/graphics/r0_texture_blit.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/render/pr_state.h"
 #include "engine/render/pr_texture.h"
@@ -18,19 +19,6 @@ HostSurface* TopLevel(int32_t handle) {
         HostFailed(entry->texture->GetSurfaceLevel(0, &surface)))
         return nullptr;
     return surface;
-}
-
-// Level 0 in one colour (0..1 channels).
-void FillTop(int32_t handle, const float colour[4]) {
-    R0LockedSurface lock{};
-    if (R0TextureLock(handle, &lock) == 0 && lock.pixels != nullptr)
-        for (uint32_t y = 0; y < lock.height; ++y)
-            for (uint32_t x = 0; x < lock.width; ++x)
-                R0PixelWrite(lock.format,
-                             lock.pixels + size_t(y) * lock.pitch + x * lock.bytesPerPixel,
-                             int32_t(colour[0] * 255), int32_t(colour[1] * 255),
-                             int32_t(colour[2] * 255), int32_t(colour[3] * 255));
-    R0TextureUnlock(&lock);
 }
 
 } // namespace
@@ -151,7 +139,7 @@ int32_t R0TextureDrawTextDevice(int32_t handle, const UtString* text, int32_t x,
         float foreground[4], background[4];
         R0TextGetColors(foreground, background);
         background[3] = 1.0f;
-        FillTop(handle, background);
+        R0TextureFill(handle, background);
     }
     HostSurface* surface = TopLevel(handle);
     if (surface == nullptr)

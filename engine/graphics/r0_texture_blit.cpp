@@ -4,6 +4,7 @@
 #include "engine/graphics/r0_texture_blit.h"
 
 #include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_render_target.h"
 #include "engine/host/host_render_device.h"
 #include "engine/platform/r0_memory.h"
 
@@ -402,19 +403,10 @@ int32_t R0TextureStretchBlit(int32_t src, int32_t srcX, int32_t srcY, int32_t sr
 int32_t R0TextureCopyFromCamera(int32_t texture, R0Camera* camera, int32_t srcX, int32_t srcY,
                                 int32_t srcW, int32_t srcH, int32_t dstX, int32_t dstY,
                                 int32_t dstW, int32_t dstH) {
-    if (camera == nullptr || camera->target == nullptr)
-        return 1;
-    HostSurface* surface = camera->target->surface;
-    bool own = false;
-    if (surface == nullptr && camera->target->texture != nullptr) {
-        if (HostFailed(camera->target->texture->GetSurfaceLevel(0, &surface)))
-            surface = nullptr;
-        own = surface != nullptr;
-    }
+    // The camera's target: its slot's texture, else its own surface.
     R0LockedSurface from{};
-    if (R0SurfaceLockView(surface, &from) != 0) {
-        if (own)
-            surface->Release();
+    if (R0CameraTargetLock(camera, &from) != 0 || from.pixels == nullptr) {
+        R0CameraTargetUnlock(&from);
         return 1;
     }
     R0LockedSurface to;
@@ -425,9 +417,7 @@ int32_t R0TextureCopyFromCamera(int32_t texture, R0Camera* camera, int32_t srcX,
                                       nullptr, 0, 0);
         R0TextureUnlock(&to);
     }
-    R0SurfaceUnlockView(&from);
-    if (own)
-        surface->Release();
+    R0CameraTargetUnlock(&from);
     return result;
 }
 

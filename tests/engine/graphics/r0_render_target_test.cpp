@@ -277,3 +277,26 @@ TEST_F(RenderTargetTest, AnUploadedBlockBecomesTheEntrysTexture) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderTargetTest, ALevelsTargetsGoWithItsHeapAndTheOthersStay) {
+    R0MemSetCurrentHeap(1);
+    const int32_t level = R0TargetSlotCreate(16, 16, "LevelTarget", 1);
+    R0MemSetCurrentHeap(0);
+    const int32_t kept = R0TargetSlotCreate(16, 16, "KeptTarget", 0);
+    ASSERT_GT(level, 0);
+    ASSERT_GT(kept, 0);
+    const int32_t levelTexture = R0TargetSlotGet(level)->texture;
+    EXPECT_EQ(R0TextureEntry(levelTexture)->heap, 1);
+    R0MemSetCurrentHeap(1);
+    R0TextureFreeAll();
+    R0MemSetCurrentHeap(0);
+    EXPECT_EQ(R0TargetSlotGet(level)->inUse, 0u);
+    EXPECT_EQ(R0TargetSlotGet(level)->depth, nullptr);
+    EXPECT_EQ(R0TextureEntry(levelTexture), nullptr);
+    EXPECT_NE(R0TargetSlotGet(kept)->inUse, 0u);
+    EXPECT_NE(R0TextureEntry(R0TargetSlotGet(kept)->texture), nullptr);
+}
+
+} // namespace

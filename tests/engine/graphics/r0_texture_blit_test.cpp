@@ -5,6 +5,7 @@
 #include "engine/graphics/r0_texture_blit.h"
 
 #include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_render_target.h"
 #include "engine/host/host_render_device_fake.h"
 #include "engine/platform/r0_memory.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
@@ -485,19 +486,17 @@ TEST_F(R0TextureBlitTest, CopyToBitmapMakesAMaskFromTheAlpha) {
 }
 
 TEST_F(R0TextureBlitTest, CopyFromCameraScalesWithPlainCopyFlags) {
-    HostTexture* target = nullptr;
-    ASSERT_EQ(Device()->CreateTexture(4, 4, 1, HOST_USAGE_RENDERTARGET, HOST_FMT_A8R8G8B8,
-                                      HOST_POOL_DEFAULT, &target),
-              HOST_OK);
-    HostLockedRect locked{};
-    ASSERT_EQ(target->LockRect(0, &locked, nullptr, 0), HOST_OK);
-    for (int y = 0; y < 4; ++y)
-        std::memset(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, 0x40, 16);
-    target->UnlockRect(0);
+    // A camera drawing into a render-target slot of 4 x 4 texels.
     R0RenderTarget record;
-    record.texture = target;
+    record.slot = R0TargetSlotCreate(4, 4, "camera", 0);
+    ASSERT_GT(record.slot, 0);
     R0Camera camera;
     camera.target = &record;
+    R0LockedSurface locked{};
+    ASSERT_EQ(R0CameraTargetLock(&camera, &locked), 0);
+    for (int y = 0; y < 4; ++y)
+        std::memset(locked.pixels + y * locked.pitch, 0x40, 16);
+    R0CameraTargetUnlock(&locked);
 
     const int32_t handle = R0TextureCreate("photo", 8, 8, 8, 0, 1);
     R0TextureSetBlitFlags(0x50600);
@@ -513,7 +512,7 @@ TEST_F(R0TextureBlitTest, CopyFromCameraScalesWithPlainCopyFlags) {
     EXPECT_EQ(R0TextureCopyFromCamera(handle, nullptr, 0, 0, 4, 4, 0, 0, 8, 8), 1);
     EXPECT_EQ(R0TextureCopyFromCamera(0, &camera, 0, 0, 4, 4, 0, 0, 8, 8), 1);
     R0TextureRelease(handle);
-    target->Release();
+    R0TargetSlotFree(record.slot, 1);
 }
 
 } // namespace
