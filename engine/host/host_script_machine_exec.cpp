@@ -79,8 +79,18 @@ NativeOutcome CallNative(HostScriptMachine* m, int32_t index, Registers r) {
         return {HOST_SCRIPT_ERR_NATIVE, 0};
     }
     // A copy with zeros past the arguments passed: natives read by position.
-    int32_t params[HOST_SCRIPT_MAX_NATIVE_ARGS + 1] = {};
-    std::memcpy(params, data + r.stk, static_cast<size_t>(bytes) + 4);
+    // The cells stay zero between calls, so only those passed are written
+    // and cleared again; a nested run uses the cells of its own depth.
+    HostVector<int32_t>& params = m->side->nativeArgs[m->runDepth - 1];
+    if (params.empty()) {
+        try {
+            params.assign(HOST_SCRIPT_MAX_NATIVE_ARGS + 1, 0);
+        } catch (const std::bad_alloc&) {
+            return {HOST_SCRIPT_ERR_MEMORY, 0};
+        }
+    }
+    const size_t copied = static_cast<size_t>(bytes) + 4;
+    std::memcpy(params.data(), data + r.stk, copied);
 
     m->pri = r.pri;
     m->alt = r.alt;
@@ -89,7 +99,8 @@ NativeOutcome CallNative(HostScriptMachine* m, int32_t index, Registers r) {
     m->frm = r.frm;
     m->cip = r.cip;
     m->pendingError = HOST_SCRIPT_ERR_NONE;
-    int32_t value = native(m, params);
+    int32_t value = native(m, params.data());
+    std::memset(params.data(), 0, copied);
     // Whatever a nested run did, this run's registers are its own.
     m->hea = r.hea;
     m->stk = r.stk;

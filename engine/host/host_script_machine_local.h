@@ -41,6 +41,10 @@ struct HostScriptSide {
     HostVector<HostScriptNative> bound; // null = unresolved
     HostVector<uint8_t> starts;         // per code cell: 1 = instruction start
     HostVector<HostScriptProperty> properties;
+    // Per run depth, the cells a native is handed: the argument count and
+    // the arguments copied in, every other cell zero. Made at the first call
+    // at that depth; the cells copied in are cleared again after the call.
+    HostVector<int32_t> nativeArgs[HOST_SCRIPT_MAX_RUN_DEPTH];
 };
 
 inline int32_t HostScriptReadCell(const uint8_t* p) {

@@ -525,6 +525,67 @@ TEST(HostScriptMachine, NativeArgumentsAndBinding) {
     HostScriptRelease(&machine);
 }
 
+// Runs public `params[1]` and reports what it and its own arguments saw.
+int32_t ProbeAroundNestedRun(HostScriptMachine* m, const int32_t* params) {
+    int32_t inner = 0;
+    int32_t error = HostScriptExec(m, &inner, params[1]);
+    return params[1] + params[2] * 10 + params[5] * 1000 + (inner == 90520 ? 100000 : 0) +
+           (error != 0 ? 1000000 : 0);
+}
+
+// Natives read arguments by position: one passed fewer arguments than an
+// earlier call sees zeros past them, and a nested run's native calls leave
+// the outer native's arguments as they were.
+TEST(HostScriptMachine, NativeArgumentsSurviveShorterCallsAndNestedRuns) {
+    ScriptAssembler a;
+    const int32_t count = a.AddNative("count");
+    const int32_t probe = a.AddNative("probe");
+    const int32_t first = a.AddData({0});
+    const int32_t second = a.AddData({0});
+    auto callCountWithFive = [&] {
+        for (int32_t v : {9, 8, 7, 6, 5}) {
+            a.Emit(HOST_OP_PUSH_C, {v});
+        }
+        a.Emit(HOST_OP_PUSH_C, {20});
+        a.Emit(HOST_OP_SYSREQ_C, {count});
+        a.Emit(HOST_OP_STACK, {24});
+    };
+    a.AddPublic("outer", a.Here());
+    a.Emit(HOST_OP_PROC);
+    callCountWithFive();
+    a.Emit(HOST_OP_STOR_PRI, {first});
+    a.Emit(HOST_OP_PUSH_C, {2});
+    a.Emit(HOST_OP_PUSH_C, {4});
+    a.Emit(HOST_OP_SYSREQ_C, {count});
+    a.Emit(HOST_OP_STACK, {8});
+    a.Emit(HOST_OP_STOR_PRI, {second});
+    a.Emit(HOST_OP_PUSH_C, {3});
+    a.Emit(HOST_OP_PUSH_C, {1}); // runs public 1
+    a.Emit(HOST_OP_PUSH_C, {8});
+    a.Emit(HOST_OP_SYSREQ_C, {probe});
+    a.Emit(HOST_OP_STACK, {12});
+    a.Emit(HOST_OP_RETN);
+    a.AddPublic("inner", a.Here());
+    a.Emit(HOST_OP_PROC);
+    callCountWithFive();
+    a.Emit(HOST_OP_RETN);
+
+    HostScriptMachine machine{};
+    ScriptBlock block;
+    ASSERT_EQ(InitAssembled(machine, block, a), 0);
+    const HostScriptNativeInfo natives[] = {
+        {"count", ArgumentCount}, {"probe", ProbeAroundNestedRun}, {nullptr, nullptr}};
+    ASSERT_EQ(HostScriptRegister(&machine, natives, -1), 0);
+    for (int run = 0; run < 2; ++run) {
+        int32_t result = 0;
+        EXPECT_EQ(HostScriptExec(&machine, &result, 0), 0);
+        EXPECT_EQ(*HostScriptGetAddr(&machine, first, 1), 20 + 500 + 90000);
+        EXPECT_EQ(*HostScriptGetAddr(&machine, second, 1), 4 + 200);
+        EXPECT_EQ(result, 1 + 30 + 100000);
+    }
+    HostScriptRelease(&machine);
+}
+
 TEST(HostScriptMachine, InlineNamesAndUserData) {
     ScriptAssembler a;
     a.AddNative("count");
