@@ -122,6 +122,12 @@ bool ReadNodeHeader(NodeHeader* h) {
     return !PR_Loader.failed;
 }
 
+// The node's vertex data lies in what is left of the file; vertices of no
+// bytes at all carry nothing.
+bool VerticesFit(const NodeHeader& h) {
+    return h.vertexCount == 0 || (h.stride > 0 && PR_CountFits(h.vertexCount, h.stride));
+}
+
 struct BlockState {
     uint16_t form;
     PR_BufferRecord* record;
@@ -163,10 +169,14 @@ PR_BufferNode* ReadDeviceNode(BlockState& b, const NodeHeader& h, int32_t run) {
                     if (node->sourceIndices[v] >= uint32_t(b.segment->vertexCount))
                         PR_LoadFault();
             }
+        } else if (!VerticesFit(h)) {
+            // Checked before the source indices are made: a count the file
+            // cannot hold must not cost a table of that size first.
+            PR_LoadFault();
         } else {
             node->sourceIndices = Zeroed<uint32_t>(h.vertexCount);
         }
-        if (!PR_Loader.failed && !PR_CountFits(h.vertexCount, h.stride))
+        if (!PR_Loader.failed && !VerticesFit(h))
             PR_LoadFault();
         if (!PR_Loader.failed && h.vertexCount > 0) {
             node->stream0 = MakeVertexBuffer(h.format, h.stride, h.vertexCount, b.software);

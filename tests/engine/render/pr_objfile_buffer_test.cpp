@@ -8,6 +8,7 @@
 #include "tests/engine/render/pr_test_fixture.h"
 #include "tests/support/chunk_writer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -149,6 +150,39 @@ TEST_F(PRObjectBufferTest, BadBuffersAreRefused) {
     ChunkWriter runs = Form3(3);
     runs.PatchU32(runs.Bytes().size() - data - 16 - 4, 0x10000000); // the run's node count
     EXPECT_EQ(Load(runs), nullptr);
+}
+
+uint32_t g_largestBlock = 0;
+PR_AllocateHook g_allocateBefore = nullptr;
+void* RecordingAllocate(uint32_t size) {
+    g_largestBlock = size > g_largestBlock ? size : g_largestBlock;
+    return g_allocateBefore != nullptr ? g_allocateBefore(size) : std::malloc(size);
+}
+
+TEST_F(PRObjectBufferTest, AVertexCountTheFileCannotHoldCostsNoTableOfThatSize) {
+    struct Case {
+        uint16_t form;
+        uint32_t stride;
+    } cases[] = {{0x1050, 0}, {0x1050, 28}, {0x1052, 0}};
+    for (const Case& c : cases) {
+        ChunkWriter w;
+        w.Begin(0x0303).Begin(0x1000).U32(1).ChunkName(0x1010, "s");
+        objfile::Vertices(w, std::vector<objfile::Vertex>(3, objfile::Vertex{0, 0, 0}));
+        w.Begin(c.form).U32(0);
+        if (c.form != 0x1050)
+            w.U32(0);
+        w.U32(1).U32(0).U32(1);                            // one run of one node
+        w.U32(0x1FFFFFFF).S32(0).U32(0x042).U32(c.stride); // far more vertices than bytes
+        w.Zeros(64);
+        w.End().End().End();
+        g_largestBlock = 0;
+        g_allocateBefore = PR_Settings.allocate;
+        PR_Settings.allocate = RecordingAllocate;
+        PR_Object* object = Load(w);
+        PR_Settings.allocate = g_allocateBefore;
+        EXPECT_EQ(object, nullptr) << c.form << " " << c.stride;
+        EXPECT_LT(g_largestBlock, 65536u) << c.form << " " << c.stride;
+    }
 }
 
 TEST_F(PRObjectBufferTest, TwoFilesNamingOneVertexShaderMakeOneRecord) {
