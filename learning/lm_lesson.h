@@ -6,6 +6,7 @@
 #include "engine/util/ut_data.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
+#include "learning/cm_activity_info.h"
 
 #include <cstdint>
 #include <memory>
@@ -100,6 +101,9 @@ class LMLesson {
     // or null.
     LMSkill* GetSkill(const UtString& address) const;
     LMSkill* GetSkillAt(uint32_t index) const;
+    // Copies the activity info that plays the lesson into it.
+    void SetActivityInfo(const CMActivityInfo& info) { m_activityInfo = info; }
+    const CMActivityInfo& GetActivityInfo() const { return m_activityInfo; }
     uint32_t GetSkillCount() const { return uint32_t(m_skills.size()); }
 
     UtKeyId GetLessonType() const { return m_lessonType; }
@@ -127,6 +131,7 @@ class LMLesson {
     uint32_t m_minQuestionsPerRound;
     std::vector<uint32_t> m_gameTypes;
     UtStrFixed<256> m_packetPath;
+    CMActivityInfo m_activityInfo;
     std::vector<std::unique_ptr<LMSkill>> m_skills;
     TUTREC* m_owner;
 };

@@ -7,13 +7,12 @@
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_dict.h"
 #include "engine/util/ut_variant.h"
+#include "learning/cm_activity_info.h"
 #include "learning/cm_content_manager.h"
 #include "learning/lm_lesson.h"
 #include "learning/qv_local.h"
 #include "learning/qv_user.h"
 #include "learning/tr_tutrec.h"
-
-#include <string>
 
 namespace {
 
@@ -21,67 +20,9 @@ UtKeyId K(const char* name) {
     return UtDictKeyFromName(name);
 }
 
-std::string Text(const UtString& text) {
-    return UtStrGetChars(UtString(text).Buffer());
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// name + "_" + anything, the name's letters without regard to case.
-bool ContinuesWithUnderscore(const std::string& child, const std::string& name) {
-    if (child.size() <= name.size() || child[name.size()] != '_')
-        return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (Lower(child[i]) != Lower(name[i]))
-            return false;
-    }
-    return true;
-}
-
-// The child of the kind, or null.
-UtDict* OfKind(UtData* data, UtDict* found, bool dynamic) {
-    return found != nullptr && data->IsDynamic(found) == dynamic ? found : nullptr;
-}
-
 const char* const kStateKeys[] = {"ProductPack", "LessonPacket", "Lesson"};
 
 } // namespace
-
-UtDict* LMFindContainerByRule(UtData* data, UtDict* parent, const UtString& name, bool dynamic,
-                              const UtString* suffix, bool* exactNames) {
-    if (data == nullptr || !UtDataIsSafeName(name))
-        return nullptr;
-    parent = data->Resolve(parent);
-    if (suffix != nullptr) {
-        UtString path(name);
-        path.AppendText("_");
-        path.Append(*suffix);
-        if (!UtDataIsSafeName(path))
-            return nullptr;
-        return OfKind(data, data->FindContainer(parent, path), dynamic);
-    }
-    const bool exact = exactNames == nullptr || *exactNames;
-    if (exact) {
-        if (UtDict* found = OfKind(data, data->FindContainer(parent, name), dynamic))
-            return found;
-    }
-    const std::string wanted = Text(name);
-    UtData::UtContainerIterator* it = data->CreateContainerIterator(parent);
-    UtDict* found = nullptr;
-    for (it->First(); !it->IsDone() && found == nullptr; it->Next()) {
-        UtString childName;
-        it->GetName(&childName);
-        if (!ContinuesWithUnderscore(Text(childName), wanted))
-            continue;
-        found = OfKind(data, it->GetContainer(), dynamic);
-    }
-    data->DestroyContainerIterator(it);
-    if (found != nullptr && exactNames != nullptr)
-        *exactNames = false;
-    return found;
-}
 
 LessonManager::LessonManager(TUTREC* owner)
     : m_owner(owner), m_exactNames(true), m_initialized(false), m_current(-1), m_firstPack(1) {}
@@ -90,7 +31,7 @@ LessonManager::~LessonManager() = default;
 
 UtDict* LessonManager::FindContainer(UtDict* parent, const UtString& name, bool dynamic,
                                      const UtString* suffix) {
-    return LMFindContainerByRule(m_data.get(), parent, name, dynamic, suffix, &m_exactNames);
+    return CMFindContainer(m_data.get(), parent, name, dynamic, suffix, &m_exactNames);
 }
 
 int32_t LessonManager::Initialize(uint32_t locationId, const UtString* subPath,
@@ -309,7 +250,7 @@ void LessonManager::GetLessonDisplayName(int32_t lesson, UtData* out) const {
     UtData copy(*record);
     out->SwapContents(copy);
     if (const uint32_t* item = UtDataGetU32Ptr(out, nullptr, K("ContentItemID"), 0))
-        ResolveContentItem(*item, out, nullptr, 0, false);
+        ResolveContentItem(int32_t(*item), out, nullptr, 0, false);
 }
 
 void LessonManager::GetPacketDescription(uint32_t packet, UtString* out) const {
@@ -336,6 +277,23 @@ LMLesson* LessonManager::MakeLesson(int32_t lesson) const {
     return packet != nullptr ? packet->MakeLesson(lesson) : nullptr;
 }
 
-bool LessonManager::FindActivityInfo(CMActivityInfo*) const {
+bool LessonManager::FindActivityInfo(CMActivityInfo* out) const {
+    LMLesson* lesson = GetCurrentLesson();
+    if (lesson == nullptr || out == nullptr)
+        return false;
+    const uint32_t id = lesson->GetDefaultActivityId();
+    const UtKeyId key = K("lsActivityID");
+    for (size_t p = size_t(m_current); p < m_packs.size(); ++p) {
+        UtData& activities = m_packs[p]->GetActivities();
+        // The last match of the pack is the one a load of every match leaves.
+        int32_t last = -1;
+        for (int32_t row = UtDataFindRowU32(&activities, nullptr, 0, key, &id); row >= 0;
+             row = UtDataFindRowU32(&activities, nullptr, row + 1, key, &id))
+            last = row;
+        if (last >= 0) {
+            out->Load(&activities, nullptr, uint32_t(last));
+            return true;
+        }
+    }
     return false;
 }

@@ -33,15 +33,6 @@ constexpr uint32_t LM_DEFAULT_MASTERY_PERCENTAGE = 80;
 constexpr uint32_t LM_FIRST_PACK_SEARCH = 25;
 constexpr uint32_t LM_DISPLAY_NAME_ITEM_ID = 0x80000064;
 
-// The name rule of the lessons and the content: with a suffix the child
-// name + "_" + suffix; else, while *exactNames holds, the child name; else
-// (or when that is missing) the first child whose name continues name
-// (letters without regard to case) with "_" right after it and whose kind
-// (dynamic or static) is the one asked. Finding one by that search clears
-// *exactNames. Null when none.
-UtDict* LMFindContainerByRule(UtData* data, UtDict* parent, const UtString& name, bool dynamic,
-                              const UtString* suffix, bool* exactNames);
-
 class LessonManager {
   public:
     explicit LessonManager(TUTREC* owner);
@@ -70,6 +61,8 @@ class LessonManager {
     // number below 1 or above the lesson count.
     bool SelectLesson(int32_t lesson);
 
+    // A container of the lessons data by the content's name rule
+    // (CMFindContainer) with the manager's own exact-names flag.
     UtDict* FindContainer(UtDict* parent, const UtString& name, bool dynamic,
                           const UtString* suffix);
 

@@ -499,10 +499,13 @@ bool BuildSkillProgressTable(LMSkill* skill, UtData* out) {
         }
         for (uint32_t s = 0; s < n && s < 0x80000000u && ok; ++s) {
             const int32_t sr = int32_t(s);
+            // A sublevel without a minimum of its own (none, or 0) takes the
+            // level's.
+            const uint32_t own = RowU32(subLevels, nullptr, kMinQuestions, sr, 0);
             const uint32_t values[] = {
                 RowU32(subLevels, nullptr, kSubLevel, sr, s + 1),
                 RowU32(subLevels, nullptr, kSubLevelId, sr, 0),
-                RowU32(subLevels, nullptr, kMinQuestions, sr, levelMinimum),
+                own != 0 ? own : levelMinimum,
                 0,
             };
             const char* keys[] = {kSubLevel, kSubLevelId, kMinQuestions, kItemCount};
@@ -531,7 +534,7 @@ bool ResolveSeqItemsOfRow(UtData* store, UtDict* container, uint32_t row) {
     for (uint32_t r = 0; r < count && r < 0x80000000u; ++r) {
         const int32_t* id = UtDataGetS32Ptr(items, nullptr, K("ContentItemID"), int32_t(r));
         if (id != nullptr && *id >= 0)
-            ok = ResolveContentItem(uint32_t(*id), items, nullptr, r, true) && ok;
+            ok = ResolveContentItem(*id, items, nullptr, r, true) && ok;
     }
     return ok;
 }

@@ -4,6 +4,7 @@
 #include "engine/util/ut_data_keyed.h"
 #include "engine/util/ut_dict.h"
 #include "engine/util/ut_variant.h"
+#include "learning/cm_activity_info.h"
 #include "learning/lm_lesson.h"
 #include "learning/lm_skill.h"
 #include "learning/qv_user.h"
@@ -123,8 +124,8 @@ TEST_F(LessonsFixture, ThePrefixSearchFindsAPackAndStaysOn) {
     // The pack's own containers and the packets were released after reading.
     UtDict* pack = manager.FindContainer(nullptr, Str("4"), true, nullptr);
     ASSERT_NE(pack, nullptr);
-    EXPECT_FALSE(pack->HasKey(K("Activities_N")));
-    EXPECT_FALSE(pack->HasKey(K("1_N")));
+    for (const char* name : {"Activities_N", "Activities_N.utd", "1_N", "1_N.utd"})
+        EXPECT_FALSE(pack->HasKey(K(name))) << name;
     EXPECT_TRUE(manager.SelectPack(5));
     EXPECT_EQ(Position(manager), "5.1.1");
     EXPECT_EQ(Start(manager), -1); // only once
@@ -322,4 +323,41 @@ TEST_F(LessonsFixture, TheKeeperAnswersNoLessonWithoutLessons) {
     UtDataSetU32(&record, nullptr, K("Text"), &one, 0);
     m_keeper.GetLessonDisplayName(1, &record);
     EXPECT_EQ(record.GetRowCount(nullptr), 0u);
+}
+
+// The current lesson's activity: the last match of the first pack, from the
+// current one on, that has one.
+TEST_F(LessonsFixture, TheLessonsActivityInfoIsTheLastMatchOfTheFirstPackWithOne) {
+    TestPacket seven = Lessons(2);
+    seven.lessons[0].defaultActivity = 7;
+    seven.lessons[1].defaultActivity = 9;
+    TestLessons lessons;
+    lessons.Pack("1", 1, {seven}, {{7, "First"}, {8, "Other"}, {7, "Second"}});
+    lessons.Pack("2", 2, {seven}, {{9, "Nine"}, {7, "Third"}});
+    ASSERT_EQ(lessons.Save(), 0);
+    LessonManager manager(&m_keeper);
+    ASSERT_EQ(Start(manager), 0);
+    auto found = [&manager]() {
+        CMActivityInfo info;
+        if (!manager.FindActivityInfo(&info))
+            return std::string("none");
+        UtString name;
+        info.GetDisplayName(&name);
+        return StringText(name);
+    };
+    EXPECT_EQ(found(), "Second");
+    ASSERT_TRUE(manager.SelectLesson(2));
+    EXPECT_EQ(found(), "Nine"); // pack 1 has none: pack 2's
+    ASSERT_TRUE(manager.SelectPack(2));
+    EXPECT_EQ(found(), "Third");
+    EXPECT_FALSE(manager.FindActivityInfo(nullptr));
+    // A lesson keeps a copy of the info it is given.
+    CMActivityInfo info;
+    ASSERT_TRUE(manager.FindActivityInfo(&info));
+    LMLesson* lesson = manager.GetCurrentLesson();
+    lesson->SetActivityInfo(info);
+    info.Clear();
+    UtString name;
+    lesson->GetActivityInfo().GetDisplayName(&name);
+    EXPECT_EQ(StringText(name), "Third");
 }

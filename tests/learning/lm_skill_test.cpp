@@ -248,3 +248,36 @@ TEST_F(SkillFixture, AResultNeverHandedOutIsBookedButNotCounted) {
     skill.ReleaseLevelRecord();
     EXPECT_EQ(skill.GetLevelRecord(), nullptr);
 }
+
+// Question rows: their "tsBasicParams" and "tsSeqItems" tables resolved in
+// place; an item that cannot be had (no content archives here) fails.
+TEST(LMSkillRows, QuestionRowsResolveTheirTables) {
+    UtData packet;
+    const uint32_t zero = 0;
+    ASSERT_EQ(UtDataSetU32(&packet, nullptr, K("Other"), &zero, 0), 0);
+    EXPECT_FALSE(ResolveBasicParamsOfRow(&packet, nullptr, 0));
+    EXPECT_FALSE(ResolveSeqItemsOfRow(&packet, nullptr, 0));
+    EXPECT_FALSE(ResolveSeqItemsOfRow(&packet, nullptr, 5));
+
+    UtData params; // a parameter of no item kind: nothing to resolve
+    const UtString number("Number");
+    UtDataSetString(&params, nullptr, K("ValueType"), &number, 0);
+    ASSERT_EQ(UtDataSetData(&packet, nullptr, K("tsBasicParams"), &params, 0), 0);
+    EXPECT_TRUE(ResolveBasicParamsOfRow(&packet, nullptr, 0));
+    const UtString item("CI");
+    const int32_t missing = 4242;
+    UtDataSetString(&params, nullptr, K("ValueType"), &item, 1);
+    UtDataSetS32(&params, nullptr, K("ValueCI"), &missing, 1);
+    ASSERT_EQ(UtDataSetData(&packet, nullptr, K("tsBasicParams"), &params, 1), 0);
+    EXPECT_FALSE(ResolveBasicParamsOfRow(&packet, nullptr, 1));
+
+    UtData items; // ids below 0 are left as they are
+    const int32_t none = -1;
+    UtDataSetS32(&items, nullptr, K("ContentItemID"), &none, 0);
+    UtDataSetS32(&items, nullptr, K("ContentItemID"), &none, 1);
+    ASSERT_EQ(UtDataSetData(&packet, nullptr, K("tsSeqItems"), &items, 0), 0);
+    EXPECT_TRUE(ResolveSeqItemsOfRow(&packet, nullptr, 0));
+    UtDataSetS32(&items, nullptr, K("ContentItemID"), &missing, 1);
+    ASSERT_EQ(UtDataSetData(&packet, nullptr, K("tsSeqItems"), &items, 1), 0);
+    EXPECT_FALSE(ResolveSeqItemsOfRow(&packet, nullptr, 1));
+}

@@ -59,7 +59,7 @@ TestLessons::TestLessons(const char* name)
     : m_store(0x40000001, nullptr, UtString(name), true, false) {}
 
 void TestLessons::Product(const char* productName, uint32_t mastery) {
-    UtDict* file = m_store.OpenContainer(nullptr, UtString("Product"), false);
+    UtDict* file = m_store.OpenContainer(nullptr, UtString("Product.utd"), false);
     UtDict* product = m_store.OpenContainer(file, UtString("tsProduct"), false);
     Text(&m_store, product, "ProductName", productName, 0);
     if (mastery != 0)
@@ -72,21 +72,28 @@ void TestLessons::Pack(const std::string& containerName, uint32_t number,
     auto named = [&suffix](std::string name) {
         return UtString((suffix.empty() ? name : name + "_" + suffix).c_str());
     };
+    // A static container is a file named with ".utd", as the content's name
+    // rule looks it up.
+    auto file = [&named](std::string name) {
+        UtString text = named(name);
+        text.AppendText(".utd");
+        return text;
+    };
     UtDict* pack = m_store.OpenContainer(nullptr, UtString(containerName.c_str()), true);
-    UtDict* activityFile = m_store.OpenContainer(pack, named("Activities"), false);
+    UtDict* activityFile = m_store.OpenContainer(pack, file("Activities"), false);
     UtDict* rows = m_store.OpenContainer(activityFile, UtString("tsActivities"), false);
     for (size_t i = 0; i < activities.size(); ++i) {
         U32(&m_store, rows, "lsActivityID", activities[i].id, int32_t(i));
         Text(&m_store, rows, "ActivityName", activities[i].name, int32_t(i));
     }
-    UtDict* packFile = m_store.OpenContainer(pack, named("LessonPackets"), false);
+    UtDict* packFile = m_store.OpenContainer(pack, file("LessonPackets"), false);
     UtDict* info = m_store.OpenContainer(packFile, UtString("tsProductPack"), false);
     U32(&m_store, info, "PackNumber", number, 0);
     U32(&m_store, info, "OrderedLessonPackets", 1, 0);
     UtData packetRows;
     for (size_t m = 0; m < packets.size(); ++m) {
         Text(&packetRows, nullptr, "Description", packets[m].description, int32_t(m));
-        UtDict* packet = m_store.OpenContainer(pack, named(std::to_string(m + 1)), false);
+        UtDict* packet = m_store.OpenContainer(pack, file(std::to_string(m + 1)), false);
         UtDict* packetInfo = m_store.OpenContainer(packet, UtString("tsLessonPacket"), false);
         U32(&m_store, packetInfo, "LessonPacketNumber", uint32_t(m + 1), 0);
         const UtData table = LessonTable(packets[m].lessons);

@@ -106,9 +106,9 @@ bool LearningWriteManagedContent(const std::string& folder,
                                  const std::vector<LearningSkill>& skills) {
     const std::string root = folder + "/ManagedContent";
     bool ok = FlatMakeFolder(root + "/Content/Lists") && FlatMakeFolder(root + "/SkillTree");
-    FlatContainer hundreds("0");
+    FlatContainer hundreds("0_Lists");
     hundreds.Child("tsCIList");
-    ok = ok && hundreds.Save(root + "/Content/Lists/0.utd");
+    ok = ok && hundreds.Save(root + "/Content/Lists/0_Lists.utd");
     for (const LearningSkill& skill : skills)
         ok = WriteSkill(root + "/SkillTree", skill) && ok;
     return ok;

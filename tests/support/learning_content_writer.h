@@ -27,7 +27,7 @@ struct LearningSkill {
 };
 
 // folder/ManagedContent with "Content"/"Lists" (one empty hundreds container
-// "0") and, below "SkillTree", each skill's containers: the skill's file
+// "0_Lists") and, below "SkillTree", each skill's containers: the skill's file
 // with "tsSkill" (row 0 "tsSkillLevels": "Level", "LevelID"), and per level
 // the directory LevelID with LevelID_Groups (one group file per sublevel
 // group, a "tsMCContent" table of two questions), LevelID_Generated,
