@@ -12,6 +12,8 @@
 #include "engine/scene/ob_ref.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_data.h"
+#include "engine/util/ut_data_keyed.h"
+#include "engine/util/ut_dict.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_variant.h"
 #include "learning/qv_user_database.h"
@@ -250,14 +252,17 @@ int32_t LevelInit(LevelInitInfo* info) {
 constexpr const char* kDemoChild = "Demo";
 constexpr const char* kDemoRuns = "DemoRuns";
 
-// Once the global archives are loaded: the record keeper is made, as the game
-// shell's level-0 initialisation makes it, the demo child signed in and its
-// run count raised and saved.
+// Once the global archives are loaded: the content archives are loaded and
+// the record keeper is made, as the game shell's level-0 initialisation does,
+// the demo child signed in and its run count raised and saved.
 int32_t GlobalInit(LevelInitInfo* info) {
     DemoState& state = State();
     if (info->background != 0 || state.keeperMade)
         return 0;
     state.keeperMade = true;
+    const int32_t content = TUTREC::LoadContentResources();
+    if (content < 0)
+        Print("records: the content archives could not be loaded (%d)", int(content));
     if (!CreateGlobalTUTREC()) {
         Print("records: the record keeper could not be set up");
         return 0;
@@ -283,9 +288,18 @@ int32_t GlobalInit(LevelInitInfo* info) {
     UtStrFixed<256> appName, record;
     keeper->GetAppName(&appName);
     keeper->GetUserRecordName(&record);
-    Print("records: database \"%s\", AppName \"%s\", child \"%s\" in %s, %s %u%s",
+    // The child's position in the lessons and the lesson's display text.
+    UtData display;
+    keeper->GetLessonDisplayName(int32_t(keeper->GetCurrentLesson()), &display);
+    const UtString* text = display.GetRowCount(nullptr) > 0
+                               ? UtDataGetStringPtr(&display, nullptr, UtDictKeyFromName("Text"), 0)
+                               : nullptr;
+    Print("records: database \"%s\", AppName \"%s\", child \"%s\" in %s, %s %u%s, "
+          "pack %u, packet %u, lesson %u \"%s\"",
           UtStrGetChars(folder.Buffer()), UtStrGetChars(appName.Buffer()), kDemoChild,
-          UtStrGetChars(record.Buffer()), kDemoRuns, count, saved ? "" : " (not saved)");
+          UtStrGetChars(record.Buffer()), kDemoRuns, count, saved ? "" : " (not saved)",
+          keeper->GetCurrentPack(), keeper->GetCurrentPacket(), keeper->GetCurrentLesson(),
+          text != nullptr ? UtStrGetChars(text->Buffer()) : "");
     return 0;
 }
 
@@ -317,6 +331,14 @@ int32_t MeadowplayRun(int argc, char** argv) {
             return 2;
         }
         state.nextLevel = argv[++i];
+    }
+    // The level-0 row carries the game's form types (content records among
+    // them).
+    for (LevelTableEntry& level : g_levels) {
+        if (level.levelId == DEMO_LEVEL_GLOBAL) {
+            level.formTypes = R0AppServices().LevelFormTypeTable;
+            level.formTypeCount = R0_LEVEL_FORM_TYPE_COUNT;
+        }
     }
     const R0Application game{nullptr, ShutDown, g_levels, uint32_t(std::size(g_levels))};
     return R0RunHeadless(int(rest.size()), rest.data(), "meadowplay", &game);

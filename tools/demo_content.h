@@ -32,6 +32,13 @@ constexpr uint32_t DEMO_LOGIC_INSTANCE = 0x00D00001u;
 constexpr uint32_t DEMO_WALKER_COUNT = 11;
 constexpr uint32_t DEMO_RIDER_COUNT = 3;
 
-// Writes the archives into the folder. False when a file cannot be written;
-// failedFile (may be null) then names it.
+// The learning content: one lesson pack of one packet of two lessons, one
+// skill with one level of two sublevels and one content group.
+constexpr const char* DEMO_PRODUCT_NAME = "MeadowLessons";
+constexpr const char* DEMO_LESSON_DISPLAY_NAME = "Count the Ducks";
+constexpr uint32_t DEMO_ACTIVITY_ID = 1;
+
+// Writes the archives into the folder, with the managed content
+// ("ManagedContent", "CMResource.qvr") and the lessons data ("Lessons"). False when a file cannot
+// be written; failedFile (may be null) then names it.
 bool DemoContentWrite(const std::string& folder, std::string* failedFile);

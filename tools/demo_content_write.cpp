@@ -1,6 +1,8 @@
 #include "tools/demo_content.h"
 
 #include "tests/support/archive_writer.h"
+#include "tests/support/content_archive_writer.h"
+#include "tests/support/learning_content_writer.h"
 #include "tests/support/wave_writer.h"
 
 #include <utility>
@@ -140,6 +142,40 @@ uint32_t LevelRecordId(uint16_t level) {
     return 0x80000000u + level;
 }
 
+// The managed content, its archive and the lessons that train its skill.
+bool WriteLearning(const std::string& folder, std::string* failedFile) {
+    const LearningSkill skill{{1, 1, 1, 1}, {{1, 10, {{1, 101, 3, 100}, {2, 102, 3, 0}}, 2}}};
+    if (!LearningWriteManagedContent(folder, {skill})) {
+        *failedFile = "ManagedContent";
+        return false;
+    }
+    const uint32_t item = 1000;
+    if (!ContentArchive()
+             .Chunk(0, ContentIndexChunk({{item, 1}}, item))
+             .Item(1, ContentItemRecord(item, "Ducks"))
+             .List({})
+             .Save(folder + "/CMResource.qvr")) {
+        *failedFile = "CMResource.qvr";
+        return false;
+    }
+    LearningLesson first;
+    first.name = "Counting1";
+    first.displayName = DEMO_LESSON_DISPLAY_NAME;
+    first.defaultActivity = DEMO_ACTIVITY_ID;
+    first.skills = {skill};
+    LearningLesson second = first;
+    second.name = "Counting2";
+    second.displayName = "Count the Frogs";
+    const LearningPack pack{1,
+                            {{"Counting", {first, second}}},
+                            {{DEMO_ACTIVITY_ID, "Duck Pond", "MCContent", "Meadow"}}};
+    if (!LearningWriteLessons(folder, DEMO_PRODUCT_NAME, 0, {pack})) {
+        *failedFile = "Lessons";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
@@ -196,6 +232,12 @@ bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
                 *failedFile = name;
             return false;
         }
+    }
+    std::string failed;
+    if (!WriteLearning(folder, &failed)) {
+        if (failedFile != nullptr)
+            *failedFile = failed;
+        return false;
     }
     return true;
 }

@@ -134,17 +134,23 @@ TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedFor) {
     EXPECT_LT(after(12, 11), DEMO_POND_TUNE_MS + 20);
 }
 
-// Once the global archives are in, the demo child is signed in and its run
-// count saved; the next run finds it one higher.
+// Once the global archives are in, the content archives are loaded, the demo
+// child is signed in and its run count saved; the next run finds it one
+// higher.
 TEST_F(MeadowplayDemoTest, EachRunRaisesTheDemoChildsSavedRunCount) {
+    // AppName is the demo lessons' product name; the child is at the first
+    // lesson of the lessons.
     const std::string line = "records: database \"" + box.Tree().At("common/Vantorel/QVRecords") +
-                             "\", AppName \"QVApp\", child \"Demo\" in QVU0000, DemoRuns ";
+                             "\", AppName \"" + DEMO_PRODUCT_NAME +
+                             "\", child \"Demo\" in QVU0000, DemoRuns ";
+    const std::string position =
+        std::string(", pack 1, packet 1, lesson 1 \"") + DEMO_LESSON_DISPLAY_NAME + "\"";
     for (const char* runs : {"1", "2"}) {
         SCOPED_TRACE(runs);
         ASSERT_EQ(Run({"--frames", "10"}), 0);
         const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
         ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.front().text, line + runs);
+        EXPECT_EQ(log.front().text, line + runs + position);
         EXPECT_LT(Find(log, "records: "), Find(log, "level 1 \"Meadow\": activated"));
         // Signed out at the end: the record is closed.
         EXPECT_FALSE(box.Tree().Exists("common/Vantorel/QVRecords/QVU0000/Log"));
