@@ -2,6 +2,8 @@
 // heap and the operator symbol table.
 #include "learning/cm_local.h"
 
+#include "learning/lm_skill.h"
+
 #include "engine/platform/r0_text.h"
 #include "engine/util/ut_data_keyed.h"
 #include "engine/util/ut_debug.h"
@@ -239,26 +241,10 @@ bool ContentManager::ResolveContentItems(UtData* data, UtDict* container, uint32
                                          UtKeyId contentFormat) {
     if (contentFormat == UtDictKeyFromName("MCContent"))
         return ResolveMCQuestion(data, container, row);
-    if (contentFormat == UtDictKeyFromName("SeqContent")) {
-        UtData* items =
-            UtDataGetDataPtr(data, container, UtDictKeyFromName("tsSeqItems"), int32_t(row));
-        if (items == nullptr)
-            return false;
-        bool ok = true;
-        const uint32_t rows = items->GetRowCount(nullptr);
-        for (uint32_t r = 0; r < rows; ++r) {
-            int32_t id;
-            if (CMReadS32(items, nullptr, UtDictKeyFromName("ContentItemID"), int32_t(r), &id) &&
-                id >= 0 && !ResolveContentItem(id, items, nullptr, r, false))
-                ok = false;
-        }
-        return ok;
-    }
-    if (contentFormat == UtDictKeyFromName("BasicContent")) {
-        UtData* params =
-            UtDataGetDataPtr(data, container, UtDictKeyFromName("tsBasicParams"), int32_t(row));
-        return params != nullptr && ResolveBasicParams(params);
-    }
+    if (contentFormat == UtDictKeyFromName("SeqContent"))
+        return ResolveSeqItemsOfRow(data, container, row);
+    if (contentFormat == UtDictKeyFromName("BasicContent"))
+        return ResolveBasicParamsOfRow(data, container, row);
     UtDebugPrint("ContentManager::ResolveContentItems - unsupported content format %x\n",
                  contentFormat);
     return false;

@@ -78,10 +78,9 @@ class ContentManager {
     // is set) below it; null when missing.
     UtDict* GetSkillContainer(UtDict* container);
     // Resolves in place the content items of the question in that row:
-    // "MCContent" (ResolveMCQuestion), "SeqContent" (every "ContentItemID"
-    // of 0 or more in "tsSeqItems"), "BasicContent" (ResolveBasicParams of
-    // "tsBasicParams"); false for another format, a missing table or a
-    // failed resolution.
+    // "MCContent" (ResolveMCQuestion), "SeqContent" (ResolveSeqItemsOfRow),
+    // "BasicContent" (ResolveBasicParamsOfRow); false for another format, a
+    // missing table or a failed resolution.
     bool ResolveContentItems(UtData* data, UtDict* container, uint32_t row, UtKeyId contentFormat);
 
     // The heap retrieved content is written under, and the bracket around

@@ -264,9 +264,15 @@ TEST_F(ContentTest, TheListLoadsItsArchivesAfterTheContentArchiveInOrder) {
                     .Chunk(0, ContentIndexChunk({{1, 100}}, 9))
                     .Chunk(10, ContentIndexChunk({{11, 111}}, 19))
                     .Item(100, Item(1, "base"))
-                    .List({"Extra.qvr", "/Lead.qvr"}));
+                    .ListElement(ArchiveBytes()
+                                     .U32(3)
+                                     .StoredString("Extra.qvr")
+                                     .StoredString("/Lead.qvr")
+                                     .StoredWideString(u"Wide\u00E9.qvr")));
     SaveArchive(ContentArchive().Item(111, Item(11, "extra")), "Extra.qvr");
     SaveArchive(ContentArchive().Item(112, Item(12, "lead")), "Lead.qvr");
+    SaveArchive(ContentArchive().Item(113, Item(13, "wide")),
+                "Wide\xC3\xA9.qvr"); // native names are UTF-8
     EXPECT_EQ(LoadContentResources(), RS_ON_DISK);
     ASSERT_EQ(Initialize(), 0);
     UtData target;
@@ -274,9 +280,11 @@ TEST_F(ContentTest, TheListLoadsItsArchivesAfterTheContentArchiveInOrder) {
     EXPECT_EQ(TextOf(&target), "extra");
     UtData item;
     // The leading "/" is taken under the resource folder.
-    RsResourceRequest request{RsFourCC("CIFm"), CM_RECORD_BASE + 112, nullptr, 0};
-    EXPECT_EQ(RsResourceManager::GetResource(&request), 0);
-    RsResourceManager::ReleaseResource(&request);
+    for (uint32_t number : {112u, 113u}) {
+        RsResourceRequest request{RsFourCC("CIFm"), CM_RECORD_BASE + number, nullptr, 0};
+        EXPECT_EQ(RsResourceManager::GetResource(&request), 0) << number;
+        RsResourceManager::ReleaseResource(&request);
+    }
 }
 
 TEST_F(ContentTest, ABadArchiveListLoadsNothingFurther) {
@@ -289,6 +297,8 @@ TEST_F(ContentTest, ABadArchiveListLoadsNothingFurther) {
     longText.PatchU32(4 + 12, 257); // the length passes the 256 bytes
     ArchiveBytes huge;
     huge.U32(0x80000000u).StoredString("Extra.qvr");
+    ArchiveBytes notAnsi;
+    notAnsi.U32(1).StoredWideString(u"Extra\u4E00.qvr");
     struct Case {
         const char* name;
         std::optional<ArchiveBytes> list;
@@ -299,6 +309,7 @@ TEST_F(ContentTest, ABadArchiveListLoadsNothingFurther) {
         {"count that wraps the size", huge},
         {"capacity other than 256", wideCapacity},
         {"text longer than its record", longText},
+        {"a name the 8-bit page cannot hold", notAnsi},
     };
     SaveArchive(ContentArchive().Item(111, Item(11, "extra")), "Extra.qvr");
     for (const Case& c : cases) {
