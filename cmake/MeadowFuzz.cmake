@@ -23,12 +23,11 @@ add_custom_command(OUTPUT ${MEADOW_FUZZ_CORPUS}/written
   COMMENT "Writing the fuzz corpus")
 add_custom_target(meadow_fuzz_corpus_written ALL DEPENDS ${MEADOW_FUZZ_CORPUS}/written)
 
-add_executable(test_fuzz ${fuzz_dir}/fz_replay_test.cpp)
-target_link_libraries(test_fuzz PRIVATE meadow_fuzz_targets meadow_test_support GTest::gtest
-  GTest::gtest_main "$<LINK_GROUP:RESCAN,${MEADOW_ENGINE_LIBS}>")
+meadow_test_program(test_fuzz ${fuzz_dir}/fz_replay_test.cpp ${MEADOW_ENGINE_LIBS})
+target_link_libraries(test_fuzz PRIVATE meadow_fuzz_targets)
 target_compile_definitions(test_fuzz PRIVATE MEADOW_FUZZ_CORPUS_DIR="${MEADOW_FUZZ_CORPUS}")
 add_dependencies(test_fuzz meadow_fuzz_corpus_written)
-gtest_discover_tests(test_fuzz DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+meadow_register_tests(test_fuzz)
 
 if(MEADOW_FUZZ)
   foreach(name IN LISTS MEADOW_FUZZ_TARGETS)

@@ -1,8 +1,8 @@
 // The kit's core natives: arguments of the calling function, heap space,
 // publics, characters, limits, random numbers and the per-machine property
 // list.
+#include "engine/host/host_random.h"
 #include "engine/host/host_script_machine_local.h"
-#include "engine/util/ut_random.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ int32_t Clamp(HostScriptMachine*, const int32_t* params) {
 
 int32_t Random(HostScriptMachine*, const int32_t* params) {
     // The engine's own generator, shared with the rest of the program.
-    int32_t value = UtRand();
+    int32_t value = HostRand();
     return params[1] > 0 ? value % params[1] : value;
 }
 

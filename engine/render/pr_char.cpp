@@ -1,7 +1,6 @@
 // Character types: the registry, loading from a library, release.
 #include "engine/render/pr_char.h"
 
-#include "engine/graphics/r0_memfile.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_char_library.h"
 #include "engine/render/pr_core.h"
@@ -9,6 +8,7 @@
 #include "engine/render/pr_math.h"
 #include "engine/render/pr_objcache.h"
 #include "engine/render/pr_objfile.h"
+#include "engine/render/r0_memfile.h"
 #include "engine/util/ut_debug.h"
 
 #include <cmath>

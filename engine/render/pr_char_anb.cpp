@@ -1,9 +1,9 @@
 // Bone motion files ("ANB").
 #include "engine/render/pr_char.h"
 
-#include "engine/graphics/r0_memfile.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_file.h"
+#include "engine/render/r0_memfile.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // Character libraries.
 #include "engine/render/pr_char_library.h"
 
-#include "engine/graphics/r0_memfile.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_file.h"
+#include "engine/render/r0_memfile.h"
 
 #include <cstring>
 

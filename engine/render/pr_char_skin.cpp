@@ -1,9 +1,9 @@
 // Skins of character layers: weight files and "matrices.dat".
-#include "engine/graphics/r0_memfile.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_char.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_file.h"
+#include "engine/render/r0_memfile.h"
 
 #include <cstring>
 

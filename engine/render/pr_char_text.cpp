@@ -1,9 +1,9 @@
 // Character definition texts: type definitions and motion definitions.
 #include "engine/render/pr_char.h"
 
-#include "engine/graphics/r0_memfile.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_file.h"
+#include "engine/render/r0_memfile.h"
 #include "engine/util/ut_debug.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The rendering layer's file access.
 #include "engine/render/pr_file.h"
 
-#include "engine/graphics/r0_memfile.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/render/r0_memfile.h"
 #include "engine/util/fl_file.h"
 #include "engine/util/r0_location.h"
 

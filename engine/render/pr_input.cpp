@@ -16,7 +16,7 @@ int32_t g_count = 0;
 bool g_open = false;
 int32_t g_defer = 0;
 PR_InputFilterHook g_filter = nullptr;
-// Slider and hat counts over every device of the run.
+// Slider and hat counts over every device of one start-up of the devices.
 int32_t g_sliders = 0;
 int32_t g_hats = 0;
 
@@ -226,6 +226,8 @@ void PR_Input_ReleaseDevices() {
         d = PR_InputDevice{};
     }
     g_count = 0;
+    g_sliders = 0;
+    g_hats = 0;
     if (g_open)
         HostInputClose();
     g_open = false;

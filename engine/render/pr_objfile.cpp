@@ -3,12 +3,12 @@
 #include "engine/render/pr_objfile.h"
 
 #include "engine/graphics/r0_material.h"
-#include "engine/graphics/r0_memfile.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_file.h"
 #include "engine/render/pr_objcache.h"
 #include "engine/render/pr_objfile_local.h"
+#include "engine/render/r0_memfile.h"
 
 #include <cstring>
 #include <string>

@@ -1,11 +1,11 @@
 // Object files: the ready-made hardware buffers of a segment (forms 1 to 3)
 // and the colour adjustment of form 3 vertex data.
 #include "engine/graphics/r0_material.h"
-#include "engine/graphics/r0_memfile.h"
 #include "engine/platform/r0_graphics_glue.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_objfile_local.h"
+#include "engine/render/r0_memfile.h"
 
 #include <cstring>
 

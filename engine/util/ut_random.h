@@ -1,7 +1,6 @@
 // The process-wide pseudo-random generator (the C library's rand()/srand()
-// contract): integers 0 to 32767 from a 15-bit linear congruential generator,
-// the same sequence on every machine; seed 1 until seeded. Unsynchronised:
-// main thread only.
+// contract, engine/host/host_random.h): integers 0 to 32767, the same
+// sequence on every machine; seed 1 until seeded. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "engine/platform/sc_scripting_manager.h"
 #include "engine/util/r0_location.h"
 #include "tests/fuzz/fz_target.h"
-#include "tests/support/archive_writer.h"
+#include "tools/content/archive_writer.h"
 
 #include <string>
 #include <vector>

@@ -11,11 +11,11 @@
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
 #include "tests/engine/render/pr_library_writer.h"
-#include "tests/support/archive_writer.h"
-#include "tests/support/chunk_writer.h"
 #include "tests/support/script_assembler.h"
-#include "tests/support/sound_record.h"
-#include "tests/support/wave_writer.h"
+#include "tools/content/archive_writer.h"
+#include "tools/content/chunk_writer.h"
+#include "tools/content/sound_record.h"
+#include "tools/content/wave_writer.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,6 @@
 // The rendering layer's files: object files, character libraries and bone
 // motion files.
 #include "engine/graphics/r0_material.h"
-#include "engine/graphics/r0_memfile.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/render/pr_char.h"
 #include "engine/render/pr_char_library.h"
@@ -9,6 +8,7 @@
 #include "engine/render/pr_math.h"
 #include "engine/render/pr_objcache.h"
 #include "engine/render/pr_objfile.h"
+#include "engine/render/r0_memfile.h"
 #include "tests/fuzz/fz_target.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "tests/support/flat_record_writer.h"
 
-#include "tests/support/archive_writer.h"
+#include "tools/content/archive_writer.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "engine/host/host_audio_fake.h"
 #include "tests/support/temp_tree.h"
-#include "tests/support/wave_writer.h"
+#include "tools/content/wave_writer.h"
 
 #include <gtest/gtest.h>
 

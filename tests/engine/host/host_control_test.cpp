@@ -364,6 +364,7 @@ int32_t BackendSetPos(uint64_t, int32_t, int32_t, int32_t, int32_t, uint32_t) {
 TEST_F(HostControlTest, AWindowBackendTakesTheHostWindowsOver) {
     static const HostControlWindowBackend backend{BackendCreate, BackendDestroy, BackendShow,
                                                   BackendSetPos};
+    g_backendLog.calls.clear();
     HostControlSetWindowBackend(&backend);
     uint64_t window = HostControlCreateHostWindow(kParent, 0, 0, 1, 1, kChild);
     EXPECT_EQ(window, 9000u);

@@ -176,6 +176,12 @@ HostXBuffer* g_code = nullptr;
 uint64_t g_probeTokens[kGrowth];
 
 void RenderReset() {
+    // The device and system of a reset that no use followed (the test's last
+    // reset) go first, so that a repeated run leaks nothing.
+    if (g_device != nullptr)
+        g_device->Release();
+    if (g_renderSystem != nullptr)
+        g_renderSystem->Release();
     HostRenderResetHost();
     g_renderSystem = HostRenderCreateSystem();
     HostPresentParameters pp{};
@@ -230,7 +236,9 @@ bool RenderUse() {
     g_shader->Release();
     g_code->Release();
     g_device->Release();
+    g_device = nullptr;
     g_renderSystem->Release();
+    g_renderSystem = nullptr;
     const bool probed = HostDxProbeHeld() == kGrowth;
     for (uint64_t token : g_probeTokens)
         HostDxProbeRelease(token);

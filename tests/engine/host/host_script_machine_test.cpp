@@ -143,7 +143,9 @@ TEST(HostScriptMachine, EveryFixtureCaseMatchesTheReferenceInBothEncodings) {
     RunFixtureCases(false);
 }
 
-TEST(HostScriptMachine, TheBenchmarkFixtureMatchesTheReference) {
+// The benchmark workload is the longest test by far: it runs in a process of
+// its own, once, beside the whole-program runs ("Alone").
+TEST(HostScriptMachineAlone, TheBenchmarkFixtureMatchesTheReference) {
     RunFixtureCases(true);
 }
 

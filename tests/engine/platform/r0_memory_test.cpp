@@ -2,6 +2,7 @@
 #include "engine/host/host_process_fake.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_thread.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/host_exit_catcher.h"
 
 #include <gtest/gtest.h>
@@ -283,8 +284,7 @@ TEST(R0Mem, OtherThreadsStartOnHeapZeroAndKeepTheirOwnChoice) {
     R0Thread* thread = R0ThreadCreate(HeapOfAThreadWithoutSlot, seen, 0, 1);
     ASSERT_NE(thread, nullptr);
     R0ThreadResume(thread);
-    while (R0ThreadIsRunning(thread) == 1)
-        R0Sleep(1);
+    EXPECT_TRUE(WaitUntil([&] { return R0ThreadIsRunning(thread) == 0; }));
     R0ThreadDelete(thread);
     EXPECT_EQ(seen[0], 0u);
     EXPECT_EQ(seen[1], 2u);

@@ -6,9 +6,9 @@
 #include "engine/platform/rs_string_table.h"
 #include "engine/util/ut_debug.h"
 #include "tests/support/location_sandbox.h"
-#include "tests/support/sound_record.h"
 #include "tests/support/temp_tree.h"
-#include "tests/support/wave_writer.h"
+#include "tools/content/sound_record.h"
+#include "tools/content/wave_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,10 @@
 #include "engine/render/pr_input.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_debug.h"
-#include "tests/support/archive_writer.h"
 #include "tests/support/host_exit_catcher.h"
+#include "tests/support/process_state.h"
 #include "tests/support/temp_tree.h"
+#include "tools/content/archive_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -52,31 +53,12 @@ class StartupTest : public ::testing::Test {
     void SetUp() override {
         HostProcessSetProgramPath(tree.At("game").c_str());
         HostProcessSetFrameLimit(3);
-        R0ConfigResetDefaults();
-        HostSettingsReset();
-        HostMessageBoxClearLog();
         g_steps.clear();
         g_traces.clear();
         R0SystemSetStepObserver(RecordStep, nullptr);
         UtDebugSetSink(RecordTrace, nullptr);
         R0Application app{PreInit, ShutDownHook, nullptr, 0};
         EngineSetApplication(&app);
-    }
-    void TearDown() override {
-        R0SoundSystemUninit();     // a failed start-up leaves the sound system up
-        PR_Input_ReleaseDevices(); // and a fatal exit the input kit open
-        UtDebugSetSink(nullptr, nullptr);
-        R0SystemSetStepObserver(nullptr, nullptr);
-        EngineSetApplication(nullptr);
-        HostProcessSetProgramPath(nullptr);
-        HostProcessSetFrameLimit(0);
-        HostTlsSetAllocRefused(false);
-        R0ConfigResetDefaults();
-        R0LocationsReset();
-        HostSettingsReset();
-        HostMessageBoxClearLog();
-        *R0SystemGetState() = R0SystemState{}; // not the ended program's quit request
-        R0MemSetCurrentHeap(0);
     }
     std::vector<std::string> Boxes() {
         std::vector<std::string> texts;
@@ -97,6 +79,9 @@ class StartupTest : public ::testing::Test {
         return out;
     }
 
+    // A failed start-up leaves the sound system up and a fatal exit the input
+    // kit open: the scope shuts them down with the rest of the process state.
+    ProcessStateScope state;
     TempTree tree;
 };
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/host/host_clock.h"
 #include "engine/platform/r0_thread.h"
 #include "engine/util/ut_debug.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,7 @@ TEST(R0Thread, DeletingARunningThreadStopsAndJoinsIt) {
     std::atomic<bool> started{false};
     R0Thread* thread = R0ThreadCreate(Loop, &started, 1, 0);
     ASSERT_NE(thread, nullptr);
-    while (!started.load()) {
-    }
+    ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
     EXPECT_EQ(R0ThreadIsRunning(thread), 1);
     g_traces.clear();
     UtDebugSetSink(Record, nullptr);
@@ -48,11 +48,17 @@ TEST(R0Thread, StaysSuspendedUntilResumed) {
     std::atomic<int> runs{0};
     R0Thread* thread = R0ThreadCreate(Quick, &runs, 0, 1);
     ASSERT_NE(thread, nullptr);
-    R0Sleep(5);
-    EXPECT_EQ(runs.load(), 0);
+    // Only a thread that has not started yet can be resumed.
     EXPECT_EQ(R0ThreadResume(thread), 0);
-    while (R0ThreadIsRunning(thread) == 1) {
-    }
+    EXPECT_EQ(R0ThreadResume(thread), -1);
+    EXPECT_TRUE(WaitUntil([&] { return R0ThreadIsRunning(thread) == 0; }));
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(R0ThreadDelete(thread), 0);
+
+    R0Thread* running = R0ThreadCreate(Quick, &runs, 0, 0);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(R0ThreadResume(running), -1);
+    EXPECT_TRUE(WaitUntil([&] { return R0ThreadIsRunning(running) == 0; }));
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(R0ThreadDelete(running), 0);
 }

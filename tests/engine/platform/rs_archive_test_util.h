@@ -5,8 +5,8 @@
 #include "engine/platform/rs_manager.h"
 #include "engine/util/r0_location.h"
 #include "tests/engine/platform/level_heap_failures.h"
-#include "tests/support/archive_writer.h"
 #include "tests/support/location_sandbox.h"
+#include "tools/content/archive_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -17,12 +17,11 @@
 #include "engine/util/ut_endian.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/engine/platform/rs_level_test_util.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/trace_capture.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -577,10 +576,8 @@ TEST_F(RsInstancesLevelTest, TheGlobalListIsInstantiatedIntoEveryLevel) {
 
     // In the background: made on the loader thread into the loading slot.
     ASSERT_EQ(RsResourceManager::LoadLevel(2, [](int32_t, uint16_t) {}), 0);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int32_t poll = RsResourceManager::PollLoader();
-    while (poll == RS_LOADING && std::chrono::steady_clock::now() < end)
-        poll = RsResourceManager::PollLoader();
+    int32_t poll = RS_LOADING;
+    WaitUntil([&] { return (poll = RsResourceManager::PollLoader()) != RS_LOADING; });
     ASSERT_EQ(poll, RS_LOADED);
     ExpectObjects(1); // the running level keeps its own
     ASSERT_EQ(EngineReinitForLevel(2), 0);

@@ -14,12 +14,11 @@
 #include "engine/util/ut_debug.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/engine/platform/rs_level_test_util.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/native_caller.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -47,14 +46,10 @@ void Completion(int32_t result, uint16_t) {
     g_callbackResult = result;
 }
 
-// Polls until the loader has ended (bounded by wall-clock time).
+// Polls until the loader has ended (with the bound of a test's waits).
 int32_t WaitForLoader() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int32_t poll = RsResourceManager::PollLoader();
-    while (poll == 3003 && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        poll = RsResourceManager::PollLoader();
-    }
+    int32_t poll = 3003;
+    WaitUntil([&] { return (poll = RsResourceManager::PollLoader()) != 3003; });
     return poll;
 }
 

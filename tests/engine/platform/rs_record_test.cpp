@@ -364,6 +364,7 @@ int32_t CountingPreparer(RsRecord*, uint32_t) {
 }
 
 TEST(RsRecord, PreparationRunsOnce) {
+    g_prepares = 0;
     RsRecordSetPreparer(RS_RECORD_SPLINE, CountingPreparer);
     alignas(4) uint8_t bytes[16] = {RS_RECORD_SPLINE, 0, 0, 0, 8, 0, 0, 0};
     RsRecord* record = reinterpret_cast<RsRecord*>(bytes);

@@ -5,16 +5,15 @@
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_key.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/native_caller.h"
 
 #include "engine/platform/r0_thread.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -352,13 +351,9 @@ TEST_F(RsResourceManagerTest, PollLoaderReportsTheEndOnce) {
         EXPECT_EQ(RsResourceManager::PollLoader(), 3003);
         EXPECT_EQ(RsResourceManager::PollLoader(), 3003);
         g_release = true;
-        // The loader ends when the system runs it: wait by wall-clock time.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int32_t result = RsResourceManager::PollLoader();
-        while (result == 3003 && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            result = RsResourceManager::PollLoader();
-        }
+        // The loader ends when the system runs it.
+        int32_t result = 3003;
+        WaitUntil([&] { return (result = RsResourceManager::PollLoader()) != 3003; });
         EXPECT_EQ(result, 3004);
         EXPECT_EQ(RsResourceManager::PollLoader(), 0);
         EXPECT_EQ(g_completions, 1);

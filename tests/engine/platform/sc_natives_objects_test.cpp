@@ -24,8 +24,8 @@
 #include "engine/scene/ob_spline.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/native_caller.h"
-#include "tests/support/sound_record.h"
-#include "tests/support/wave_writer.h"
+#include "tools/content/sound_record.h"
+#include "tools/content/wave_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/util/ut_key.h"
-#include "tests/support/sound_record.h"
 #include "tests/support/temp_tree.h"
-#include "tests/support/wave_writer.h"
+#include "tools/content/sound_record.h"
+#include "tools/content/wave_writer.h"
 
 #include <gtest/gtest.h>
 

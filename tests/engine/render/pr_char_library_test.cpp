@@ -1,8 +1,8 @@
 #include "engine/render/pr_char_library.h"
 
-#include "engine/graphics/r0_memfile.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/render/pr_file.h"
+#include "engine/render/r0_memfile.h"
 #include "tests/engine/render/pr_library_writer.h"
 #include "tests/engine/render/pr_test_fixture.h"
 

@@ -1,17 +1,17 @@
 #include "engine/render/pr_char.h"
 
-#include "engine/graphics/r0_memfile.h"
 #include "engine/host/host_process_fake.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_char_library.h"
 #include "engine/render/pr_file.h"
 #include "engine/render/pr_objcache.h"
+#include "engine/render/r0_memfile.h"
 #include "tests/engine/render/pr_library_writer.h"
 #include "tests/engine/render/pr_test_fixture.h"
-#include "tests/support/chunk_writer.h"
 #include "tests/support/host_exit_catcher.h"
 #include "tests/support/trace_capture.h"
+#include "tools/content/chunk_writer.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "engine/render/pr_file.h"
 
-#include "engine/graphics/r0_memfile.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/render/r0_memfile.h"
 #include "tests/engine/render/pr_test_fixture.h"
 #include "tests/support/temp_tree.h"
 

@@ -127,6 +127,15 @@ TEST_F(PrInputTest, EnumeratesAndSetsUpEachKind) {
     EXPECT_EQ(HostInputCreatedCount(), 0);
     EXPECT_FALSE(HostInputIsOpen());
     EXPECT_EQ(PR_Input_DeviceCount(), 0);
+
+    // A second start-up in the same process counts sliders and hats afresh.
+    PR_Input_InitializeDevices();
+    ASSERT_EQ(PR_Input_DeviceCount(), 4);
+    EXPECT_EQ(PR_Input_FindDevice(PR_INPUT_KIND_GAMECONTROLLER)->axes,
+              PR_INPUT_AXIS_X | PR_INPUT_AXIS_Y | PR_INPUT_SLIDER_0 | PR_INPUT_POV_0);
+    EXPECT_EQ(PR_Input_GetDevice(3)->axes,
+              PR_INPUT_AXIS_X | PR_INPUT_AXIS_Y | PR_INPUT_SLIDER_1 | (PR_INPUT_POV_0 << 1));
+    PR_Input_ReleaseDevices();
 }
 
 TEST_F(PrInputTest, DeferredCreationEnumeratesOneClassAtATime) {

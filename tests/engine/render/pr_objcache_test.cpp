@@ -4,7 +4,7 @@
 #include "engine/render/pr_file.h"
 #include "engine/render/pr_objfile.h"
 #include "tests/engine/render/pr_test_fixture.h"
-#include "tests/support/chunk_writer.h"
+#include "tools/content/chunk_writer.h"
 
 #include <cstring>
 #include <map>

@@ -1,12 +1,12 @@
 #include "engine/graphics/r0_material.h"
-#include "engine/graphics/r0_memfile.h"
 #include "engine/platform/r0_graphics_glue.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_objcache.h"
 #include "engine/render/pr_objfile.h"
 #include "engine/render/pr_shader.h"
+#include "engine/render/r0_memfile.h"
 #include "tests/engine/render/pr_test_fixture.h"
-#include "tests/support/chunk_writer.h"
+#include "tools/content/chunk_writer.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "engine/render/pr_objfile.h"
 
 #include "engine/graphics/r0_material.h"
-#include "engine/graphics/r0_memfile.h"
 #include "engine/render/pr_objcache.h"
+#include "engine/render/r0_memfile.h"
 #include "engine/util/ut_key.h"
 #include "tests/engine/render/pr_test_fixture.h"
-#include "tests/support/chunk_writer.h"
+#include "tools/content/chunk_writer.h"
 
 #include <string>
 #include <vector>

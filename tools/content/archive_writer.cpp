@@ -1,4 +1,4 @@
-#include "tests/support/archive_writer.h"
+#include "tools/content/archive_writer.h"
 
 #include <algorithm>
 #include <cstring>

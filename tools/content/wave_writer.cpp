@@ -1,4 +1,4 @@
-#include "tests/support/wave_writer.h"
+#include "tools/content/wave_writer.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "tests/support/chunk_writer.h"
+#include "tools/content/chunk_writer.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tests/support/sound_record.h"
+#include "tools/content/sound_record.h"
 
 #include "engine/platform/r0_sound.h"
 

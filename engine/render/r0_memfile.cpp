@@ -1,5 +1,5 @@
 // Memory files.
-#include "engine/graphics/r0_memfile.h"
+#include "engine/render/r0_memfile.h"
 
 #include "engine/platform/r0_memory.h"
 

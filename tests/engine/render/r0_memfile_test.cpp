@@ -1,4 +1,4 @@
-#include "engine/graphics/r0_memfile.h"
+#include "engine/render/r0_memfile.h"
 
 #include "engine/platform/r0_memory.h"
 
