@@ -40,7 +40,10 @@ class EngineClockTest : public ::testing::Test {
         R0SystemResetFrameThreshold();
         EvEventManager::Init(nullptr, 0, 42);
     }
-    void TearDown() override { R0SystemResetFrameThreshold(); }
+    void TearDown() override {
+        R0SystemResetFrameThreshold();
+        EvEventManager::Frame()->quit = 0; // kept by the frame once set
+    }
     void AdvanceMs(uint64_t ms) { HostClockAdvanceMicroseconds(ms * 1000); }
 };
 } // namespace

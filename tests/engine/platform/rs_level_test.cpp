@@ -67,6 +67,7 @@ class RsLevelTest : public ArchiveTest {
         g_inits = 0;
         g_callbacks = 0;
         g_trace.clear();
+        EvEventManager::Frame()->quit = 0;
         EvEventManager::Frame()->levelSwitchPending = 0;
         EvEventManager::Frame()->pendingLevel = 0xFFFF;
 
