@@ -128,13 +128,16 @@ int32_t RsResourceManager::LoadLevel(uint16_t levelId, RsLoaderHook completion) 
     if (completion != nullptr) {
         g_parameters = LoaderParameters{loading, static_cast<const uint8_t*>(record), length, 0};
         g_loaderHeap = LoadingHeap();
-        R0Thread* thread = R0ThreadCreate(LevelLoaderThread, &g_parameters, kLowestPriority, 0);
+        // Started only once it is recorded, so that its result cannot come
+        // before the record clears it.
+        R0Thread* thread = R0ThreadCreate(LevelLoaderThread, &g_parameters, kLowestPriority, 1);
         if (thread == nullptr) {
             // Nothing would load nor tell the caller: the slot claims no level.
             ResetLevelSlot(loading, RS_NO_LEVEL);
             return RS_ERR_NO_MEMORY;
         }
         SetLoader(thread, completion);
+        R0ThreadResume(thread);
         return RS_OK;
     }
 
