@@ -43,4 +43,19 @@ function(meadow_test_program name sources)
   target_compile_definitions(${name} PRIVATE
     MEADOW_FIXTURES_DIR="${MEADOW_FIXTURES_DIR}"
     MEADOW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(MEADOW_TEST_PCH)
+    # The first test program makes the header; the others, built with the
+    # same flags, reuse it.
+    get_property(owner GLOBAL PROPERTY MEADOW_TEST_PCH_OWNER)
+    if(owner)
+      target_precompile_headers(${name} REUSE_FROM ${owner})
+    else()
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint>
+        <cstring> <functional> <memory> <string> <vector>)
+      set_property(GLOBAL PROPERTY MEADOW_TEST_PCH_OWNER ${name})
+    endif()
+  endif()
+  if(MEADOW_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
