@@ -44,16 +44,10 @@ function(meadow_test_program name sources)
     MEADOW_FIXTURES_DIR="${MEADOW_FIXTURES_DIR}"
     MEADOW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(MEADOW_TEST_PCH)
-    # The first test program makes the header; the others, built with the
-    # same flags, reuse it.
-    get_property(owner GLOBAL PROPERTY MEADOW_TEST_PCH_OWNER)
-    if(owner)
-      target_precompile_headers(${name} REUSE_FROM ${owner})
-    else()
-      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint>
-        <cstring> <functional> <memory> <string> <vector>)
-      set_property(GLOBAL PROPERTY MEADOW_TEST_PCH_OWNER ${name})
-    endif()
+    # Each program its own (reusing one would make every program wait for
+    # the one that makes it to link).
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <cstring>
+      <functional> <memory> <string> <vector>)
   endif()
   if(MEADOW_TEST_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
