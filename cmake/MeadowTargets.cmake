@@ -44,12 +44,10 @@ function(meadow_test_program name sources)
     MEADOW_FIXTURES_DIR="${MEADOW_FIXTURES_DIR}"
     MEADOW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(MEADOW_TEST_PCH)
-    # Each program its own (reusing one would make every program wait for
-    # the one that makes it to link).
+    # The framework and the standard headers most tests include, parsed once
+    # per program (not shared: a program reusing another's would wait for
+    # that one to link).
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <cstring>
       <functional> <memory> <string> <vector>)
-  endif()
-  if(MEADOW_TEST_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()
