@@ -71,7 +71,8 @@ int32_t ParseAnimatedCursor(const uint8_t* p, size_t size) {
 }
 
 void PutTag(std::vector<uint8_t>& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(tag[i]));
 }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {

@@ -9,8 +9,9 @@ std::vector<uint8_t> TestSoundDescriptionBytes(const std::vector<uint8_t>& sound
     description.fileOffset = -1;
     description.length = uint32_t(sound.size());
     description.dataOffset = sizeof(description);
-    std::vector<uint8_t> bytes(sizeof(description));
+    std::vector<uint8_t> bytes(sizeof(description) + sound.size());
     std::memcpy(bytes.data(), &description, sizeof(description));
-    bytes.insert(bytes.end(), sound.begin(), sound.end());
+    if (!sound.empty())
+        std::memcpy(bytes.data() + sizeof(description), sound.data(), sound.size());
     return bytes;
 }
