@@ -247,8 +247,9 @@ TEST(InterruptedSave, DeletingAChild) {
             db.CloseUser(ann);
             EXPECT_TRUE(k.DeleteUser(Str("Ann"), true));
         }
-        if (completed)
+        if (completed) {
             EXPECT_FALSE(box.Tree().Exists(DatabaseDir() + "/QVU0000"));
+        }
         EXPECT_EQ(db.FindUserRow(Str("Ann")), QV_ROW_ABSENT);
         // A half-deleted directory is never handed to a new child.
         const bool leftover = box.Tree().Exists(DatabaseDir() + "/QVU0000");
