@@ -545,8 +545,9 @@ TEST_F(GraphicsDeviceTest, ResizeAndViewports) {
     R0GraphicsRestoreAfterDisplayChange();
     ASSERT_EQ(GrCallLogCount("resizescreen"), 1);
     for (const GrLoggedCall& call : GrCallLog())
-        if (call.what == "resizescreen")
+        if (call.what == "resizescreen") {
             EXPECT_EQ(call.x * 1000 + call.y, 320 * 1000 + 200);
+        }
     EXPECT_EQ(PR_State.devices.renderStates[HOST_RS_AMBIENT], 0u); // the renderer's ambient
     EXPECT_NE(R0Device.screen.surface, nullptr);
     R0CameraSetCurrent(nullptr);
