@@ -578,8 +578,8 @@ void CheckHeld(const void* pointer, void* context) {
     for (uint32_t i = 0; i < check.heap->regionCount; ++i) {
         const auto base = reinterpret_cast<uintptr_t>(check.heap->regions[i].base);
         if (address >= base && address - base < check.heap->regions[i].bytes) {
-            UtDebugPrint("Memory -- %s still holds a block of heap %lu after its reset\n",
-                         check.listener, check.index);
+            UtDebugPrint("Memory -- %s still holds a block of heap %u after its reset\n",
+                         check.listener, static_cast<unsigned>(check.index));
             R0ErrorFatal(-8);
         }
     }
