@@ -475,8 +475,9 @@ TEST_F(ScScriptingManagerTest, ScriptFileNamesFollowThePathRule) {
         const uint32_t loads = ScScriptingManager::FileLoads();
         EXPECT_EQ(ScScriptingManager::RunScriptFile(R0_LOC_APPDIR_ID, c.text.c_str()) == 0, c.path)
             << c.text;
-        if (!c.path)
+        if (!c.path) {
             EXPECT_EQ(ScScriptingManager::FileLoads(), loads) << c.text;
+        }
     }
 }
 
