@@ -1,8 +1,8 @@
 #include "tools/demo_content.h"
 
-#include "tests/support/content_archive_writer.h"
-#include "tests/support/learning_content_writer.h"
 #include "tools/content/archive_writer.h"
+#include "tools/content/content_archive_writer.h"
+#include "tools/content/learning_content_writer.h"
 #include "tools/content/wave_writer.h"
 
 #include <utility>

@@ -12,10 +12,10 @@
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
 #include "learning/cm_content_manager.h"
-#include "tests/support/content_archive_writer.h"
-#include "tests/support/flat_record_writer.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/string_text.h"
+#include "tools/content/content_archive_writer.h"
+#include "tools/content/flat_record_writer.h"
 
 #include <gtest/gtest.h>
 

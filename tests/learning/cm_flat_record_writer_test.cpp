@@ -5,10 +5,10 @@
 #include "engine/util/ut_data.h"
 #include "engine/util/ut_data_keyed.h"
 #include "engine/util/ut_key.h"
-#include "tests/support/content_archive_writer.h"
-#include "tests/support/flat_record_writer.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/string_text.h"
+#include "tools/content/content_archive_writer.h"
+#include "tools/content/flat_record_writer.h"
 
 #include <gtest/gtest.h>
 

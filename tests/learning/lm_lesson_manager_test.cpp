@@ -11,7 +11,7 @@
 #include "learning/tr_tutrec.h"
 #include "tests/learning/lm_test_lessons.h"
 #include "tests/learning/records_test_util.h"
-#include "tests/support/learning_content_writer.h"
+#include "tools/content/learning_content_writer.h"
 
 #include <gtest/gtest.h>
 

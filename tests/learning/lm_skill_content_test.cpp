@@ -10,7 +10,7 @@
 #include "learning/qv_user.h"
 #include "learning/tr_tutrec.h"
 #include "tests/learning/records_test_util.h"
-#include "tests/support/learning_content_writer.h"
+#include "tools/content/learning_content_writer.h"
 
 #include <gtest/gtest.h>
 

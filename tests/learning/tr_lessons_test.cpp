@@ -9,7 +9,7 @@
 #include "learning/cm_content_manager.h"
 #include "learning/lm_lesson_manager.h"
 #include "tests/learning/records_test_util.h"
-#include "tests/support/learning_content_writer.h"
+#include "tools/content/learning_content_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/content_archive_writer.h"
+#include "tools/content/content_archive_writer.h"
 
 namespace {
 

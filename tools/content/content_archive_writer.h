@@ -5,8 +5,8 @@
 // built on the archive and flat-record writers.
 #pragma once
 
-#include "tests/support/flat_record_writer.h"
 #include "tools/content/archive_writer.h"
+#include "tools/content/flat_record_writer.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "tests/support/flat_record_writer.h"
+#include "tools/content/flat_record_writer.h"
 
 #include "tools/content/archive_writer.h"
 

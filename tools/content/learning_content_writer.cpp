@@ -1,6 +1,6 @@
-#include "tests/support/learning_content_writer.h"
+#include "tools/content/learning_content_writer.h"
 
-#include "tests/support/flat_record_writer.h"
+#include "tools/content/flat_record_writer.h"
 
 namespace {
 
