@@ -5,6 +5,7 @@
 #include "engine/host/host_thread_fake.h"
 #include "engine/platform/r0_application.h"
 #include "engine/platform/r0_config.h"
+#include "engine/platform/r0_graphics_glue.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/r0_system.h"
@@ -15,6 +16,7 @@
 void TestResetProcessState() {
     R0SoundSystemUninit();
     PR_Input_ReleaseDevices();
+    R0GraphicsSystemShutDown();
     HostProcessSetProgramPath(nullptr);
     HostProcessSetFrameLimit(0);
     HostTlsSetAllocRefused(false);
