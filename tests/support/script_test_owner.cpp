@@ -1,11 +1,27 @@
 #include "tests/support/script_test_owner.h"
 
+#include "engine/platform/r0_memory.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
 namespace {
+
+// The key names and the owner table live as long as the program: they grow
+// on heap 0 whatever heap the script runs on, or a level heap's reset would
+// take their storage along.
+class OnHeapZero {
+  public:
+    OnHeapZero() : previous_(R0MemGetCurrentHeap()) { R0MemSetCurrentHeap(0); }
+    ~OnHeapZero() { R0MemSetCurrentHeap(previous_); }
+    OnHeapZero(const OnHeapZero&) = delete;
+    OnHeapZero& operator=(const OnHeapZero&) = delete;
+
+  private:
+    R0HeapIndex previous_;
+};
 
 std::map<int32_t, ScriptTestOwner*>& Owners() {
     static std::map<int32_t, ScriptTestOwner*> owners;
@@ -44,6 +60,7 @@ int32_t GetDictKey(HostScriptMachine* m, const int32_t* p) {
     }
     auto it = std::find(g_keyNames.begin(), g_keyNames.end(), name);
     if (it == g_keyNames.end()) {
+        OnHeapZero heap;
         g_keyNames.push_back(name);
         return static_cast<int32_t>(g_keyNames.size());
     }
@@ -118,6 +135,7 @@ const HostScriptNativeInfo kNatives[] = {
 } // namespace
 
 ScriptTestOwner::ScriptTestOwner() : handle_(g_nextHandle++) {
+    OnHeapZero heap;
     Owners()[handle_] = this;
 }
 
