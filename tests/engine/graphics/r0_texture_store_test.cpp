@@ -48,8 +48,9 @@ class StoredTextureTest : public TextureDeviceTest {
     }
     static std::vector<uint8_t> Stored(int32_t handle) {
         std::vector<uint8_t> bytes(R0TextureStore(handle, nullptr));
-        if (!bytes.empty())
+        if (!bytes.empty()) {
             EXPECT_EQ(R0TextureStore(handle, bytes.data()), bytes.size());
+        }
         return bytes;
     }
     static uint32_t Word(const std::vector<uint8_t>& b, uint32_t at) {
