@@ -300,3 +300,22 @@ TEST_F(RenderTargetTest, ALevelsTargetsGoWithItsHeapAndTheOthersStay) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderTargetTest, AFormatTheDeviceCannotRenderToIsRefused) {
+    // A4R4G4B4 is a texture format of this device, not a display format.
+    EXPECT_EQ(R0TargetSlotCreateSurface(-1, 16, 16, R0_PIXEL_FORMAT_R4G4B4A4, 0), -1);
+    R0TargetSlot spare{};
+    EXPECT_EQ(R0RenderTargetCreateSurface(&spare, 16, 16, R0_PIXEL_FORMAT_R4G4B4A4, 1), -1);
+    EXPECT_EQ(spare.surface, nullptr);
+    EXPECT_EQ(spare.depth, nullptr);
+    EXPECT_EQ(R0TargetSlotGet(1)->inUse, 0u);
+    // Sizes the slot record cannot hold, and no name.
+    EXPECT_EQ(R0TargetSlotCreate(70000, 16, "Wide", 0), -1);
+    EXPECT_EQ(R0TargetSlotCreate(16, 16, "", 0), -1);
+    EXPECT_EQ(R0TargetSlotCreate(16, 16, nullptr, 0), -1);
+    EXPECT_TRUE(g_errors.empty());
+}
+
+} // namespace

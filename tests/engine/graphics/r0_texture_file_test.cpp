@@ -107,3 +107,21 @@ TEST_F(TextureFileTest, ASavedRecordLoadsBackAsAResourceFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextureFileTest, TheJpegQualityIsCheckedAndOutlivesTheTablesStart) {
+    const int32_t saved = R0TextureGetJpegQuality();
+    EXPECT_EQ(R0TextureSetJpegQuality(4), 1);
+    EXPECT_EQ(R0TextureSetJpegQuality(101), 1);
+    EXPECT_EQ(R0TextureGetJpegQuality(), saved);
+    ASSERT_EQ(R0TextureSetJpegQuality(55), 0);
+    R0TextureFreeAll();
+    ASSERT_EQ(R0TextureTableInit(0, 100), 0); // as the graphics start-up does after the game's
+    EXPECT_EQ(R0TextureGetJpegQuality(), 55);
+    EXPECT_EQ(R0TextureSetJpegQuality(5), 0);
+    EXPECT_EQ(R0TextureSetJpegQuality(100), 0);
+    R0TextureSetJpegQuality(saved);
+}
+
+} // namespace
