@@ -7,6 +7,17 @@
 // ends. Static operands were checked by the preparation pass; what the
 // script computes at run time (addresses, return targets, native numbers) is
 // checked here, each data access through HostScriptRangeValid.
+//
+// The code runs from the stream HostScriptTranslate made at set-up: one slot
+// per instruction with its operands decoded and its jump target resolved to
+// a slot, a closing slot after the last one, so a dispatch is one load of the
+// instruction number and one indirect jump through the handler table (labels
+// as values: with every handler in one function the registers stay in
+// processor registers across handlers). Control that enters at a code
+// address computed at run time (returns, indirect jumps and calls, SCTRL 6,
+// switch targets) is checked against the instruction map and reaches the
+// slot through it. Each slot adds its weight to the instruction count, so the
+// run limit counts the dropped BREAK and NOP as before.
 #include "engine/host/host_script_machine_local.h"
 #include "engine/host/host_script_opcodes.h"
 
@@ -115,7 +126,6 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
     // the helpers below are inlined over them.
     const uint8_t* const code = m->base + m->cod;
     uint8_t* const data = m->base + m->dat;
-    const int32_t codeSize = m->codeSize;
     const int32_t stp = m->stp;
     const int32_t hlw = m->hlw;
     const uint64_t limit = m->runLimit != 0 ? m->runLimit : UINT64_MAX;
@@ -123,8 +133,10 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
     int32_t stk = m->stk;
     int32_t frm = m->frm;
     int32_t alt = 0;
-    int32_t cip = 0; // address of the current instruction's first operand
     uint64_t count = 0;
+    const HostScriptSlot* const stream = m->side->stream.data();
+    const int32_t* const slotOf = m->side->slotOf.data();
+    const HostScriptSlot* s = stream; // the slot running
 
     auto Valid = [&](int32_t address, uint32_t bytes) {
         return HostScriptRangeValid(address, bytes, hea, stk, stp);
@@ -174,8 +186,11 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         }
         return CheckStack();
     };
-    auto Operand = [&](int32_t i) { return HostScriptReadCell(code + cip + 4 * i); };
-    auto Native = [&](int32_t index, int32_t& pri) {
+    // Operands past the second are read from the code.
+    auto Operand = [&](int32_t i) {
+        return i == 0 ? s->a : i == 1 ? s->b : HostScriptReadCell(code + s->at + 4 + 4 * i);
+    };
+    auto Native = [&](int32_t index, int32_t& pri, int32_t cip) {
         NativeOutcome o = CallNative(m, index, {pri, alt, hea, stk, frm, cip});
         if (o.error == HOST_SCRIPT_ERR_NONE) {
             pri = o.value;
@@ -196,7 +211,7 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
 
     int32_t pri = m->pri;
     int32_t error = HOST_SCRIPT_ERR_NONE;
-    int32_t next = entry; // address of the next instruction
+    const HostScriptSlot* next = stream + slotOf[entry >> 2]; // an instruction start
     int32_t value = 0;
     int32_t address = 0;
 
@@ -225,9 +240,9 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);                                                       \
         }                                                                                          \
     } while (0)
-#define JUMP_TO(target)                                                                            \
+#define JUMP_TO(address)                                                                           \
     do {                                                                                           \
-        next = (target);                                                                           \
+        next = stream + slotOf[(address) >> 2];                                                    \
     } while (0)
 #define DYNAMIC_JUMP(target)                                                                       \
     do {                                                                                           \
@@ -235,103 +250,237 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         if (!HostScriptIsStart(m, t_)) {                                                           \
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);                                                       \
         }                                                                                          \
-        next = t_;                                                                                 \
+        next = stream + slotOf[t_ >> 2];                                                           \
     } while (0)
 
     // Each handler ends by dispatching the next instruction itself: one
     // indirect jump per handler predicts far better than a shared one.
-    int32_t op = 0;
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
-        if (next >= codeSize) {                                                                    \
-            FAIL(HOST_SCRIPT_ERR_INVINSTR);                                                        \
-        }                                                                                          \
-        if (++count > limit) {                                                                     \
+        s = next;                                                                                  \
+        count += s->weight;                                                                        \
+        if (count > limit) {                                                                       \
             FAIL(HOST_SCRIPT_ERR_EXIT);                                                            \
         }                                                                                          \
-        op = HostScriptReadCell(code + next);                                                      \
-        cip = next + 4;                                                                            \
-        goto* kHandlers[static_cast<uint32_t>(op) < HOST_OP_COUNT ? op : 0];                       \
+        goto* kHandlers[s->op];                                                                    \
     } while (0)
     // Handlers by instruction number (labels as values, a GCC and Clang
     // extension); numbers the preparation pass refuses lead to L_INVALID.
     static void* const kHandlers[] = {
-        &&L_INVALID,     &&L_LOAD_PRI,   &&L_LOAD_ALT,   &&L_LOAD_S_PRI, &&L_LOAD_S_ALT,
-        &&L_LREF_PRI,    &&L_LREF_ALT,   &&L_LREF_S_PRI, &&L_LREF_S_ALT, &&L_LOAD_I,
-        &&L_LODB_I,      &&L_CONST_PRI,  &&L_CONST_ALT,  &&L_ADDR_PRI,   &&L_ADDR_ALT,
-        &&L_STOR_PRI,    &&L_STOR_ALT,   &&L_STOR_S_PRI, &&L_STOR_S_ALT, &&L_SREF_PRI,
-        &&L_SREF_ALT,    &&L_SREF_S_PRI, &&L_SREF_S_ALT, &&L_STOR_I,     &&L_STRB_I,
-        &&L_LIDX,        &&L_LIDX_B,     &&L_IDXADDR,    &&L_IDXADDR_B,  &&L_ALIGN_PRI,
-        &&L_ALIGN_ALT,   &&L_LCTRL,      &&L_SCTRL,      &&L_MOVE_PRI,   &&L_MOVE_ALT,
-        &&L_XCHG,        &&L_PUSH_PRI,   &&L_PUSH_ALT,   &&L_PUSH_R,     &&L_PUSH_C,
-        &&L_PUSH,        &&L_PUSH_S,     &&L_POP_PRI,    &&L_POP_ALT,    &&L_STACK,
-        &&L_HEAP,        &&L_PROC,       &&L_RET,        &&L_RETN,       &&L_CALL,
-        &&L_CALL_PRI,    &&L_JUMP,       &&L_INVALID,    &&L_JZER,       &&L_JNZ,
-        &&L_JEQ,         &&L_JNEQ,       &&L_JLESS,      &&L_JLEQ,       &&L_JGRTR,
-        &&L_JGEQ,        &&L_JSLESS,     &&L_JSLEQ,      &&L_JSGRTR,     &&L_JSGEQ,
-        &&L_SHL,         &&L_SHR,        &&L_SSHR,       &&L_SHL_C_PRI,  &&L_SHL_C_ALT,
-        &&L_SHR_C_PRI,   &&L_SHR_C_ALT,  &&L_SMUL,       &&L_SDIV,       &&L_SDIV_ALT,
-        &&L_UMUL,        &&L_UDIV,       &&L_UDIV_ALT,   &&L_ADD,        &&L_SUB,
-        &&L_SUB_ALT,     &&L_AND,        &&L_OR,         &&L_XOR,        &&L_NOT,
-        &&L_NEG,         &&L_INVERT,     &&L_ADD_C,      &&L_SMUL_C,     &&L_ZERO_PRI,
-        &&L_ZERO_ALT,    &&L_ZERO,       &&L_ZERO_S,     &&L_SIGN_PRI,   &&L_SIGN_ALT,
-        &&L_EQ,          &&L_NEQ,        &&L_LESS,       &&L_LEQ,        &&L_GRTR,
-        &&L_GEQ,         &&L_SLESS,      &&L_SLEQ,       &&L_SGRTR,      &&L_SGEQ,
-        &&L_EQ_C_PRI,    &&L_EQ_C_ALT,   &&L_INC_PRI,    &&L_INC_ALT,    &&L_INC,
-        &&L_INC_S,       &&L_INC_I,      &&L_DEC_PRI,    &&L_DEC_ALT,    &&L_DEC,
-        &&L_DEC_S,       &&L_DEC_I,      &&L_MOVS,       &&L_CMPS,       &&L_FILL,
-        &&L_HALT,        &&L_BOUNDS,     &&L_SYSREQ_PRI, &&L_SYSREQ_C,   &&L_INVALID,
-        &&L_LINE,        &&L_INVALID,    &&L_SRANGE,     &&L_JUMP_PRI,   &&L_SWITCH,
-        &&L_INVALID,     &&L_SWAP_PRI,   &&L_SWAP_ALT,   &&L_PUSH_ADR,   &&L_NOP,
-        &&L_SYSREQ_N,    &&L_SYMTAG,     &&L_BREAK,      &&L_PUSH2_C,    &&L_PUSH2,
-        &&L_PUSH2_S,     &&L_PUSH2_ADR,  &&L_PUSH3_C,    &&L_PUSH3,      &&L_PUSH3_S,
-        &&L_PUSH3_ADR,   &&L_PUSH4_C,    &&L_PUSH4,      &&L_PUSH4_S,    &&L_PUSH4_ADR,
-        &&L_PUSH5_C,     &&L_PUSH5,      &&L_PUSH5_S,    &&L_PUSH5_ADR,  &&L_LOAD_BOTH,
-        &&L_LOAD_S_BOTH, &&L_CONST,      &&L_CONST_S,    &&L_INVALID,    &&L_INVALID,
+        &&L_INVALID,
+        &&L_LOAD_PRI,
+        &&L_LOAD_ALT,
+        &&L_LOAD_S_PRI,
+        &&L_LOAD_S_ALT,
+        &&L_LREF_PRI,
+        &&L_LREF_ALT,
+        &&L_LREF_S_PRI,
+        &&L_LREF_S_ALT,
+        &&L_LOAD_I,
+        &&L_LODB_I,
+        &&L_CONST_PRI,
+        &&L_CONST_ALT,
+        &&L_ADDR_PRI,
+        &&L_ADDR_ALT,
+        &&L_STOR_PRI,
+        &&L_STOR_ALT,
+        &&L_STOR_S_PRI,
+        &&L_STOR_S_ALT,
+        &&L_SREF_PRI,
+        &&L_SREF_ALT,
+        &&L_SREF_S_PRI,
+        &&L_SREF_S_ALT,
+        &&L_STOR_I,
+        &&L_STRB_I,
+        &&L_LIDX,
+        &&L_LIDX_B,
+        &&L_IDXADDR,
+        &&L_IDXADDR_B,
+        &&L_ALIGN_PRI,
+        &&L_ALIGN_ALT,
+        &&L_LCTRL,
+        &&L_SCTRL,
+        &&L_MOVE_PRI,
+        &&L_MOVE_ALT,
+        &&L_XCHG,
+        &&L_PUSH_PRI,
+        &&L_PUSH_ALT,
+        &&L_PUSH_R,
+        &&L_PUSH_C,
+        &&L_PUSH,
+        &&L_PUSH_S,
+        &&L_POP_PRI,
+        &&L_POP_ALT,
+        &&L_STACK,
+        &&L_HEAP,
+        &&L_PROC,
+        &&L_RET,
+        &&L_RETN,
+        &&L_CALL,
+        &&L_CALL_PRI,
+        &&L_JUMP,
+        &&L_INVALID,
+        &&L_JZER,
+        &&L_JNZ,
+        &&L_JEQ,
+        &&L_JNEQ,
+        &&L_JLESS,
+        &&L_JLEQ,
+        &&L_JGRTR,
+        &&L_JGEQ,
+        &&L_JSLESS,
+        &&L_JSLEQ,
+        &&L_JSGRTR,
+        &&L_JSGEQ,
+        &&L_SHL,
+        &&L_SHR,
+        &&L_SSHR,
+        &&L_SHL_C_PRI,
+        &&L_SHL_C_ALT,
+        &&L_SHR_C_PRI,
+        &&L_SHR_C_ALT,
+        &&L_SMUL,
+        &&L_SDIV,
+        &&L_SDIV_ALT,
+        &&L_UMUL,
+        &&L_UDIV,
+        &&L_UDIV_ALT,
+        &&L_ADD,
+        &&L_SUB,
+        &&L_SUB_ALT,
+        &&L_AND,
+        &&L_OR,
+        &&L_XOR,
+        &&L_NOT,
+        &&L_NEG,
+        &&L_INVERT,
+        &&L_ADD_C,
+        &&L_SMUL_C,
+        &&L_ZERO_PRI,
+        &&L_ZERO_ALT,
+        &&L_ZERO,
+        &&L_ZERO_S,
+        &&L_SIGN_PRI,
+        &&L_SIGN_ALT,
+        &&L_EQ,
+        &&L_NEQ,
+        &&L_LESS,
+        &&L_LEQ,
+        &&L_GRTR,
+        &&L_GEQ,
+        &&L_SLESS,
+        &&L_SLEQ,
+        &&L_SGRTR,
+        &&L_SGEQ,
+        &&L_EQ_C_PRI,
+        &&L_EQ_C_ALT,
+        &&L_INC_PRI,
+        &&L_INC_ALT,
+        &&L_INC,
+        &&L_INC_S,
+        &&L_INC_I,
+        &&L_DEC_PRI,
+        &&L_DEC_ALT,
+        &&L_DEC,
+        &&L_DEC_S,
+        &&L_DEC_I,
+        &&L_MOVS,
+        &&L_CMPS,
+        &&L_FILL,
+        &&L_HALT,
+        &&L_BOUNDS,
+        &&L_SYSREQ_PRI,
+        &&L_SYSREQ_C,
+        &&L_INVALID,
+        &&L_LINE,
+        &&L_INVALID,
+        &&L_SRANGE,
+        &&L_JUMP_PRI,
+        &&L_SWITCH,
+        &&L_INVALID,
+        &&L_SWAP_PRI,
+        &&L_SWAP_ALT,
+        &&L_PUSH_ADR,
+        &&L_NOP,
+        &&L_SYSREQ_N,
+        &&L_SYMTAG,
+        &&L_BREAK,
+        &&L_PUSH2_C,
+        &&L_PUSH2,
+        &&L_PUSH2_S,
+        &&L_PUSH2_ADR,
+        &&L_PUSH3_C,
+        &&L_PUSH3,
+        &&L_PUSH3_S,
+        &&L_PUSH3_ADR,
+        &&L_PUSH4_C,
+        &&L_PUSH4,
+        &&L_PUSH4_S,
+        &&L_PUSH4_ADR,
+        &&L_PUSH5_C,
+        &&L_PUSH5,
+        &&L_PUSH5_S,
+        &&L_PUSH5_ADR,
+        &&L_LOAD_BOTH,
+        &&L_LOAD_S_BOTH,
+        &&L_CONST,
+        &&L_CONST_S,
+        &&L_INVALID,
+        &&L_INVALID,
+        &&L_FUSED_NATIVE,
+        &&L_FUSED_JEQ,
+        &&L_FUSED_JNEQ,
+        &&L_FUSED_JSLESS,
+        &&L_FUSED_JSLEQ,
+        &&L_FUSED_JSGRTR,
+        &&L_FUSED_JSGEQ,
+        &&L_FUSED_INDEX_LOAD,
+        &&L_FUSED_INDEX_ADDRESS,
+        &&L_FUSED_LOAD_S_BOTH,
     };
-    static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == HOST_OP_COUNT,
+    static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == HOST_OP_FUSED_COUNT,
                   "a handler for every instruction number");
     {
         DISPATCH();
     L_LOAD_PRI:
         LOAD(Operand(0), pri);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_LOAD_ALT:
         LOAD(Operand(0), alt);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_LOAD_S_PRI:
         LOAD(Add(frm, Operand(0)), pri);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_LOAD_S_ALT:
         LOAD(Add(frm, Operand(0)), alt);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_LREF_PRI:
         LOAD(Operand(0), address);
         LOAD(address, pri);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_LREF_ALT:
         LOAD(Operand(0), address);
         LOAD(address, alt);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_LREF_S_PRI:
         LOAD(Add(frm, Operand(0)), address);
         LOAD(address, pri);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_LREF_S_ALT:
         LOAD(Add(frm, Operand(0)), address);
         LOAD(address, alt);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_LOAD_I:
         LOAD(pri, pri);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_LODB_I : {
         int32_t bytes = Operand(0);
@@ -347,107 +496,107 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         } else {
             pri = HostScriptReadCell(p);
         }
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     }
     L_CONST_PRI:
         pri = Operand(0);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_CONST_ALT:
         alt = Operand(0);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_ADDR_PRI:
         pri = Add(frm, Operand(0));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_ADDR_ALT:
         alt = Add(frm, Operand(0));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_STOR_PRI:
         STORE(Operand(0), pri);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_STOR_ALT:
         STORE(Operand(0), alt);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_STOR_S_PRI:
         STORE(Add(frm, Operand(0)), pri);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_STOR_S_ALT:
         STORE(Add(frm, Operand(0)), alt);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_SREF_PRI:
         LOAD(Operand(0), address);
         STORE(address, pri);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_SREF_ALT:
         LOAD(Operand(0), address);
         STORE(address, alt);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_SREF_S_PRI:
         LOAD(Add(frm, Operand(0)), address);
         STORE(address, pri);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_SREF_S_ALT:
         LOAD(Add(frm, Operand(0)), address);
         STORE(address, alt);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_STOR_I:
         STORE(alt, pri);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_STRB_I : {
         int32_t bytes = Operand(0);
         if (!Valid(alt, static_cast<uint32_t>(bytes)))
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);
         std::memcpy(data + alt, &pri, static_cast<size_t>(bytes));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     }
     L_LIDX:
         LOAD(Add(alt, Mul(pri, 4)), pri);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_LIDX_B:
         LOAD(Add(alt, static_cast<int32_t>(static_cast<uint32_t>(pri) << (Operand(0) & 31))), pri);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_IDXADDR:
         pri = Add(alt, Mul(pri, 4));
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_IDXADDR_B:
         pri = Add(alt, static_cast<int32_t>(static_cast<uint32_t>(pri) << (Operand(0) & 31)));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_ALIGN_PRI:
         if (Operand(0) >= 0 && Operand(0) < 4)
             pri ^= 4 - Operand(0);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_ALIGN_ALT:
         if (Operand(0) >= 0 && Operand(0) < 4)
             alt ^= 4 - Operand(0);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_LCTRL : {
-        const int32_t registers[] = {m->cod, m->dat, hea, stp, stk, frm, cip + 4};
+        const int32_t registers[] = {m->cod, m->dat, hea, stp, stk, frm, s->after};
         pri = registers[Operand(0)]; // 0 to 6, checked by the preparation pass
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     }
     L_SCTRL:
-        next = cip + 4;
+        next = s + 1;
         if (Operand(0) == 2) {
             hea = pri;
             TRY(CheckHeap());
@@ -462,67 +611,67 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         DISPATCH();
     L_MOVE_PRI:
         pri = alt;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_MOVE_ALT:
         alt = pri;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_XCHG:
         std::swap(pri, alt);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_PUSH_PRI:
         TRY(Push(pri));
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_PUSH_ALT:
         TRY(Push(alt));
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_PUSH_R:
         for (int32_t i = 0; i < Operand(0); ++i)
             TRY(Push(pri));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_PUSH_C:
         TRY(Push(Operand(0)));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_PUSH:
         LOAD(Operand(0), value);
         TRY(Push(value));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_PUSH_S:
         LOAD(Add(frm, Operand(0)), value);
         TRY(Push(value));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_POP_PRI:
         TRY(Pop(pri));
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_POP_ALT:
         TRY(Pop(alt));
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_STACK:
         alt = stk;
         stk = Add(stk, Operand(0));
         TRY(CheckStack());
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_HEAP:
         alt = hea;
         hea = Add(hea, Operand(0));
         TRY(CheckHeap());
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_PROC:
         TRY(Push(frm));
         frm = stk;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_RET:
         TRY(Pop(frm));
@@ -542,278 +691,280 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         DISPATCH();
     }
     L_CALL:
-        TRY(Push(cip + 4));
-        JUMP_TO(Operand(0));
+        TRY(Push(s->after));
+        next = stream + s->target;
         DISPATCH();
     L_CALL_PRI:
-        TRY(Push(cip));
+        TRY(Push(s->after));
         DYNAMIC_JUMP(pri);
         DISPATCH();
     L_JUMP:
-        JUMP_TO(Operand(0));
+        next = stream + s->target;
         DISPATCH();
     L_JZER:
-        next = pri == 0 ? Operand(0) : cip + 4;
+        next = pri == 0 ? stream + s->target : s + 1;
         DISPATCH();
     L_JNZ:
-        next = pri != 0 ? Operand(0) : cip + 4;
+        next = pri != 0 ? stream + s->target : s + 1;
         DISPATCH();
     L_JEQ:
-        next = pri == alt ? Operand(0) : cip + 4;
+        next = pri == alt ? stream + s->target : s + 1;
         DISPATCH();
     L_JNEQ:
-        next = pri != alt ? Operand(0) : cip + 4;
+        next = pri != alt ? stream + s->target : s + 1;
         DISPATCH();
     L_JLESS:
-        next = static_cast<uint32_t>(pri) < static_cast<uint32_t>(alt) ? Operand(0) : cip + 4;
+        next = static_cast<uint32_t>(pri) < static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
         DISPATCH();
     L_JLEQ:
-        next = static_cast<uint32_t>(pri) <= static_cast<uint32_t>(alt) ? Operand(0) : cip + 4;
+        next =
+            static_cast<uint32_t>(pri) <= static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
         DISPATCH();
     L_JGRTR:
-        next = static_cast<uint32_t>(pri) > static_cast<uint32_t>(alt) ? Operand(0) : cip + 4;
+        next = static_cast<uint32_t>(pri) > static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
         DISPATCH();
     L_JGEQ:
-        next = static_cast<uint32_t>(pri) >= static_cast<uint32_t>(alt) ? Operand(0) : cip + 4;
+        next =
+            static_cast<uint32_t>(pri) >= static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
         DISPATCH();
     L_JSLESS:
-        next = pri < alt ? Operand(0) : cip + 4;
+        next = pri < alt ? stream + s->target : s + 1;
         DISPATCH();
     L_JSLEQ:
-        next = pri <= alt ? Operand(0) : cip + 4;
+        next = pri <= alt ? stream + s->target : s + 1;
         DISPATCH();
     L_JSGRTR:
-        next = pri > alt ? Operand(0) : cip + 4;
+        next = pri > alt ? stream + s->target : s + 1;
         DISPATCH();
     L_JSGEQ:
-        next = pri >= alt ? Operand(0) : cip + 4;
+        next = pri >= alt ? stream + s->target : s + 1;
         DISPATCH();
     L_SHL:
         pri = static_cast<int32_t>(static_cast<uint32_t>(pri) << (alt & 31));
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SHR:
         pri = static_cast<int32_t>(static_cast<uint32_t>(pri) >> (alt & 31));
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SSHR:
         pri >>= (alt & 31);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SHL_C_PRI:
         pri = static_cast<int32_t>(static_cast<uint32_t>(pri) << (Operand(0) & 31));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_SHL_C_ALT:
         alt = static_cast<int32_t>(static_cast<uint32_t>(alt) << (Operand(0) & 31));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_SHR_C_PRI:
         pri = static_cast<int32_t>(static_cast<uint32_t>(pri) >> (Operand(0) & 31));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_SHR_C_ALT:
         alt = static_cast<int32_t>(static_cast<uint32_t>(alt) >> (Operand(0) & 31));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_SMUL:
     L_UMUL:
         pri = Mul(pri, alt);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SDIV:
     L_SDIV_ALT : {
-        int32_t dividend = op == HOST_OP_SDIV ? pri : alt;
-        int32_t divisor = op == HOST_OP_SDIV ? alt : pri;
+        int32_t dividend = s->op == HOST_OP_SDIV ? pri : alt;
+        int32_t divisor = s->op == HOST_OP_SDIV ? alt : pri;
         if (divisor == 0)
             FAIL(HOST_SCRIPT_ERR_DIVIDE);
         Floored f = FlooredDivide(dividend, divisor);
         pri = f.quotient;
         alt = f.remainder;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     }
     L_UDIV:
     L_UDIV_ALT : {
-        uint32_t dividend = static_cast<uint32_t>(op == HOST_OP_UDIV ? pri : alt);
-        uint32_t divisor = static_cast<uint32_t>(op == HOST_OP_UDIV ? alt : pri);
+        uint32_t dividend = static_cast<uint32_t>(s->op == HOST_OP_UDIV ? pri : alt);
+        uint32_t divisor = static_cast<uint32_t>(s->op == HOST_OP_UDIV ? alt : pri);
         if (divisor == 0)
             FAIL(HOST_SCRIPT_ERR_DIVIDE);
         pri = static_cast<int32_t>(dividend / divisor);
         alt = static_cast<int32_t>(dividend % divisor);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     }
     L_ADD:
         pri = Add(pri, alt);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SUB:
         pri = Sub(pri, alt);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SUB_ALT:
         pri = Sub(alt, pri);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_AND:
         pri &= alt;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_OR:
         pri |= alt;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_XOR:
         pri ^= alt;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_NOT:
         pri = pri == 0;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_NEG:
         pri = static_cast<int32_t>(0u - static_cast<uint32_t>(pri));
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_INVERT:
         pri = ~pri;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_ADD_C:
         pri = Add(pri, Operand(0));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_SMUL_C:
         pri = Mul(pri, Operand(0));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_ZERO_PRI:
         pri = 0;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_ZERO_ALT:
         alt = 0;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_ZERO:
         STORE(Operand(0), 0);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_ZERO_S:
         STORE(Add(frm, Operand(0)), 0);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_SIGN_PRI:
         pri = static_cast<int8_t>(pri & 0xFF);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SIGN_ALT:
         alt = static_cast<int8_t>(alt & 0xFF);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_EQ:
         pri = pri == alt;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_NEQ:
         pri = pri != alt;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_LESS:
         pri = static_cast<uint32_t>(pri) < static_cast<uint32_t>(alt);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_LEQ:
         pri = static_cast<uint32_t>(pri) <= static_cast<uint32_t>(alt);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_GRTR:
         pri = static_cast<uint32_t>(pri) > static_cast<uint32_t>(alt);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_GEQ:
         pri = static_cast<uint32_t>(pri) >= static_cast<uint32_t>(alt);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SLESS:
         pri = pri < alt;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SLEQ:
         pri = pri <= alt;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SGRTR:
         pri = pri > alt;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SGEQ:
         pri = pri >= alt;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_EQ_C_PRI:
         pri = pri == Operand(0);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_EQ_C_ALT:
         pri = alt == Operand(0);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_INC_PRI:
         pri = Add(pri, 1);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_INC_ALT:
         alt = Add(alt, 1);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_INC:
         LOAD(Operand(0), value);
         STORE(Operand(0), Add(value, 1));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_INC_S:
         address = Add(frm, Operand(0));
         LOAD(address, value);
         STORE(address, Add(value, 1));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_INC_I:
         LOAD(pri, value);
         STORE(pri, Add(value, 1));
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_DEC_PRI:
         pri = Add(pri, -1);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_DEC_ALT:
         alt = Add(alt, -1);
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_DEC:
         LOAD(Operand(0), value);
         STORE(Operand(0), Add(value, -1));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_DEC_S:
         address = Add(frm, Operand(0));
         LOAD(address, value);
         STORE(address, Add(value, -1));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_DEC_I:
         LOAD(pri, value);
         STORE(pri, Add(value, -1));
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_MOVS:
     L_CMPS : {
         uint32_t bytes = static_cast<uint32_t>(Operand(0));
         if (!Valid(pri, bytes) || !Valid(alt, bytes))
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);
-        if (op == HOST_OP_MOVS) {
+        if (s->op == HOST_OP_MOVS) {
             std::memmove(data + alt, data + pri, bytes);
         } else {
             // The difference of the first bytes that differ, 0 when equal.
@@ -823,7 +974,7 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
             }
             pri = difference;
         }
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     }
     L_FILL : {
@@ -832,7 +983,7 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);
         for (uint32_t i = 0; i < bytes; i += 4)
             HostScriptWriteCell(data + alt + i, pri);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     }
     L_HALT:
@@ -841,31 +992,31 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
     L_BOUNDS:
         if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(Operand(0)))
             FAIL(HOST_SCRIPT_ERR_BOUNDS);
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_SYSREQ_PRI:
-        TRY(Native(pri, pri));
-        next = cip;
+        TRY(Native(pri, pri, s->at + 4));
+        next = s + 1;
         DISPATCH();
     L_SYSREQ_C:
-        TRY(Native(Operand(0), pri));
-        next = cip + 4;
+        TRY(Native(Operand(0), pri, s->at + 4));
+        next = s + 1;
         DISPATCH();
     L_SYSREQ_N : {
         int32_t bytes = Operand(1);
         TRY(Push(bytes));
-        TRY(Native(Operand(0), pri));
+        TRY(Native(Operand(0), pri, s->at + 4));
         stk = Add(stk, bytes + 4);
         TRY(CheckStack());
-        next = cip + 8;
+        next = s + 1;
         DISPATCH();
     }
     L_LINE:
     L_SRANGE:
-        next = cip + 8;
+        next = s + 1;
         DISPATCH();
     L_SYMTAG:
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_JUMP_PRI:
         DYNAMIC_JUMP(pri);
@@ -877,83 +1028,125 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         LOAD(stk, value);
         STORE(stk, pri);
         pri = value;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_SWAP_ALT:
         LOAD(stk, value);
         STORE(stk, alt);
         alt = value;
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_PUSH_ADR:
         TRY(Push(Add(frm, Operand(0))));
-        next = cip + 4;
+        next = s + 1;
         DISPATCH();
     L_NOP:
     L_BREAK:
-        next = cip;
+        next = s + 1;
         DISPATCH();
     L_PUSH2_C:
     L_PUSH3_C:
     L_PUSH4_C:
     L_PUSH5_C : {
-        int32_t n = 2 + (op - HOST_OP_PUSH2_C) / 4;
+        int32_t n = 2 + (s->op - HOST_OP_PUSH2_C) / 4;
         for (int32_t i = 0; i < n; ++i)
             TRY(Push(Operand(i)));
-        next = cip + 4 * n;
+        next = s + 1;
         DISPATCH();
     }
     L_PUSH2:
     L_PUSH3:
     L_PUSH4:
     L_PUSH5 : {
-        int32_t n = 2 + (op - HOST_OP_PUSH2) / 4;
+        int32_t n = 2 + (s->op - HOST_OP_PUSH2) / 4;
         for (int32_t i = 0; i < n; ++i) {
             LOAD(Operand(i), value);
             TRY(Push(value));
         }
-        next = cip + 4 * n;
+        next = s + 1;
         DISPATCH();
     }
     L_PUSH2_S:
     L_PUSH3_S:
     L_PUSH4_S:
     L_PUSH5_S : {
-        int32_t n = 2 + (op - HOST_OP_PUSH2_S) / 4;
+        int32_t n = 2 + (s->op - HOST_OP_PUSH2_S) / 4;
         for (int32_t i = 0; i < n; ++i) {
             LOAD(Add(frm, Operand(i)), value);
             TRY(Push(value));
         }
-        next = cip + 4 * n;
+        next = s + 1;
         DISPATCH();
     }
     L_PUSH2_ADR:
     L_PUSH3_ADR:
     L_PUSH4_ADR:
     L_PUSH5_ADR : {
-        int32_t n = 2 + (op - HOST_OP_PUSH2_ADR) / 4;
+        int32_t n = 2 + (s->op - HOST_OP_PUSH2_ADR) / 4;
         for (int32_t i = 0; i < n; ++i)
             TRY(Push(Add(frm, Operand(i))));
-        next = cip + 4 * n;
+        next = s + 1;
         DISPATCH();
     }
     L_LOAD_BOTH:
         LOAD(Operand(0), pri);
         LOAD(Operand(1), alt);
-        next = cip + 8;
+        next = s + 1;
         DISPATCH();
     L_LOAD_S_BOTH:
         LOAD(Add(frm, Operand(0)), pri);
         LOAD(Add(frm, Operand(1)), alt);
-        next = cip + 8;
+        next = s + 1;
         DISPATCH();
     L_CONST:
         STORE(Operand(0), Operand(1));
-        next = cip + 8;
+        next = s + 1;
         DISPATCH();
     L_CONST_S:
         STORE(Add(frm, Operand(0)), Operand(1));
-        next = cip + 8;
+        next = s + 1;
+        DISPATCH();
+    L_FUSED_NATIVE:
+        // push.c n; sysreq.c i; stack n + 4 as one slot; the native sees the
+        // registers as at its own sysreq.c.
+        TRY(Push(s->a));
+        TRY(Native(s[1].a, pri, s[1].at + 4));
+        alt = stk;
+        stk = Add(stk, s[2].a);
+        TRY(CheckStack());
+        next = s + 3;
+        DISPATCH();
+#define FUSED_COMPARE_JUMP(label, condition)                                                       \
+    label:                                                                                         \
+    LOAD(Add(frm, s->a), pri);                                                                     \
+    alt = s[1].a;                                                                                  \
+    next = (condition) ? stream + s[2].target : s + 3;                                             \
+    DISPATCH();
+        FUSED_COMPARE_JUMP(L_FUSED_JEQ, pri == alt)
+        FUSED_COMPARE_JUMP(L_FUSED_JNEQ, pri != alt)
+        FUSED_COMPARE_JUMP(L_FUSED_JSLESS, pri < alt)
+        FUSED_COMPARE_JUMP(L_FUSED_JSLEQ, pri <= alt)
+        FUSED_COMPARE_JUMP(L_FUSED_JSGRTR, pri > alt)
+        FUSED_COMPARE_JUMP(L_FUSED_JSGEQ, pri >= alt)
+#undef FUSED_COMPARE_JUMP
+    L_FUSED_INDEX_LOAD:
+        LOAD(Add(frm, s->a), pri);
+        if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(s[1].a))
+            FAIL(HOST_SCRIPT_ERR_BOUNDS);
+        LOAD(Add(alt, Mul(pri, 4)), pri);
+        next = s + 3;
+        DISPATCH();
+    L_FUSED_INDEX_ADDRESS:
+        LOAD(Add(frm, s->a), pri);
+        if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(s[1].a))
+            FAIL(HOST_SCRIPT_ERR_BOUNDS);
+        pri = Add(alt, Mul(pri, 4));
+        next = s + 3;
+        DISPATCH();
+    L_FUSED_LOAD_S_BOTH:
+        LOAD(Add(frm, s->a), pri);
+        LOAD(Add(frm, s[1].a), alt);
+        next = s + 2;
         DISPATCH();
     L_INVALID:
         // The case table is data; the preparation pass refused the rest.

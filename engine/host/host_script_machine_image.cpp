@@ -152,6 +152,10 @@ int32_t SetUp(HostScriptMachine* machine, uint8_t* block, uint32_t blockSize) {
     if (error != HOST_SCRIPT_ERR_NONE) {
         return error;
     }
+    error = HostScriptTranslate(machine);
+    if (error != HOST_SCRIPT_ERR_NONE) {
+        return error;
+    }
     if (machine->mainEntry != -1 && !HostScriptIsStart(machine, machine->mainEntry)) {
         return HOST_SCRIPT_ERR_FORMAT;
     }

@@ -3,6 +3,7 @@
 
 #include "engine/host/host_allocator.h"
 #include "engine/host/host_script_machine.h"
+#include "engine/host/host_script_opcodes.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,6 +33,42 @@ struct HostScriptProperty {
     HostString name;
 };
 
+// One instruction of the translated stream: the instruction number, its
+// first two operands decoded (further ones are read from the code), the
+// stream index of a static jump or call target, and its code address and
+// that of the instruction after it (for return addresses and the registers a
+// native sees). weight: the instructions it stands for (itself, the BREAK
+// and NOP dropped right before it, the instructions a fused slot covers).
+struct HostScriptSlot {
+    int32_t op;
+    int32_t a;
+    int32_t b;
+    int32_t target;
+    int32_t at;
+    int32_t after;
+    uint32_t weight;
+    int32_t unused;
+};
+
+// Instruction numbers of the fused slots, after the image's own.
+enum : int32_t {
+    // push.c n; sysreq.c i; stack n + 4 (the compiler's native call)
+    HOST_OP_FUSED_NATIVE = HOST_OP_COUNT,
+    // load.s.pri x; const.alt c; then a signed compare-and-branch
+    HOST_OP_FUSED_JEQ,
+    HOST_OP_FUSED_JNEQ,
+    HOST_OP_FUSED_JSLESS,
+    HOST_OP_FUSED_JSLEQ,
+    HOST_OP_FUSED_JSGRTR,
+    HOST_OP_FUSED_JSGEQ,
+    // load.s.pri x; bounds n; then lidx or idxaddr
+    HOST_OP_FUSED_INDEX_LOAD,
+    HOST_OP_FUSED_INDEX_ADDRESS,
+    // load.s.pri x; load.s.alt y
+    HOST_OP_FUSED_LOAD_S_BOTH,
+    HOST_OP_FUSED_COUNT,
+};
+
 // Kept in C-library memory: a machine may outlive the heap that was current
 // when it was set up or when a native ran.
 struct HostScriptSide {
@@ -40,6 +77,11 @@ struct HostScriptSide {
     int32_t natives;
     HostVector<HostScriptNative> bound; // null = unresolved
     HostVector<uint8_t> starts;         // per code cell: 1 = instruction start
+    // The translated code: a slot per instruction kept, then a closing slot
+    // (instruction 0) that ends a run falling off the code. slotOf maps each
+    // instruction start to its slot (a dropped one to the next slot kept).
+    HostVector<HostScriptSlot> stream;
+    HostVector<int32_t> slotOf;
     HostVector<HostScriptProperty> properties;
     // Per run depth, the cells a native is handed: the argument count and
     // the arguments copied in, every other cell zero. Made at the first call
@@ -83,6 +125,10 @@ bool HostScriptExpand(uint8_t* block, int32_t cod, int32_t compactEnd, int32_t e
 // Checks every instruction of the code and fills the instruction map.
 // Returns 0 or HOST_SCRIPT_ERR_INVINSTR.
 int32_t HostScriptPrepare(HostScriptMachine* machine);
+
+// Builds the translated stream of prepared code. Returns 0 or
+// HOST_SCRIPT_ERR_MEMORY.
+int32_t HostScriptTranslate(HostScriptMachine* machine);
 
 // True when a code address is an instruction start.
 inline bool HostScriptIsStart(const HostScriptMachine* machine, int32_t address) {

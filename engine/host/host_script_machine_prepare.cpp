@@ -10,6 +10,8 @@
 #include "engine/host/host_script_machine_local.h"
 #include "engine/host/host_script_opcodes.h"
 
+#include <initializer_list>
+
 namespace {
 
 // Operand cells of each instruction; -1 = not accepted (obsolete forms that
@@ -209,6 +211,112 @@ int32_t HostScriptPrepare(HostScriptMachine* machine) {
         }
         if (caseTable && HostScriptReadCell(code + target) != HOST_OP_CASETBL) {
             return HOST_SCRIPT_ERR_INVINSTR;
+        }
+    }
+    return HOST_SCRIPT_ERR_NONE;
+}
+
+int32_t HostScriptTranslate(HostScriptMachine* machine) {
+    const uint8_t* code = machine->base + machine->cod;
+    const int32_t cells = machine->codeSize / 4;
+    HostScriptSide* side = machine->side;
+    try {
+        side->slotOf.assign(static_cast<size_t>(cells), -1);
+        side->stream.clear();
+        uint32_t dropped = 0;
+        int32_t at = 0;
+        while (at < cells) {
+            const int32_t op = HostScriptReadCell(code + at * 4);
+            int32_t operands = OperandCount(op);
+            if (op == HOST_OP_CASETBL) {
+                operands = 2 * HostScriptReadCell(code + (at + 1) * 4) + 2;
+            }
+            side->slotOf[static_cast<size_t>(at)] = static_cast<int32_t>(side->stream.size());
+            const int32_t after = at + 1 + operands;
+            if (op == HOST_OP_BREAK || op == HOST_OP_NOP) {
+                // No debug hook: counted with the next slot, never dispatched.
+                ++dropped;
+                at = after;
+                continue;
+            }
+            HostScriptSlot slot{};
+            slot.op = op;
+            slot.a = operands >= 1 ? HostScriptReadCell(code + (at + 1) * 4) : 0;
+            slot.b = operands >= 2 ? HostScriptReadCell(code + (at + 2) * 4) : 0;
+            slot.at = at * 4;
+            slot.after = after * 4;
+            slot.weight = 1 + dropped;
+            dropped = 0;
+            side->stream.push_back(slot);
+            at = after;
+        }
+        HostScriptSlot closing{};
+        closing.op = HOST_OP_NONE;
+        closing.at = machine->codeSize;
+        closing.after = machine->codeSize;
+        closing.weight = dropped;
+        side->stream.push_back(closing);
+    } catch (const std::bad_alloc&) {
+        return HOST_SCRIPT_ERR_MEMORY;
+    }
+
+    auto& stream = side->stream;
+    const size_t count = stream.size();
+    for (size_t i = 0; i < count; ++i) {
+        HostScriptSlot& slot = stream[i];
+        if (IsJump(slot.op)) {
+            // Checked to be an instruction start by the preparation pass.
+            slot.target = side->slotOf[static_cast<size_t>(slot.a) >> 2];
+        }
+    }
+    // Sequences the compiler writes often run as one slot, when their
+    // instructions follow each other with nothing dropped between them. Only
+    // the first slot changes: a jump into the middle runs the rest one by one.
+    // Chosen from the instruction pairs counted on the benchmark workloads.
+    auto follows = [&](size_t i, std::initializer_list<int32_t> ops) {
+        if (i + ops.size() > count) {
+            return false;
+        }
+        size_t k = 0;
+        for (int32_t op : ops) {
+            if (stream[i + k].op != op || (k > 0 && stream[i + k].weight != 1)) {
+                return false;
+            }
+            ++k;
+        }
+        return true;
+    };
+    static const int32_t kJumps[][2] = {
+        {HOST_OP_JEQ, HOST_OP_FUSED_JEQ},       {HOST_OP_JNEQ, HOST_OP_FUSED_JNEQ},
+        {HOST_OP_JSLESS, HOST_OP_FUSED_JSLESS}, {HOST_OP_JSLEQ, HOST_OP_FUSED_JSLEQ},
+        {HOST_OP_JSGRTR, HOST_OP_FUSED_JSGRTR}, {HOST_OP_JSGEQ, HOST_OP_FUSED_JSGEQ},
+    };
+    for (size_t i = 0; i < count; ++i) {
+        HostScriptSlot& head = stream[i];
+        int32_t fused = HOST_OP_NONE;
+        uint32_t covered = 3;
+        if (follows(i, {HOST_OP_PUSH_C, HOST_OP_SYSREQ_C, HOST_OP_STACK})) {
+            if (head.a >= 0 && head.a <= HOST_SCRIPT_MAX_NATIVE_ARGS * 4 && (head.a & 3) == 0 &&
+                stream[i + 2].a == head.a + 4) {
+                fused = HOST_OP_FUSED_NATIVE;
+            }
+        } else if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_BOUNDS, HOST_OP_LIDX})) {
+            fused = HOST_OP_FUSED_INDEX_LOAD;
+        } else if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_BOUNDS, HOST_OP_IDXADDR})) {
+            fused = HOST_OP_FUSED_INDEX_ADDRESS;
+        } else if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_CONST_ALT})) {
+            for (const auto& [jump, into] : kJumps) {
+                if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_CONST_ALT, jump})) {
+                    fused = into;
+                }
+            }
+        } else if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_LOAD_S_ALT})) {
+            fused = HOST_OP_FUSED_LOAD_S_BOTH;
+            covered = 2;
+        }
+        if (fused != HOST_OP_NONE) {
+            head.op = fused;
+            head.weight += covered - 1;
         }
     }
     return HOST_SCRIPT_ERR_NONE;

@@ -366,8 +366,36 @@ TEST(HostScriptMachine, RunTimeFaultsEndTheRunWithTheirCode) {
         {"return to an operand",
          {{HOST_OP_CONST_PRI, 6}, {HOST_OP_STOR_S_PRI, 4}},
          HOST_SCRIPT_ERR_MEMACCESS},
+        {"indirect jump to the end of the code",
+         {{HOST_OP_LCTRL, 0},
+          {HOST_OP_MOVE_ALT},
+          {HOST_OP_LCTRL, 1},
+          {HOST_OP_SUB},
+          {HOST_OP_JUMP_PRI}},
+         HOST_SCRIPT_ERR_MEMACCESS},
         {"indirect jump outside",
          {{HOST_OP_CONST_PRI, 0x4000}, {HOST_OP_JUMP_PRI}},
+         HOST_SCRIPT_ERR_MEMACCESS},
+        {"local index past its bound",
+         {{HOST_OP_STACK, -4},
+          {HOST_OP_CONST_PRI, 8},
+          {HOST_OP_STOR_S_PRI, -4},
+          {HOST_OP_CONST_ALT, 0},
+          {HOST_OP_LOAD_S_PRI, -4},
+          {HOST_OP_BOUNDS, 7},
+          {HOST_OP_LIDX}},
+         HOST_SCRIPT_ERR_BOUNDS},
+        {"local index within its bound, cell outside memory",
+         {{HOST_OP_STACK, -4},
+          {HOST_OP_CONST_PRI, 8},
+          {HOST_OP_STOR_S_PRI, -4},
+          {HOST_OP_CONST_ALT, 0},
+          {HOST_OP_LOAD_S_PRI, -4},
+          {HOST_OP_BOUNDS, 8},
+          {HOST_OP_LIDX}},
+         HOST_SCRIPT_ERR_MEMACCESS},
+        {"compare a local outside memory",
+         {{HOST_OP_LOAD_S_PRI, 0x10000}, {HOST_OP_CONST_ALT, 1}, {HOST_OP_JSGEQ, 0}},
          HOST_SCRIPT_ERR_MEMACCESS},
         {"heap into the stack", {{HOST_OP_HEAP, 4040}}, HOST_SCRIPT_ERR_STACKERR},
         {"heap below its start", {{HOST_OP_HEAP, -8}}, HOST_SCRIPT_ERR_HEAPLOW},
@@ -408,6 +436,77 @@ TEST(HostScriptMachine, RunTimeFaultsEndTheRunWithTheirCode) {
         EXPECT_EQ(machine.hea, hea);
         HostScriptRelease(&machine);
     }
+}
+
+int32_t Twice(HostScriptMachine*, const int32_t* params) {
+    return params[0] == 4 ? params[1] * 2 : -1;
+}
+
+// The code runs as the image says wherever control enters it: at a BREAK
+// (which never reaches a handler), into the middle of a native call the
+// compiler's way, off the end after a trailing BREAK; the run limit stops a
+// loop of statements near its bound.
+TEST(HostScriptMachine, ControlReachesEveryInstructionStart) {
+    ScriptAssembler a;
+    const int32_t twice = a.AddNative("twice");
+    // Public 0: jumps through pri to a BREAK, then calls twice(21) the
+    // compiler's way and jumps into the middle of a second such call.
+    a.AddPublic("enter", a.Here());
+    a.Emit(HOST_OP_PROC);
+    const int32_t toBreak = a.NewLabel();
+    a.EmitTo(HOST_OP_CONST_PRI, toBreak);
+    a.Emit(HOST_OP_JUMP_PRI);
+    a.Emit(HOST_OP_CONST_PRI, {-1});
+    a.Emit(HOST_OP_RETN);
+    a.Bind(toBreak);
+    a.Emit(HOST_OP_BREAK);
+    a.Emit(HOST_OP_NOP);
+    a.Emit(HOST_OP_PUSH_C, {21});
+    a.Emit(HOST_OP_PUSH_C, {4});
+    a.Emit(HOST_OP_SYSREQ_C, {twice});
+    a.Emit(HOST_OP_STACK, {8}); // pri = 42
+    a.Emit(HOST_OP_PUSH_PRI);
+    a.Emit(HOST_OP_PUSH_C, {4});
+    const int32_t intoCall = a.NewLabel();
+    a.EmitTo(HOST_OP_JUMP, intoCall);
+    a.Emit(HOST_OP_PUSH_C, {4}); // not run: the first cell of a fused call
+    a.Bind(intoCall);
+    a.Emit(HOST_OP_SYSREQ_C, {twice});
+    a.Emit(HOST_OP_STACK, {8}); // pri = 84
+    a.Emit(HOST_OP_RETN);
+    // Public 1: a statement loop with no end.
+    a.AddPublic("forever", a.Here());
+    a.Emit(HOST_OP_PROC);
+    const int32_t loop = a.Here();
+    a.Emit(HOST_OP_BREAK);
+    a.Emit(HOST_OP_INC_PRI);
+    a.Emit(HOST_OP_JUMP, {loop});
+    // Public 2: runs off the end of the code.
+    a.AddPublic("off", a.Here());
+    a.Emit(HOST_OP_PROC);
+    a.Emit(HOST_OP_BREAK);
+
+    HostScriptMachine machine{};
+    ScriptBlock block;
+    ASSERT_EQ(InitAssembled(machine, block, a), 0);
+    const HostScriptNativeInfo natives[] = {{"twice", Twice}, {nullptr, nullptr}};
+    ASSERT_EQ(HostScriptRegister(&machine, natives, -1), 0);
+    int32_t result = 0;
+    EXPECT_EQ(HostScriptExec(&machine, &result, 0), 0);
+    EXPECT_EQ(result, 84);
+    EXPECT_EQ(HostScriptExec(&machine, nullptr, 2), HOST_SCRIPT_ERR_INVINSTR);
+
+    for (uint64_t limit : {1u, 2u, 1000u, 1001u, 1002u}) {
+        SCOPED_TRACE(limit);
+        HostScriptSetRunLimit(&machine, limit);
+        const uint64_t before = machine.instructions;
+        EXPECT_EQ(HostScriptExec(&machine, nullptr, 1), HOST_SCRIPT_ERR_EXIT);
+        const uint64_t ran = machine.instructions - before;
+        EXPECT_GE(ran + 3, limit); // one statement of three instructions
+        EXPECT_LE(ran, limit + 3);
+        EXPECT_EQ(machine.stk, machine.stp);
+    }
+    HostScriptRelease(&machine);
 }
 
 // Natives for the re-entrancy tests.
