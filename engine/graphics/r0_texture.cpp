@@ -234,11 +234,7 @@ int32_t R0TextureAcquireName(const char* name) {
 }
 
 int32_t R0TextureFind(const char* name) {
-    if (name == nullptr)
-        return 0;
-    char copy[256];
-    std::snprintf(copy, sizeof copy, "%s", name);
-    return R0TextureAcquireName(copy);
+    return R0TextureAcquireName(name); // names are 8-bit text already: nothing to convert
 }
 
 int32_t R0TextureFindByKey(uint32_t key) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -138,6 +139,12 @@ TEST_F(R0TextureTableTest, HandlesAreCountedReferencesFromOne) {
     EXPECT_EQ(R0TextureAddRef(first), 4);
     EXPECT_EQ(R0TextureFind("Grass"), 0); // names are case-sensitive
     EXPECT_EQ(R0TextureFind(nullptr), 0);
+    const std::string longName(300, 'x'); // longer than any fixed name buffer
+    const int32_t named = R0TextureCreate(longName.c_str(), 4, 4, 8, 0, 1);
+    EXPECT_EQ(R0TextureFind(longName.c_str()), named);
+    EXPECT_EQ(R0TextureFind(longName.substr(0, 255).c_str()), 0);
+    R0TextureRelease(named);
+    R0TextureRelease(named);
 
     EXPECT_EQ(R0TextureReleaseOnce(first), 3);
     EXPECT_EQ(R0TextureRelease(first), 0);
