@@ -111,6 +111,17 @@ TEST_F(R0TextureFillTest, ColorizeCutsAlphaFromTheFormerRed) {
     ASSERT_EQ(R0TextureColorize(art, blue), 0);
     EXPECT_EQ(Bytes(art, 0, 0), (std::vector<uint8_t>{255, 0, 0, 0}));  // was white
     EXPECT_EQ(Bytes(art, 1, 0), (std::vector<uint8_t>{255, 0, 0, 51})); // was red 204
+    // The mip levels follow level 0.
+    const int32_t chain = R0TextureCreate("chain", 4, 4, 8, 0, 0);
+    ASSERT_EQ(R0TextureEntry(chain)->levels, 3);
+    ASSERT_EQ(R0TextureColorize(chain, blue), 0);
+    HostTexture* device = R0TextureEntry(chain)->texture;
+    HostLockedRect level{};
+    ASSERT_EQ(device->LockRect(1, &level, nullptr, 0), HOST_OK);
+    const uint8_t* p = static_cast<const uint8_t*>(level.bits);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{255, 0, 0, 0}));
+    device->UnlockRect(1);
+    R0TextureRelease(chain);
     const int32_t other = R0TextureCreate("other", 2, 1, 5, 0, 1);
     EXPECT_EQ(R0TextureColorize(other, blue), 1);
     EXPECT_EQ(R0TextureColorize(0, blue), 1);
