@@ -78,7 +78,7 @@ int32_t R0ListFind(const R0List* list, const void* key, R0ListCompare compare,
             return 0;
         }
     }
-    return -1;
+    return UT_ERR_NOT_FOUND;
 }
 
 int32_t R0ListGetAt(const R0List* list, uint32_t index, r0listnode** outNode) {
@@ -90,7 +90,7 @@ int32_t R0ListGetAt(const R0List* list, uint32_t index, r0listnode** outNode) {
     } else if (index >= list->count) {
         if (outNode != nullptr)
             *outNode = nullptr;
-        return -1;
+        return UT_ERR_NOT_FOUND;
     } else {
         node = list->tail;
         for (uint32_t step = list->count - index - 1; step > 0; --step)

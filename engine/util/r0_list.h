@@ -6,6 +6,8 @@
 // out of range.
 #pragma once
 
+#include "engine/util/ut_result.h"
+
 #include <cstdint>
 
 struct r0listnode {

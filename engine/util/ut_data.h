@@ -10,9 +10,20 @@
 
 #include "engine/util/ut_dict.h"
 #include "engine/util/ut_key.h"
+#include "engine/util/ut_result.h"
 #include "engine/util/ut_string.h"
 
 #include <cstdint>
+
+// Results of reading and writing a record's files, beside the library's own
+// (ut_result.h).
+enum : int32_t {
+    UT_DATA_ERR_NOT_OPENED = -10002,    // no container, or the file cannot be opened
+    UT_DATA_ERR_NOTHING_READ = -10003,  // the file is empty or could not be read whole
+    UT_DATA_ERR_NOT_WRITTEN = -10004,   // read-only, or the write failed
+    UT_DATA_ERR_NOT_FLATTENED = -10005, // the tree cannot be made a flat record
+    UT_DATA_ERR_NO_DIRECTORY = -10006,  // a dynamic container's folder cannot be made
+};
 
 // Key ids of the reserved container keys, computed on first use.
 struct UtDataReservedKeys {

@@ -43,7 +43,7 @@ int32_t WriteCell(UtTable* t, uint32_t row, uint32_t column, const UtVariant& v)
     case UT_TYPE_UTDATA:
         return UtTableSetData(t, row, column, v.GetUtData());
     default:
-        return -2;
+        return UT_ERR_VALUE_TYPE;
     }
 }
 
@@ -101,7 +101,7 @@ int32_t UtDataColumnFor(UtDict& container, UtKeyId key, uint32_t type, uint32_t*
     if (table == nullptr || schema == container.end() ||
         schema->second.GetType() != UT_TYPE_UTDICT ||
         schema->second.GetUtDict().GetType(key) != UT_TYPE_NONE)
-        return -3;
+        return UT_ERR_WRONG_KIND;
     const int32_t added = UtTableAddColumn(table, type, 0);
     if (added < 0)
         return added;
@@ -110,7 +110,7 @@ int32_t UtDataColumnFor(UtDict& container, UtKeyId key, uint32_t type, uint32_t*
     } catch (const std::bad_alloc&) {
         table->columns.pop_back();
         table->columnTags.pop_back();
-        return -4;
+        return UT_ERR_NO_MEMORY;
     }
     *column = uint32_t(added);
     return 0;
@@ -127,28 +127,28 @@ int32_t UtData::SetValue(UtDict* container, UtKeyId key, const UtVariant& value,
     UtDict* c = Resolve(container);
     if (IsDynamic(c)) {
         UtDebugPrint("Cannot SetValue() for a dynamic container");
-        return -3;
+        return UT_ERR_WRONG_KIND;
     }
     const uint32_t type = value.GetType();
     try {
         if (row == -1) {
             if (type == UT_TYPE_NONE || type == UT_TYPE_UTDICT || type == UT_TYPE_UTTABLE)
-                return -2;
+                return UT_ERR_VALUE_TYPE;
             UtVariant& entry = (*c)[key];
             if (entry.GetType() != UT_TYPE_NONE && entry.GetType() != type)
-                return -3;
+                return UT_ERR_WRONG_KIND;
             entry = value;
             return 0;
         }
         if (!IsCellType(type))
-            return -2;
+            return UT_ERR_VALUE_TYPE;
         uint32_t column;
         const int32_t result = UtDataColumnFor(*c, key, type, &column);
         if (result != 0)
             return result;
         return WriteCell(UtDataGetTable(*c), uint32_t(row), column, value);
     } catch (const std::bad_alloc&) {
-        return -4;
+        return UT_ERR_NO_MEMORY;
     }
 }
 
@@ -251,27 +251,27 @@ int32_t UtData::CopyRecord(UtDict* source, uint32_t sourceRow, UtData& destinati
     UtDict* src = Resolve(source);
     UtDict* dst = destination.Resolve(destinationContainer);
     if (IsDynamic(src) || destination.IsDynamic(dst))
-        return -5;
+        return UT_ERR_NO_ENTRY;
     UtTable* srcTable = UtDataGetTable(*src);
     UtTable* dstTable = UtDataGetTable(*dst);
     auto schema = src->Find(UtDataGetReservedKeys().schema);
     if (srcTable == nullptr || dstTable == nullptr || schema == src->end() ||
         schema->second.GetType() != UT_TYPE_UTDICT)
-        return -5;
+        return UT_ERR_NO_ENTRY;
     int32_t result = 0;
     for (const auto& [key, entry] : schema->second.GetUtDict()) {
         uint32_t srcColumn;
         if (!UtDataColumnOf(*src, key, &srcColumn) || sourceRow >= srcTable->GetRowCount())
-            return -5;
+            return UT_ERR_NO_ENTRY;
         const uint32_t type = srcTable->GetColumnType(srcColumn);
         if (type != UT_TYPE_ULONG && type != UT_TYPE_ULONG_ARRAY && type != UT_TYPE_SLONG &&
             type != UT_TYPE_FLOAT && type != UT_TYPE_STRING && type != UT_TYPE_VECTOR3D &&
             type != UT_TYPE_UTDATA) {
             UtDebugPrint("UtData::CopyRecord() - unsupported field type\n");
-            return -2;
+            return UT_ERR_VALUE_TYPE;
         }
         if (destinationRow >= UT_TABLE_INDEX_LIMIT)
-            return -6;
+            return UT_ERR_RANGE;
         uint32_t dstColumn;
         result = UtDataColumnFor(*dst, key, type, &dstColumn);
         if (result == 0 && destinationRow >= dstTable->GetRowCount())

@@ -82,21 +82,21 @@ UtDict* UtDataGetParent(const UtDict& container) {
 
 int32_t UtDataReadFile(uint32_t location, const UtString& path, UtDict* container, bool keep) {
     if (container == nullptr)
-        return -10002;
+        return UT_DATA_ERR_NOT_OPENED;
     FlFile* file = FlFileOpen(location, path, FL_FILE_READ);
     if (file == nullptr)
-        return -10002;
+        return UT_DATA_ERR_NOT_OPENED;
     const int32_t size = FlFileGetSize(file);
     if (size <= 0) {
         FlFileClose(file);
-        return -10003;
+        return UT_DATA_ERR_NOTHING_READ;
     }
     Buffer buffer(static_cast<uint32_t>(size));
     const uint32_t read =
         buffer.data != nullptr ? FlFileRead(file, buffer.data, 1, uint32_t(size)) : 0;
     FlFileClose(file);
     if (read != uint32_t(size))
-        return -10003;
+        return UT_DATA_ERR_NOTHING_READ;
     // Stored records carry no state: a file never claims to be converted.
     if (size >= 8)
         std::memset(buffer.data + 4, 0, 4);
@@ -122,7 +122,7 @@ int32_t UtDataWriteFile(uint32_t location, const UtString& path, const UtDict& c
     uint32_t size = 0;
     void* record = RsDictResCreate(container, &g_UtEndianNToB, &size);
     if (record == nullptr)
-        return -10005;
+        return UT_DATA_ERR_NOT_FLATTENED;
     const bool written = FlFileReplace(location, path, record, size);
     R0MemFree(record);
     return written ? 0 : -10004;
@@ -221,10 +221,10 @@ UtDict* UtData::FileHolder(UtDict* container) {
 
 int32_t UtData::Save(UtDict* container) {
     if (m_readOnly)
-        return -10004;
+        return UT_DATA_ERR_NOT_WRITTEN;
     if (UtStrGetLength(m_path.Buffer()) == 0) {
         UtDebugPrint("File information not set up for UtData; unable to write.");
-        return -5;
+        return UT_ERR_NO_ENTRY;
     }
     return SaveTree(Resolve(container));
 }
@@ -237,7 +237,7 @@ int32_t UtData::SaveTree(UtDict* container) {
     }
     const UtString directory = ContainerPath(container);
     if (!FlDirExistsStr(m_location, directory) && !FlCreateDir(m_location, directory))
-        return -10006;
+        return UT_DATA_ERR_NO_DIRECTORY;
     int32_t result = 0;
     for (auto& [key, entry] : *container) {
         if (IsReservedKey(key) || !UtDataIsChildContainer(entry))
@@ -348,7 +348,7 @@ int32_t UtData::ReleaseContainer(UtDict* parent, const UtString& name, bool save
     parent = Resolve(parent);
     const UtKeyId key = UtDictKeyFromString(name);
     if (!IsDynamic(parent) || parent->GetType(key) != UT_TYPE_UTDICT)
-        return -5;
+        return UT_ERR_NO_ENTRY;
     int32_t result = 0;
     if (save && !m_readOnly)
         result = SaveTree(&(*parent)[key].GetUtDict());
@@ -362,7 +362,7 @@ int32_t UtData::RemoveContainer(UtDict* parent, const UtString& name) {
     parent = Resolve(parent);
     const UtKeyId key = UtDictKeyFromString(name);
     if (!UtDataIsSafeName(name) || parent->GetType(key) != UT_TYPE_UTDICT)
-        return -5;
+        return UT_ERR_NO_ENTRY;
     if (IsDynamic(parent)) {
         const UtString path = Joined(ContainerPath(parent), name);
         if (IsDynamic(&(*parent)[key].GetUtDict())) {

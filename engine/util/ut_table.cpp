@@ -71,7 +71,7 @@ int32_t UtTable::SetRowCount(uint32_t count) {
         // Columns already resized go back; shrinking allocates nothing.
         for (size_t i = 0; i < done; ++i)
             columns[i]->Resize(rowCount);
-        return -4;
+        return UT_ERR_NO_MEMORY;
     }
     rowCount = count;
     return 0;
@@ -86,7 +86,7 @@ uint32_t UtTable::AddRow() {
 
 int32_t UtTable::DeleteRow(uint32_t row) {
     if (row >= rowCount)
-        return -6;
+        return UT_ERR_RANGE;
     --rowCount;
     for (auto& column : columns)
         column->RemoveAt(row);

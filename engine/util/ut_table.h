@@ -20,6 +20,7 @@
 #include "engine/util/r0_math.h"
 #include "engine/util/ut_data.h"
 #include "engine/util/ut_dict.h"
+#include "engine/util/ut_result.h"
 #include "engine/util/ut_string.h"
 
 #include <cstdint>

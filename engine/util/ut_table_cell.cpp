@@ -23,10 +23,10 @@ template <typename T> T* Cell(const UtTable* t, uint32_t row, uint32_t column) {
 
 template <typename T> int32_t ReadCell(const UtTable* t, uint32_t row, uint32_t column, T* out) {
     if (TypedColumn<T>(t, column) == nullptr)
-        return -3;
+        return UT_ERR_WRONG_KIND;
     const T* cell = Cell<T>(t, row, column);
     if (cell == nullptr)
-        return -6;
+        return UT_ERR_RANGE;
     if (out != nullptr)
         *out = *cell;
     return 0;
@@ -35,7 +35,7 @@ template <typename T> int32_t ReadCell(const UtTable* t, uint32_t row, uint32_t 
 // Adds rows until row exists. 0, -6 past the limit, -4 without memory.
 int32_t ReachRow(UtTable* t, uint32_t row) {
     if (row >= UT_TABLE_INDEX_LIMIT)
-        return -6;
+        return UT_ERR_RANGE;
     if (row < t->rowCount)
         return 0;
     return t->SetRowCount(row + 1);
@@ -47,7 +47,7 @@ template <typename T, typename Write>
 int32_t WriteCell(UtTable* t, uint32_t row, uint32_t column, Write write) {
     Column<T>* c = TypedColumn<T>(t, column);
     if (c == nullptr)
-        return -3;
+        return UT_ERR_WRONG_KIND;
     uint32_t oldRows = t->rowCount;
     int32_t result = ReachRow(t, row);
     if (result != 0)
@@ -56,7 +56,7 @@ int32_t WriteCell(UtTable* t, uint32_t row, uint32_t column, Write write) {
         return write((*c)[row]);
     } catch (const std::bad_alloc&) {
         t->SetRowCount(oldRows);
-        return -4;
+        return UT_ERR_NO_MEMORY;
     }
 }
 
@@ -72,7 +72,7 @@ template <typename T> int32_t SetCell(UtTable* t, uint32_t row, uint32_t column,
         const T kept(value);
         return WriteCell<T>(t, row, column, [&](T& cell) { return assign(cell, kept); });
     } catch (const std::bad_alloc&) {
-        return -4;
+        return UT_ERR_NO_MEMORY;
     }
 }
 
@@ -87,10 +87,10 @@ template <typename T> T* Element(const UtTable* t, uint32_t row, uint32_t column
 template <typename T>
 int32_t ReadElement(const UtTable* t, uint32_t row, uint32_t column, uint32_t index, T* out) {
     if (TypedColumn<Column<T>>(t, column) == nullptr)
-        return -3;
+        return UT_ERR_WRONG_KIND;
     const T* element = Element<T>(t, row, column, index);
     if (element == nullptr)
-        return -6;
+        return UT_ERR_RANGE;
     if (out != nullptr)
         *out = *element;
     return 0;
@@ -105,13 +105,13 @@ template <typename T, typename Equal>
 int32_t FindRow(const UtTable* t, uint32_t start, uint32_t column, Equal equal) {
     Column<T>* c = TypedColumn<T>(t, column);
     if (c == nullptr)
-        return -1;
+        return UT_ERR_NOT_FOUND;
     uint32_t end = t->rowCount < c->GetCount() ? t->rowCount : c->GetCount();
     for (uint32_t row = start; row < end && row < UT_TABLE_INDEX_LIMIT; ++row) {
         if (equal((*c)[row]))
             return static_cast<int32_t>(row);
     }
-    return -1;
+    return UT_ERR_NOT_FOUND;
 }
 } // namespace
 
@@ -134,7 +134,7 @@ int32_t UtTable::GetData(const UtTable* t, uint32_t row, uint32_t column, UtData
     try {
         return ReadCell(t, row, column, out);
     } catch (const std::bad_alloc&) {
-        return -4;
+        return UT_ERR_NO_MEMORY;
     }
 }
 
@@ -218,7 +218,7 @@ uint32_t UtTableGetStringArraySize(const UtTable* t, uint32_t row, uint32_t colu
 int32_t UtTableSetU32ArrayElement(UtTable* t, uint32_t row, uint32_t column, uint32_t index,
                                   uint32_t value) {
     if (TypedColumn<Column<uint32_t>>(t, column) != nullptr && index >= UT_TABLE_INDEX_LIMIT)
-        return -6;
+        return UT_ERR_RANGE;
     return WriteCell<Column<uint32_t>>(t, row, column, [&](Column<uint32_t>& cell) {
         if (index < cell.GetCount()) {
             cell[index] = value;
@@ -246,14 +246,14 @@ int32_t UtTableFindRowString(const UtTable* t, uint32_t start, uint32_t column,
 
 int32_t UtTableAddColumn(UtTable* t, uint32_t type, uint32_t tag) {
     if (t == nullptr || type < UT_TYPE_ULONG || type > UT_TYPE_UTDATA_ARRAY)
-        return -3;
+        return UT_ERR_WRONG_KIND;
     uint32_t index = t->GetColumnCount();
     if (index >= UT_TABLE_INDEX_LIMIT)
-        return -6;
+        return UT_ERR_RANGE;
     try {
         std::unique_ptr<UtTable::Array> column(UtTableArrayCreate(type));
         if (!column)
-            return -4;
+            return UT_ERR_NO_MEMORY;
         if (t->rowCount != 0)
             column->Resize(t->rowCount);
         std::vector<uint32_t> tags(t->columnTags);
@@ -262,7 +262,7 @@ int32_t UtTableAddColumn(UtTable* t, uint32_t type, uint32_t tag) {
         t->columns.push_back(std::move(column));
         t->columnTags.swap(tags);
     } catch (const std::bad_alloc&) {
-        return -4;
+        return UT_ERR_NO_MEMORY;
     }
     return static_cast<int32_t>(index);
 }
