@@ -16,8 +16,15 @@
 // processor registers across handlers). Control that enters at a code
 // address computed at run time (returns, indirect jumps and calls, SCTRL 6,
 // switch targets) is checked against the instruction map and reaches the
-// slot through it. Each slot adds its weight to the instruction count, so the
-// run limit counts the dropped BREAK and NOP as before.
+// slot through it.
+//
+// The instruction count grows by straight stretches: where control may go
+// elsewhere (every jump, call, return, switch and SCTRL) the next slot's
+// run, the instructions from there to the end of its stretch including the
+// dropped BREAK and NOP, is added and the run limit checked. A run that
+// completes counts exactly what it executed; a runaway loop stops within
+// one pass of its body past the limit; a run that fails mid-stretch counts
+// the rest of the stretch too.
 #include "engine/host/host_script_machine_local.h"
 #include "engine/host/host_script_opcodes.h"
 
@@ -65,6 +72,17 @@ struct Registers {
     int32_t cip;
 };
 
+// Out of line: inlined, a copy or clear of bounded but unknown length
+// becomes a string instruction whose start-up costs more than the few cells
+// a native call moves.
+[[gnu::noinline]] void CopyCells(int32_t* to, const uint8_t* from, int32_t cells) {
+    std::memcpy(to, from, static_cast<size_t>(cells) * 4);
+}
+
+[[gnu::noinline]] void ClearCells(int32_t* to, int32_t cells) {
+    std::memset(to, 0, static_cast<size_t>(cells) * 4);
+}
+
 struct NativeOutcome {
     int32_t error;
     int32_t value;
@@ -90,9 +108,11 @@ NativeOutcome CallNative(HostScriptMachine* m, int32_t index, Registers r) {
         return {HOST_SCRIPT_ERR_NATIVE, 0};
     }
     // A copy with zeros past the arguments passed: natives read by position.
-    // The cells stay zero between calls, so only those passed are written
-    // and cleared again; a nested run uses the cells of its own depth.
-    HostVector<int32_t>& params = m->side->nativeArgs[m->runDepth - 1];
+    // Each run depth keeps its own cells (a nested run's natives leave the
+    // outer native's as they were); only the cells a longer earlier call
+    // left behind are cleared.
+    const int32_t depth = m->runDepth - 1;
+    HostVector<int32_t>& params = m->side->nativeArgs[depth];
     if (params.empty()) {
         try {
             params.assign(HOST_SCRIPT_MAX_NATIVE_ARGS + 1, 0);
@@ -100,8 +120,31 @@ NativeOutcome CallNative(HostScriptMachine* m, int32_t index, Registers r) {
             return {HOST_SCRIPT_ERR_MEMORY, 0};
         }
     }
-    const size_t copied = static_cast<size_t>(bytes) + 4;
-    std::memcpy(params.data(), data + r.stk, copied);
+    int32_t* const args = params.data();
+    const uint8_t* const from = data + r.stk;
+    const int32_t cells = bytes / 4 + 1;
+    switch (cells) {
+    case 4:
+        args[3] = HostScriptReadCell(from + 12);
+        [[fallthrough]];
+    case 3:
+        args[2] = HostScriptReadCell(from + 8);
+        [[fallthrough]];
+    case 2:
+        args[1] = HostScriptReadCell(from + 4);
+        [[fallthrough]];
+    case 1:
+        args[0] = HostScriptReadCell(from);
+        break;
+    default:
+        CopyCells(args, from, cells);
+        break;
+    }
+    int32_t& used = m->side->nativeArgsUsed[depth];
+    if (used > cells) {
+        ClearCells(args + cells, used - cells);
+    }
+    used = cells;
 
     m->pri = r.pri;
     m->alt = r.alt;
@@ -110,8 +153,7 @@ NativeOutcome CallNative(HostScriptMachine* m, int32_t index, Registers r) {
     m->frm = r.frm;
     m->cip = r.cip;
     m->pendingError = HOST_SCRIPT_ERR_NONE;
-    int32_t value = native(m, params.data());
-    std::memset(params.data(), 0, copied);
+    int32_t value = native(m, args);
     // Whatever a nested run did, this run's registers are its own.
     m->hea = r.hea;
     m->stk = r.stk;
@@ -258,7 +300,12 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
         s = next;                                                                                  \
-        count += s->weight;                                                                        \
+        goto* kHandlers[s->op];                                                                    \
+    } while (0)
+#define DISPATCH_CHECKED()                                                                         \
+    do {                                                                                           \
+        s = next;                                                                                  \
+        count += s->run;                                                                           \
         if (count > limit) {                                                                       \
             FAIL(HOST_SCRIPT_ERR_EXIT);                                                            \
         }                                                                                          \
@@ -267,181 +314,47 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
     // Handlers by instruction number (labels as values, a GCC and Clang
     // extension); numbers the preparation pass refuses lead to L_INVALID.
     static void* const kHandlers[] = {
-        &&L_INVALID,
-        &&L_LOAD_PRI,
-        &&L_LOAD_ALT,
-        &&L_LOAD_S_PRI,
-        &&L_LOAD_S_ALT,
-        &&L_LREF_PRI,
-        &&L_LREF_ALT,
-        &&L_LREF_S_PRI,
-        &&L_LREF_S_ALT,
-        &&L_LOAD_I,
-        &&L_LODB_I,
-        &&L_CONST_PRI,
-        &&L_CONST_ALT,
-        &&L_ADDR_PRI,
-        &&L_ADDR_ALT,
-        &&L_STOR_PRI,
-        &&L_STOR_ALT,
-        &&L_STOR_S_PRI,
-        &&L_STOR_S_ALT,
-        &&L_SREF_PRI,
-        &&L_SREF_ALT,
-        &&L_SREF_S_PRI,
-        &&L_SREF_S_ALT,
-        &&L_STOR_I,
-        &&L_STRB_I,
-        &&L_LIDX,
-        &&L_LIDX_B,
-        &&L_IDXADDR,
-        &&L_IDXADDR_B,
-        &&L_ALIGN_PRI,
-        &&L_ALIGN_ALT,
-        &&L_LCTRL,
-        &&L_SCTRL,
-        &&L_MOVE_PRI,
-        &&L_MOVE_ALT,
-        &&L_XCHG,
-        &&L_PUSH_PRI,
-        &&L_PUSH_ALT,
-        &&L_PUSH_R,
-        &&L_PUSH_C,
-        &&L_PUSH,
-        &&L_PUSH_S,
-        &&L_POP_PRI,
-        &&L_POP_ALT,
-        &&L_STACK,
-        &&L_HEAP,
-        &&L_PROC,
-        &&L_RET,
-        &&L_RETN,
-        &&L_CALL,
-        &&L_CALL_PRI,
-        &&L_JUMP,
-        &&L_INVALID,
-        &&L_JZER,
-        &&L_JNZ,
-        &&L_JEQ,
-        &&L_JNEQ,
-        &&L_JLESS,
-        &&L_JLEQ,
-        &&L_JGRTR,
-        &&L_JGEQ,
-        &&L_JSLESS,
-        &&L_JSLEQ,
-        &&L_JSGRTR,
-        &&L_JSGEQ,
-        &&L_SHL,
-        &&L_SHR,
-        &&L_SSHR,
-        &&L_SHL_C_PRI,
-        &&L_SHL_C_ALT,
-        &&L_SHR_C_PRI,
-        &&L_SHR_C_ALT,
-        &&L_SMUL,
-        &&L_SDIV,
-        &&L_SDIV_ALT,
-        &&L_UMUL,
-        &&L_UDIV,
-        &&L_UDIV_ALT,
-        &&L_ADD,
-        &&L_SUB,
-        &&L_SUB_ALT,
-        &&L_AND,
-        &&L_OR,
-        &&L_XOR,
-        &&L_NOT,
-        &&L_NEG,
-        &&L_INVERT,
-        &&L_ADD_C,
-        &&L_SMUL_C,
-        &&L_ZERO_PRI,
-        &&L_ZERO_ALT,
-        &&L_ZERO,
-        &&L_ZERO_S,
-        &&L_SIGN_PRI,
-        &&L_SIGN_ALT,
-        &&L_EQ,
-        &&L_NEQ,
-        &&L_LESS,
-        &&L_LEQ,
-        &&L_GRTR,
-        &&L_GEQ,
-        &&L_SLESS,
-        &&L_SLEQ,
-        &&L_SGRTR,
-        &&L_SGEQ,
-        &&L_EQ_C_PRI,
-        &&L_EQ_C_ALT,
-        &&L_INC_PRI,
-        &&L_INC_ALT,
-        &&L_INC,
-        &&L_INC_S,
-        &&L_INC_I,
-        &&L_DEC_PRI,
-        &&L_DEC_ALT,
-        &&L_DEC,
-        &&L_DEC_S,
-        &&L_DEC_I,
-        &&L_MOVS,
-        &&L_CMPS,
-        &&L_FILL,
-        &&L_HALT,
-        &&L_BOUNDS,
-        &&L_SYSREQ_PRI,
-        &&L_SYSREQ_C,
-        &&L_INVALID,
-        &&L_LINE,
-        &&L_INVALID,
-        &&L_SRANGE,
-        &&L_JUMP_PRI,
-        &&L_SWITCH,
-        &&L_INVALID,
-        &&L_SWAP_PRI,
-        &&L_SWAP_ALT,
-        &&L_PUSH_ADR,
-        &&L_NOP,
-        &&L_SYSREQ_N,
-        &&L_SYMTAG,
-        &&L_BREAK,
-        &&L_PUSH2_C,
-        &&L_PUSH2,
-        &&L_PUSH2_S,
-        &&L_PUSH2_ADR,
-        &&L_PUSH3_C,
-        &&L_PUSH3,
-        &&L_PUSH3_S,
-        &&L_PUSH3_ADR,
-        &&L_PUSH4_C,
-        &&L_PUSH4,
-        &&L_PUSH4_S,
-        &&L_PUSH4_ADR,
-        &&L_PUSH5_C,
-        &&L_PUSH5,
-        &&L_PUSH5_S,
-        &&L_PUSH5_ADR,
-        &&L_LOAD_BOTH,
-        &&L_LOAD_S_BOTH,
-        &&L_CONST,
-        &&L_CONST_S,
-        &&L_INVALID,
-        &&L_INVALID,
-        &&L_FUSED_NATIVE,
-        &&L_FUSED_JEQ,
-        &&L_FUSED_JNEQ,
-        &&L_FUSED_JSLESS,
-        &&L_FUSED_JSLEQ,
-        &&L_FUSED_JSGRTR,
-        &&L_FUSED_JSGEQ,
-        &&L_FUSED_INDEX_LOAD,
-        &&L_FUSED_INDEX_ADDRESS,
-        &&L_FUSED_LOAD_S_BOTH,
+        &&L_INVALID,     &&L_LOAD_PRI,   &&L_LOAD_ALT,     &&L_LOAD_S_PRI,  &&L_LOAD_S_ALT,
+        &&L_LREF_PRI,    &&L_LREF_ALT,   &&L_LREF_S_PRI,   &&L_LREF_S_ALT,  &&L_LOAD_I,
+        &&L_LODB_I,      &&L_CONST_PRI,  &&L_CONST_ALT,    &&L_ADDR_PRI,    &&L_ADDR_ALT,
+        &&L_STOR_PRI,    &&L_STOR_ALT,   &&L_STOR_S_PRI,   &&L_STOR_S_ALT,  &&L_SREF_PRI,
+        &&L_SREF_ALT,    &&L_SREF_S_PRI, &&L_SREF_S_ALT,   &&L_STOR_I,      &&L_STRB_I,
+        &&L_LIDX,        &&L_LIDX_B,     &&L_IDXADDR,      &&L_IDXADDR_B,   &&L_ALIGN_PRI,
+        &&L_ALIGN_ALT,   &&L_LCTRL,      &&L_SCTRL,        &&L_MOVE_PRI,    &&L_MOVE_ALT,
+        &&L_XCHG,        &&L_PUSH_PRI,   &&L_PUSH_ALT,     &&L_PUSH_R,      &&L_PUSH_C,
+        &&L_PUSH,        &&L_PUSH_S,     &&L_POP_PRI,      &&L_POP_ALT,     &&L_STACK,
+        &&L_HEAP,        &&L_PROC,       &&L_RET,          &&L_RETN,        &&L_CALL,
+        &&L_CALL_PRI,    &&L_JUMP,       &&L_INVALID,      &&L_JZER,        &&L_JNZ,
+        &&L_JEQ,         &&L_JNEQ,       &&L_JLESS,        &&L_JLEQ,        &&L_JGRTR,
+        &&L_JGEQ,        &&L_JSLESS,     &&L_JSLEQ,        &&L_JSGRTR,      &&L_JSGEQ,
+        &&L_SHL,         &&L_SHR,        &&L_SSHR,         &&L_SHL_C_PRI,   &&L_SHL_C_ALT,
+        &&L_SHR_C_PRI,   &&L_SHR_C_ALT,  &&L_SMUL,         &&L_SDIV,        &&L_SDIV_ALT,
+        &&L_UMUL,        &&L_UDIV,       &&L_UDIV_ALT,     &&L_ADD,         &&L_SUB,
+        &&L_SUB_ALT,     &&L_AND,        &&L_OR,           &&L_XOR,         &&L_NOT,
+        &&L_NEG,         &&L_INVERT,     &&L_ADD_C,        &&L_SMUL_C,      &&L_ZERO_PRI,
+        &&L_ZERO_ALT,    &&L_ZERO,       &&L_ZERO_S,       &&L_SIGN_PRI,    &&L_SIGN_ALT,
+        &&L_EQ,          &&L_NEQ,        &&L_LESS,         &&L_LEQ,         &&L_GRTR,
+        &&L_GEQ,         &&L_SLESS,      &&L_SLEQ,         &&L_SGRTR,       &&L_SGEQ,
+        &&L_EQ_C_PRI,    &&L_EQ_C_ALT,   &&L_INC_PRI,      &&L_INC_ALT,     &&L_INC,
+        &&L_INC_S,       &&L_INC_I,      &&L_DEC_PRI,      &&L_DEC_ALT,     &&L_DEC,
+        &&L_DEC_S,       &&L_DEC_I,      &&L_MOVS,         &&L_CMPS,        &&L_FILL,
+        &&L_HALT,        &&L_BOUNDS,     &&L_SYSREQ_PRI,   &&L_SYSREQ_C,    &&L_INVALID,
+        &&L_LINE,        &&L_INVALID,    &&L_SRANGE,       &&L_JUMP_PRI,    &&L_SWITCH,
+        &&L_INVALID,     &&L_SWAP_PRI,   &&L_SWAP_ALT,     &&L_PUSH_ADR,    &&L_NOP,
+        &&L_SYSREQ_N,    &&L_SYMTAG,     &&L_BREAK,        &&L_PUSH2_C,     &&L_PUSH2,
+        &&L_PUSH2_S,     &&L_PUSH2_ADR,  &&L_PUSH3_C,      &&L_PUSH3,       &&L_PUSH3_S,
+        &&L_PUSH3_ADR,   &&L_PUSH4_C,    &&L_PUSH4,        &&L_PUSH4_S,     &&L_PUSH4_ADR,
+        &&L_PUSH5_C,     &&L_PUSH5,      &&L_PUSH5_S,      &&L_PUSH5_ADR,   &&L_LOAD_BOTH,
+        &&L_LOAD_S_BOTH, &&L_CONST,      &&L_CONST_S,      &&L_INVALID,     &&L_INVALID,
+        &&L_FU_NATIVE,   &&L_FU_JEQ,     &&L_FU_JNEQ,      &&L_FU_JSLESS,   &&L_FU_JSLEQ,
+        &&L_FU_JSGRTR,   &&L_FU_JSGEQ,   &&L_FU_LIDX,      &&L_FU_IDXADDR,  &&L_FU_LOAD_S2,
+        &&L_FU_S2_JEQ,   &&L_FU_S2_JNEQ, &&L_FU_S2_JSLESS, &&L_FU_S2_JSLEQ, &&L_FU_S2_JSGRTR,
+        &&L_FU_S2_JSGEQ, &&L_FU_C_LIDX,  &&L_FU_C_IDXADDR, &&L_FU_A_LIDX,   &&L_FU_A_IDXADDR,
     };
     static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == HOST_OP_FUSED_COUNT,
                   "a handler for every instruction number");
     {
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_LOAD_PRI:
         LOAD(Operand(0), pri);
         next = s + 1;
@@ -608,7 +521,7 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         } else if (Operand(0) == 6) {
             DYNAMIC_JUMP(pri);
         }
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_MOVE_PRI:
         pri = alt;
         next = s + 1;
@@ -677,7 +590,7 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         TRY(Pop(frm));
         TRY(Pop(value));
         DYNAMIC_JUMP(value);
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_RETN : {
         TRY(Pop(frm));
         TRY(Pop(value));
@@ -688,57 +601,57 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         }
         stk += bytes + 4;
         DYNAMIC_JUMP(value);
-        DISPATCH();
+        DISPATCH_CHECKED();
     }
     L_CALL:
         TRY(Push(s->after));
         next = stream + s->target;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_CALL_PRI:
         TRY(Push(s->after));
         DYNAMIC_JUMP(pri);
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JUMP:
         next = stream + s->target;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JZER:
         next = pri == 0 ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JNZ:
         next = pri != 0 ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JEQ:
         next = pri == alt ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JNEQ:
         next = pri != alt ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JLESS:
         next = static_cast<uint32_t>(pri) < static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JLEQ:
         next =
             static_cast<uint32_t>(pri) <= static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JGRTR:
         next = static_cast<uint32_t>(pri) > static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JGEQ:
         next =
             static_cast<uint32_t>(pri) >= static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JSLESS:
         next = pri < alt ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JSLEQ:
         next = pri <= alt ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JSGRTR:
         next = pri > alt ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_JSGEQ:
         next = pri >= alt ? stream + s->target : s + 1;
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_SHL:
         pri = static_cast<int32_t>(static_cast<uint32_t>(pri) << (alt & 31));
         next = s + 1;
@@ -1020,10 +933,10 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         DISPATCH();
     L_JUMP_PRI:
         DYNAMIC_JUMP(pri);
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_SWITCH:
         JUMP_TO(Switch(Operand(0), pri));
-        DISPATCH();
+        DISPATCH_CHECKED();
     L_SWAP_PRI:
         LOAD(stk, value);
         STORE(stk, pri);
@@ -1106,7 +1019,7 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         STORE(Add(frm, Operand(0)), Operand(1));
         next = s + 1;
         DISPATCH();
-    L_FUSED_NATIVE:
+    L_FU_NATIVE:
         // push.c n; sysreq.c i; stack n + 4 as one slot; the native sees the
         // registers as at its own sysreq.c.
         TRY(Push(s->a));
@@ -1116,34 +1029,61 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         TRY(CheckStack());
         next = s + 3;
         DISPATCH();
-#define FUSED_COMPARE_JUMP(label, condition)                                                       \
+        // load.s.pri, then alt from a constant or a local, then the branch.
+#define FUSED_COMPARE_JUMP(label, loadAlt, condition)                                              \
     label:                                                                                         \
     LOAD(Add(frm, s->a), pri);                                                                     \
-    alt = s[1].a;                                                                                  \
+    loadAlt;                                                                                       \
     next = (condition) ? stream + s[2].target : s + 3;                                             \
-    DISPATCH();
-        FUSED_COMPARE_JUMP(L_FUSED_JEQ, pri == alt)
-        FUSED_COMPARE_JUMP(L_FUSED_JNEQ, pri != alt)
-        FUSED_COMPARE_JUMP(L_FUSED_JSLESS, pri < alt)
-        FUSED_COMPARE_JUMP(L_FUSED_JSLEQ, pri <= alt)
-        FUSED_COMPARE_JUMP(L_FUSED_JSGRTR, pri > alt)
-        FUSED_COMPARE_JUMP(L_FUSED_JSGEQ, pri >= alt)
+    DISPATCH_CHECKED();
+#define CONSTANT_ALT alt = s[1].a
+#define LOCAL_ALT LOAD(Add(frm, s[1].a), alt)
+        FUSED_COMPARE_JUMP(L_FU_JEQ, CONSTANT_ALT, pri == alt)
+        FUSED_COMPARE_JUMP(L_FU_JNEQ, CONSTANT_ALT, pri != alt)
+        FUSED_COMPARE_JUMP(L_FU_JSLESS, CONSTANT_ALT, pri < alt)
+        FUSED_COMPARE_JUMP(L_FU_JSLEQ, CONSTANT_ALT, pri <= alt)
+        FUSED_COMPARE_JUMP(L_FU_JSGRTR, CONSTANT_ALT, pri > alt)
+        FUSED_COMPARE_JUMP(L_FU_JSGEQ, CONSTANT_ALT, pri >= alt)
+        FUSED_COMPARE_JUMP(L_FU_S2_JEQ, LOCAL_ALT, pri == alt)
+        FUSED_COMPARE_JUMP(L_FU_S2_JNEQ, LOCAL_ALT, pri != alt)
+        FUSED_COMPARE_JUMP(L_FU_S2_JSLESS, LOCAL_ALT, pri < alt)
+        FUSED_COMPARE_JUMP(L_FU_S2_JSLEQ, LOCAL_ALT, pri <= alt)
+        FUSED_COMPARE_JUMP(L_FU_S2_JSGRTR, LOCAL_ALT, pri > alt)
+        FUSED_COMPARE_JUMP(L_FU_S2_JSGEQ, LOCAL_ALT, pri >= alt)
+#undef CONSTANT_ALT
+#undef LOCAL_ALT
 #undef FUSED_COMPARE_JUMP
-    L_FUSED_INDEX_LOAD:
+        // The array base in alt, then the index from a local, checked against
+        // its bound, then the cell or its address.
+#define FUSED_INDEX(label, base, access)                                                           \
+    label:                                                                                         \
+    alt = (base);                                                                                  \
+    LOAD(Add(frm, s[1].a), pri);                                                                   \
+    if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(s[2].a))                                \
+        FAIL(HOST_SCRIPT_ERR_BOUNDS);                                                              \
+    access;                                                                                        \
+    next = s + 4;                                                                                  \
+    DISPATCH();
+        FUSED_INDEX(L_FU_C_LIDX, s->a, LOAD(Add(alt, Mul(pri, 4)), pri))
+        FUSED_INDEX(L_FU_C_IDXADDR, s->a, pri = Add(alt, Mul(pri, 4)))
+        FUSED_INDEX(L_FU_A_LIDX, Add(frm, s->a), LOAD(Add(alt, Mul(pri, 4)), pri))
+        FUSED_INDEX(L_FU_A_IDXADDR, Add(frm, s->a), pri = Add(alt, Mul(pri, 4)))
+#undef FUSED_INDEX
+    L_FU_LIDX:
         LOAD(Add(frm, s->a), pri);
         if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(s[1].a))
             FAIL(HOST_SCRIPT_ERR_BOUNDS);
         LOAD(Add(alt, Mul(pri, 4)), pri);
         next = s + 3;
         DISPATCH();
-    L_FUSED_INDEX_ADDRESS:
+    L_FU_IDXADDR:
         LOAD(Add(frm, s->a), pri);
         if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(s[1].a))
             FAIL(HOST_SCRIPT_ERR_BOUNDS);
         pri = Add(alt, Mul(pri, 4));
         next = s + 3;
         DISPATCH();
-    L_FUSED_LOAD_S_BOTH:
+    L_FU_LOAD_S2:
         LOAD(Add(frm, s->a), pri);
         LOAD(Add(frm, s[1].a), alt);
         next = s + 2;
@@ -1159,6 +1099,7 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
 #undef JUMP_TO
 #undef DYNAMIC_JUMP
 #undef DISPATCH
+#undef DISPATCH_CHECKED
 
 done:
     m->instructions += count;

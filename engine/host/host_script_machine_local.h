@@ -39,6 +39,9 @@ struct HostScriptProperty {
 // that of the instruction after it (for return addresses and the registers a
 // native sees). weight: the instructions it stands for (itself, the BREAK
 // and NOP dropped right before it, the instructions a fused slot covers).
+// run: the weights from this slot to the end of its straight stretch (the
+// next jump, call, return, switch or SCTRL), what a run entering here adds
+// to its instruction count.
 struct HostScriptSlot {
     int32_t op;
     int32_t a;
@@ -47,8 +50,13 @@ struct HostScriptSlot {
     int32_t at;
     int32_t after;
     uint32_t weight;
-    int32_t unused;
+    uint32_t run;
 };
+
+// True for the instructions (and fused slots) after which control may go
+// elsewhere than the next slot; the interpreter counts and checks the run
+// limit when it dispatches after them.
+bool HostScriptEndsStretch(int32_t op);
 
 // Instruction numbers of the fused slots, after the image's own.
 enum : int32_t {
@@ -66,6 +74,18 @@ enum : int32_t {
     HOST_OP_FUSED_INDEX_ADDRESS,
     // load.s.pri x; load.s.alt y
     HOST_OP_FUSED_LOAD_S_BOTH,
+    // load.s.pri x; load.s.alt y; then a signed compare-and-branch
+    HOST_OP_FUSED_LOCALS_JEQ,
+    HOST_OP_FUSED_LOCALS_JNEQ,
+    HOST_OP_FUSED_LOCALS_JSLESS,
+    HOST_OP_FUSED_LOCALS_JSLEQ,
+    HOST_OP_FUSED_LOCALS_JSGRTR,
+    HOST_OP_FUSED_LOCALS_JSGEQ,
+    // const.alt a or addr.alt a; then the bounds-checked local index above
+    HOST_OP_FUSED_CONST_INDEX_LOAD,
+    HOST_OP_FUSED_CONST_INDEX_ADDRESS,
+    HOST_OP_FUSED_ADDR_INDEX_LOAD,
+    HOST_OP_FUSED_ADDR_INDEX_ADDRESS,
     HOST_OP_FUSED_COUNT,
 };
 
@@ -84,9 +104,10 @@ struct HostScriptSide {
     HostVector<int32_t> slotOf;
     HostVector<HostScriptProperty> properties;
     // Per run depth, the cells a native is handed: the argument count and
-    // the arguments copied in, every other cell zero. Made at the first call
-    // at that depth; the cells copied in are cleared again after the call.
+    // the arguments copied in, every cell past nativeArgsUsed zero. Made at
+    // the first call at that depth.
     HostVector<int32_t> nativeArgs[HOST_SCRIPT_MAX_RUN_DEPTH];
+    int32_t nativeArgsUsed[HOST_SCRIPT_MAX_RUN_DEPTH] = {};
 };
 
 inline int32_t HostScriptReadCell(const uint8_t* p) {

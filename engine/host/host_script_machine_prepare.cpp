@@ -286,10 +286,21 @@ int32_t HostScriptTranslate(HostScriptMachine* machine) {
         }
         return true;
     };
-    static const int32_t kJumps[][2] = {
-        {HOST_OP_JEQ, HOST_OP_FUSED_JEQ},       {HOST_OP_JNEQ, HOST_OP_FUSED_JNEQ},
-        {HOST_OP_JSLESS, HOST_OP_FUSED_JSLESS}, {HOST_OP_JSLEQ, HOST_OP_FUSED_JSLEQ},
-        {HOST_OP_JSGRTR, HOST_OP_FUSED_JSGRTR}, {HOST_OP_JSGEQ, HOST_OP_FUSED_JSGEQ},
+    // A compare-and-branch, fused after a constant and after a local.
+    static const int32_t kJumps[][3] = {
+        {HOST_OP_JEQ, HOST_OP_FUSED_JEQ, HOST_OP_FUSED_LOCALS_JEQ},
+        {HOST_OP_JNEQ, HOST_OP_FUSED_JNEQ, HOST_OP_FUSED_LOCALS_JNEQ},
+        {HOST_OP_JSLESS, HOST_OP_FUSED_JSLESS, HOST_OP_FUSED_LOCALS_JSLESS},
+        {HOST_OP_JSLEQ, HOST_OP_FUSED_JSLEQ, HOST_OP_FUSED_LOCALS_JSLEQ},
+        {HOST_OP_JSGRTR, HOST_OP_FUSED_JSGRTR, HOST_OP_FUSED_LOCALS_JSGRTR},
+        {HOST_OP_JSGEQ, HOST_OP_FUSED_JSGEQ, HOST_OP_FUSED_LOCALS_JSGEQ},
+    };
+    // The array base, then the bounds-checked local index.
+    static const int32_t kIndexed[][3] = {
+        {HOST_OP_CONST_ALT, HOST_OP_LIDX, HOST_OP_FUSED_CONST_INDEX_LOAD},
+        {HOST_OP_CONST_ALT, HOST_OP_IDXADDR, HOST_OP_FUSED_CONST_INDEX_ADDRESS},
+        {HOST_OP_ADDR_ALT, HOST_OP_LIDX, HOST_OP_FUSED_ADDR_INDEX_LOAD},
+        {HOST_OP_ADDR_ALT, HOST_OP_IDXADDR, HOST_OP_FUSED_ADDR_INDEX_ADDRESS},
     };
     for (size_t i = 0; i < count; ++i) {
         HostScriptSlot& head = stream[i];
@@ -305,19 +316,73 @@ int32_t HostScriptTranslate(HostScriptMachine* machine) {
         } else if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_BOUNDS, HOST_OP_IDXADDR})) {
             fused = HOST_OP_FUSED_INDEX_ADDRESS;
         } else if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_CONST_ALT})) {
-            for (const auto& [jump, into] : kJumps) {
+            for (const auto& [jump, afterConstant, afterLocal] : kJumps) {
                 if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_CONST_ALT, jump})) {
-                    fused = into;
+                    fused = afterConstant;
                 }
             }
         } else if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_LOAD_S_ALT})) {
             fused = HOST_OP_FUSED_LOAD_S_BOTH;
             covered = 2;
+            for (const auto& [jump, afterConstant, afterLocal] : kJumps) {
+                if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_LOAD_S_ALT, jump})) {
+                    fused = afterLocal;
+                    covered = 3;
+                }
+            }
+        }
+        for (const auto& [base, access, into] : kIndexed) {
+            if (follows(i, {base, HOST_OP_LOAD_S_PRI, HOST_OP_BOUNDS, access})) {
+                fused = into;
+                covered = 4;
+            }
         }
         if (fused != HOST_OP_NONE) {
             head.op = fused;
             head.weight += covered - 1;
+            head.run = covered; // slots covered, replaced below
+        } else {
+            head.run = 1;
+        }
+    }
+    // Straight stretches, from the end: a slot's run is its weight, plus the
+    // run of the slot after what it covers unless control may leave here.
+    for (size_t i = count; i-- > 0;) {
+        HostScriptSlot& slot = stream[i];
+        const size_t following = i + slot.run;
+        slot.run = slot.weight;
+        if (!HostScriptEndsStretch(slot.op) && following < count) {
+            slot.run += stream[following].run;
         }
     }
     return HOST_SCRIPT_ERR_NONE;
+}
+
+bool HostScriptEndsStretch(int32_t op) {
+    switch (op) {
+    case HOST_OP_NONE:
+    case HOST_OP_CASETBL:
+    case HOST_OP_HALT:
+    case HOST_OP_SCTRL:
+    case HOST_OP_RET:
+    case HOST_OP_RETN:
+    case HOST_OP_CALL_PRI:
+    case HOST_OP_JUMP_PRI:
+    case HOST_OP_SWITCH:
+    case HOST_OP_FUSED_JEQ:
+    case HOST_OP_FUSED_JNEQ:
+    case HOST_OP_FUSED_JSLESS:
+    case HOST_OP_FUSED_JSLEQ:
+    case HOST_OP_FUSED_JSGRTR:
+    case HOST_OP_FUSED_JSGEQ:
+    case HOST_OP_FUSED_LOCALS_JEQ:
+    case HOST_OP_FUSED_LOCALS_JNEQ:
+    case HOST_OP_FUSED_LOCALS_JSLESS:
+    case HOST_OP_FUSED_LOCALS_JSLEQ:
+    case HOST_OP_FUSED_LOCALS_JSGRTR:
+    case HOST_OP_FUSED_LOCALS_JSGEQ:
+        return true;
+    default:
+        return IsJump(op);
+    }
 }

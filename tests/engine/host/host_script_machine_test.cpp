@@ -494,6 +494,9 @@ TEST(HostScriptMachine, ControlReachesEveryInstructionStart) {
     int32_t result = 0;
     EXPECT_EQ(HostScriptExec(&machine, &result, 0), 0);
     EXPECT_EQ(result, 84);
+    // Every instruction executed counts, the BREAK, the NOP and the closing
+    // halt at address 0 included.
+    EXPECT_EQ(machine.instructions, 16u);
     EXPECT_EQ(HostScriptExec(&machine, nullptr, 2), HOST_SCRIPT_ERR_INVINSTR);
 
     for (uint64_t limit : {1u, 2u, 1000u, 1001u, 1002u}) {
@@ -502,8 +505,9 @@ TEST(HostScriptMachine, ControlReachesEveryInstructionStart) {
         const uint64_t before = machine.instructions;
         EXPECT_EQ(HostScriptExec(&machine, nullptr, 1), HOST_SCRIPT_ERR_EXIT);
         const uint64_t ran = machine.instructions - before;
-        EXPECT_GE(ran + 3, limit); // one statement of three instructions
-        EXPECT_LE(ran, limit + 3);
+        // Past the limit by at most the entry and one pass of the loop.
+        EXPECT_GT(ran, limit);
+        EXPECT_LE(ran, limit + 5);
         EXPECT_EQ(machine.stk, machine.stp);
     }
     HostScriptRelease(&machine);
