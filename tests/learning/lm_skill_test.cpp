@@ -281,3 +281,25 @@ TEST(LMSkillRows, QuestionRowsResolveTheirTables) {
     ASSERT_EQ(UtDataSetData(&packet, nullptr, K("tsSeqItems"), &items, 1), 0);
     EXPECT_FALSE(ResolveSeqItemsOfRow(&packet, nullptr, 1));
 }
+
+// A skill is mastered when every sublevel from its start to its end is; the
+// round's achieved mastery forces sublevels with enough attempts.
+TEST_F(SkillFixture, ASkillIsMasteredWhenAllItsSublevelsAre) {
+    UtDict* progress = WriteProgress({{1, 101, 2, 2}, {2, 102, 2, 2}, {3, 103, 2, 0}});
+    UtData* performance = Performance(progress);
+    SetU32(performance, nullptr, "Date", 0x0C1107EA, 0);
+    Fill(performance, 0, "Success", 101, 2);
+    Fill(performance, 0, "Success", 102, 1, 2);
+    Fill(performance, 0, "Failure", 102, 1);
+    m_keeper.SetMasteryPercentage(80);
+    UtData firstTwo = SkillRow(1, 2);
+    LMSkill skill(&m_keeper, &firstTwo, 0);
+    EXPECT_FALSE(skill.IsMastered(false)); // sublevel 2 at 50 per cent
+    EXPECT_EQ(skill.GetCurrentSubLevel(), 2);
+    EXPECT_TRUE(skill.IsMastered(true));        // forced: enough attempts
+    EXPECT_EQ(skill.GetLevelRecord(), nullptr); // the record was a temporary one
+    UtData all = SkillRow(1, 3);
+    LMSkill three(&m_keeper, &all, 0);
+    EXPECT_FALSE(three.IsMastered(true)); // sublevel 3 has no attempts
+    EXPECT_EQ(three.StartActivity(true), 3);
+}
