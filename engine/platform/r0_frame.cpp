@@ -97,7 +97,7 @@ int32_t EngineFrame(uint32_t applicationValue) {
         EvEventManager::Tick(EV_CLOCK_RESTART_MS);
         // A failed activation leaves no level to run: the program ends.
         if (activated < 0 && activated != RS_ERR_OTHER_LEVEL)
-            return -2;
+            return R0_PUMP_QUIT;
     }
     return 0;
 }

@@ -62,7 +62,7 @@ int32_t R0SystemBeginFrame() {
                 took = TakeMessage();
                 DeliverControlEvents();
                 if (state->flags & R0_STATE_QUIT_REQUESTED)
-                    return -2;
+                    return R0_PUMP_QUIT;
                 accumulated += PR_TimerElapsed();
                 if (!took && accumulated < threshold) {
                     // Nothing to do before the frame is due: wait for a
@@ -79,7 +79,7 @@ int32_t R0SystemBeginFrame() {
             HostWindowDispatch(message);
             DeliverControlEvents();
             if (state->flags & R0_STATE_QUIT_REQUESTED)
-                return -2;
+                return R0_PUMP_QUIT;
         }
 
         R0BoundChild* child = nullptr;

@@ -31,7 +31,10 @@ constexpr const char* R0_CONTENT_WINDOW_CLASS = "QV_CONTENT_WIN";
 int32_t R0WindowsInit();
 // Destroys the windows (R0SystemShutDown) and forgets the pending messages.
 void R0WindowsShutDown();
-// 0 to run the frame, -2 when quit was requested.
+// The frame's result when the program is to end: quit was requested (or,
+// from EngineFrame, no level is left to run).
+constexpr int32_t R0_PUMP_QUIT = -2;
+// 0 to run the frame, R0_PUMP_QUIT when quit was requested.
 int32_t R0SystemBeginFrame();
 
 constexpr int32_t R0_DISPLAY_MODE_USER = -2;   // the program's display mode
