@@ -2,6 +2,7 @@
 
 #include "engine/graphics/r0_device_texture.h"
 #include "engine/graphics/r0_material.h"
+#include "engine/platform/rs_manager.h"
 #include "engine/platform/rs_record.h"
 #include "engine/util/rs_dict_res.h"
 
@@ -81,7 +82,7 @@ uint32_t RsFormTypeGetCount() {
 int32_t RsFormTypeFind(const RsFormTypeInfo* rows, uint32_t count, uint32_t formType,
                        const RsFormTypeInfo** outRow) {
     if (rows == nullptr)
-        return -5;
+        return RS_ERR_NOT_FOUND;
     uint32_t low = 0, high = count;
     while (low < high) {
         uint32_t middle = low + (high - low) / 2;
@@ -95,7 +96,7 @@ int32_t RsFormTypeFind(const RsFormTypeInfo* rows, uint32_t count, uint32_t form
             return 0;
         }
     }
-    return -5;
+    return RS_ERR_NOT_FOUND;
 }
 
 uint32_t RsFormTypeGetVersion(uint32_t formType) {
