@@ -114,7 +114,8 @@ void CSpec(const Directive& d, const char* length, char* out) {
     out[k++] = '%';
     for (int i = 0; i < d.flagCount; ++i)
         out[k++] = d.flags[i];
-    k += std::snprintf(out + k, 16, d.width >= 0 ? "%d" : "", d.width);
+    if (d.width >= 0)
+        k += std::snprintf(out + k, 16, "%d", d.width);
     if (d.precision >= 0)
         k += std::snprintf(out + k, 16, ".%d", d.precision);
     for (const char* l = length; *l; ++l)
