@@ -14,8 +14,10 @@ FlatValue Key(const std::string& name) {
 
 bool WriteSkill(const std::string& skillTree, const LearningSkill& skill) {
     std::string dir = skillTree;
-    for (uint32_t id : skill.ids)
-        dir += "/" + Dec(id);
+    for (uint32_t id : skill.ids) {
+        dir += '/';
+        dir += Dec(id);
+    }
     bool ok = FlatMakeFolder(dir);
     FlatContainer file(Dec(skill.ids[3]));
     FlatContainer levels("tsSkillLevels");
