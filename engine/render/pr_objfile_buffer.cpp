@@ -7,6 +7,7 @@
 #include "engine/render/pr_objfile_local.h"
 #include "engine/render/r0_memfile.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -340,8 +341,17 @@ void ReadBlock(uint16_t form) {
             NodeHeader h;
             if (!ReadNodeHeader(&h))
                 return;
-            record.vertexTotal += int32_t(h.vertexCount);
-            record.triangleTotal += int32_t(h.indexCount / 3);
+            // Totals no file can hold (nodes that borrow vertices are not
+            // bounded by their own bytes) are a fault, not a wrapped count.
+            const uint64_t vertexTotal = uint64_t(uint32_t(record.vertexTotal)) + h.vertexCount;
+            const uint64_t triangleTotal =
+                uint64_t(uint32_t(record.triangleTotal)) + h.indexCount / 3;
+            if (vertexTotal > uint64_t(INT32_MAX) || triangleTotal > uint64_t(INT32_MAX)) {
+                PR_LoadFault();
+                return;
+            }
+            record.vertexTotal = int32_t(vertexTotal);
+            record.triangleTotal = int32_t(triangleTotal);
             int32_t extra = int32_t(TextureSets(h.format)) - 1;
             if (extra > segment->channelCount && extra <= 7)
                 segment->channelCount = extra;

@@ -49,6 +49,14 @@ Bytes Text(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
+// Bytes from hexadecimal digits, two a byte.
+Bytes FromHex(const std::string& digits) {
+    Bytes bytes;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(uint8_t(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& part : parts)
@@ -145,6 +153,25 @@ void Archives() {
     element.U32(11).U32(0x01000000u).U32(0).U32(29).U32(0).U32(0).U32(0).U8(0);
     track.FormRecord("SnFm", ArchiveVersion(2, 0), 1, 0, {element});
     Regression("archive", "a_sound_track_counting_entries", track.Bytes());
+    // A fuzzer's input: shared form-3 nodes that borrow their vertices add
+    // vertex counts past the int range of the segment's totals.
+    Regression(
+        "object", "vertex_totals_past_the_int_range",
+        FromHex("03036c03000000010c0000006d6f64656c0000105a0100000200000010100b000000726f6f74003010"
+                "40000000030000"
+                "000000000000000000000000000000000000040000803f200000000000000000000000000400000000"
+                "0000803f000000"
+                "000000000000045210d500000000000000050000001100000000000000000000000000000000000000"
+                "00000000000000"
+                "0000000000000000000000000000000000000000000400000000000000000000000000000000000000"
+                "00000000000000"
+                "00000000000000002c0000000000000000000000000000000000000000000000000000000000000000"
+                "00000000000000"
+                "0001000000b902000000000000ffff6050000c337500000062000000009effffffffffffffffffffff"
+                "ffffffffffffff"
+                "ff0600000000000000ffff00f9c03e0000403e0000003f0000803e0000203f2002c23f0000b03f0000"
+                "303f0000c03f00"
+                "00403f0000d03f0000503f0020400000ff803f80a080808080ff808080ff00000050000407"));
 }
 
 // The description's first byte: the shift from an aligned address and
