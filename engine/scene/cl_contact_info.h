@@ -1,14 +1,10 @@
 // Contact results of the collision queries.
 #pragma once
 
+#include "engine/scene/cl_contact.h"
 #include "engine/util/r0_math.h"
 
 #include <cstdint>
-
-struct ClContact {
-    MpVector3D point;
-    MpVector3D normal;
-};
 
 class ClContactInfo {
   public:
