@@ -198,6 +198,23 @@ TEST(TrMessageCodec, ARecordStoreWithoutAContentPacketIsAnEmptyXmlElement) {
               "<TUTRECMsg><msg>AckGetContent</msg><Content></Content></TUTRECMsg>");
 }
 
+TEST(TrMessageCodec, TheFirstContentContainerOfARecordStoreIsWrittenAsXml) {
+    // Other containers are passed over; the packet writer's text is placed
+    // as it is, its content texts escaped by the writer.
+    UtData store;
+    store.OpenContainer(nullptr, S("tsOther"), false);
+    UtDict* questions = store.OpenContainer(nullptr, S("tsSeqContent"), false);
+    ASSERT_NE(questions, nullptr);
+    store.SetValueByName(questions, S("SkillAddress"), UtVariant(S("a<b&c")), 0);
+    TrReplyProperties properties;
+    UtVariant pointer;
+    pointer.SetVoidPtr(&store);
+    properties.Set(S("Content"), pointer);
+    EXPECT_EQ(Xml("AckGetContent", properties),
+              "<TUTRECMsg><msg>AckGetContent</msg><Content><tsSeqContent>"
+              "<SkillAddress>a&lt;b&amp;c</SkillAddress></tsSeqContent></Content></TUTRECMsg>");
+}
+
 TEST(TrMessageCodec, LongMessagesAreWrittenWhole) {
     // Two hundred questions in the Lingo form.
     UtData store;
@@ -220,6 +237,14 @@ TEST(TrMessageCodec, LongMessagesAreWrittenWhole) {
     ASSERT_GT(lingo.size(), prefix + 2);
     EXPECT_EQ(Base64Decode(lingo.substr(prefix, lingo.size() - prefix - 2)).size(), size);
     EXPECT_GT(size, 200u * 8u);
+
+    // The same two hundred questions in the XML form, every one of them.
+    std::string expected;
+    for (int32_t row = 0; row < 200; ++row)
+        expected += "<tsMCContent><SkillAddress>1.2.3.4</SkillAddress><Level>" +
+                    std::to_string(row) + "</Level><tsBase></tsBase></tsMCContent>";
+    EXPECT_EQ(Xml("AckGetContent", packet),
+              "<TUTRECMsg><msg>AckGetContent</msg><Content>" + expected + "</Content></TUTRECMsg>");
 
     // A text far above 0x20000 characters, into the encoder's own string.
     const std::string longText(0x30000, 'x');
