@@ -5,6 +5,7 @@
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_dict.h"
 #include "learning/lm_lesson_manager.h"
+#include "learning/lm_round.h"
 #include "learning/lm_skill.h"
 #include "learning/tr_tutrec.h"
 
@@ -126,7 +127,8 @@ bool LALessonPacket::SelectLesson(int32_t lesson) {
 LMLesson::LMLesson(TUTREC* owner, UtData* lessons, uint32_t row, const UtString& packetPath)
     : m_lessonType(0), m_skipIfMastered(false), m_lessonNumber(row + 1), m_lessonId(0),
       m_defaultActivityId(0), m_masteredSubLevelFrequency(0), m_minQuestionsPerRound(0),
-      m_packetPath(packetPath), m_owner(owner) {
+      m_packetPath(packetPath), m_owner(owner), m_row(row), m_masteredBeforeCached(false),
+      m_masteredBefore(false) {
     const int32_t r = int32_t(row);
     m_lessonType = RowU32(lessons, nullptr, "LessonType", r);
     m_skipIfMastered = (RowU32(lessons, nullptr, "SkipIfMastered", r) & 0xFF) != 0;

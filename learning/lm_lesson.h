@@ -15,6 +15,7 @@
 class LALessonPacket;
 class LessonManager;
 class LMLesson;
+class LMRound;
 class LMSkill;
 class TUTREC;
 
@@ -118,8 +119,47 @@ class LMLesson {
     const std::vector<uint32_t>& GetGameTypes() const { return m_gameTypes; }
     const UtString& GetPacketPath() const { return m_packetPath; }
     TUTREC* GetOwner() const { return m_owner; }
+    // The row of the packet's lesson table the lesson was made from (l - 1):
+    // the lesson's row of the child's results and of the lesson log.
+    uint32_t GetRow() const { return m_row; }
+
+    // --- The activity run ---------------------------------------------------
+    // A new round record (the record keeper's signed-in child, AppName and
+    // mastery percentage), which makes the lesson's results when missing; the
+    // mastered-before cache is cleared; every skill starts with the lesson's
+    // mastered-before when useMasteredBefore is set, else with false.
+    void StartActivity(bool useMasteredBefore);
+    // Every skill releases its level record; the round record stays.
+    void EndActivity();
+    // The round's counts and exposure flag become 0.
+    void BeginRound();
+    // Unless the lesson is an "Assessment", the skill of the address books
+    // the result for the sublevel id; the round counts the answer, and the
+    // result when the skill counted it. An unknown address is counted in the
+    // round only.
+    void SetResultSuccess(const UtString& skillAddress, uint32_t subLevelId);
+    void SetResultFailure(const UtString& skillAddress, uint32_t subLevelId);
+    void SetResultExposure();
+    // The round's answers meet the mastery percentage; false without a round.
+    bool RoundAchievedMastery() const;
+    // Whether the round masters the lesson, by the lesson's type.
+    bool Mastered(bool roundCompleted);
+    // Books the round into today's row (the day of the child's record's open
+    // time) unless it has neither questions nor exposure: one more element
+    // of "Stats" and of "Results". True when booked.
+    bool EndRound(bool roundCompleted, bool mastered);
+    // Without everCompleted: the mastered flag of the newest booked round on
+    // or before today's row; with it: whether any round there was mastered.
+    // False without a round record. Nothing is written.
+    bool IsCompleted(bool everCompleted);
+    // The skill-mastery flag is set and the last booked round of the lesson
+    // achieved mastery; cached until the next start or mastery test.
+    bool IsMasteredBefore();
+    LMRound* GetRound() const { return m_round.get(); }
 
   private:
+    bool SetResult(const UtString& skillAddress, uint32_t subLevelId, bool success);
+
     UtKeyId m_lessonType;
     bool m_skipIfMastered;
     uint32_t m_lessonNumber;
@@ -134,4 +174,8 @@ class LMLesson {
     CMActivityInfo m_activityInfo;
     std::vector<std::unique_ptr<LMSkill>> m_skills;
     TUTREC* m_owner;
+    uint32_t m_row;
+    std::unique_ptr<LMRound> m_round;
+    bool m_masteredBeforeCached;
+    bool m_masteredBefore;
 };

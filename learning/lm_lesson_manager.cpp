@@ -277,6 +277,20 @@ LMLesson* LessonManager::MakeLesson(int32_t lesson) const {
     return packet != nullptr ? packet->MakeLesson(lesson) : nullptr;
 }
 
+LMLesson* LessonManager::MakeLessonOf(uint32_t pack, uint32_t packet, int32_t lesson) {
+    for (const auto& candidate : m_packs) {
+        if (candidate->GetNumber() != pack)
+            continue;
+        LALessonPacket* current = candidate->GetCurrentPacket();
+        if (current != nullptr && current->GetNumber() == packet)
+            return current->MakeLesson(lesson);
+        // Another packet is read on its own, leaving the pack's current one.
+        const LALessonPacket other(this, pack, packet);
+        return other.GetCurrentLesson() != nullptr ? other.MakeLesson(lesson) : nullptr;
+    }
+    return nullptr;
+}
+
 bool LessonManager::FindActivityInfo(CMActivityInfo* out) const {
     LMLesson* lesson = GetCurrentLesson();
     if (lesson == nullptr || out == nullptr)

@@ -88,6 +88,11 @@ class LessonManager {
     bool FindActivityInfo(CMActivityInfo* out) const;
     // A new lesson l of the current packet (not selected), or null.
     LMLesson* MakeLesson(int32_t lesson) const;
+    // A new lesson l of packet m of pack n, as selecting the pack and the
+    // packet (not forced) would give it, made without changing the current
+    // position, its packet or lesson; null when the pack, the packet or the
+    // lesson is unknown.
+    LMLesson* MakeLessonOf(uint32_t pack, uint32_t packet, int32_t lesson);
     // The text encoding of the current pack's first lesson packet's
     // "Description".
     uint32_t GetDescriptionEncoding();

@@ -22,6 +22,7 @@
 
 class CMActivityConnection;
 class CMActivityInfo;
+class LMLessonSummary;
 class QVUser;
 class QVUserDatabase;
 class QVUserIterator;
@@ -108,6 +109,25 @@ class TUTREC {
     void GetLessonName(int32_t lesson, UtString* out);
     void GetLessonDisplayName(int32_t lesson, UtData* out);
     bool FindActivityInfo(CMActivityInfo* out);
+
+    // Rounds and the lesson log. Whether the current lesson is completed
+    // (LMLesson::IsCompleted); false without one.
+    bool IsLessonCompleted(bool everCompleted);
+    // A summary of lesson l of packet m of pack n for the signed-in child
+    // between the calendar times (0: open), its lesson made and started
+    // (without mastered-before) while the current position stays as it is.
+    // A lesson that is not in the packet gives a summary without rounds.
+    // Delete it with DeleteLessonSummary.
+    LMLessonSummary* CreateLessonSummary(uint32_t pack, uint32_t packet, int32_t lesson,
+                                         int64_t startTime, int64_t endTime);
+    void DeleteLessonSummary(LMLessonSummary* summary);
+    // The signed-in child's lesson log entry of lesson l of the current pack
+    // and packet: row l - 1 of "Products" / AppName / "LessonLog" / pack /
+    // packet gets "LastDate" (today, packed), "Complete" (the last round
+    // completed), "CumulativePct" and "LessonID" ("lsLessonID"). False, and
+    // nothing written, for a lesson outside the packet, without a child or
+    // when a write fails.
+    bool LogLesson(int32_t lesson);
 
     QVUserDatabase* GetDatabase() const { return m_database; }
     QVUser* GetCurrentUser() const { return m_currentUser; }
