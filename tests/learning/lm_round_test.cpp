@@ -588,3 +588,42 @@ TEST(RoundSaves, BookedRoundsSurviveASaveInterruptedAnywhere) {
     }
     EXPECT_TRUE(completed);
 }
+
+// A lesson whose results cell holds something else keeps it: nothing is
+// booked over it and the queries find no rounds.
+TEST_F(RoundFixture, AResultsCellOfAnotherTypeIsLeftAsItIs) {
+    QVUser* child = m_keeper.GetCurrentUser();
+    const UtString lessons("Lessons"), app("Garden"), path("State:1:1");
+    UtDict* state = child->ResolveProductPath(Str("Curriculum"), &lessons, &app, &path, true);
+    ASSERT_NE(state, nullptr);
+    const uint32_t seven = 7;
+    ASSERT_EQ(UtDataSetU32(child->GetStore(), state, K("Performance"), &seven, 0), 0);
+    LMLesson* review = Start(kReview);
+    EXPECT_FALSE(Play(review, 5, 0));
+    EXPECT_FALSE(review->IsCompleted(true));
+    LMLessonSummary* summary = m_keeper.CreateLessonSummary(1, 1, kReview, 0, 0);
+    EXPECT_EQ(summary->GetRoundCount(), 0u);
+    m_keeper.DeleteLessonSummary(summary);
+    const uint32_t* kept = UtDataGetU32Ptr(child->GetStore(), state, K("Performance"), 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*kept, 7u);
+}
+
+// Without lessons the record keeper answers no lesson: a summary of no
+// rounds, no completion, no log.
+TEST(RoundKeeper, WithoutLessonsNothingIsCountedOrLogged) {
+    LocationSandbox box;
+    TUTREC keeper;
+    ASSERT_TRUE(keeper.Initialize(nullptr, true, false));
+    ASSERT_EQ(keeper.GetLessonManager(), nullptr);
+    ASSERT_TRUE(keeper.OpenUser(Str("Ann"), false, true, false));
+    LMLessonSummary* summary = keeper.CreateLessonSummary(1, 1, 1, 0, 0);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->GetLesson(), nullptr);
+    EXPECT_EQ(summary->GetRoundCount(), 0u);
+    EXPECT_EQ(summary->GetPercent(), 0u);
+    EXPECT_FALSE(summary->IsCompleted());
+    keeper.DeleteLessonSummary(summary);
+    EXPECT_FALSE(keeper.IsLessonCompleted(true));
+    EXPECT_FALSE(keeper.LogLesson(1));
+}
