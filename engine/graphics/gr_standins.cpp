@@ -337,29 +337,7 @@ void UiInterface::SortItems() {
     }
 }
 
-int32_t R0MaterialSetLoad(void*, uint32_t) {
-    return 0;
-}
 int32_t R0GraphicsResize(int32_t, int32_t) {
-    return 0;
-}
-
-int32_t RsMlFmResConvert(void* element, uint32_t length, const UtEndian* converter) {
-    uint8_t* bytes = static_cast<uint8_t*>(element);
-    if (length < 12)
-        return -3;
-    uint32_t count = RsReadU32(bytes + 8);
-    converter->SwapU32(&count);
-    if (12 + uint64_t(count) * 52 > length)
-        return -3;
-    for (uint32_t offset = 0; offset < 12; offset += 4)
-        RsSwapU32(bytes + offset, converter);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* entry = bytes + 12 + 52 * i;
-        RsSwapU32(entry, converter);
-        for (uint32_t f = 0; f < 12; ++f)
-            RsSwapF32(entry + 4 + 4 * f, converter);
-    }
     return 0;
 }
 

@@ -121,7 +121,7 @@ int32_t R0GrSystemInitializeDevice(uint32_t width, uint32_t height) {
     PR_State.shaders.vertexShadersOff = 0;
     R0GraphicsProbeVideoMemory(1, R0_PROBE_HARDWARE | R0_PROBE_TEXTURES);
     R0TextureSetNewRefCount(kNewEntryReferences);
-    PR_SetDeviceCallback(R0MaterialPassCallback);
+    PR_SetDeviceCallback(R0MaterialApplyStates);
     return 0;
 }
 

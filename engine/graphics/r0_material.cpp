@@ -1,10 +1,12 @@
-// The material table and the segment-drawing callback.
+// The material table: slots on heap 0, contexts by heap, lookups by key and
+// name, references, and the heap-reset listener.
 #include "engine/graphics/r0_material.h"
 
 #include "engine/platform/r0_memory.h"
 #include "engine/render/pr_core.h"
 #include "engine/util/ut_key.h"
 
+#include <cctype>
 #include <cstring>
 
 R0MaterialTable R0Materials;
@@ -13,87 +15,127 @@ PR_Skin*& R0CurrentSkin = PR_State.segments.currentSkin;
 PR_Segment*& R0CurrentBoneSegments = PR_State.segments.currentBones;
 
 namespace {
-void ReleaseTable() {
+
+// A free slot: key 0, white.
+void Clear(PR_Material* entry) {
+    *entry = PR_Material{};
+    entry->red = entry->green = entry->blue = 255;
+    entry->nextPassIndex = -1;
+}
+
+bool InUse(int32_t index) {
+    const R0MaterialTable& t = R0Materials;
+    return t.entries != nullptr && index >= 0 && index < t.count && t.entries[index].nameKey != 0;
+}
+
+void FreeTable() {
     if (R0Materials.entries != nullptr)
-        PR_MemFree(R0Materials.entries);
+        R0MemFreeFromHeap(R0Materials.entries, 0);
     R0Materials = {};
 }
 
-// Drops the materials of a level heap's context: the others keep their
-// indexes, and dropped entries at the end are given back.
+// Adds step free slots; false without memory (the table is kept).
+bool Grow() {
+    R0MaterialTable& t = R0Materials;
+    const int64_t count = int64_t(t.count) + t.step;
+    const uint64_t bytes = uint64_t(count) * sizeof(PR_Material);
+    if (t.step <= 0 || bytes >= 0xFFFFFFFFu)
+        return false;
+    auto* entries = static_cast<PR_Material*>(R0MemReallocFromHeap(t.entries, uint32_t(bytes), 0));
+    if (entries == nullptr)
+        return false;
+    for (int64_t i = t.count; i < count; ++i)
+        Clear(&entries[i]);
+    t.entries = entries;
+    t.count = int32_t(count);
+    return true;
+}
+
+// Frees the entries of a level heap's context; the others keep their
+// indexes. Shader objects of that heap are forgotten wherever they are held.
 void ForgetContext(uint32_t heap) {
     R0MaterialTable& t = R0Materials;
     if (heap == 0 || t.entries == nullptr)
         return;
     for (int32_t i = 0; i < t.count; ++i) {
         PR_Material& m = t.entries[i];
-        if (m.context != heap)
+        if (m.nameKey != 0 && m.context == heap) {
+            Clear(&m);
             continue;
-        std::memset(&m, 0, sizeof m);
-        m.context = R0_MATERIAL_NO_CONTEXT;
-        m.nextPassIndex = -1;
+        }
+        if (R0MemGetBlockHeap(m.vertexShader) == heap)
+            m.vertexShader = nullptr;
+        if (R0MemGetBlockHeap(m.pixelShader) == heap)
+            m.pixelShader = nullptr;
     }
-    while (t.count > 0 && t.entries[t.count - 1].context == R0_MATERIAL_NO_CONTEXT)
-        --t.count;
 }
 
-// The shaders the entries point at (a level's shaders go with its heap).
+// The table and the shaders the entries point at.
 void HeldByMaterials(R0MemHeldVisitor visit, void* context) {
     const R0MaterialTable& t = R0Materials;
-    for (int32_t i = 0; t.entries != nullptr && i < t.count; ++i) {
+    if (t.entries == nullptr)
+        return;
+    visit(t.entries, context);
+    for (int32_t i = 0; i < t.count; ++i) {
         visit(t.entries[i].vertexShader, context);
         visit(t.entries[i].pixelShader, context);
     }
 }
+
 } // namespace
 
-int32_t R0MaterialTableStart(int32_t capacity) {
+int32_t R0MaterialTableInit(int32_t count) {
     R0MemAddResetListener("the material table", ForgetContext, HeldByMaterials);
-    ReleaseTable();
-    if (capacity <= 0)
-        return 0;
-    auto* entries =
-        static_cast<PR_Material*>(PR_MemAlloc(uint32_t(sizeof(PR_Material)) * uint32_t(capacity)));
-    if (entries == nullptr)
-        return -4;
-    std::memset(entries, 0, sizeof(PR_Material) * size_t(capacity));
-    R0Materials = {entries, 0, capacity};
-    return 0;
+    R0Materials.step = count > 0 ? count : R0_MATERIAL_TABLE_STEP;
+    return Grow() ? 0 : -4;
 }
 
-void R0MaterialTableStop() {
-    const uint8_t heap = R0MemGetCurrentHeap();
+void R0MaterialTableShutdown(uint8_t reinit) {
+    R0MaterialTableRelease();
+    if (reinit != 0 && R0MemGetCurrentHeap() == 0)
+        R0MaterialTableInit(R0_MATERIAL_TABLE_STEP);
+}
+
+void R0MaterialTableRelease() {
+    const R0HeapIndex heap = R0MemGetCurrentHeap();
     if (heap == 0)
-        ReleaseTable();
+        FreeTable();
     else
         ForgetContext(heap);
 }
 
-int32_t R0MaterialAdd(const char* name, uint8_t context) {
+int32_t R0MaterialAddEntry(const void* image) {
+    if (image == nullptr)
+        return -1;
+    PR_Material entry;
+    Clear(&entry);
+    R0MaterialReadImage(image, &entry);
+    if (entry.nameKey == 0)
+        return -1;
     R0MaterialTable& t = R0Materials;
-    if (t.entries == nullptr || t.count >= t.capacity)
+    int32_t slot = 0;
+    while (slot < t.count && t.entries[slot].nameKey != 0)
+        ++slot;
+    if (slot == t.count && !Grow())
         return -4;
-    PR_Material& m = t.entries[t.count];
-    std::memset(&m, 0, sizeof m);
-    if (name != nullptr) {
-        std::strncpy(m.name, name, sizeof m.name - 1);
-        m.nameKey = UtDictKeyFromName(name);
-    }
-    m.context = context;
-    m.nextPassIndex = -1;
-    return t.count++;
+    entry.references = 1;
+    entry.context = R0MemGetCurrentHeap();
+    entry.nextPassIndex = -1;
+    entry.vertexShader = nullptr;
+    entry.pixelShader = nullptr;
+    t.entries[slot] = entry;
+    return slot;
 }
 
 PR_Material* R0MaterialAt(int32_t index) {
-    const R0MaterialTable& t = R0Materials;
-    if (t.entries == nullptr || index < 0 || index >= t.count)
-        return nullptr;
-    return &t.entries[index];
+    return InUse(index) ? &R0Materials.entries[index] : nullptr;
 }
 
 int32_t R0MaterialFind(uint32_t key) {
     const R0MaterialTable& t = R0Materials;
-    uint8_t heap = R0MemGetCurrentHeap();
+    if (key == 0 || t.entries == nullptr)
+        return -14;
+    const uint8_t heap = R0MemGetCurrentHeap();
     for (int32_t i = 0; i < t.count; ++i) {
         const PR_Material& m = t.entries[i];
         if (m.nameKey == key && (m.context == 0 || m.context == heap))
@@ -102,8 +144,32 @@ int32_t R0MaterialFind(uint32_t key) {
     return -14;
 }
 
-int32_t R0MaterialPassCallback(PR_Material* material) {
-    if (material == nullptr)
-        return 1;
-    return material->kind == R0_MATERIAL_SKIPPED ? 1 : 0;
+int32_t R0MaterialFindByName(const char* name) {
+    if (name == nullptr || name[0] == '\0' || R0Materials.entries == nullptr)
+        return -14;
+    char upper[R0_MATERIAL_NAME_SIZE];
+    size_t n = 0;
+    for (; n < R0_MATERIAL_NAME_SIZE - 1 && name[n] != '\0'; ++n)
+        upper[n] = char(std::toupper(static_cast<unsigned char>(name[n])));
+    upper[n] = '\0';
+    return R0MaterialFind(UtDictKeyFromName(upper));
+}
+
+int32_t R0MaterialAddRef(uint32_t key) {
+    const int32_t index = R0MaterialFind(key);
+    if (index >= 0)
+        ++R0Materials.entries[index].references;
+    return index;
+}
+
+int32_t R0MaterialRelease(int32_t index) {
+    if (!InUse(index))
+        return 0;
+    PR_Material& m = R0Materials.entries[index];
+    if (m.references > 1) {
+        --m.references;
+        return 0;
+    }
+    Clear(&m);
+    return -16;
 }

@@ -126,7 +126,7 @@ int32_t R0GraphicsSubsystemsInit() {
     g_started = true;
     R0MemAddResetListener("the graphics services", ForgetLevelShare, HeldByServices);
     HeapScope heap(0); // they last the whole run
-    R0MaterialTableStart(100);
+    R0MaterialTableInit(R0_MATERIAL_TABLE_STEP);
     R0TextureTableInit(0, 100);
     PR_AllocLights(&PR_State.lights.scene, 16);
     PR_AllocLights(&R0Lights, 16);
@@ -150,7 +150,7 @@ void R0GraphicsSubsystemsShutDown() {
     PR_FreeLights(&R0Lights);
     PR_FreeLights(&PR_State.lights.scene);
     R0TextureFreeAll();
-    R0MaterialTableStop();
+    R0MaterialTableShutdown(0);
     if (R0MemGetCurrentHeap() == 0)
         g_started = false;
 }

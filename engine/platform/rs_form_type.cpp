@@ -27,7 +27,7 @@ RsFormTypeInfo g_engineTable[] = {
     {RsFourCC("SnFm"), 2, 0, RS_FORM_ELEMENTS, RsSoundResConvert},
     {RsFourCC("SsFm"), 2, 0, RS_FORM_ELEMENTS, RsSoundSettingsResConvert},
     {RsFourCC("ScFm"), 1, 0, RS_FORM_RAW, nullptr},
-    {RsFourCC("MlFm"), 1, 0, RS_FORM_ELEMENTS, RsMlFmResConvert},
+    {RsFourCC("MlFm"), 1, 0, RS_FORM_ELEMENTS, R0MlFmRecordConvert},
     {RsFourCC("PtFm"), 10, 0, RS_FORM_ELEMENTS, RsRecordPrepareResConvert},
     {RsFourCC("StFm"), 0, 0, RS_FORM_RAW, nullptr},
     {RsFourCC("TxFm"), 0, 0, RS_FORM_RAW, nullptr},

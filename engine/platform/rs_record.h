@@ -85,7 +85,7 @@ static_assert(sizeof(RsRecord) == 8);
 enum : uint8_t {
     RS_RECORD_MODEL = 1,
     RS_RECORD_ATTACHMENTS = 3,
-    RS_RECORD_RENDER_NODE = 5,
+    RS_RECORD_MATERIAL_LIST = 5,
     RS_RECORD_TEXTURE_SET = 7,
     RS_RECORD_SECTORS = 8,
     RS_RECORD_EMITTER = 9,

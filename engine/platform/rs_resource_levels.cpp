@@ -244,7 +244,9 @@ int32_t RsResourceManager::ProcessTextures(RsFormLists& lists) {
 }
 
 int32_t RsResourceManager::ProcessMaterials(RsFormLists& lists) {
-    return ProcessSet(lists, RsFourCC("MtFm"), R0MaterialSetLoad);
+    return ProcessSet(lists, RsFourCC("MtFm"), [](void* record, uint32_t mode) {
+        return R0MaterialLoadList(static_cast<RsRecord*>(record), mode);
+    });
 }
 
 int32_t RsResourceManager::ProcessNames(RsFormLists& lists) {

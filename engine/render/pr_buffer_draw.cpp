@@ -97,6 +97,7 @@ void BuildLines(PR_BufferNode& node) {
 void DrawWireframe(HostRenderDevice* device, PR_BufferNode& node) {
     PR_SegmentsBlock& s = PR_State.segments;
     PR_Material debug{};
+    debug.kind = R0_MATERIAL_UNLIT;
     uint32_t k = s.debugColorCounter++;
     debug.red = (k & 1) ? 0.0f : 255.0f;
     debug.green = (k & 2) ? 0.0f : 255.0f;
@@ -274,7 +275,7 @@ void SetD3DMaterial(const PR_Material* material) {
     m.ambient = Colour(1, 1, 1, 1);
     const float r = material->red / 255.0f, g = material->green / 255.0f,
                 b = material->blue / 255.0f, a = material->alpha / 255.0f;
-    if (material->lit) {
+    if (R0MaterialIsLit(material)) {
         m.diffuse = Colour(r, g, b, a);
     } else {
         m.diffuse = Colour(0, 0, 0, a);

@@ -42,7 +42,7 @@ int FzObject(const uint8_t* data, size_t size) {
     R0MemFile* file = R0MemFileOpen(block, uint32_t(size));
     PR_DeleteObject(PR_LoadObjectFromStream(file, 0));
     R0MemFileClose(file);
-    R0MaterialTableStop();
+    R0MaterialTableShutdown(0);
     std::free(block);
     return 0;
 }

@@ -208,7 +208,7 @@ TEST_F(GraphicsDeviceTest, StartUpSetsTheLayerAndTheServicesUp) {
     EXPECT_EQ(R0Device.running, 1);
     EXPECT_EQ(PR_Settings.maxMipmapLevels, 4);
     EXPECT_EQ(PR_Settings.selectDevice, &R0GrSelectDeviceCallback);
-    EXPECT_EQ(PR_Settings.drawSegment, &R0MaterialPassCallback);
+    EXPECT_EQ(PR_Settings.drawSegment, &R0MaterialApplyStates);
     EXPECT_EQ(PR_State.window.instance, 0x4567u);
     EXPECT_EQ(PR_State.shaders.vertexShadersOff, 0);
     EXPECT_FALSE(R0GraphicsSubsystemsStarted());

@@ -5,6 +5,7 @@
 #include "engine/render/pr_buffer.h"
 #include "tests/engine/render/pr_device_fixture.h"
 #include "tests/engine/render/pr_object_builder.h"
+#include "tests/support/material_entries.h"
 
 #include <cstring>
 #include <vector>
@@ -15,11 +16,11 @@ class ModelGeometryTest : public RenderDeviceTest {
   protected:
     void SetUp() override {
         RenderDeviceTest::SetUp();
-        ASSERT_EQ(R0MaterialTableStart(4), 0);
-        R0MaterialAdd("Zero", 0);
+        ASSERT_EQ(R0MaterialTableInit(4), 0);
+        AddTestMaterial("Zero", 0);
     }
     void TearDown() override {
-        R0MaterialTableStop();
+        R0MaterialTableShutdown(0);
         RenderDeviceTest::TearDown();
     }
 };

@@ -16,6 +16,7 @@
 #include "engine/render/pr_state.h"
 #include "engine/util/ut_key.h"
 #include "tests/support/gr_call_log.h"
+#include "tests/support/material_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST_F(GraphicsServicesTest, StartOncePerRunOnHeapZeroWhateverTheCallersHeap) {
     EXPECT_TRUE(R0GraphicsSubsystemsStarted());
     EXPECT_EQ(PR_State.textures.formatRequest, 16); // image type 8
     ASSERT_NE(R0Materials.entries, nullptr);
-    EXPECT_EQ(R0Materials.capacity, 100);
+    EXPECT_EQ(R0Materials.count, 100);
     EXPECT_EQ(R0MemGetBlockHeap(R0Materials.entries), 0u);
     EXPECT_EQ(R0TextureTableCount(), 100);
     EXPECT_EQ(PR_State.lights.scene.capacity, 16);
@@ -83,7 +84,7 @@ TEST_F(GraphicsServicesTest, StartOncePerRunOnHeapZeroWhateverTheCallersHeap) {
 
     // A second start only sets the texture format again.
     const PR_Material* table = R0Materials.entries;
-    ASSERT_GE(R0MaterialAdd("Kept", 0), 0);
+    ASSERT_GE(AddTestMaterial("Kept", 0), 0);
     PR_State.textures.formatRequest = 0;
     EXPECT_EQ(R0GraphicsSubsystemsInit(), 0);
     EXPECT_EQ(PR_State.textures.formatRequest, 16);
@@ -94,14 +95,14 @@ TEST_F(GraphicsServicesTest, StartOncePerRunOnHeapZeroWhateverTheCallersHeap) {
 TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll) {
     ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
     ASSERT_NE(R0VertexListAdd(&R0LineList), nullptr);
-    ASSERT_EQ(R0MaterialAdd("Everywhere", 0), 0);
-    ASSERT_EQ(R0MaterialAdd("LevelOne", 1), 1);
+    ASSERT_EQ(AddTestMaterial("Everywhere", 0), 0);
+    ASSERT_EQ(AddTestMaterial("LevelOne", 1), 1);
 
     OnHeap(1, [] { R0GraphicsSubsystemsShutDown(); });
     EXPECT_TRUE(R0GraphicsSubsystemsStarted());
     EXPECT_EQ(R0MaterialFind(UtDictKeyFromName("Everywhere")), 0);
     OnHeap(1, [] { EXPECT_EQ(R0MaterialFind(UtDictKeyFromName("LevelOne")), -14); });
-    EXPECT_EQ(R0Materials.capacity, 100);
+    EXPECT_EQ(R0Materials.count, 100);
     EXPECT_EQ(CHR_Registry.capacity, 256);
     EXPECT_NE(PR_State.objects.cache, nullptr);
     EXPECT_EQ(PR_State.lights.scene.capacity, 16);
@@ -120,7 +121,7 @@ TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll)
     EXPECT_EQ(R0LineList.count, 0);
     // Stopped, they start again.
     ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
-    EXPECT_EQ(R0Materials.capacity, 100);
+    EXPECT_EQ(R0Materials.count, 100);
     EXPECT_EQ(R0MaterialFind(UtDictKeyFromName("Everywhere")), -14);
 }
 

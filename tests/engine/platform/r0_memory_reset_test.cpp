@@ -9,6 +9,7 @@
 #include "engine/util/ut_dict.h"
 #include "engine/util/ut_key.h"
 #include "tests/support/host_exit_catcher.h"
+#include "tests/support/material_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -93,9 +94,9 @@ TEST_F(ResetListenerTest, TheTableIsBounded) {
 // The engine's tables go with the heap they were bound to, with no call of
 // their own before the reset.
 TEST_F(ResetListenerTest, TheEngineTablesForgetAHeapAtItsReset) {
-    ASSERT_EQ(R0MaterialTableStart(4), 0);
-    ASSERT_EQ(R0MaterialAdd("Everywhere", 0), 0);
-    ASSERT_EQ(R0MaterialAdd("Level", uint8_t(kHeap)), 1);
+    ASSERT_EQ(R0MaterialTableInit(4), 0);
+    ASSERT_EQ(AddTestMaterial("Everywhere", 0), 0);
+    ASSERT_EQ(AddTestMaterial("Level", uint8_t(kHeap)), 1);
     int native = 0;
     alignas(4) uint8_t kept[8] = {}, dropped[8] = {};
     UtDict kept_dict, dropped_dict;
@@ -111,12 +112,12 @@ TEST_F(ResetListenerTest, TheEngineTablesForgetAHeapAtItsReset) {
     EXPECT_EQ(RsRecordGetNative(reinterpret_cast<RsRecord*>(kept)), &native);
     EXPECT_EQ(R0HandleResolveDict(droppedHandle), nullptr);
     EXPECT_EQ(R0HandleResolveDict(keptHandle), &kept_dict);
-    EXPECT_EQ(R0Materials.count, 1); // the level's material at the end is given back
+    EXPECT_EQ(R0MaterialAt(1), nullptr); // the level's material: a free slot
     EXPECT_EQ(R0MaterialFind(UtDictKeyFromName("Everywhere")), 0);
 
     RsRecordSetNative(reinterpret_cast<RsRecord*>(kept), nullptr);
     R0HandleRelease(keptHandle);
-    R0MaterialTableStop();
+    R0MaterialTableShutdown(0);
 }
 
 void* g_kept = nullptr;

@@ -465,7 +465,7 @@ TEST(RsRecord, SettingsAndPhysics) {
     const RsFormTypeInfo* row = nullptr;
     ASSERT_EQ(RsFormTypeFind(RsFormTypeGetTable(), 22, RsFourCC("MlFm"), &row), 0);
     ArchiveBytes materials;
-    materials.U32(1).U32(2).U32(2);
+    materials.U32(1).U32(2).U32(2).U32(0xFFFFFFFFu); // the entry word, set when converted
     for (int i = 0; i < 2; ++i) {
         materials.U32(0x10 + i);
         for (int f = 0; f < 12; ++f)
@@ -476,8 +476,9 @@ TEST(RsRecord, SettingsAndPhysics) {
     EXPECT_EQ(bytes, materials.Bytes());
     ASSERT_EQ(row->handler(bytes.data(), uint32_t(bytes.size()), Big()), 0);
     EXPECT_EQ(RsReadU32(bytes.data() + 8), 2u);
-    EXPECT_EQ(RsReadU32(bytes.data() + 12 + 52), 0x11u);
-    std::memcpy(&f, bytes.data() + 12 + 52 + 4 + 44, 4);
+    EXPECT_EQ(RsReadU32(bytes.data() + 12), 16u);
+    EXPECT_EQ(RsReadU32(bytes.data() + 16 + 52), 0x11u);
+    std::memcpy(&f, bytes.data() + 16 + 52 + 4 + 44, 4);
     EXPECT_EQ(f, 11.0f);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/util/ut_key.h"
 #include "tests/engine/render/pr_device_fixture.h"
 #include "tests/engine/render/pr_object_builder.h"
+#include "tests/support/material_entries.h"
 
 #include <cstring>
 
@@ -16,12 +17,12 @@ class BufferTest : public RenderDeviceTest {
   protected:
     void SetUp() override {
         RenderDeviceTest::SetUp();
-        ASSERT_EQ(R0MaterialTableStart(16), 0);
+        ASSERT_EQ(R0MaterialTableInit(16), 0);
         for (const char* name : {"Zero", "One", "Two", "Three"})
-            R0MaterialAdd(name, 0);
+            AddTestMaterial(name, 0);
     }
     void TearDown() override {
-        R0MaterialTableStop();
+        R0MaterialTableShutdown(0);
         RenderDeviceTest::TearDown();
     }
 
@@ -147,7 +148,6 @@ TEST_F(BufferTest, MakeVertexBufferRules) {
 
 TEST_F(BufferTest, DrawsWithMaterialWorldScaleAndOnePassForAnUnknownNextPass) {
     PR_Material* m = R0MaterialAt(1);
-    m->lit = 1;
     m->red = 255;
     m->alpha = 255;
     m->specularPower = 8;

@@ -6,6 +6,7 @@
 #include "engine/render/pr_shader.h"
 #include "engine/render/r0_memfile.h"
 #include "tests/engine/render/pr_test_fixture.h"
+#include "tests/support/material_entries.h"
 #include "tools/content/chunk_writer.h"
 
 #include <cstdlib>
@@ -25,12 +26,12 @@ class PRObjectBufferTest : public RenderLayerTest {
         RenderLayerTest::SetUp();
         g_errors.clear();
         StartDevice(RecordError);
-        ASSERT_EQ(R0MaterialTableStart(4), 0);
-        R0MaterialAdd("stone", 0);
+        ASSERT_EQ(R0MaterialTableInit(4), 0);
+        AddTestMaterial("stone", 0);
     }
     void TearDown() override {
         R0GraphicsSetClearColor(0, nullptr);
-        R0MaterialTableStop();
+        R0MaterialTableShutdown(0);
         RenderLayerTest::TearDown();
     }
     static PR_Object* Load(ChunkWriter& w) {

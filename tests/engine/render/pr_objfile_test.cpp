@@ -5,6 +5,7 @@
 #include "engine/render/r0_memfile.h"
 #include "engine/util/ut_key.h"
 #include "tests/engine/render/pr_test_fixture.h"
+#include "tests/support/material_entries.h"
 #include "tools/content/chunk_writer.h"
 
 #include <string>
@@ -25,7 +26,7 @@ class PRObjectFileTest : public RenderLayerTest {
         PR_SetErrorHandler(RecordError);
     }
     void TearDown() override {
-        R0MaterialTableStop();
+        R0MaterialTableShutdown(0);
         RenderLayerTest::TearDown();
     }
     static PR_Object* Load(std::vector<uint8_t>& bytes) {
@@ -109,9 +110,9 @@ TEST_F(PRObjectFileTest, SegmentsHierarchyAndKeys) {
 }
 
 TEST_F(PRObjectFileTest, FaceMaterialsGoThroughTheMaterialMap) {
-    ASSERT_EQ(R0MaterialTableStart(20), 0);
+    ASSERT_EQ(R0MaterialTableInit(20), 0);
     for (int i = 0; i < 18; ++i)
-        R0MaterialAdd(("m" + std::to_string(i)).c_str(), 0);
+        AddTestMaterial(("m" + std::to_string(i)).c_str(), 0);
     auto file = [](bool withMap, uint16_t material) {
         ChunkWriter w;
         w.Begin(0x0303);
@@ -240,8 +241,8 @@ TEST_F(PRObjectFileTest, CorruptFilesAreRefused) {
         w.End().End();
         add("material map past 512 entries", w);
     }
-    ASSERT_EQ(R0MaterialTableStart(4), 0);
-    R0MaterialAdd("m0", 0);
+    ASSERT_EQ(R0MaterialTableInit(4), 0);
+    AddTestMaterial("m0", 0);
     for (Case& c : cases) {
         g_errors.clear();
         EXPECT_EQ(Load(c.file.Bytes()), nullptr) << c.what;
