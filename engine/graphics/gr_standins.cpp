@@ -15,7 +15,6 @@
 #include "engine/graphics/ui_interface.h"
 #include "engine/graphics/ui_item.h"
 #include "engine/graphics/ui_native_control.h"
-#include "engine/host/host_font.h"
 #include "engine/platform/r0_memory.h"
 
 #include "engine/platform/r0_config.h"
@@ -419,51 +418,12 @@ void R0CameraCopyBackBuffer(R0Camera*, const int32_t rect[4]) {
     Report("copy", edges);
 }
 
-namespace {
-float g_textColors[2][4] = {{1, 1, 1, 1}, {0, 0, 0, 1}};
-} // namespace
-
-void R0TextSetColors(const float foreground[4], const float background[4]) {
-    for (int i = 0; i < 4; ++i) {
-        g_textColors[0][i] = foreground != nullptr ? foreground[i] : g_textColors[0][i];
-        g_textColors[1][i] = background != nullptr ? background[i] : g_textColors[1][i];
-    }
-    Report("colors", foreground, background);
-}
-
-void R0TextGetColors(float foreground[4], float background[4]) {
-    for (int i = 0; i < 4; ++i) {
-        if (foreground != nullptr)
-            foreground[i] = g_textColors[0][i];
-        if (background != nullptr)
-            background[i] = g_textColors[1][i];
-    }
-}
-
-// Measures 8 x 16 pixels a character.
-int32_t R0TextDrawGDI(HostDc dc, const UtString* text, int32_t x, int32_t y, int32_t rect[4],
-                      uint32_t flags) {
-    const uint32_t characters = text != nullptr ? UtStrGetCharCount(text->Buffer()) : 0;
-    if ((flags & 0x10000000u) && rect != nullptr) {
-        rect[0] = 0;
-        rect[1] = int32_t(8 * characters);
-        rect[2] = 0;
-        rect[3] = 16;
-    }
-    const float edges[4] = {
-        rect != nullptr ? float(rect[0]) : 0, rect != nullptr ? float(rect[1]) : 0,
-        rect != nullptr ? float(rect[2]) : 0, rect != nullptr ? float(rect[3]) : 0};
-    Report("gdi", edges, nullptr, "", reinterpret_cast<const void*>(uintptr_t(dc)),
-           {flags, characters}, x, y);
-    return 0;
-}
-
-void R0TextSetBitmapFont(int32_t font) {
-    Report("font", nullptr, nullptr, "", nullptr, {}, font);
-}
-
+// Reports the text with the colours and the bitmap font it is drawn in.
 void R0TextDraw(const char* text, int32_t x, int32_t y) {
-    Report("text", nullptr, nullptr, text != nullptr ? text : "", nullptr, {}, x, y);
+    float colors[2][4];
+    R0TextGetColors(colors[0], colors[1]);
+    Report("text", colors[0], colors[1], text != nullptr ? text : "", nullptr,
+           {uint32_t(R0TextGetBitmapFont())}, x, y);
 }
 
 int32_t GrGraphicsManagerCreateContext(const GrLevelSettings*) {
@@ -496,32 +456,14 @@ R0Bitmap* R0MaskCopy(const void* record, uint32_t a, uint32_t b, uint32_t c) {
     return record != nullptr ? R0BitmapCreate(8, 8, 8) : nullptr;
 }
 
-R0Font* R0FontCreate(const void* record, int32_t width, int32_t height, uint32_t style) {
+// Draws with the host's sans-serif face, as every face name does.
+R0Font* R0FontCreateFromResource(const void* record, int32_t width, int32_t height,
+                                 uint32_t style) {
     Report("fontcreate", nullptr, nullptr, "", record, {uint32_t(width), uint32_t(height), style});
     if (record == nullptr)
         return nullptr;
-    R0Font* font = new (std::nothrow) R0Font();
-    if (font == nullptr)
-        return nullptr;
-    font->native = HostFontCreate(width, height, style);
-    if (font->native == 0) {
-        delete font;
-        return nullptr;
-    }
-    font->record = record;
-    font->width = width;
-    font->height = height;
-    font->style = style;
-    return font;
-}
-
-void R0FontDestroy(R0Font* font) {
-    if (font == nullptr)
-        return;
-    Report("fontdestroy", nullptr, nullptr, "", font);
-    R0HandleReleaseObject(font);
-    HostFontDelete(font->native);
-    delete font;
+    const UtString face("");
+    return R0FontCreate(&face, width, height, style, 1);
 }
 
 void R0EditItemDestroy(R0NativeControl* control) {

@@ -1,18 +1,37 @@
-// Font handle records of the graphics runtime's text.
+// Fonts of the graphics runtime's text: a font handle record holds the
+// host's font, made from a face name, a size and a style.
 #pragma once
+
+#include "engine/host/host_font.h"
 
 #include <cstdint>
 
-// A font handle record with the native font made from a font record.
+class UtString;
+
 struct R0Font {
-    uint64_t native = 0; // the host's font
-    const void* record = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
-    uint32_t style = 0;
+    HostFont native = 0; // the host's font
+    uint32_t word = 0;   // spare, 0
 };
-// A font from a font record (the handle record from the current heap): null
-// for a null record, when the host makes no font or without memory.
-R0Font* R0FontCreate(const void* record, int32_t width, int32_t height, uint32_t style);
-// Deletes the native font, its script handle and the record; null is ignored.
+
+// Style bits of a font.
+enum : uint32_t {
+    R0_FONT_BOLD = 0x1,
+    R0_FONT_ITALIC = 0x2,
+    R0_FONT_UNDERLINE = 0x4,
+};
+
+// A font (the handle record from the current heap) from the face name, the
+// average character width, the height and the style bits: weight 700 with
+// the bold bit, else 400; no strike-out, antialiased, the given character
+// set. An 8-bit face name makes an 8-bit font, a UTF-16 one a wide font.
+// Null for a null face name or one in another encoding, when the host makes
+// no font, or without memory.
+R0Font* R0FontCreate(const UtString* face, int32_t width, int32_t height, uint32_t style,
+                     uint32_t charset);
+// A font from a font resource record with the record's face name and
+// character set: null for a null record, when the host makes no font or
+// without memory.
+R0Font* R0FontCreateFromResource(const void* record, int32_t width, int32_t height, uint32_t style);
+// Deletes the host's font, releases the font's script handle and frees the
+// record; null is ignored.
 void R0FontDestroy(R0Font* font);

@@ -247,8 +247,9 @@ HostResult Surface::GetDC(HostDc* dc) {
             error = "surface locked or its context already out";
             return HOST_ERR_INVALIDCALL;
         }
-        HostDcPixels pixels{storage->bytes.data(), storage->width, storage->height,
-                            int32_t(storage->pitch), bits};
+        HostDcPixels pixels{
+            storage->bytes.data(),   storage->width, storage->height,
+            int32_t(storage->pitch), bits,           storage->format == HOST_FMT_R5G6B5 ? 6u : 5u};
         dc_ = HostDcCreateOverPixels(pixels);
         if (dc_ == 0) {
             error = "no context";

@@ -509,6 +509,24 @@ HostDc HostDcCreateOverPixels(const HostDcPixels& pixels) {
     return dc;
 }
 
+HostDc HostDcCreateMemory() {
+    try {
+        const HostDc dc = kPixelDcTag | ++g.lastPixelDc;
+        g.pixelDcs[dc] = PixelDc{};
+        return dc;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+bool HostDcDeleteMemory(HostDc dc) {
+    auto it = g.pixelDcs.find(dc);
+    if (it == g.pixelDcs.end() || it->second.pixels.bits != nullptr)
+        return false;
+    g.pixelDcs.erase(it);
+    return true;
+}
+
 bool HostDcGetPixels(HostDc dc, HostDcPixels* pixels) {
     auto it = g.pixelDcs.find(dc);
     if (it == g.pixelDcs.end() || pixels == nullptr)

@@ -182,6 +182,11 @@ constexpr uint32_t HOST_CLR_INVALID = 0xFFFFFFFF;
 // The previous colour, or HOST_CLR_INVALID for an unknown context.
 uint32_t HostDcSetTextColor(HostDc dc, uint32_t color);
 uint32_t HostDcSetBackgroundColor(HostDc dc, uint32_t color);
+// A memory context for measuring text: no pixels, black on white; 0 when the
+// host has no room. What is drawn into it is measured and then dropped.
+HostDc HostDcCreateMemory();
+// Deletes a memory context; false for any other context.
+bool HostDcDeleteMemory(HostDc dc);
 // The system's brush for a control's background (never 0).
 uint64_t HostWindowDefaultBrush();
 

@@ -22,9 +22,11 @@ struct HostDcPixels {
     uint32_t height;
     int32_t pitch; // bytes from one row to the next
     uint32_t bitsPerPixel;
+    uint32_t greenBits = 5; // 16 bits a pixel: 6 for 5-6-5 pixels, else 5-5-5
 };
 HostDc HostDcCreateOverPixels(const HostDcPixels& pixels);
-// The pixels of such a context; false for another context.
+// The pixels of such a context (no bits for a memory context); false for
+// another context.
 bool HostDcGetPixels(HostDc dc, HostDcPixels* pixels);
 // Deletes such a context; false for another context.
 bool HostDcDelete(HostDc dc);

@@ -84,7 +84,7 @@ int32_t RsResourceManager::CreateFont(const void* record, int32_t width, int32_t
     // slot that frees the font.
     const R0HeapIndex heap = R0MemGetCurrentHeap();
     R0MemSetCurrentHeap(0);
-    R0Font* font = R0FontCreate(record, width, height, style);
+    R0Font* font = R0FontCreateFromResource(record, width, height, style);
     R0MemSetCurrentHeap(heap);
     if (font == nullptr) {
         R0MemFreeFromHeap(node, 0);

@@ -7,6 +7,7 @@
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_screen_text.h"
 #include "engine/graphics/r0_texture.h"
+#include "engine/host/host_font_fake.h"
 #include "engine/host/host_render_device_fake.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/render/pr_shader.h"
@@ -231,7 +232,8 @@ TEST_F(RenderTargetTest, TheScreenRecordHoldsThePixelFormatOfTheBackBuffer) {
 }
 
 TEST_F(RenderTargetTest, TextIsDrawnThroughTheTopLevelsContext) {
-    GrCallLogStart();
+    HostFontReset();
+    HostFontSetFixedMetrics(true); // cells of 8 x 16 pixels in the stock font
     const int32_t handle = R0TextureCreate("Label", 64, 16, R0_PIXEL_FORMAT_A8R8G8B8, 0, 1);
     const float white[4] = {1, 1, 1, 1}, red[4] = {1, 0, 0, 1};
     R0TextSetColors(white, red);
@@ -242,21 +244,23 @@ TEST_F(RenderTargetTest, TextIsDrawnThroughTheTopLevelsContext) {
     ASSERT_EQ(R0TextureLock(handle, &lock), 0); // no context left out
     ASSERT_NE(lock.pixels, nullptr);
     int32_t r, g, b, a;
-    R0PixelRead(lock.format, lock.pixels + 5 * lock.pitch + 4 * 40, &r, &g, &b, &a);
+    R0PixelRead(lock.format, lock.pixels + 5 * lock.pitch + 4 * 50, &r, &g, &b, &a);
     R0TextureUnlock(&lock);
     EXPECT_EQ(r, 255); // filled with the background first
     EXPECT_EQ(g, 0);
-    ASSERT_EQ(GrCallLogCount("gdi"), 1);
+    ASSERT_EQ(HostTextLog().size(), 1u);
 
     int32_t measured[4] = {0, 0, 0, 0};
     ASSERT_EQ(R0TextureMeasureTextDevice(handle, &text, 0, 0, measured, R0_TEXT_OPAQUE), 0);
-    EXPECT_EQ(measured[1], 40); // the stand-in's 8 pixels a character
+    EXPECT_EQ(measured[1], 40);
     EXPECT_EQ(measured[3], 16);
-    const GrLoggedCall& last = GrCallLog().back();
-    EXPECT_EQ(last.args[0], R0_TEXT_MEASURE); // measuring never fills
+    const HostTextCall& last = HostTextLog().back();
+    EXPECT_NE(last.format & HOST_DT_CALCRECT, 0u);
+    EXPECT_EQ(last.backgroundMode, HOST_BK_TRANSPARENT); // measuring never fills
     EXPECT_EQ(R0TextureDrawTextDevice(0, &text, 0, 0, rect, 0), 1);
     const float black[4] = {1, 1, 1, 1}, back[4] = {0, 0, 0, 1};
     R0TextSetColors(black, back);
+    HostFontReset();
 }
 
 TEST_F(RenderTargetTest, AnUploadedBlockBecomesTheEntrysTexture) {

@@ -652,11 +652,12 @@ void FontReset() {
 }
 void FontGrow() {
     for (int i = 0; i < 100; ++i)
-        g_fonts[i] = HostFontCreate(8, 10 + i, 0);
+        g_fonts[i] = HostFontCreateA(HostFontSpec{10 + i, 8}, "Arial");
 }
 bool FontUse() {
     HostFontInfo info{};
-    const bool kept = HostFontGetInfo(g_fonts[42], &info) && info.height == 52;
+    const bool kept =
+        HostFontGetInfo(g_fonts[42], &info) && info.spec.height == 52 && info.face == "Arial";
     int deleted = 0;
     for (HostFont font : g_fonts)
         deleted += HostFontDelete(font);

@@ -106,9 +106,11 @@ TEST_F(RsServicesGraphicsTest, AFontIsMadeFromItsRecordAndKeptInTheCallersSlot) 
     ASSERT_NE(font, nullptr);
     HostFontInfo info{};
     ASSERT_TRUE(HostFontGetInfo(font->native, &info));
-    EXPECT_EQ(info.width, 8);
-    EXPECT_EQ(info.height, 16);
-    EXPECT_EQ(info.style, 0x5u);
+    EXPECT_EQ(info.spec.width, 8);
+    EXPECT_EQ(info.spec.height, 16);
+    EXPECT_EQ(info.spec.weight, HOST_FW_BOLD); // style bits 0 and 2
+    EXPECT_FALSE(info.spec.italic);
+    EXPECT_TRUE(info.spec.underline);
     const std::vector<GrLoggedCall> made = Calls("fontcreate");
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].subject, record);
@@ -127,7 +129,6 @@ TEST_F(RsServicesGraphicsTest, AFontIsMadeFromItsRecordAndKeptInTheCallersSlot) 
     EXPECT_EQ(RsResourceManager::DeleteFont(font), -3);
     EXPECT_EQ(HostFontLiveCount(), 1u);
     EXPECT_EQ(RsResourceManager::CallerSlot().fonts->font, second);
-    EXPECT_EQ(Calls("fontdestroy").size(), 1u);
 }
 
 TEST_F(RsServicesGraphicsTest, BadFontArgumentsAndARefusingHostMakeNoFont) {
@@ -210,7 +211,6 @@ TEST_F(RsServicesGraphicsTest, ALevelResetFreesTheFontsLeftInItsMap) {
     R0MemHeapReset(2);
     RsResourceManager::ResetLevelSlot(RsResourceManager::LoadingSlotIndex(), RS_NO_LEVEL);
     EXPECT_EQ(HostFontLiveCount(), 0u);
-    EXPECT_EQ(Calls("fontdestroy").size(), 2u);
     EXPECT_EQ(RsResourceManager::LoadingSlot().fonts, nullptr);
     EXPECT_EQ(R0HandleResolveFont(handle), nullptr);
 }

@@ -87,11 +87,12 @@ TEST_F(RsServicesTest, ProgressIsDrawnCentredWithItsBar) {
         EXPECT_EQ(texts[1 + i].x, 120 + 16 * i);
         EXPECT_EQ(texts[1 + i].y, 250);
     }
-    // Colours before each cell: 11 filled (0.456 x 25), then empty ones.
-    const std::vector<GrLoggedCall> colours = Drawn("colors");
-    ASSERT_EQ(colours.size(), 26u);
-    EXPECT_EQ(colours[11].second[0], 1.0f); // cell 10: filled (yellow)
-    EXPECT_EQ(colours[12].second[0], 0.0f); // cell 11: empty (black)
+    // The line in font 1, the cells in font 2: 11 filled (0.456 x 25), then
+    // empty ones.
+    EXPECT_EQ(texts[0].args[0], 1u);
+    EXPECT_EQ(texts[1].args[0], 2u);
+    EXPECT_EQ(texts[11].second[0], 1.0f); // cell 10: filled (yellow)
+    EXPECT_EQ(texts[12].second[0], 0.0f); // cell 11: empty (black)
 }
 
 R0Camera* g_hookCamera = nullptr;
@@ -109,7 +110,6 @@ TEST_F(RsServicesTest, AHookReplacesTheDrawing) {
     EXPECT_EQ(g_hookCamera, &camera);
     EXPECT_EQ(g_hookFraction, 0.25f);
     EXPECT_TRUE(Drawn("text").empty());
-    EXPECT_TRUE(Drawn("colors").empty());
     EXPECT_EQ(Drawn("endframe").size(), 1u);
 }
 
