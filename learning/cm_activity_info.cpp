@@ -250,3 +250,18 @@ void CMActivityInfo::GetParams(TrReplyProperties* out) const {
     for (const CMParam* param : m_params)
         out->Set(param->GetName(), param->GetValue());
 }
+
+void UtDataFromParamTable(UtData* out, UtData* paramTable) {
+    if (out == nullptr)
+        return;
+    out->Clear();
+    const uint32_t rows = paramTable != nullptr ? paramTable->GetRowCount(nullptr) : 0;
+    for (uint32_t r = 0; r < rows && r < 0x80000000u; ++r) {
+        CMParam param;
+        if (!param.Load(paramTable, nullptr, r) || UtStrGetLength(param.GetName().Buffer()) == 0 ||
+            param.GetValue().GetType() == UT_TYPE_NONE)
+            continue;
+        // A name met again with a value of another type keeps the first.
+        out->SetValue(nullptr, UtDictKeyFromString(param.GetName()), param.GetValue(), 0);
+    }
+}

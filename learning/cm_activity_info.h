@@ -107,3 +107,10 @@ class CMActivityInfo {
     CMAnswerCounts* m_answerCounts;
     UtList<CMParam*> m_params;
 };
+
+// Empties out, then writes each parameter of a parameter table (one
+// CMParam per row) into out's row 0 under the key id of its name: the
+// parameters as one record whose fields are read by name. Rows without a
+// name or a value are left out; a name met again replaces the earlier value
+// of the same type.
+void UtDataFromParamTable(UtData* out, UtData* paramTable);

@@ -22,12 +22,19 @@
 
 #include "engine/platform/r0_memory.h"
 #include "engine/util/ut_key.h"
+#include "learning/gen_entries.h"
 
 #include <cstdint>
 
+class CMActivityInfo;
+class LMLesson;
+class LMSkill;
 class UtData;
 class UtDict;
 class UtString;
+
+// Content requests ask for at most this many questions.
+constexpr int32_t CM_MAX_QUESTIONS = 100;
 
 // Results of the content manager.
 enum : int32_t {
@@ -93,6 +100,51 @@ class ContentManager {
     void EnterContentHeap();
     void LeaveContentHeap();
 
+    // --- Content retrieval (cm_retrieval.cpp) -------------------------------
+    // Questions are copied as rows of the packet's container named by the
+    // activity's content format, at a running row counter, with their
+    // content items resolved, "tsContentParams" (the level's parameters for
+    // the format, when it has them) and "tsContentPrompts" (the prompt data,
+    // question-dependent items filled in). Rows are written under the
+    // content heap; content containers are looked up, and the shuffled
+    // orders kept, under the caller's heap.
+
+    // The lesson's questions: the content heap becomes heap, the packet is
+    // cleared, the random generator seeded with the millisecond clock; the
+    // number wanted (at most CM_MAX_QUESTIONS; below 1 none) is split over
+    // the lesson's skills. Returns the number written.
+    int32_t GetLessonContent(LMLesson* lesson, int32_t wanted, bool unique, UtData* packet,
+                             R0HeapIndex heap);
+    // The skill's questions over its sublevels (subLevel -1: first to last,
+    // split by the lesson type; else that sublevel alone). A skill whose last
+    // sublevel is below its first gives none.
+    int32_t GetSkillContent(LMSkill* skill, const CMActivityInfo& info, UtKeyId lessonType,
+                            uint32_t masteredFrequency, int32_t wanted, bool unique,
+                            bool everCompleted, uint32_t* rowCounter, UtData* packet,
+                            int32_t subLevel);
+    // The questions of sublevel row subLevelRow from its groups and its
+    // generated groups; the number written is added to the skill's count of
+    // handed-out questions for the sublevel.
+    int32_t GetSublevelContent(LMSkill* skill, const CMActivityInfo& info, uint32_t subLevelRow,
+                               int32_t wanted, bool unique, uint32_t* rowCounter, UtData* packet,
+                               UtDict* packetContainer);
+    // One source of a sublevel: number comes in as the number wanted and goes
+    // out as the number written; true when the number wanted was reached.
+    bool GetGroupContent(uint32_t subLevelRow, LMSkill* skill, const CMActivityInfo& info,
+                         int32_t* number, bool unique, UtData* params, UtData* prompts,
+                         uint32_t* rowCounter, UtData* packet, UtDict* packetContainer);
+    bool GetGeneratedContent(uint32_t subLevelRow, LMSkill* skill, const CMActivityInfo& info,
+                             int32_t* number, bool unique, UtData* params, UtData* prompts,
+                             uint32_t* rowCounter, UtData* packet, UtDict* packetContainer);
+    // Whether the row's "ContentFormatNameK" is the activity's content
+    // format; false (traced) without one.
+    bool GroupMatchesFormat(UtData* groupTable, uint32_t row, const CMActivityInfo& info);
+    // The "tsGroup" / "tsGeneratedGroup" table of the sublevel row, or null.
+    UtData* GetGroupTable(uint32_t subLevelRow, LMSkill* skill);
+    UtData* GetGeneratedGroupTable(uint32_t subLevelRow, LMSkill* skill);
+    // The generator entry of a content type key, or null (traced).
+    static CMGeneratorEntry GetGenerator(UtKeyId contentType);
+
     bool GetRandomFlag() const { return m_random; }
     void SetRandomFlag(bool random) { m_random = random; }
     bool GetExactNamesFlag() const { return m_exactNames; }
@@ -119,6 +171,22 @@ ContentManager* CMGetContentManager();
 //      way while *exactNames is set clears it for good.
 UtDict* CMFindContainer(UtData* store, UtDict* parent, const UtString& name, bool isDirectory,
                         const UtString* suffix, bool* exactNames);
+
+// --- Shuffled orders (cm_retrieval.cpp) ---------------------------------------
+// The order a table's rows are walked in, kept in the table's own container
+// (null: the root) in memory: the entries keyed 0 to count - 1 hold the row
+// numbers (a permutation), "CurrentIndex" the position of the current one.
+
+// Sets the order up for count rows. An order that exists is kept as it is
+// (false) unless keep is set; then it moves one on, the rows not yet taken
+// move to the front and the rest is shuffled. A new order is the rows in a
+// shuffled order. True when set up.
+bool InitShuffledOrder(uint32_t count, UtData* data, UtDict* container, bool keep);
+// The next position; past the last one the order is shuffled again and
+// starts over.
+void AdvanceShuffledOrder(UtData* data, UtDict* container);
+// The row number at the current position (0 without an order).
+uint32_t GetCurrentOrderEntry(UtData* data, UtDict* container);
 
 // --- Content archives and items (cm_content_items.cpp) ---------------------
 

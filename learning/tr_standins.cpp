@@ -1,0 +1,60 @@
+// Stand-ins of record-keeper entry points not built yet.
+// The generator entries write no rows.
+#include "learning/gen_entries.h"
+
+uint32_t EquivalenceGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
+                             const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
+                             R0HeapIndex) {
+    return 0;
+}
+
+uint32_t NumberSequenceGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
+                                const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
+                                R0HeapIndex) {
+    return 0;
+}
+
+uint32_t LetterSequenceGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
+                                const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
+                                R0HeapIndex) {
+    return 0;
+}
+
+uint32_t MCContentFromListGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
+                                   const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
+                                   R0HeapIndex) {
+    return 0;
+}
+
+uint32_t SeqContentFromListGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
+                                    const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
+                                    R0HeapIndex) {
+    return 0;
+}
+
+uint32_t FactFamiliesGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
+                              const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
+                              R0HeapIndex) {
+    return 0;
+}
+
+uint32_t PlaceValueGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
+                            const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*, R0HeapIndex) {
+    return 0;
+}
+
+uint32_t ExpandedFormGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
+                              const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
+                              R0HeapIndex) {
+    return 0;
+}
+
+uint32_t RoundingGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
+                          const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*, R0HeapIndex) {
+    return 0;
+}
+
+uint32_t OddEvenGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId, const CMAnswerCounts*,
+                         bool, uint32_t*, UtData*, UtDict*, R0HeapIndex) {
+    return 0;
+}
