@@ -236,6 +236,8 @@ bool ContentManager::GetGroupContent(uint32_t subLevelRow, LMSkill* skill,
         return false;
     UtString tableName;
     GetContainerName(info.GetContentFormat(), &tableName);
+    if (UtStrGetLength(tableName.Buffer()) == 0)
+        return false;
     const bool basic = info.GetContentFormat() == K("BasicContent");
 
     if (!InitShuffledOrder(groupCount, groups, nullptr, unique))
@@ -468,8 +470,7 @@ int32_t ContentManager::GetLessonContent(LMLesson* lesson, int32_t wanted, bool 
     const CMActivityInfo& info = lesson->GetActivityInfo();
     const UtKeyId type = lesson->GetLessonType();
     const uint32_t frequency = lesson->GetMasteredSubLevelFrequency();
-    // No lesson books its rounds yet, so none counts as ever completed.
-    const bool everCompleted = false;
+    const bool everCompleted = lesson->IsCompleted(true);
     uint32_t rowCounter = 0;
     auto ask = [&](uint32_t index, int32_t number) {
         return GetSkillContent(lesson->GetSkillAt(index), info, type, frequency, number, unique,

@@ -315,6 +315,33 @@ TEST_F(RetrievalTest, PracticeInOrderTakesTheCurrentSublevelAndReviewsEarlierOne
     EXPECT_EQ(total[101] + total[102] + total[103], 2000);
 }
 
+TEST_F(RetrievalTest, ALessonEverCompletedCountsItsSublevelsAsMastered) {
+    Start({PlainSubLevels(3, 5)});
+    m_keeper.SetMasteryPercentage(80);
+    Lesson("Practice in Order", 0, {{4}});
+    m_lesson->StartActivity(false);
+    LMSkill* skill = m_lesson->GetSkillAt(0);
+    // One failure on each sublevel: none is mastered, unless forced.
+    for (uint32_t s = 0; s < 3; ++s) {
+        skill->AddPendingQuestions(1, s);
+        ASSERT_TRUE(skill->SetResultFailure(101 + s));
+    }
+    ASSERT_EQ(Request(10), 10);
+    EXPECT_EQ(BySubLevel(), (std::map<uint32_t, int>{{101, 10}}));
+    // A mastered round booked: the lesson was once completed, every sublevel
+    // counts as mastered and the questions are split evenly.
+    m_lesson->BeginRound();
+    m_lesson->SetResultFailure(Str("1:2:3:4"), 101);
+    ASSERT_TRUE(m_lesson->EndRound(true, true));
+    ASSERT_TRUE(m_lesson->IsCompleted(true));
+    ASSERT_EQ(Request(10), 10);
+    std::vector<int> shares;
+    for (const auto& [id, count] : BySubLevel())
+        shares.push_back(count);
+    std::sort(shares.begin(), shares.end());
+    EXPECT_EQ(shares, (std::vector<int>{3, 3, 4}));
+}
+
 TEST_F(RetrievalTest, RequestsAreBoundedAndBadSublevelRangesGiveNothing) {
     Start({PlainSubLevels(3, 5)});
     struct Case {
