@@ -25,6 +25,11 @@ struct HostFile {
 namespace {
 std::atomic<uint64_t> g_changeCount{0};
 std::atomic<uint64_t> g_failFrom{0};
+std::atomic<uint64_t> g_systemCalls{0};
+
+void CountSystemCall() {
+    g_systemCalls.fetch_add(1, std::memory_order_relaxed);
+}
 
 // Counts a changing call; false when the failure switch refuses it.
 bool ChangeAllowed() {
@@ -51,6 +56,10 @@ void HostFileFailChangesFrom(uint64_t n) {
 
 uint64_t HostFileChangeCount() {
     return g_changeCount.load();
+}
+
+uint64_t HostFileSystemCallCount() {
+    return g_systemCalls.load(std::memory_order_relaxed);
 }
 
 HostFileHandle HostFileOpen(const char* path, uint32_t flags) {
@@ -101,6 +110,7 @@ int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes) {
     uint64_t done = 0;
     char* at = static_cast<char*>(buffer);
     while (done < bytes) {
+        CountSystemCall();
         ssize_t n = read(Descriptor(file), at + done, bytes - done);
         if (n < 0 && errno == EINTR)
             continue;
@@ -119,6 +129,7 @@ int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes) {
     uint64_t done = 0;
     const char* at = static_cast<const char*>(buffer);
     while (done < bytes) {
+        CountSystemCall();
         ssize_t n = write(Descriptor(file), at + done, bytes - done);
         if (n < 0 && errno == EINTR)
             continue;
@@ -131,6 +142,7 @@ int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes) {
 
 int64_t HostFileSeek(HostFileHandle file, int64_t offset, int32_t origin) {
     int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    CountSystemCall();
     off_t position = lseek(Descriptor(file), static_cast<off_t>(offset), whence);
     return position < 0 ? -1 : static_cast<int64_t>(position);
 }

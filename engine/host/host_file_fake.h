@@ -15,3 +15,8 @@
 void HostFileFailChangesFrom(uint64_t n);
 // Changing calls made since the switch was last set.
 uint64_t HostFileChangeCount();
+
+// System calls the file service made on open files (reads, writes, seeks,
+// size and position queries), counted from the start of the process: a
+// benchmark reads it before and after a load.
+uint64_t HostFileSystemCallCount();
