@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <zlib.h>
 
 namespace {
 // Constant-initialised, so it is ready for key ids computed during static
@@ -29,13 +30,13 @@ const uint32_t* UtCrc32Table() {
     return g_table;
 }
 
+// zlib's crc32 is the same CRC-32 with the same continuation rule, and works
+// on whole words; the table is still filled for its readers.
 uint32_t UtCrc32Update(uint32_t previous, const void* bytes, uint32_t byteCount) {
     UtCrc32BuildTable();
-    const unsigned char* p = static_cast<const unsigned char*>(bytes);
-    uint32_t c = ~previous;
-    for (uint32_t i = 0; i < byteCount; ++i)
-        c = (c >> 8) ^ g_table[(c ^ p[i]) & 0xFF];
-    return ~c;
+    if (byteCount == 0)
+        return previous; // zlib answers 0 for no buffer
+    return static_cast<uint32_t>(crc32(previous, static_cast<const Bytef*>(bytes), byteCount));
 }
 
 uint32_t UtCrc32(const void* bytes, uint32_t byteCount) {
