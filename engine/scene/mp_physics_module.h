@@ -1,6 +1,12 @@
 // Physics modules: plug-in objects that move and answer for positioned
 // objects. The base class does nothing and answers 0 (8100, the default
 // response, for the two collision questions).
+//
+// A module registers in the physics manager's module list while it lives
+// (mp_physics_manager.h): construction adds it to the list chosen by the
+// constructing thread's heap, destruction takes it out of the list chosen
+// the same way, so a module is destroyed where it was made. A module left out
+// of a full list still serves its objects but gets no frame calls.
 #pragma once
 
 #include "engine/util/r0_math.h"
@@ -17,7 +23,7 @@ enum : int32_t {
 
 class MpPhysicsModule {
   public:
-    MpPhysicsModule() = default;
+    MpPhysicsModule();
     virtual ~MpPhysicsModule();
     MpPhysicsModule(const MpPhysicsModule&) = delete;
     MpPhysicsModule& operator=(const MpPhysicsModule&) = delete;

@@ -1,7 +1,5 @@
 #include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/cl_contact_info.h"
-#include "engine/scene/mp_physics_manager.h"
-#include "engine/scene/mp_physics_module.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
@@ -17,22 +15,10 @@ int32_t ClCollisionManagerInit(uint32_t) {
     return 0;
 }
 void ClCollisionManagerShutDown() {}
-int32_t MpPhysicsManagerReset(uint32_t) {
-    return 0;
-}
-void MpPhysicsManagerResetLevel() {}
 void ClCollisionManagerUpdate(uint32_t) {}
-void MpPhysicsManagerUpdate(int32_t) {}
 int32_t ClCollisionManagerSetupLevel() {
     return 0;
 }
-int32_t MpPhysicsManagerSetupNextLevel() {
-    return 0;
-}
-int32_t MpPhysicsManagerSetupLevel() {
-    return 0;
-}
-void MpPhysicsManagerDiscardPending() {}
 
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_handle.h"
@@ -284,35 +270,6 @@ int32_t ObSpline::AttachChildAtPosition(ObPosition* child, float place) {
 
 void ObWorld::TakeOutOfSector(ObPosition* child) {
     child->flags &= ~OB_FLAG_IN_WORLD_SECTOR;
-}
-
-// Physics modules: the base answers.
-MpPhysicsModule::~MpPhysicsModule() = default;
-int32_t MpPhysicsModule::PreCollisionUpdate() {
-    return 0;
-}
-int32_t MpPhysicsModule::PostCollisionUpdate() {
-    return 0;
-}
-int32_t MpPhysicsModule::AttachObject(ObPosition*, uint32_t, uintptr_t*) {
-    return 0;
-}
-int32_t MpPhysicsModule::DetachObject(ObPosition*) {
-    return 0;
-}
-int32_t MpPhysicsModule::OnObjectMoved(ObPosition*) {
-    return 0;
-}
-int32_t MpPhysicsModule::ProcessObjectCollision(ObPosition*, int16_t, ObPosition*, int16_t,
-                                                R0Matrix*) {
-    return MP_DEFAULT_RESPONSE;
-}
-int32_t MpPhysicsModule::ProcessWorldCollision(ObPosition*, int16_t, ObPosition*, int16_t,
-                                               R0Matrix*) {
-    return MP_DEFAULT_RESPONSE;
-}
-int32_t MpPhysicsModule::ProcessContacts(ClContactInfo*) {
-    return 0;
 }
 
 int32_t ObEmitter::SetEmitterOnOff(bool value) {
