@@ -336,14 +336,9 @@ void UiInterface::SortItems() {
     }
 }
 
-int32_t R0GraphicsResize(int32_t, int32_t) {
-    return 0;
-}
-
 // ---- Cameras, text and textures ----
 
 namespace {
-R0Camera* g_currentCamera = nullptr;
 GrCallObserver g_observer = nullptr;
 
 void Report(const char* what, const float* first = nullptr, const float* second = nullptr,
@@ -387,35 +382,6 @@ GrCallObserver GrSetCallObserver(GrCallObserver observer) {
     GrCallObserver old = g_observer;
     g_observer = observer;
     return old;
-}
-
-R0Camera* R0CameraGetCurrent() {
-    return g_currentCamera;
-}
-void R0CameraSetCurrent(R0Camera* camera) {
-    g_currentCamera = camera;
-}
-void R0CameraClear(uint32_t, const float* colour) {
-    Report("clear", colour);
-}
-void R0CameraBeginFrame() {
-    Report("begin");
-}
-void R0CameraEndScene() {
-    Report("endscene");
-}
-void R0CameraEndFrame() {
-    Report("endframe");
-}
-
-void R0CameraGetViewportRect(R0Camera* camera, int32_t edges[4]) {
-    for (int i = 0; i < 4; ++i)
-        edges[i] = camera != nullptr ? camera->viewport[i] : 0;
-}
-
-void R0CameraCopyBackBuffer(R0Camera*, const int32_t rect[4]) {
-    const float edges[4] = {float(rect[0]), float(rect[1]), float(rect[2]), float(rect[3])};
-    Report("copy", edges);
 }
 
 // Reports the text with the colours and the bitmap font it is drawn in.
@@ -498,13 +464,4 @@ void R0ParticlesStop() {
 
 void R0ShadowMapClear() {
     Report("shadowmapclear");
-}
-void R0GraphicsResizeScreen(int32_t width, int32_t height) {
-    Report("resizescreen", nullptr, nullptr, "", nullptr, {}, width, height);
-}
-void R0GraphicsApplyCamera(R0Camera* camera) {
-    Report("applycamera", nullptr, nullptr, "", camera);
-}
-uint32_t R0LightsGetAmbient() {
-    return 0;
 }

@@ -418,31 +418,19 @@ int32_t R0GraphicsResetDevice() {
 void R0GraphicsResizeDevice(int32_t width, int32_t height) {
     HostRenderDevice* device = Device();
     R0Camera* camera = R0CameraGetCurrent();
-    if (device == nullptr || width <= 0 || camera == nullptr ||
-        camera->viewport[2] <= camera->viewport[0])
+    if (device == nullptr || width <= 0 || camera == nullptr || !(camera->viewport.width > 0))
         return;
     HostPresentParameters& params =
         PR_State.devices.adapters[PR_State.devices.currentAdapter].present;
     params.backBufferWidth = uint32_t(width);
     params.backBufferHeight = uint32_t(height);
     R0GraphicsResetDevice();
-    PR_Viewport viewport{};
-    PR_OpenViewport(&viewport, camera->viewport[0], camera->viewport[1], camera->viewport[2],
-                    camera->viewport[3], 0);
-    PR_ResizeViewport(&viewport, 0, 0, width - 1, height - 1);
-    camera->viewport[0] = 0;
-    camera->viewport[1] = 0;
-    camera->viewport[2] = width - 1;
-    camera->viewport[3] = height - 1;
+    PR_ResizeViewport(&camera->viewport, 0, 0, width - 1, height - 1);
 }
 
 void R0GraphicsApplyViewport(R0Camera* camera) {
-    if (camera == nullptr)
-        return;
-    PR_Viewport viewport{};
-    PR_OpenViewport(&viewport, camera->viewport[0], camera->viewport[1], camera->viewport[2],
-                    camera->viewport[3], 0);
-    PR_SetViewport(&viewport);
+    if (camera != nullptr)
+        PR_SetViewport(&camera->viewport);
 }
 
 // ---- Hooks ----

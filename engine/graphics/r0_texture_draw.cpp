@@ -47,8 +47,9 @@ int32_t R0TextureDrawRect(int32_t handle, float srcX, float srcY, float srcWidth
         return 0;
     // Edges as floats: left, top inclusive, right, bottom exclusive.
     float l = float(left), t = float(top), r = l + float(width), b = t + float(height);
-    const float vl = float(camera->viewport[0]), vt = float(camera->viewport[1]);
-    const float vr = float(camera->viewport[2]), vb = float(camera->viewport[3]);
+    const PR_Viewport& viewport = camera->viewport;
+    const float vl = float(viewport.left), vt = float(viewport.top);
+    const float vr = float(viewport.right) + 1.0f, vb = float(viewport.bottom) + 1.0f;
     if (r <= vl || l >= vr || b <= vt || t >= vb)
         return 0;
     float u0 = srcX / w, v0 = srcY / h, u1 = (srcX + srcWidth) / w, v1 = (srcY + srcHeight) / h;

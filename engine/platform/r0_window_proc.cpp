@@ -55,8 +55,8 @@ void RepaintLastFrame() {
         return;
     R0CameraBeginFrame();
     R0CameraClear(3, nullptr);
-    int32_t rect[4] = {0, 0, 0, 0};
-    R0CameraGetViewportRect(camera, rect);
+    int32_t rect[4] = {0, 0, 0, 0}; // left, top, right, bottom
+    R0CameraGetViewportRect(camera, &rect[1], &rect[3], &rect[0], &rect[2]);
     R0CameraCopyBackBuffer(camera, rect);
     R0CameraEndScene();
     R0CameraEndFrame();
@@ -137,10 +137,10 @@ int64_t R0MainWindowProc(uint64_t window, uint32_t message, uint64_t wParam, int
     case HOST_WM_DISPLAYCHANGE:
         if (HostWindowGetForeground() == window) {
             if (R0Camera* camera = R0CameraGetCurrent())
-                camera->resizePending = true;
+                camera->dirty |= R0_CAMERA_DIRTY_VIEW;
             HostRect client{0, 0, 0, 0};
             HostWindowGetClientRect(window, &client);
-            return R0GraphicsResize(client.right, client.bottom);
+            return R0GraphicsResizeScreen(client.right, client.bottom);
         }
         return CommonProc(window, message, wParam, lParam);
     case HOST_WM_PAINT:

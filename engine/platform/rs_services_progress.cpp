@@ -95,10 +95,10 @@ void RsResourceManager::DrawLoadProgress(const UtString& text, float fraction) {
     if (state.hook != nullptr) {
         state.hook(camera, ActiveSlot().levelNumber, fraction);
     } else {
-        int32_t rect[4] = {0, 0, 0, 0}; // left, top, right, bottom
-        R0CameraGetViewportRect(camera, rect);
-        const int32_t width = rect[2] - rect[0];
-        const int32_t height = rect[3] - rect[1];
+        int32_t top = 0, bottom = 0, left = 0, right = 0;
+        R0CameraGetViewportRect(camera, &top, &bottom, &left, &right);
+        const int32_t width = right - left + 1; // the edges are inclusive
+        const int32_t height = bottom - top + 1;
         char line[256];
         const uint32_t bytes = UtStrCopyToBuffer(line, sizeof line, R0_TEXT_ANSI, text.Buffer());
         if (bytes == 0)

@@ -510,10 +510,7 @@ TEST_F(GraphicsDeviceTest, ACameraBitmapBecomesTheTargetAndTheBackBufferComesBac
 TEST_F(GraphicsDeviceTest, ResizeAndViewports) {
     StartUp();
     R0Camera camera;
-    camera.viewport[0] = 10;
-    camera.viewport[1] = 10;
-    camera.viewport[2] = 109;
-    camera.viewport[3] = 59;
+    PR_OpenViewport(&camera.viewport, 10, 10, 109, 59, 0);
     R0GraphicsApplyViewport(&camera);
     HostViewport viewport{};
     Device()->GetViewport(&viewport);
@@ -530,8 +527,8 @@ TEST_F(GraphicsDeviceTest, ResizeAndViewports) {
     R0Device.screen.surface->GetDesc(&desc);
     EXPECT_EQ(desc.width, 640u);
     EXPECT_EQ(R0Device.screen.width, 640);
-    EXPECT_EQ(camera.viewport[2], 639);
-    EXPECT_EQ(camera.viewport[3], 479);
+    EXPECT_EQ(camera.viewport.right, 639);
+    EXPECT_EQ(camera.viewport.bottom, 479);
     Device()->GetViewport(&viewport);
     EXPECT_EQ(viewport.width, 640u);
 
@@ -543,12 +540,9 @@ TEST_F(GraphicsDeviceTest, ResizeAndViewports) {
         HostWindowCreate("Content", "", HOST_WS_POPUP, 0, 0, 0, 320, 200, 0);
     PR_SetRenderState(HOST_RS_AMBIENT, 0x123);
     R0GraphicsRestoreAfterDisplayChange();
-    ASSERT_EQ(GrCallLogCount("resizescreen"), 1);
-    for (const GrLoggedCall& call : GrCallLog())
-        if (call.what == "resizescreen") {
-            EXPECT_EQ(call.x * 1000 + call.y, 320 * 1000 + 200);
-        }
-    EXPECT_EQ(PR_State.devices.renderStates[HOST_RS_AMBIENT], 0u); // the renderer's ambient
+    const HostRect client = PR_State.devices.mode.client[0];
+    EXPECT_EQ(client.right * 1000 + client.bottom, 320 * 1000 + 200); // the screen was resized
+    EXPECT_EQ(PR_State.devices.renderStates[HOST_RS_AMBIENT], 0u);    // the renderer's ambient
     EXPECT_NE(R0Device.screen.surface, nullptr);
     R0CameraSetCurrent(nullptr);
 }

@@ -31,13 +31,10 @@ class R0TextureDrawTest : public TextureDeviceTest {
   protected:
     void SetUp() override {
         TextureDeviceTest::SetUp();
-        PR_InitializeCamera(&layerCamera_);
-        PR_SetActiveCamera(&layerCamera_);
-        camera_.viewport[0] = 0;
-        camera_.viewport[1] = 0;
-        camera_.viewport[2] = 640;
-        camera_.viewport[3] = 480;
-        R0CameraSetCurrent(&camera_);
+        camera_ = R0CameraCreate();
+        ASSERT_NE(camera_, nullptr);
+        R0CameraSetViewport(camera_, 0, 0, 640, 480, 0, 0);
+        ASSERT_EQ(R0CameraSetCurrent(camera_), 0);
         texture_ = R0TextureCreate("sticker", 16, 8, 8, 0, 1);
         ASSERT_NE(texture_, 0);
         ASSERT_EQ(Device()->BeginScene(), HOST_OK);
@@ -45,8 +42,7 @@ class R0TextureDrawTest : public TextureDeviceTest {
     }
     void TearDown() override {
         Device()->EndScene();
-        R0CameraSetCurrent(nullptr);
-        PR_SetActiveCamera(nullptr);
+        R0CameraDestroy(camera_);
         TextureDeviceTest::TearDown();
     }
     // The rectangles drawn since the log was cleared (two triangles each).
@@ -76,8 +72,7 @@ class R0TextureDrawTest : public TextureDeviceTest {
         }
         return out;
     }
-    PR_Camera layerCamera_{};
-    R0Camera camera_;
+    R0Camera* camera_ = nullptr;
     int32_t texture_ = 0;
 };
 
@@ -114,10 +109,7 @@ TEST_F(R0TextureDrawTest, NaturalAndGivenSizes) {
 }
 
 TEST_F(R0TextureDrawTest, RectanglesAreCutToTheViewport) {
-    camera_.viewport[0] = 100;
-    camera_.viewport[1] = 50;
-    camera_.viewport[2] = 200;
-    camera_.viewport[3] = 150;
+    R0CameraSetViewport(camera_, 100, 50, 100, 100, 0, 0);
     // Half of it left of the viewport, a quarter below it.
     EXPECT_EQ(R0TextureDrawRect(texture_, 0, 0, -1, -1, 92, 140, 16, 40, nullptr), 0);
     const std::vector<Drawn> d = Rectangles();

@@ -7,6 +7,7 @@
 #include "engine/host/host_desktop_fake.h"
 #include "engine/host/host_linkage.h"
 #include "engine/host/host_process_fake.h"
+#include "engine/host/host_render_device_fake.h"
 #include "engine/host/host_settings_fake.h"
 #include "engine/host/host_window_fake.h"
 #include "engine/platform/ev_event_manager.h"
@@ -24,7 +25,6 @@
 #include "engine/render/pr_state.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_debug.h"
-#include "tests/support/gr_call_log.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -449,15 +450,15 @@ TEST_F(WindowTest, SizeMenuAndSizeMoveLoopsFollowTheRenderingLayer) {
     HostWindowSend(Main(), HOST_WM_EXITMENULOOP, 0, 0);
     EXPECT_EQ(PR_State.window.active, 0);
     // A resize of the window in front reaches the graphics runtime, which
-    // finds the current camera marked for it; one behind leaves it alone.
-    R0Camera camera;
-    R0CameraSetCurrent(&camera);
+    // finds the current camera's view marked dirty; one behind leaves it alone.
+    R0Camera* camera = R0CameraCreate();
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
     HostWindowSend(Main(), HOST_WM_SIZE, 0, 640 | 480 << 16);
-    EXPECT_FALSE(camera.resizePending);
+    EXPECT_FALSE(R0CameraIsViewDirty(camera));
     HostWindowSetForeground(Main());
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_SIZE, 0, 640 | 480 << 16), 0);
-    EXPECT_TRUE(camera.resizePending);
-    R0CameraSetCurrent(nullptr);
+    EXPECT_TRUE(R0CameraIsViewDirty(camera));
+    R0CameraDestroy(camera);
 }
 
 namespace {
@@ -528,37 +529,43 @@ TEST_F(WindowTest, EditWindowsReportTextChangesAndTakeTheirControlsColours) {
 
 TEST_F(WindowTest, PaintPresentsTheLastFrameAgainWhileTheRepaintBitIsSet) {
     ASSERT_EQ(Start("ResolutionSwitch=0\r\n"), 0);
-    auto whats = [] {
+    // The device calls of a frame, in order.
+    auto frameCalls = [] {
         std::vector<std::string> out;
-        for (const GrLoggedCall& call : GrCallLog())
-            out.push_back(call.what);
+        for (const HostRenderCall& call : HostRenderCallLog())
+            for (const char* op : {"Clear", "BeginScene", "EndScene", "Present"})
+                if (call.op == op)
+                    out.push_back(op);
         return out;
     };
-    R0Camera camera;
-    camera.viewport[0] = 10;
-    camera.viewport[1] = 20;
-    camera.viewport[2] = 330;
-    camera.viewport[3] = 260;
-    R0CameraSetCurrent(&camera);
-    GrCallLogStart();
+    // A last frame with a red viewport (10, 20)-(330, 260).
+    R0Camera* camera = R0CameraCreate();
+    R0CameraSetViewport(camera, 10, 20, 321, 241, 0, 0);
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
+    const float red[4] = {1, 0, 0, 1};
+    R0CameraBeginFrame();
+    R0CameraClear(1, red);
+    R0CameraEndScene();
+    R0CameraEndFrame();
+    HostRenderClearCallLog();
     HostWindowInfo info;
     ASSERT_TRUE(HostWindowGetInfo(Main(), &info));
     const int32_t validated = info.validated;
 
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_PAINT, 0, 0), 1); // bit clear: nothing drawn
-    EXPECT_TRUE(GrCallLog().empty());
+    EXPECT_TRUE(frameCalls().empty());
     R0SystemGetState()->flags |= R0_STATE_REPAINT;
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_PAINT, 0, 0), 1);
-    EXPECT_EQ(whats(),
-              (std::vector<std::string>{"begin", "clear", "copy", "endscene", "endframe"}));
-    ASSERT_EQ(GrCallLog().size(), 5u);
-    EXPECT_EQ(GrCallLog()[2].first[0], 10.0f);
-    EXPECT_EQ(GrCallLog()[2].first[3], 260.0f);
+    EXPECT_EQ(frameCalls(),
+              (std::vector<std::string>{"BeginScene", "Clear", "EndScene", "Present"}));
+    // The clear's blue is covered again by the last frame's pixels.
+    for (const auto& [x, y] : {std::pair{10, 20}, std::pair{330, 260}})
+        EXPECT_EQ(HostRenderFramePixel(x, y), 0xFFFF0000u) << x << ", " << y;
     // Without a render camera the paint is only validated.
-    R0CameraSetCurrent(nullptr);
-    GrCallLogStart();
+    R0CameraDestroy(camera);
+    HostRenderClearCallLog();
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_PAINT, 0, 0), 1);
-    EXPECT_TRUE(GrCallLog().empty());
+    EXPECT_TRUE(frameCalls().empty());
     ASSERT_TRUE(HostWindowGetInfo(Main(), &info));
     EXPECT_EQ(info.validated, validated + 3);
 }

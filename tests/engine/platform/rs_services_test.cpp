@@ -1,10 +1,12 @@
 #include "engine/graphics/r0_camera.h"
+#include "engine/host/host_render_device_fake.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound.h"
 #include "engine/util/ut_string.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/support/gr_call_log.h"
+#include "tests/support/headless_screen.h"
 #include "tests/support/physics_entity_recorder.h"
 
 #include <string>
@@ -44,6 +46,15 @@ class RsServicesTest : public ArchiveTest {
         Save(archive);
         ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), expected);
     }
+    // The device calls of a frame, in order.
+    static std::vector<std::string> FrameCalls() {
+        std::vector<std::string> out;
+        for (const HostRenderCall& call : HostRenderCallLog())
+            for (const char* op : {"Clear", "BeginScene", "EndScene", "Present"})
+                if (call.op == op)
+                    out.push_back(op);
+        return out;
+    }
     std::vector<GrLoggedCall> Drawn(const char* what) {
         std::vector<GrLoggedCall> calls;
         for (const GrLoggedCall& call : GrCallLog())
@@ -67,15 +78,18 @@ TEST_F(RsServicesTest, ProgressIsDrawnCentredWithItsBar) {
     RsResourceManager::DrawLoadProgress(UtString("none"), 0.5f);
     EXPECT_TRUE(GrCallLog().empty()); // no camera, nothing
 
-    R0Camera camera;
-    R0CameraSetCurrent(&camera);
+    HeadlessScreen screen;
+    ASSERT_TRUE(screen.Started());
+    R0Camera* camera = R0CameraCreate();
+    R0CameraSetViewport(camera, 0, 0, 640, 480, 0, 0);
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
+    HostRenderClearCallLog();
     RsResourceManager::SetLoadProgressText(0.456f);
     RsResourceManager::DrawLoadProgress(RsResourceManager::GetLoadProgressText(), 0.456f);
-    ASSERT_GE(GrCallLog().size(), 3u);
-    EXPECT_EQ(GrCallLog().front().what, "clear");
-    EXPECT_EQ(GrCallLog().front().first[2], 1.0f); // blue background
-    EXPECT_EQ(GrCallLog()[1].what, "begin");
-    EXPECT_EQ(GrCallLog().back().what, "endframe");
+    EXPECT_EQ(FrameCalls(),
+              (std::vector<std::string>{"Clear", "BeginScene", "EndScene", "Present"}));
+    EXPECT_EQ(HostRenderFramePixel(639, 479), 0xFF0000FFu); // blue background
+    EXPECT_EQ(HostRenderFramePixel(640, 0), 0u);            // the viewport only
 
     const std::vector<GrLoggedCall> texts = Drawn("text");
     ASSERT_EQ(texts.size(), 26u);
@@ -93,6 +107,7 @@ TEST_F(RsServicesTest, ProgressIsDrawnCentredWithItsBar) {
     EXPECT_EQ(texts[1].args[0], 2u);
     EXPECT_EQ(texts[11].second[0], 1.0f); // cell 10: filled (yellow)
     EXPECT_EQ(texts[12].second[0], 0.0f); // cell 11: empty (black)
+    R0CameraDestroy(camera);
 }
 
 R0Camera* g_hookCamera = nullptr;
@@ -103,14 +118,17 @@ void Hook(R0Camera* camera, uint16_t, float fraction) {
 }
 
 TEST_F(RsServicesTest, AHookReplacesTheDrawing) {
-    R0Camera camera;
-    R0CameraSetCurrent(&camera);
+    HeadlessScreen screen;
+    ASSERT_TRUE(screen.Started());
+    R0Camera* camera = R0CameraCreate();
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
     RsResourceManager::SetLoadProgressHook(Hook);
     RsResourceManager::DrawLoadProgress(UtString("x"), 0.25f);
-    EXPECT_EQ(g_hookCamera, &camera);
+    EXPECT_EQ(g_hookCamera, camera);
     EXPECT_EQ(g_hookFraction, 0.25f);
     EXPECT_TRUE(Drawn("text").empty());
-    EXPECT_EQ(Drawn("endframe").size(), 1u);
+    EXPECT_EQ(HostRenderPresentCount(), 1u);
+    R0CameraDestroy(camera);
 }
 
 TEST_F(RsServicesTest, ASoundKeepsItsRecordLockedUntilReleased) {
