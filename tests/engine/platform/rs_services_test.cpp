@@ -37,6 +37,7 @@ class RsServicesTest : public ArchiveTest {
         GrCallLogStart();
     }
     void TearDown() override {
+        R0CameraDestroy(camera_);
         R0CameraSetCurrent(nullptr);
         RsResourceManager::SetShowLoadProgress(true); // the default, for later tests
         RsResourceManager::SetLoadProgressHook(nullptr);
@@ -46,6 +47,8 @@ class RsServicesTest : public ArchiveTest {
         Save(archive);
         ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), expected);
     }
+    // A render camera for the test.
+    R0Camera* Camera() { return camera_ = R0CameraCreate(); }
     // The device calls of a frame, in order.
     static std::vector<std::string> FrameCalls() {
         std::vector<std::string> out;
@@ -62,6 +65,7 @@ class RsServicesTest : public ArchiveTest {
                 calls.push_back(call);
         return calls;
     }
+    R0Camera* camera_ = nullptr;
 };
 
 TEST_F(RsServicesTest, ProgressTextTakesTheWholePercent) {
@@ -80,7 +84,7 @@ TEST_F(RsServicesTest, ProgressIsDrawnCentredWithItsBar) {
 
     HeadlessScreen screen;
     ASSERT_TRUE(screen.Started());
-    R0Camera* camera = R0CameraCreate();
+    R0Camera* camera = Camera();
     R0CameraSetViewport(camera, 0, 0, 640, 480, 0, 0);
     ASSERT_EQ(R0CameraSetCurrent(camera), 0);
     HostRenderClearCallLog();
@@ -107,7 +111,6 @@ TEST_F(RsServicesTest, ProgressIsDrawnCentredWithItsBar) {
     EXPECT_EQ(texts[1].args[0], 2u);
     EXPECT_EQ(texts[11].second[0], 1.0f); // cell 10: filled (yellow)
     EXPECT_EQ(texts[12].second[0], 0.0f); // cell 11: empty (black)
-    R0CameraDestroy(camera);
 }
 
 R0Camera* g_hookCamera = nullptr;
@@ -120,7 +123,7 @@ void Hook(R0Camera* camera, uint16_t, float fraction) {
 TEST_F(RsServicesTest, AHookReplacesTheDrawing) {
     HeadlessScreen screen;
     ASSERT_TRUE(screen.Started());
-    R0Camera* camera = R0CameraCreate();
+    R0Camera* camera = Camera();
     ASSERT_EQ(R0CameraSetCurrent(camera), 0);
     RsResourceManager::SetLoadProgressHook(Hook);
     RsResourceManager::DrawLoadProgress(UtString("x"), 0.25f);
@@ -128,7 +131,6 @@ TEST_F(RsServicesTest, AHookReplacesTheDrawing) {
     EXPECT_EQ(g_hookFraction, 0.25f);
     EXPECT_TRUE(Drawn("text").empty());
     EXPECT_EQ(HostRenderPresentCount(), 1u);
-    R0CameraDestroy(camera);
 }
 
 TEST_F(RsServicesTest, ASoundKeepsItsRecordLockedUntilReleased) {
