@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+struct ClRay;
+
 // Dirty flags: set by changes, cleared when the camera is made current.
 enum : uint32_t {
     R0_CAMERA_DIRTY_VIEW = 0x1,      // viewport or projection changed
@@ -171,6 +173,9 @@ void R0CameraScreenToWorld(const R0Camera* camera, float pixelX, float pixelY, f
 // the camera's plane (pixels 0, depth still written).
 int32_t R0CameraWorldToScreen(const R0Camera* camera, const MpVector3D* point, int32_t* pixelX,
                               int32_t* pixelY, float* depth);
+// The ray from the pixel at depth 0 (the eye) to the same pixel at depth
+// 1000.
+void R0CameraScreenRay(const R0Camera* camera, float pixelX, float pixelY, ClRay* out);
 
 // ---- Screen size ----
 

@@ -5,6 +5,7 @@
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/render/pr_input.h"
 #include "engine/render/pr_state.h"
+#include "engine/scene/cl_intersect.h"
 
 #include <cmath>
 #include <cstdint>
@@ -60,6 +61,16 @@ int32_t R0CameraWorldToScreen(const R0Camera* camera, const MpVector3D* point, i
     *pixelX = ToPixel((seen.x / a) * v.width * 0.5f + v.centreX);
     *pixelY = ToPixel(v.height * (-seen.y / a * lens.aspect) * 0.5f + v.centreY);
     return 0;
+}
+
+void R0CameraScreenRay(const R0Camera* camera, float pixelX, float pixelY, ClRay* out) {
+    if (camera == nullptr || out == nullptr)
+        return;
+    constexpr float kFar = 1000.0f;
+    MpVector3D nearPoint, farPoint;
+    R0CameraScreenToWorld(camera, pixelX, pixelY, 0.0f, &nearPoint);
+    R0CameraScreenToWorld(camera, pixelX, pixelY, kFar, &farPoint);
+    ClRayInit(out, &nearPoint, &farPoint);
 }
 
 int32_t R0GraphicsResizeScreen(int32_t width, int32_t height) {

@@ -9,6 +9,7 @@
 #include "engine/render/pr_camera.h"
 #include "engine/render/pr_device.h"
 #include "engine/render/pr_state.h"
+#include "engine/scene/cl_intersect.h"
 #include "tests/support/headless_screen.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +386,27 @@ TEST_F(R0CameraTest, ScreenAndWorldConvertBothWays) {
             EXPECT_LE(std::abs(y - int32_t(p[1])), 1);
         }
     }
+}
+
+TEST_F(R0CameraTest, AScreenRayRunsFromTheEyeThroughThePixel) {
+    R0Camera* camera = Make();
+    R0CameraSetViewport(camera, 0, 0, 800, 600, 0, 0);
+    const R0Matrix world = Turned(-0.4f, 5, 6, 7);
+    R0CameraLookAt(camera, &world);
+    ClRay ray;
+    R0CameraScreenRay(camera, 600.5f, 100.5f, &ray);
+    EXPECT_EQ(ray.start.x * 100 + ray.start.y * 10 + ray.start.z, 5 * 100 + 6 * 10 + 7);
+    MpVector3D far;
+    R0CameraScreenToWorld(camera, 600.5f, 100.5f, 1000, &far);
+    EXPECT_FLOAT_EQ(ray.end.x, far.x);
+    EXPECT_FLOAT_EQ(ray.end.z, far.z);
+    // Every point of it is seen at the pixel.
+    MpVector3D on;
+    ClRayPoint(&ray, ray.length * 0.25f, &on);
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(R0CameraWorldToScreen(camera, &on, &x, &y, nullptr), 0);
+    EXPECT_EQ(x, 600);
+    EXPECT_EQ(y, 100);
 }
 
 TEST_F(R0CameraTest, WorldToScreenOfPointsInOrNearTheCameraPlane) {
