@@ -127,6 +127,12 @@ TEST_F(R0CameraTest, ViewportModesLayTheRectangleOnTheTarget) {
     EXPECT_EQ(left, 10);
     EXPECT_EQ(right, 109);
     EXPECT_EQ(DeviceViewport().height, 50u);
+    R0CameraSetViewport(camera, 10, 20, 100, 50, 0, 0);
+    camera->viewportMode = R0_VIEWPORT_WHOLE;
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
+    R0CameraGetViewportBounds(camera, &left, &right, nullptr, nullptr);
+    EXPECT_EQ(left * 1000 + right, 799);
+    ASSERT_EQ(R0CameraSetCurrent(nullptr), 0);
 
     // A render target of its own size: 64 x 32.
     R0RenderTarget target;
