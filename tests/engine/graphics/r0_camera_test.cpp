@@ -5,9 +5,11 @@
 
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_lights.h"
+#include "engine/host/host_input_fake.h"
 #include "engine/host/host_render_device_fake.h"
 #include "engine/render/pr_camera.h"
 #include "engine/render/pr_device.h"
+#include "engine/render/pr_input.h"
 #include "engine/render/pr_state.h"
 #include "engine/scene/cl_intersect.h"
 #include "tests/support/headless_screen.h"
@@ -35,6 +37,7 @@ size_t Sent(const char* op, uint32_t first) {
 class R0CameraTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        HostInputReset();
         screen_ = std::make_unique<HeadlessScreen>(true);
         ASSERT_TRUE(screen_->Started());
         ASSERT_EQ(R0Device.screen.width, 800);
@@ -50,6 +53,8 @@ class R0CameraTest : public ::testing::Test {
         R0CameraSetAmbientColor(any, none);
         R0CameraDestroy(any);
         screen_.reset();
+        PR_Input_ReleaseDevices();
+        HostInputReset();
     }
     R0Camera* Make() {
         R0Camera* camera = R0CameraCreate();
@@ -442,6 +447,11 @@ TEST_F(R0CameraTest, WorldToScreenOfPointsInOrNearTheCameraPlane) {
 // ---- Screen size ----
 
 TEST_F(R0CameraTest, AWindowedResizeResetsTheDeviceAndCarriesTheAspectRatio) {
+    HostInputAddDevice({HOST_INPUT_TYPE_MOUSE, "Mouse", {{HOST_INPUT_OBJECT_X, 0}}, false, true});
+    PR_Input_SetDeferCreation(0);
+    PR_Input_InitializeDevices();
+    const PR_InputDevice* mouse = PR_Input_FindDevice(PR_INPUT_KIND_MOUSE);
+    ASSERT_NE(mouse, nullptr);
     R0Camera* camera = Make();
     ASSERT_EQ(R0CameraSetViewportMode(camera, R0_VIEWPORT_WHOLE), 0);
     ASSERT_EQ(R0CameraSetCurrent(camera), 0);
@@ -452,6 +462,7 @@ TEST_F(R0CameraTest, AWindowedResizeResetsTheDeviceAndCarriesTheAspectRatio) {
     EXPECT_EQ(R0Device.screen.height, 400); // the new back buffer
     EXPECT_EQ(PR_State.devices.mode.client[1].bottom, 400);
     EXPECT_EQ(camera->viewport.bottom, 399);
+    EXPECT_EQ(mouse->clampMaxX * 1000 + mouse->clampMaxY, 800 * 1000 + 400); // bounded to it
     // A size of 0 is no size; full screen the screen is not resized.
     EXPECT_EQ(R0GraphicsResizeScreen(0, 300), 0);
     PR_Settings.windowed = 0;
