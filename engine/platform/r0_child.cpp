@@ -6,6 +6,7 @@
 #include "engine/host/host_child.h"
 #include "engine/host/host_desktop.h"
 #include "engine/platform/r0_application.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/r0_window.h"
 #include "engine/platform/rs_resource_manager.h"
@@ -88,9 +89,9 @@ uint32_t R0LaunchDoCreateProcess(uint32_t flags, const char* programPath, const 
 
 int32_t R0SystemBindApplication(uint32_t processId) {
     if (g_binding)
-        return -1;
+        return R0_ERR_FAILED;
     if (processId == HostProcessCurrentId())
-        return -1;
+        return R0_ERR_FAILED;
     g_binding = true;
     R0SystemState* state = R0SystemGetState();
     if (ChildIsValid(state) && state->boundChild->processId == processId) {
@@ -117,7 +118,7 @@ int32_t R0SystemValidateBoundApplication(R0BoundChild** child) {
         if (state->flags & R0_STATE_CHILD_STARTING)
             UtDebugPrint("NOTE: R0SystemValidateBoundApplication -> State shows bound "
                          "application starting.\n");
-        return -1;
+        return R0_ERR_FAILED;
     }
     R0BoundChild* bound = state->boundChild;
     if (bound != nullptr && HostProcessIsRunning(bound->processId)) {
@@ -136,7 +137,7 @@ int32_t R0SystemValidateBoundApplication(R0BoundChild** child) {
     }
     Unbind(state);
     HostDesktopShow(state->mainWindow, HOST_DESKTOP_RESTORE);
-    return -1;
+    return R0_ERR_FAILED;
 }
 
 int32_t R0SystemActivateBoundApplication() {
@@ -163,7 +164,7 @@ int32_t R0ShowProcessWindow(uint32_t processId) {
     uint64_t window = processId == HostProcessCurrentId() ? R0SystemGetState()->mainWindow
                                                           : R0FindProcessWindow(processId);
     if (window == 0 || !HostDesktopShow(window, HOST_DESKTOP_RESTORE))
-        return -1;
+        return R0_ERR_FAILED;
     HostDesktopSetForeground(window);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "engine/platform/r0_config.h"
 
+#include "engine/platform/r0_result.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_string.h"
 
@@ -77,7 +78,7 @@ int32_t R0InitConfig() {
 int32_t R0ConfigFileName(UtString* out) {
     UtString name;
     if (out == nullptr || !R0LocGetApplicationFileName(true, &name))
-        return -1;
+        return R0_ERR_FAILED;
     name.AppendText(".ini");
     *out = name;
     return 0;
@@ -87,7 +88,7 @@ int32_t R0ConfigReadString(const UtString& section, const UtString& key,
                            const UtString* defaultText, UtString* out) {
     UtString file;
     if (R0ConfigFileName(&file) != 0)
-        return -1;
+        return R0_ERR_FAILED;
     return R0IniReadString(R0_LOC_APPDIR_ID, file, section, key, defaultText, out);
 }
 
@@ -95,7 +96,7 @@ int32_t R0ConfigReadInt(const UtString& section, const UtString& key, uint32_t d
                         uint32_t* out) {
     UtString file;
     if (R0ConfigFileName(&file) != 0)
-        return -1;
+        return R0_ERR_FAILED;
     return R0IniReadInt(R0_LOC_APPDIR_ID, file, section, key, defaultValue, out);
 }
 
@@ -103,6 +104,6 @@ int32_t R0ConfigReadFloat(const UtString& section, const UtString& key, float de
                           float* out) {
     UtString file;
     if (R0ConfigFileName(&file) != 0)
-        return -1;
+        return R0_ERR_FAILED;
     return R0IniReadFloat(R0_LOC_APPDIR_ID, file, section, key, defaultValue, out);
 }

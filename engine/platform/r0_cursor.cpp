@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/host/host_window.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_system.h"
 
 namespace {
@@ -56,7 +57,7 @@ HostCursor R0CursorLoad(const char* name) {
 
 int32_t R0CursorSet(HostCursor cursor) {
     if (cursor == 0)
-        return -1;
+        return R0_ERR_FAILED;
     HostWindowSetClassCursor(R0SystemGetState()->mainWindow, cursor);
     HostCursorSetCurrent(cursor);
     return 0;

@@ -93,7 +93,7 @@ int32_t EngineInit() {
     r = Step("RsResourceManager::LoadGlobalResources",
              RsResourceManager::LoadGlobalResources(R0_GLOBAL_ARCHIVE));
     if (r < 0 && R0ConfigHas(R0_CONFIG_REQUIRE_RESOURCES)) {
-        R0ErrorShow(-2);
+        R0ErrorShow(R0_FATAL_RESOURCE_IO);
         return r;
     }
 
@@ -105,7 +105,7 @@ int32_t EngineInit() {
     }
     r = Step("RsResourceManager::LoadLevel", RsResourceManager::LoadLevel(start, nullptr));
     if (r < 0) {
-        R0ErrorShow(-2);
+        R0ErrorShow(R0_FATAL_RESOURCE_IO);
         return r;
     }
     return 0;

@@ -10,18 +10,18 @@
 #include <atomic>
 
 const R0ErrorMessage R0ErrorMessages[R0_ERROR_MESSAGE_COUNT] = {
-    {-1, "Unknown", "General system error."},
-    {-2, "ResourceIO", "Resource I/O error."},
-    {-3, "ResourceNotFound", "Resource not found error."},
-    {-4, "GraphicsDevice", "Graphics device error."},
-    {-5, "SoundDevice", "Sound device error."},
-    {-6, "NetworkDevice", "Network device error."},
-    {-7, "FileSystem", "File system error."},
-    {-8, "MemoryManager", "Memory manager error."},
-    {-9, "UnicodeSupport", "Unicode support error."},
-    {-10, "InputDevice", "Input device error."},
-    {-11, "UserSettings", "User OS settings error."},
-    {-12, "GraphicsVersion", "Invalid D3D version error."},
+    {R0_FATAL_UNKNOWN, "Unknown", "General system error."},
+    {R0_FATAL_RESOURCE_IO, "ResourceIO", "Resource I/O error."},
+    {R0_FATAL_RESOURCE_NOT_FOUND, "ResourceNotFound", "Resource not found error."},
+    {R0_FATAL_GRAPHICS_DEVICE, "GraphicsDevice", "Graphics device error."},
+    {R0_FATAL_SOUND_DEVICE, "SoundDevice", "Sound device error."},
+    {R0_FATAL_NETWORK_DEVICE, "NetworkDevice", "Network device error."},
+    {R0_FATAL_FILE_SYSTEM, "FileSystem", "File system error."},
+    {R0_FATAL_MEMORY_MANAGER, "MemoryManager", "Memory manager error."},
+    {R0_FATAL_UNICODE_SUPPORT, "UnicodeSupport", "Unicode support error."},
+    {R0_FATAL_INPUT_DEVICE, "InputDevice", "Input device error."},
+    {R0_FATAL_USER_SETTINGS, "UserSettings", "User OS settings error."},
+    {R0_FATAL_GRAPHICS_VERSION, "GraphicsVersion", "Invalid D3D version error."},
 };
 
 namespace {

@@ -7,6 +7,22 @@
 
 #include <cstdint>
 
+// The fatal codes, one a row of the table.
+enum : int32_t {
+    R0_FATAL_UNKNOWN = -1,
+    R0_FATAL_RESOURCE_IO = -2,
+    R0_FATAL_RESOURCE_NOT_FOUND = -3,
+    R0_FATAL_GRAPHICS_DEVICE = -4,
+    R0_FATAL_SOUND_DEVICE = -5,
+    R0_FATAL_NETWORK_DEVICE = -6,
+    R0_FATAL_FILE_SYSTEM = -7,
+    R0_FATAL_MEMORY_MANAGER = -8,
+    R0_FATAL_UNICODE_SUPPORT = -9,
+    R0_FATAL_INPUT_DEVICE = -10,
+    R0_FATAL_USER_SETTINGS = -11,
+    R0_FATAL_GRAPHICS_VERSION = -12,
+};
+
 struct R0ErrorMessage {
     int32_t code;
     const char* key;

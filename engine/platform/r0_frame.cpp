@@ -117,8 +117,8 @@ int32_t EngineReinitForLevel(uint16_t levelId) {
     RsResourceManager::ShutDown();
     const int32_t result = RsResourceManager::ActivateLevel(levelId);
     if (result < 0) {
-        R0MemSetCurrentHeap(0); // the half-set-up level's heap is left alone
-        R0ErrorShow(-2);        // "Resource I/O error."
+        R0MemSetCurrentHeap(0);            // the half-set-up level's heap is left alone
+        R0ErrorShow(R0_FATAL_RESOURCE_IO); // "Resource I/O error."
     }
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/host/host_allocator.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_result.h"
 #include "engine/scene/ob_base.h"
 
 #include <unordered_map>
@@ -272,7 +273,7 @@ uint32_t R0HandleFind(const void* object) {
 
 int32_t R0HandleRelease(uint32_t handle) {
     if (LiveSlot(handle) == nullptr) {
-        return -1;
+        return R0_ERR_FAILED;
     }
     FreeSlot(handle & INDEX_MASK);
     return 0;

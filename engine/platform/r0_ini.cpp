@@ -1,6 +1,7 @@
 #include "engine/platform/r0_ini.h"
 
 #include "engine/host/host_ini.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_text.h"
 #include "engine/util/r0_location.h"
 #include "engine/util/ut_key.h"
@@ -134,7 +135,7 @@ int32_t R0IniReadString(uint32_t location, const UtString& path, const UtString&
                         const UtString& key, const UtString* defaultText, UtString* out) {
     Request request;
     if (out == nullptr || !Resolve(location, path, &section, &key, &request))
-        return -1;
+        return R0_ERR_FAILED;
     Text value;
     if (!ReadValue(request, &value)) {
         const Text fallback = TextOf(defaultText);
@@ -200,7 +201,7 @@ int32_t R0IniWriteString(uint32_t location, const UtString& path, const UtString
                          const UtString& key, const UtString& value) {
     Request request;
     if (!Resolve(location, path, &section, &key, &request))
-        return -1;
+        return R0_ERR_FAILED;
     const Text text = TextOf(&value);
     if (request.wide)
         return HostIniWriteW(request.WidePath().c_str(), request.section.Wide().c_str(),
@@ -213,7 +214,7 @@ int32_t R0IniEnumSections(uint32_t location, const UtString& path, R0IniSectionC
                           void* user) {
     Request request;
     if (!Resolve(location, path, nullptr, nullptr, &request))
-        return -1;
+        return R0_ERR_FAILED;
     std::vector<Text> names;
     if (request.wide) {
         std::vector<std::u16string> wide;

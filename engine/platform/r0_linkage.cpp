@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/host/host_child.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_system.h"
 #include "engine/util/r0_location.h"
 
@@ -27,10 +28,10 @@ int32_t R0LinkageLoad() {
         return 0;
     std::string path;
     if (!FlResolvePath(&path, R0_LOC_APPDIR_ID, "R0Linkage.dll"))
-        return -1;
+        return R0_ERR_FAILED;
     g_library = HostLibraryLoad(path.c_str());
     if (g_library == 0)
-        return -1;
+        return R0_ERR_FAILED;
     g_register =
         HostSymbolAs<HostLinkageRegisterProc>(HostLibrarySymbol(g_library, HOST_LINKAGE_REGISTER));
     g_unregister = HostSymbolAs<HostLinkageUnregisterProc>(
@@ -40,7 +41,7 @@ int32_t R0LinkageLoad() {
         HostSymbolAs<HostLinkageProcessProc>(HostLibrarySymbol(g_library, HOST_LINKAGE_PROCESS));
     if (g_register == nullptr || g_post == nullptr || g_process == nullptr) {
         R0LinkageUnload();
-        return -1;
+        return R0_ERR_FAILED;
     }
     return 0;
 }
@@ -59,7 +60,7 @@ int32_t R0LinkageUnload() {
 int32_t R0LinkageRegister(int32_t applicationId, HostLinkageCallback callback, const char* data,
                           int32_t length) {
     if (g_register == nullptr)
-        return -1;
+        return R0_ERR_FAILED;
     int32_t result =
         g_register(applicationId, R0SystemGetState()->mainWindow, callback, data, length);
     if (result == 0 || result == 1) {
@@ -67,12 +68,12 @@ int32_t R0LinkageRegister(int32_t applicationId, HostLinkageCallback callback, c
         return 0;
     }
     g_id = -1;
-    return -1;
+    return R0_ERR_FAILED;
 }
 
 int32_t R0LinkageUnregister() {
     if (g_unregister == nullptr || g_id == -1)
-        return -1;
+        return R0_ERR_FAILED;
     int32_t result = g_unregister(g_id);
     g_id = -1;
     return result;
@@ -80,7 +81,7 @@ int32_t R0LinkageUnregister() {
 
 int32_t R0LinkagePost(int32_t message, const char* text, int32_t length) {
     if (g_post == nullptr)
-        return -1;
+        return R0_ERR_FAILED;
     return g_post(g_id == 0 ? 1 : 0, message, text, length);
 }
 

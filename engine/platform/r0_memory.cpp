@@ -22,6 +22,7 @@
 #include "engine/host/host_memory.h"
 #include "engine/host/host_thread.h"
 #include "engine/platform/r0_error.h"
+#include "engine/platform/r0_result.h"
 #include "engine/util/ut_debug.h"
 
 #include <atomic>
@@ -432,7 +433,7 @@ int32_t R0SystemMemoryInit() {
     if (!g_slotReady.load()) {
         uint32_t slot;
         if (HostTlsAlloc(&slot) != 0)
-            return -1;
+            return R0_ERR_FAILED;
         g_slot = slot;
         t_isMain = true;
         g_slotReady.store(true, std::memory_order_release);
@@ -590,14 +591,14 @@ void CheckHeld(const void* pointer, void* context) {
 
 int32_t R0MemAddResetListener(const char* name, R0MemResetListener listener, R0MemHeldBlocks held) {
     if (listener == nullptr)
-        return -1;
+        return R0_ERR_FAILED;
     std::lock_guard<std::mutex> guard(g_resetListeners.lock);
     ResetListeners& l = g_resetListeners;
     for (uint32_t i = 0; i < l.count; ++i)
         if (l.rows[i].forget == listener)
             return 0;
     if (l.count >= R0_MEM_MAX_RESET_LISTENERS)
-        return -1;
+        return R0_ERR_FAILED;
     l.rows[l.count++] = {name != nullptr ? name : "a reset listener", listener, held};
     return 0;
 }
@@ -613,7 +614,7 @@ int32_t R0MemRemoveResetListener(R0MemResetListener listener) {
             return 0;
         }
     }
-    return -1;
+    return R0_ERR_FAILED;
 }
 
 void R0MemHeapReset(uint32_t heap) {

@@ -2,6 +2,7 @@
 
 #include "engine/host/host_desktop.h"
 #include "engine/platform/r0_config.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_system.h"
 #include "engine/render/pr_input.h"
 #include "engine/util/ut_debug.h"
@@ -147,7 +148,7 @@ uint32_t R0MouseGetButtonsHeld() {
 
 int32_t R0MouseSetPosition(int32_t x, int32_t y) {
     if (g_mouse.state == 0)
-        return -1;
+        return R0_ERR_FAILED;
     if (Hardware() && g_mouse.device != nullptr) {
         PR_Input_SetMousePosition(g_mouse.device, x, y);
     } else {

@@ -9,6 +9,7 @@
 
 #include "engine/graphics/r0_texture.h"
 #include "engine/host/host_print.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_system.h"
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_string.h"
@@ -184,11 +185,11 @@ int32_t R0PrinterListInit() {
     int32_t result = HostPrintEnumPrinters(&names);
     if (result == HOST_PRINT_NO_MEMORY) {
         UtDebugPrint("Out of memory\n");
-        return -1;
+        return R0_ERR_FAILED;
     }
     if (result != HOST_PRINT_OK) {
         UtDebugPrint("Failed to enumerate printers\n");
-        return -1;
+        return R0_ERR_FAILED;
     }
     if (names.empty()) {
         UtDebugPrint("No printers to enumerate\n");

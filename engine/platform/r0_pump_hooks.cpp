@@ -1,4 +1,5 @@
 // Message hooks and the frame threshold.
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_window.h"
 
 namespace {
@@ -12,7 +13,7 @@ float g_threshold = 1.0f;
 
 int32_t R0SystemAddMessageHook(R0MessageHook hook) {
     if (g_hookCount >= kMaxHooks)
-        return -1;
+        return R0_ERR_FAILED;
     g_hooks[g_hookCount++] = hook;
     return 0;
 }
@@ -21,7 +22,7 @@ int32_t R0SystemCallMessageHooks(int32_t code) {
     for (int32_t i = g_hookCount - 1; i >= 0; --i) {
         const int32_t result = g_hooks[i] != nullptr ? g_hooks[i](code) : 0;
         if (result < 0)
-            return -1;
+            return R0_ERR_FAILED;
         if (result == 1)
             return 0;
     }

@@ -2,6 +2,7 @@
 // resume, and the named channel groups.
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_sound_local.h"
 #include "engine/util/ut_debug.h"
 
@@ -45,7 +46,7 @@ int32_t FailInit(const char* trace) {
         HostAudioSystemRelease(state.system);
     state.system = nullptr;
     DropPool();
-    return -1;
+    return R0_ERR_FAILED;
 }
 
 // Pauses the playing, unpaused channels of a group and remembers them.
@@ -87,7 +88,7 @@ int32_t R0SoundSystemInit(uint32_t poolSize) {
     R0SoundSystemState& state = R0SoundState();
     if (state.system) {
         UtDebugPrint("ERROR: R0SoundSystemInit -- was already init'd!\n");
-        return -1;
+        return R0_ERR_FAILED;
     }
     R0ListInit(&state.groups);
     state.pausedCount = 0;
@@ -97,7 +98,7 @@ int32_t R0SoundSystemInit(uint32_t poolSize) {
             std::free(state.pool);
             state.pool = nullptr;
             UtDebugPrint("ERROR: R0SoundSystemInit -- FMOD_Memory_Initialize() failed.\n");
-            return -1;
+            return R0_ERR_FAILED;
         }
     }
     if (HostAudioSystemCreate(&state.system) != HOST_AUDIO_OK || !state.system)
@@ -122,7 +123,7 @@ int32_t R0SoundSystemUninit() {
     state.pausedCount = 0;
     if (!DropPool()) {
         UtDebugPrint("ERROR: R0SoundSystemUninit -- FMOD_Memory_Initialize() failed.\n");
-        return -1;
+        return R0_ERR_FAILED;
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "engine/platform/r0_error.h"
 #include "engine/platform/r0_graphics_glue.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/r0_window.h"
 #include "engine/platform/rs_resource_manager.h"
@@ -83,46 +84,46 @@ int32_t Step(const char* name, int32_t result) {
 // Start-up steps 3 to 12; -1 ends start-up.
 int32_t StartPlatform() {
     if (Step("R0SystemMemoryInit", R0SystemMemoryInit()) != 0) {
-        R0ErrorShow(-8);
-        return -1;
+        R0ErrorShow(R0_FATAL_MEMORY_MANAGER);
+        return R0_ERR_FAILED;
     }
     g_state.flags |= R0_STATE_MEMORY_READY;
 
     if (Step("R0SoundSystemInit", R0SoundSystemInit(R0GetSystemConfig()->soundMemorySize)) != 0) {
-        R0ErrorShow(-5);
-        return -1;
+        R0ErrorShow(R0_FATAL_SOUND_DEVICE);
+        return R0_ERR_FAILED;
     }
     g_state.flags |= R0_STATE_SOUND_READY;
 
     if (Step("R0InitMultiByte", R0InitMultiByte()) == 0) {
-        R0ErrorShow(-9);
-        return -1;
+        R0ErrorShow(R0_FATAL_UNICODE_SUPPORT);
+        return R0_ERR_FAILED;
     }
     g_state.flags |= R0_STATE_WIDE_TEXT_READY;
 
     if (Step("R0LocationsStaticInit", R0LocationsStaticInit() ? 1 : 0) == 0) {
         UtDebugPrint("ERROR - R0SystemInit --> R0LocationsStaticInit failed!!\n");
-        R0ErrorShow(-7);
-        return -1;
+        R0ErrorShow(R0_FATAL_FILE_SYSTEM);
+        return R0_ERR_FAILED;
     }
     g_state.flags |= R0_STATE_LOCATIONS_READY;
 
-    if (Step("R0InitConfig", R0InitConfig()) == -1)
-        return -1;
+    if (Step("R0InitConfig", R0InitConfig()) == R0_ERR_FAILED)
+        return R0_ERR_FAILED;
 
     PR_SetErrorHandler(R0PR_ErrorHandler);
     PR_InitTimer(120.0f);
     R0SystemResetFrameThreshold();
     Step("PR_InitTimer", 0);
 
-    if (Step("R0WindowsInit", R0WindowsInit()) == -1)
-        return -1;
+    if (Step("R0WindowsInit", R0WindowsInit()) == R0_ERR_FAILED)
+        return R0_ERR_FAILED;
 
     const R0SystemConfig* config = R0GetSystemConfig();
     if (Step("R0GrSystemInitializeDevice",
              R0GrSystemInitializeDevice(config->defaultWidth, config->defaultHeight)) != 0) {
-        R0ErrorShow(-4);
-        return -1;
+        R0ErrorShow(R0_FATAL_GRAPHICS_DEVICE);
+        return R0_ERR_FAILED;
     }
     g_state.flags |= R0_STATE_GRAPHICS_READY;
 

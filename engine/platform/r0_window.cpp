@@ -6,6 +6,7 @@
 #include "engine/host/host_window.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_error.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/r0_window_local.h"
 #include "engine/render/pr_core.h"
@@ -113,7 +114,7 @@ int32_t R0WindowsInit() {
     if (HostWindow first = HostWindowFind(R0_WINDOW_CLASS, title.c_str())) {
         HostWindowSetForeground(first);
         UtDebugPrint("ERROR - R0WindowsInit --> Duplicate application found!!\n");
-        return -1;
+        return R0_ERR_FAILED;
     }
 
     StartGuard guard;
@@ -121,8 +122,8 @@ int32_t R0WindowsInit() {
 
     HostScreenMode current;
     if (!HostDisplayGetCurrent(&current)) {
-        R0ErrorShow(-4);
-        return -1;
+        R0ErrorShow(R0_FATAL_GRAPHICS_DEVICE);
+        return R0_ERR_FAILED;
     }
     g_systemMode = {current.width, current.height, current.bits, current.refresh};
 
@@ -152,17 +153,17 @@ int32_t R0WindowsInit() {
             background = R0ConfigHas(R0_CONFIG_BACKGROUND_WINDOW);
             if (background &&
                 (config->defaultWidth > current.width || config->defaultHeight > current.height)) {
-                R0ErrorShow(-11);
+                R0ErrorShow(R0_FATAL_USER_SETTINGS);
                 UtDebugPrint("ERROR - R0WindowsInit --> Default window size does not fit current "
                              "resolution!\n");
-                return -1;
+                return R0_ERR_FAILED;
             }
             if (current.bits != 16 && current.bits != 32) {
-                R0ErrorShow(-11);
+                R0ErrorShow(R0_FATAL_USER_SETTINGS);
                 UtDebugPrint(
                     "ERROR - R0WindowsInit --> Current bit depth, of %d, is unsupported!\n",
                     int32_t(current.bits));
-                return -1;
+                return R0_ERR_FAILED;
             }
         }
     }
@@ -180,7 +181,7 @@ int32_t R0WindowsInit() {
     if (background ? (Register(R0_WINDOW_CLASS, R0BackgroundWindowProc) != 0 ||
                       Register(R0_CONTENT_WINDOW_CLASS, R0MainWindowProc) != 0)
                    : Register(R0_WINDOW_CLASS, R0MainWindowProc) != 0)
-        return -1;
+        return R0_ERR_FAILED;
 
     const bool windowed = PR_Settings.windowed != 0;
     uint32_t style = HOST_WS_POPUP | HOST_WS_CLIPCHILDREN;
@@ -196,13 +197,13 @@ int32_t R0WindowsInit() {
         HostWindowCreate(R0_WINDOW_CLASS, title.c_str(), style, exStyle,
                          atOrigin ? 0 : HOST_CW_USEDEFAULT, 0, width, height, 0);
     if (main == 0)
-        return -1;
+        return R0_ERR_FAILED;
     state->mainWindow = main;
 
     HostWindow content = main;
     HostRect client;
     if (!HostWindowGetClientRect(main, &client))
-        return -1;
+        return R0_ERR_FAILED;
     const int32_t dw = int32_t(config->defaultWidth);
     const int32_t dh = int32_t(config->defaultHeight);
     if (background) {
@@ -210,7 +211,7 @@ int32_t R0WindowsInit() {
                                    HOST_WS_CHILD | HOST_WS_VISIBLE | HOST_WS_CLIPCHILDREN, 0,
                                    (client.right - dw) / 2, (client.bottom - dh) / 2, dw, dh, main);
         if (content == 0)
-            return -1;
+            return R0_ERR_FAILED;
     } else if (client.right != dw || client.bottom != dh) {
         // Grow the window by what the frame takes, so the client area gets
         // the default size.
@@ -219,7 +220,7 @@ int32_t R0WindowsInit() {
             !HostWindowMove(main, outer.left, outer.top,
                             outer.right - outer.left + dw - client.right,
                             outer.bottom - outer.top + dh - client.bottom, true))
-            return -1;
+            return R0_ERR_FAILED;
     }
     state->contentWindow = content;
 
@@ -260,20 +261,20 @@ int32_t R0GraphicsSetDisplayMode(int32_t mode) {
     if (mode != R0_DISPLAY_MODE_USER && mode != R0_DISPLAY_MODE_SYSTEM) {
         UtDebugPrint("WARNING - R0GraphicsSetDisplayMode --> display mode %d is unsupported!\n",
                      mode);
-        return -1;
+        return R0_ERR_FAILED;
     }
     const R0SystemState* state = R0SystemGetState();
     const R0DisplayMode* chosen =
         mode == R0_DISPLAY_MODE_USER ? state->programDisplayMode : state->systemDisplayMode;
     if (chosen == nullptr)
-        return -1;
+        return R0_ERR_FAILED;
     const HostScreenMode wanted{chosen->width, chosen->height, chosen->bits, chosen->refresh};
     if (HostDisplayChange(&wanted) != 0) {
         UtDebugPrint("ERROR - R0GraphicsSetDisplayMode --> ChangeDisplaySettings with %d x %d, %d "
                      "bit, %d refresh, failed!!\n",
                      int32_t(wanted.width), int32_t(wanted.height), int32_t(wanted.bits),
                      int32_t(wanted.refresh));
-        return -1;
+        return R0_ERR_FAILED;
     }
     UtDebugPrint("R0GraphicsSetDisplayMode -- Video mode set to %d x %d, %d bit, %d refresh.\n",
                  int32_t(wanted.width), int32_t(wanted.height), int32_t(wanted.bits),

@@ -349,7 +349,7 @@ int32_t PR_GetVertexNumber(const PR_Vertex* vertices, const PR_Vertex* vertex) {
 int32_t PR_CheckSegmentLinks(PR_Object* object) {
     if (object == nullptr || object->segmentCount < 0 ||
         (object->segmentCount > 0 && object->segments == nullptr))
-        return -1;
+        return PR_SEGMENT_ERR_LINKS;
     int32_t n = object->segmentCount;
     PR_Segment* first = object->segments;
     auto inRange = [&](const PR_Segment* s) {
@@ -360,12 +360,12 @@ int32_t PR_CheckSegmentLinks(PR_Object* object) {
     for (int32_t i = 0; i < n; ++i) {
         PR_Segment& s = first[i];
         if (!inRange(s.child) || !inRange(s.sibling) || !inRange(s.parent))
-            return -1;
+            return PR_SEGMENT_ERR_LINKS;
         if ((s.flags & PR_SEGMENT_SPRITE) && (s.vertexCount < 5 || s.vertices == nullptr))
-            return -2;
+            return PR_SEGMENT_ERR_SPRITE;
         for (PR_Segment* target : {s.child, s.sibling})
             if (target != nullptr && ++incoming[size_t(target - first)] > 1)
-                return -1;
+                return PR_SEGMENT_ERR_LINKS;
     }
     // From the segments nobody links to, every segment must be reached;
     // one that is not sits on a cycle.
@@ -384,6 +384,6 @@ int32_t PR_CheckSegmentLinks(PR_Object* object) {
     }
     for (int32_t i = 0; i < n; ++i)
         if (!reached[size_t(i)])
-            return -1;
+            return PR_SEGMENT_ERR_LINKS;
     return 0;
 }

@@ -174,6 +174,11 @@ int32_t PR_GetVertexNumber(const PR_Vertex* vertices, const PR_Vertex* vertex);
 // Checks an object's hierarchy: every link names a segment of the object,
 // and following children and siblings from the top segments (those without
 // the linked flag) reaches no segment twice. Sets the linked flag on every
-// segment reached through a link. 0, or -1 for a bad hierarchy (nothing is
-// changed then). A sprite segment needs five vertices: -2 otherwise.
+// segment reached through a link. 0, or PR_SEGMENT_ERR_LINKS for a bad
+// hierarchy (nothing is changed then). A sprite segment needs five vertices:
+// PR_SEGMENT_ERR_SPRITE otherwise.
+enum : int32_t {
+    PR_SEGMENT_ERR_LINKS = -1,
+    PR_SEGMENT_ERR_SPRITE = -2,
+};
 int32_t PR_CheckSegmentLinks(PR_Object* object);

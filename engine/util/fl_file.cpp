@@ -100,13 +100,13 @@ uint32_t FlFileTell(FlFile* file) {
 
 int32_t FlFileGetSize(FlFile* file) {
     if (file == nullptr)
-        return -1;
+        return FL_ERR_NO_SIZE;
     int64_t position = HostFileSeek(file->handle, 0, 1);
     if (position < 0)
-        return -1;
+        return FL_ERR_NO_SIZE;
     int64_t end = HostFileSeek(file->handle, 0, 2);
     HostFileSeek(file->handle, position, 0);
-    return end < 0 || end > INT32_MAX ? -1 : static_cast<int32_t>(end);
+    return end < 0 || end > INT32_MAX ? FL_ERR_NO_SIZE : static_cast<int32_t>(end);
 }
 
 bool FlFileExists(uint32_t location, const char* path) {

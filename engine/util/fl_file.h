@@ -45,8 +45,9 @@ uint32_t FlFileWrite(FlFile* file, const void* buffer, uint32_t itemSize, uint32
 bool FlFileSeek(FlFile* file, int32_t offset, int32_t origin);
 bool FlFileSetPos(FlFile* file, int32_t offset, int32_t origin);
 uint32_t FlFileTell(FlFile* file);
-// Size in bytes, the position kept; -1 when it cannot be had or exceeds
-// 2^31 - 1.
+// Size in bytes, the position kept; FL_ERR_NO_SIZE (-1) when it cannot be
+// had or exceeds 2^31 - 1.
+constexpr int32_t FL_ERR_NO_SIZE = -1;
 int32_t FlFileGetSize(FlFile* file);
 
 bool FlFileExists(uint32_t location, const char* path);

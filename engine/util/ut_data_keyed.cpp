@@ -70,13 +70,13 @@ int32_t SetField(UtData* data, UtDict* container, UtKeyId key, const T* value, i
                  int32_t (*write)(UtTable*, uint32_t, uint32_t, CellArg)) {
     UtDict* c = StaticContainer(data, container);
     if (c == nullptr || value == nullptr)
-        return -3;
+        return UT_ERR_WRONG_KIND;
     const uint32_t type = UtTableElementType<T>::code;
     try {
         if (row == -1) {
             UtVariant& e = (*c)[key];
             if (e.GetType() != UT_TYPE_NONE && e.GetType() != type)
-                return -3;
+                return UT_ERR_WRONG_KIND;
             (e.*store)(*value);
             return 0;
         }
@@ -86,7 +86,7 @@ int32_t SetField(UtData* data, UtDict* container, UtKeyId key, const T* value, i
             return result;
         return write(UtDataGetTable(*c), uint32_t(row), column, *value);
     } catch (const std::bad_alloc&) {
-        return -4;
+        return UT_ERR_NO_MEMORY;
     }
 }
 
@@ -151,7 +151,7 @@ uint32_t* UtDataGetU32ArrayElementPtr(UtData* data, UtDict* container, UtKeyId k
 int32_t UtDataFindRowU32(UtData* data, UtDict* container, int32_t start, UtKeyId key,
                          const uint32_t* value) {
     if (value == nullptr)
-        return -1;
+        return UT_ERR_NOT_FOUND;
     return FindRow(data, container, start, key, [value](UtTable* t, uint32_t s, uint32_t column) {
         return UtTableFindRowU32(t, s, column, *value);
     });
@@ -192,10 +192,10 @@ int32_t UtDataSetData(UtData* data, UtDict* container, UtKeyId key, const UtData
 int32_t UtDataSetU32ArrayElement(UtData* data, UtDict* container, UtKeyId key, uint32_t value,
                                  int32_t row, uint32_t element) {
     if (row == -1)
-        return -2;
+        return UT_ERR_VALUE_TYPE;
     UtDict* c = StaticContainer(data, container);
     if (c == nullptr)
-        return -3;
+        return UT_ERR_WRONG_KIND;
     try {
         uint32_t column;
         const int32_t result = UtDataColumnFor(*c, key, UT_TYPE_ULONG_ARRAY, &column);
@@ -203,6 +203,6 @@ int32_t UtDataSetU32ArrayElement(UtData* data, UtDict* container, UtKeyId key, u
             return result;
         return UtTableSetU32ArrayElement(UtDataGetTable(*c), uint32_t(row), column, element, value);
     } catch (const std::bad_alloc&) {
-        return -4;
+        return UT_ERR_NO_MEMORY;
     }
 }

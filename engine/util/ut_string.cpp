@@ -237,10 +237,10 @@ int32_t UtStrReserve(UtStrBuffer* s, uint32_t bytes, bool keep) {
     if (s->capacity >= bytes)
         return 0;
     if (!IsGrowable(s))
-        return -1;
+        return UT_STR_ERR_CANNOT_GROW;
     char* block = static_cast<char*>(R0MemAlloc(bytes));
     if (block == nullptr)
-        return -1;
+        return UT_STR_ERR_CANNOT_GROW;
     if (keep && s->characters != nullptr)
         std::memcpy(block, s->characters, s->length);
     else

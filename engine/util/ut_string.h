@@ -67,6 +67,10 @@ enum : uint32_t { UT_STR_IGNORE_CASE = 0x1 };
 
 // Result of a comparison whose operands cannot be brought to one encoding.
 constexpr int32_t UT_STR_INCOMPARABLE = -100;
+// Result of a search that finds nothing.
+constexpr int32_t UT_STR_NO_POSITION = -1;
+// Result of UtStrReserve when the buffer cannot grow.
+constexpr int32_t UT_STR_ERR_CANNOT_GROW = -1;
 
 // Size of the string header in stored records (resource records embed one).
 constexpr uint32_t UT_STR_STORED_HEADER_SIZE = 24;
@@ -124,8 +128,8 @@ void UtStrResetInlinePtr(UtStrBuffer* s);
 uint32_t UtStrGetAllocSize(const UtStrBuffer* s);
 // Growable buffers only: makes the capacity at least bytes, with a new block
 // of exactly that size; keep copies the old text, otherwise the text is
-// dropped (length 0). 0 on success; -1 when the buffer cannot grow (fixed, or
-// out of memory: the old block and capacity stay).
+// dropped (length 0). 0 on success; UT_STR_ERR_CANNOT_GROW (-1) when the buffer
+// cannot grow (fixed, or out of memory: the old block and capacity stay).
 int32_t UtStrReserve(UtStrBuffer* s, uint32_t bytes, bool keep);
 
 // --- Queries ---------------------------------------------------------------
@@ -213,7 +217,7 @@ int32_t UtStrCompare(UtStrBuffer* a, UtStrBuffer* b, uint32_t flags);
 // -100 also when a start lies outside its string.
 int32_t UtStrCompareRange(UtStrBuffer* a, int32_t startA, UtStrBuffer* b, int32_t startB,
                           uint32_t count, uint32_t flags);
-// Character index, or -1 when none.
+// Character index, or UT_STR_NO_POSITION (-1) when none.
 int32_t UtStrFind(UtStrBuffer* haystack, int32_t start, UtStrBuffer* needle, uint32_t flags);
 // Last index at which needle lies entirely at or before start (-1 = the end;
 // a start past the end counts as the end).

@@ -99,22 +99,22 @@ int32_t FindSet(UtStrBuffer* s, int32_t start, UtStrBuffer* set, uint32_t flags,
                 bool wantInSet) {
     CloneHolder holderS, holderSet;
     if (!Match(s, set, holderS, holderSet) || IsEmpty(s) || IsEmpty(set))
-        return -1;
+        return UT_STR_NO_POSITION;
     uint32_t charSize = CharSize(s->encoding);
     int64_t count = UtStrGetCharCount(s);
     if (upwards) {
         for (int64_t pos = start; start >= 0 && pos < count; ++pos)
             if (InSet(s->characters + pos * charSize, set, charSize, flags) == wantInSet)
                 return int32_t(pos);
-        return -1;
+        return UT_STR_NO_POSITION;
     }
     if (start < -1)
-        return -1;
+        return UT_STR_NO_POSITION;
     int64_t from = (start == -1 || start >= count) ? count - 1 : start;
     for (int64_t pos = from; pos >= 0; --pos)
         if (InSet(s->characters + pos * charSize, set, charSize, flags) == wantInSet)
             return int32_t(pos);
-    return -1;
+    return UT_STR_NO_POSITION;
 }
 } // namespace
 
@@ -141,9 +141,10 @@ int32_t UtStrCompareRange(UtStrBuffer* a, int32_t startA, UtStrBuffer* b, int32_
 int32_t UtStrFind(UtStrBuffer* haystack, int32_t start, UtStrBuffer* needle, uint32_t flags) {
     CloneHolder holderH, holderN;
     if (!Match(haystack, needle, holderH, holderN) || IsEmpty(haystack))
-        return -1;
+        return UT_STR_NO_POSITION;
     if (IsEmpty(needle))
-        return UtStrGetCharPtr(haystack, start, nullptr, nullptr) != nullptr ? start : -1;
+        return UtStrGetCharPtr(haystack, start, nullptr, nullptr) != nullptr ? start
+                                                                             : UT_STR_NO_POSITION;
     for (int64_t pos = start; pos <= INT32_MAX; ++pos) {
         const char* p = UtStrGetCharPtr(haystack, int32_t(pos), nullptr, nullptr);
         if (p == nullptr || haystack->length - uint32_t(p - haystack->characters) < needle->length)
@@ -153,17 +154,17 @@ int32_t UtStrFind(UtStrBuffer* haystack, int32_t start, UtStrBuffer* needle, uin
         if (pos == -1)
             break;
     }
-    return -1;
+    return UT_STR_NO_POSITION;
 }
 
 int32_t UtStrFindLast(UtStrBuffer* haystack, int32_t start, UtStrBuffer* needle, uint32_t flags) {
     CloneHolder holderH, holderN;
     if (!Match(haystack, needle, holderH, holderN) || IsEmpty(haystack) || start < -1)
-        return -1;
+        return UT_STR_NO_POSITION;
     int64_t count = UtStrGetCharCount(haystack);
     int64_t needleCount = UtStrGetCharCount(needle);
     if (count < needleCount)
-        return -1;
+        return UT_STR_NO_POSITION;
     // A start past the last character counts as the end.
     int64_t from = (start == -1 || start >= count) ? count - 1 : start;
     if (needleCount == 0)
@@ -173,7 +174,7 @@ int32_t UtStrFindLast(UtStrBuffer* haystack, int32_t start, UtStrBuffer* needle,
         if (CompareBytes(haystack->characters + pos * charSize, needle->characters, needle->length,
                          haystack->encoding, flags) == 0)
             return int32_t(pos);
-    return -1;
+    return UT_STR_NO_POSITION;
 }
 
 int32_t UtStrFindFirstOf(UtStrBuffer* s, int32_t start, UtStrBuffer* set, uint32_t flags) {
