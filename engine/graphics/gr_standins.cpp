@@ -444,8 +444,6 @@ void R0FlashItemDestroy(R0NativeControl* control) {
 
 // ---- Run-long graphics services ----
 
-PR_LightList R0Lights;
-
 namespace {
 bool OnHeapZero() {
     return R0MemGetCurrentHeap() == 0;

@@ -128,8 +128,7 @@ int32_t R0GraphicsSubsystemsInit() {
     HeapScope heap(0); // they last the whole run
     R0MaterialTableInit(R0_MATERIAL_TABLE_STEP);
     R0TextureTableInit(0, 100);
-    PR_AllocLights(&PR_State.lights.scene, 16);
-    PR_AllocLights(&R0Lights, 16);
+    R0LightsInit();
     R0ParticlesStart(4096, 64);
     PR_InitObjectCache(128);
     CHR_InitRegistry(256);
@@ -147,8 +146,7 @@ void R0GraphicsSubsystemsShutDown() {
     CHR_ShutdownRegistry();
     PR_FreeObjectCache();
     R0ParticlesStop();
-    PR_FreeLights(&R0Lights);
-    PR_FreeLights(&PR_State.lights.scene);
+    R0LightsShutdown();
     R0TextureFreeAll();
     R0MaterialTableShutdown(0);
     if (R0MemGetCurrentHeap() == 0)
