@@ -229,6 +229,15 @@ void R0MaterialReadEntry(R0Material* material);
 // when the segment is not to be drawn (shading type 10, or an entry that
 // the current shadow pass excludes), else 0.
 int32_t R0MaterialApplyStates(PR_Material* entry);
+// Binds the entry's textures and sends their addressing modes (single and
+// multi-pass drawing).
+void R0MaterialSelectTextures(const PR_Material* entry);
+// The colour-vertex state and where diffuse and emissive colours come from.
+void R0SetVertexColourSource(bool on, bool emissive);
+// Texture-stage set-ups of stages 0 to 3.
+void R0TextureStagesSimple(bool textured, bool alphaFromTexture, bool projected);
+void R0TextureStagesModulate(bool vertexColours, bool alphaFromTexture);
+void R0TextureStagesLayered(int32_t mode);
 
 // The rendering layer's current skin (null for plain objects) and the
 // segments whose world matrices are its bones; the runtime sets both around

@@ -71,7 +71,7 @@ int32_t R0TextureDrawRect(int32_t handle, float srcX, float srcY, float srcWidth
         b = vb;
     }
     PR_Material& material = DrawMaterial();
-    R0SelectTexture(handle);
+    material.textures[0] = handle;
     if (R0MaterialApplyStates(&material) != 0)
         return 0;
     R0DrawScreenRect(int32_t(l), int32_t(r) - 1, int32_t(t), int32_t(b) - 1, u0, u1, v0, v1,

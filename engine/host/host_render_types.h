@@ -303,6 +303,8 @@ enum : uint32_t {
     HOST_TOP_MODULATE = 4,
     HOST_TA_CURRENT = 1,
     HOST_TA_TEXTURE = 2,
+    HOST_TA_DIFFUSE = 0,
+    HOST_TA_COMPLEMENT = 0x10,
 };
 
 // Sampler states.
@@ -325,6 +327,28 @@ enum : uint32_t {
     HOST_TEXF_NONE = 0,
     HOST_TEXF_POINT = 1,
     HOST_TEXF_LINEAR = 2,
+};
+
+// Values of the fixed-function states the material pass sends.
+enum : uint32_t {
+    HOST_SHADE_FLAT = 1,
+    HOST_SHADE_GOURAUD = 2,
+    HOST_SHADE_PHONG = 3,
+    HOST_BLEND_ZERO = 1,
+    HOST_BLEND_ONE = 2,
+    HOST_BLEND_SRCCOLOR = 3,
+    HOST_BLEND_INVSRCCOLOR = 4,
+    HOST_BLEND_SRCALPHA = 5,
+    HOST_BLEND_INVSRCALPHA = 6,
+    HOST_TOP_SELECTARG2 = 3,
+    HOST_TOP_MODULATE2X = 5,
+    HOST_TOP_ADD = 7,
+    HOST_TSS_TCI_CAMERASPACEPOSITION = 0x20000,
+    HOST_TTFF_DISABLE = 0,
+    HOST_TTFF_COUNT4 = 4,
+    HOST_TTFF_PROJECTED = 256,
+    HOST_TADDRESS_MIRROR = 2,
+    HOST_TADDRESS_CLAMP = 3,
 };
 
 // Stages and samplers the device keeps state for.
