@@ -6,6 +6,13 @@ function(meadow_library target folder)
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(MEADOW_LIB_PCH)
+    # The standard headers the engine's headers pull in, parsed once per
+    # library: they are nine tenths of what a source file compiles.
+    target_precompile_headers(${target} PRIVATE <algorithm> <atomic> <cmath> <cstdint> <cstdio>
+      <cstring> <deque> <functional> <map> <memory> <mutex> <new> <set> <string> <unordered_map>
+      <vector>)
+  endif()
 endfunction()
 
 # meadow_test(<name> <folder> <libs...>): one test program of every .cpp in
