@@ -2,12 +2,6 @@
 // The generator entries write no rows.
 #include "learning/gen_entries.h"
 
-uint32_t EquivalenceGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
-                             const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
-                             R0HeapIndex) {
-    return 0;
-}
-
 uint32_t NumberSequenceGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
                                 const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
                                 R0HeapIndex) {
