@@ -1,3 +1,12 @@
+// Byte-order conversion and defaults of stored object, group and interface
+// records.
+//
+// Layout read: a 16-byte object header {u16 class, u16, u16 sub-record count,
+// u16, u32, u32 runtime flags}, then the class data, whose fields each class
+// lists below by offset and kind (base 0-23, position 24-75, then the fields
+// of the derived class from 76), then the 12-byte sub-record requests. A
+// class converts its base class's fields first; offsets are from the start
+// of the class data.
 #include "engine/platform/rs_object_res.h"
 
 #include "engine/platform/r0_memory.h"

@@ -1,3 +1,11 @@
+// String tables: their preparation in place and the registry of tables.
+//
+// Layout read (native byte order, the record already converted): an 8-byte
+// header {u8 kind, u8 table number, u8 prepared flag, u8 reserved, u32 entry
+// count}, then count entries of 280 bytes, each {u32 flags, u32 encoding (0
+// 8-bit, 3 UTF-16), u32 reserved, u32 length in bytes, u32 capacity, u32
+// character pointer (never used), 256 bytes of characters}. The count is
+// checked against the record's size before any entry is touched.
 #include "engine/platform/rs_string_table.h"
 
 #include <cstddef>

@@ -1,4 +1,13 @@
 // Bone motion files ("ANB").
+//
+// Layout read (little-endian, packed):
+//   "ANB" (3 bytes), u32 motion count, then per motion:
+//     char name[64], u32 bone count, u32 value, then per bone:
+//       u32 n, n rotation keys {s32 time, f32 x, y, z, w}    (20 bytes each)
+//       u32 n, n position keys {s32 time, f32 x, y, z}       (16 bytes each)
+//       u32 n, n scale keys    {s32 time, f32 x, y, z}       (16 bytes each)
+//       u32 value
+// Every count is checked against the bytes left before its array is made.
 #include "engine/render/pr_char.h"
 
 #include "engine/render/pr_core.h"

@@ -1,4 +1,12 @@
 // Skins of character layers: weight files and "matrices.dat".
+//
+// Layouts read (little-endian):
+//   weight file     u32 segment count, then per segment: u32 vertex count,
+//                   then per vertex: u32 n and n influences of 20 bytes
+//                   {u32 bone, f32 x, y, z, f32 weight}
+//   "matrices.dat"  s32 count (a negative count is its magnitude), then
+//                   count bone offset matrices of 16 f32 (64 bytes)
+// Every count is checked against the bytes left before its array is made.
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_char.h"
 #include "engine/render/pr_core.h"

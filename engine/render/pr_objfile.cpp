@@ -1,5 +1,19 @@
 // Object files: the reader's state, the chunk walk, the top-level chunks
 // and the cached loads.
+//
+// Layout read (little-endian): a tree of chunks, each {u16 id, u32 length
+// counted from the chunk's first byte (at least 6)} and its body; a chunk
+// ends at start + length, inside its parent. The file is one root chunk
+// 0x0303 holding:
+//   0x0000 f32 (read, unused)        0x0101 u32 (read, unused)
+//   0x0100 the object's name, NUL-terminated
+//   0x1000 an object chunk: its segments (pr_objfile_segment.cpp)
+//   0x2100 material chunks: 0x2119 u32 material key, then 0x2199 maps the
+//          key to the next material slot of the file
+//   0x3010 the bounding box, stored as the object's box record
+//   the vertex and pixel shader chunks (pr_objfile_shader.cpp)
+// Other ids are passed over. A chunk that runs past its parent or the file
+// fails the load.
 #include "engine/render/pr_objfile.h"
 
 #include "engine/graphics/r0_material.h"

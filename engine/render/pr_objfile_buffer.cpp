@@ -1,5 +1,24 @@
 // Object files: the ready-made hardware buffers of a segment (forms 1 to 3)
 // and the colour adjustment of form 3 vertex data.
+//
+// Layout read (little-endian), one block of chunk 0x1050 (form 1), 0x1051
+// (form 2, a software mesh) or 0x1052 (form 3) a segment:
+//   u32 (unused); forms 2 and 3: u32 shared-vertices flag; u32 run count
+//   per run: u32 material number (through the file's map), u32 node count
+//   per node: u32 vertex count, s32 index count (negative: a strip), u32
+//     vertex format, u32 stride; then
+//     form 1: vertex count x stride bytes of vertices, the indices
+//     form 2: u32 source index per vertex (passed over), the vertices (the
+//       first 24 bytes of each are its position and normal), the indices,
+//       the palette, u32 lowest and u32 highest index
+//     form 3: u32 source index per vertex, the vertices (colour 0xAARRGGBB
+//       at byte 24), the indices, the palette, u32 lowest and u32 highest
+//       index; with the shared flag, the nodes of later runs take the first
+//       run's vertices and carry none of their own
+//   indices are u16, or u32 in forms 2 and 3 for more than 65535 vertices,
+//   each below the vertex count; a palette is u32 count, and when not 0 a
+//   u32 first register and count u32 bone numbers.
+// Every count is checked against the bytes left before anything is made.
 #include "engine/graphics/r0_material.h"
 #include "engine/platform/r0_graphics_glue.h"
 #include "engine/render/pr_buffer.h"

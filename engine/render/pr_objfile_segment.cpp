@@ -1,4 +1,22 @@
 // Object files: the segment chunks of an object chunk (0x1000).
+//
+// Layout read (little-endian). An object chunk starts with a u32 segment
+// count; its sub-chunks follow. Chunk 0x1010 (a NUL-terminated name) starts
+// the next segment, and the chunks after it belong to that segment:
+//   0x1020 u32 flags                 0x1022 the segment's bounding box
+//   0x1030 u32 n, n vertices of 18 bytes {f32 x, y, z; s16 normal x, y, z}
+//   0x1040 u32 m, m faces of 203 bytes {u16 material, u16 second material,
+//          u32 three vertex indexes, 21 (f32 u, f32 v) pairs, u32 three
+//          colours 0x00BBGGRR, s16 normal x, y, z, u8}
+//   0x4000 u32 c (at most 7) extra texture channels, 24 bytes a face each
+//   0x1F00 pivot                     0x1F10 initial matrix
+//   0x1F20 u32 k rotation keys of 122 bytes; 0x1F30 and 0x1F40 u32 k
+//          position and scale keys of 102 bytes (each key s32 time, u16
+//          flags, then its values)
+//   0x1F50 s32 child, sibling and parent (segment indexes, -1 for none)
+// and the ready-made buffer chunks of pr_objfile_buffer.cpp. Counts are
+// checked against the bytes left, material numbers go through the file's
+// material map, and vertex indexes and links are checked against the counts.
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_objfile_local.h"
 
