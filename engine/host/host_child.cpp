@@ -1,5 +1,6 @@
 #include "engine/host/host_child_fake.h"
 #include "engine/host/host_desktop_fake.h"
+#include "engine/host/host_result.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,7 +86,7 @@ bool HostProcessIsRunning(uint32_t processId) {
 int32_t HostProcessWaitReady(uint32_t processId, uint32_t timeoutMs) {
     const FakeProcess* p = FindProcess(processId);
     if (p == nullptr)
-        return -1;
+        return HOST_FAILED;
     return p->ready ? 0 : 1;
 }
 
@@ -175,10 +176,10 @@ HostSymbol HostLibrarySymbol(HostLibrary library, const char* name) {
 int32_t HostLibraryFree(HostLibrary library) {
     FakeLibrary* l = FindLibrary(library);
     if (l == nullptr)
-        return -1;
+        return HOST_FAILED;
     if (g_failNextFree) {
         g_failNextFree = false;
-        return -1;
+        return HOST_FAILED;
     }
     --l->references;
     return 0;

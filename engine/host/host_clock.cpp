@@ -1,4 +1,5 @@
 #include "engine/host/host_clock_fake.h"
+#include "engine/host/host_result.h"
 
 #include <atomic>
 #include <mutex>
@@ -132,13 +133,13 @@ int32_t HostClockSetStartDate(const HostDateTime& start) {
     if (start.month < 1 || start.month > 12 || start.day < 1 ||
         start.day > kDays[start.month - 1] || start.hour > 23 || start.minute > 59 ||
         start.second > 59)
-        return -1;
+        return HOST_FAILED;
     const int64_t days = DaysFromCivil(start.year, start.month, start.day);
     int64_t y;
     unsigned m, d;
     CivilFromDays(days, &y, &m, &d);
     if (m != start.month || d != start.day) // 29 February of a common year
-        return -1;
+        return HOST_FAILED;
     std::lock_guard<std::mutex> lock(g_dateMutex);
     g_startSeconds = days * 86400 + start.hour * 3600 + start.minute * 60 + start.second;
     g_startSet = true;

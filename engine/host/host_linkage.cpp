@@ -1,6 +1,7 @@
 #include "engine/host/host_linkage_fake.h"
 
 #include "engine/host/host_child_fake.h"
+#include "engine/host/host_result.h"
 
 namespace {
 bool g_registered = false;
@@ -24,7 +25,7 @@ int32_t Register(int32_t id, uint64_t window, HostLinkageCallback callback, cons
         return g_failResult;
     }
     if (callback == nullptr || (g_registered && g_id != id))
-        return -1;
+        return HOST_FAILED;
     int32_t result = g_registered ? 1 : 0;
     g_registered = true;
     g_id = id;
@@ -36,7 +37,7 @@ int32_t Register(int32_t id, uint64_t window, HostLinkageCallback callback, cons
 
 int32_t Unregister(int32_t id) {
     if (!g_registered || g_id != id)
-        return -1;
+        return HOST_FAILED;
     g_registered = false;
     g_id = -1;
     g_callback = nullptr;
@@ -45,7 +46,7 @@ int32_t Unregister(int32_t id) {
 
 int32_t Post(int32_t toLauncher, int32_t message, const char* text, int32_t length) {
     if (!g_registered)
-        return -1;
+        return HOST_FAILED;
     g_posts.push_back({toLauncher, message, Text(text, length)});
     return 0;
 }
@@ -84,7 +85,7 @@ const HostString& HostLinkageRegisteredData() {
 
 int32_t HostLinkageDeliver(int32_t type, int32_t message, const std::string& content) {
     if (!g_registered || g_callback == nullptr)
-        return -1;
+        return HOST_FAILED;
     return g_callback(type, message, content.c_str(), int32_t(content.size()));
 }
 

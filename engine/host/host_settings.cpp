@@ -1,3 +1,4 @@
+#include "engine/host/host_result.h"
 #include "engine/host/host_settings_fake.h"
 
 namespace {
@@ -10,14 +11,14 @@ HostVector<HostSettingsChange> g_log; // C-library memory, like every host recor
 
 int32_t HostSettingsGet(uint32_t setting, int32_t* value) {
     if (setting >= HOST_SETTING_COUNT || value == nullptr || g_failGet[setting])
-        return -1;
+        return HOST_FAILED;
     *value = g_values[setting];
     return 0;
 }
 
 int32_t HostSettingsSet(uint32_t setting, int32_t value) {
     if (setting >= HOST_SETTING_COUNT || g_failSet[setting])
-        return -1;
+        return HOST_FAILED;
     g_values[setting] = value;
     g_log.push_back({setting, value});
     return 0;

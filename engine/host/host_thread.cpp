@@ -1,6 +1,7 @@
 #include "engine/host/host_thread_fake.h"
 
 #include "engine/host/host_allocator.h"
+#include "engine/host/host_result.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -65,7 +66,7 @@ HostThread* HostThreadCreate(HostThreadProc procedure, void* parameter) {
 
 int32_t HostThreadSetPriority(HostThread* thread, int32_t priority) {
     if (thread == nullptr)
-        return -1;
+        return HOST_FAILED;
     thread->priority.store(priority);
     return 0;
 }
@@ -76,10 +77,10 @@ int32_t HostThreadGetPriority(const HostThread* thread) {
 
 int32_t HostThreadResume(HostThread* thread) {
     if (thread == nullptr)
-        return -1;
+        return HOST_FAILED;
     std::lock_guard<std::mutex> lock(thread->mutex);
     if (thread->started)
-        return -1;
+        return HOST_FAILED;
     thread->started = true;
     thread->wake.notify_all();
     return 0;
@@ -87,7 +88,7 @@ int32_t HostThreadResume(HostThread* thread) {
 
 int32_t HostThreadIsRunning(const HostThread* thread) {
     if (thread == nullptr)
-        return -1;
+        return HOST_FAILED;
     return thread->ended.load(std::memory_order_acquire) ? 0 : 1;
 }
 
@@ -102,7 +103,7 @@ bool HostThreadStopRequested() {
 
 int32_t HostThreadJoin(HostThread* thread, uint32_t* result) {
     if (thread == nullptr)
-        return -1;
+        return HOST_FAILED;
     {
         std::lock_guard<std::mutex> lock(thread->mutex);
         if (!thread->started) {
@@ -129,7 +130,7 @@ void HostThreadClose(HostThread* thread) {
 
 int32_t HostTlsAlloc(uint32_t* slot) {
     if (slot == nullptr || g_allocRefused.load())
-        return -1;
+        return HOST_FAILED;
     std::lock_guard<std::mutex> lock(g_slotMutex);
     for (uint32_t i = 0; i < HOST_TLS_SLOTS; ++i) {
         if (!g_slotUsed[i]) {
@@ -138,7 +139,7 @@ int32_t HostTlsAlloc(uint32_t* slot) {
             return 0;
         }
     }
-    return -1;
+    return HOST_FAILED;
 }
 
 void HostTlsFree(uint32_t slot) {
@@ -150,7 +151,7 @@ void HostTlsFree(uint32_t slot) {
 
 int32_t HostTlsSetValue(uint32_t slot, void* value) {
     if (slot >= HOST_TLS_SLOTS || g_setRefused.load())
-        return -1;
+        return HOST_FAILED;
     t_slots[slot] = value;
     return 0;
 }

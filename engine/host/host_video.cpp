@@ -1,3 +1,4 @@
+#include "engine/host/host_result.h"
 #include "engine/host/host_video_fake.h"
 
 #include <cstring>
@@ -35,21 +36,21 @@ bool MemoryFails(uint32_t surfaceCaps) {
 
 int32_t HostVideoGetCaps(HostVideoCaps* caps) {
     if (caps == nullptr || g.failCaps)
-        return -1;
+        return HOST_FAILED;
     *caps = g.model.caps;
     return 0;
 }
 
 int32_t HostVideoGetDisplayMode(HostVideoDisplayMode* mode) {
     if (mode == nullptr || g.failDisplay)
-        return -1;
+        return HOST_FAILED;
     *mode = g.model.display;
     return 0;
 }
 
 int32_t HostVideoGetAvailableMemory(uint32_t surfaceCaps, uint32_t* total, uint32_t* free) {
     if (total == nullptr || free == nullptr || MemoryFails(surfaceCaps))
-        return -1;
+        return HOST_FAILED;
     const HostVideoMemoryFigures* figures = nullptr;
     switch (surfaceCaps) {
     case HOST_VIDEO_SURFACE_TEXTURE:
@@ -62,7 +63,7 @@ int32_t HostVideoGetAvailableMemory(uint32_t surfaceCaps, uint32_t* total, uint3
         figures = &g.model.localVideo;
         break;
     default:
-        return -1;
+        return HOST_FAILED;
     }
     *total = figures->total;
     *free = figures->free;

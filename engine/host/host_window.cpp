@@ -5,6 +5,7 @@
 
 #include "engine/host/host_allocator.h"
 #include "engine/host/host_desktop_fake.h"
+#include "engine/host/host_result.h"
 
 #include <algorithm>
 
@@ -201,10 +202,10 @@ void AdvanceTo(uint64_t due) {
 
 int32_t HostWindowRegisterClass(const HostWindowClass& windowClass) {
     if (windowClass.name.empty() || g.classes.count(windowClass.name) != 0)
-        return -1;
+        return HOST_FAILED;
     if (g.failClasses > 0) {
         --g.failClasses;
-        return -1;
+        return HOST_FAILED;
     }
     g.classes.emplace(windowClass.name, windowClass);
     return 0;
@@ -639,7 +640,7 @@ bool HostDisplayGetCurrent(HostScreenMode* mode) {
 
 int32_t HostDisplayChange(const HostScreenMode* mode) {
     if (g.failChange || (mode != nullptr && Listed(g.refusedChanges, *mode)))
-        return -1;
+        return HOST_FAILED;
     g.current = mode != nullptr ? *mode : g.stored;
     g.changes.push_back(g.current);
     for (HostWindow handle : g.order) {
@@ -664,7 +665,7 @@ bool HostDisplayEnumSettings(uint32_t index, HostScreenMode* mode) {
 
 int32_t HostDisplayTestChange(const HostScreenMode* mode) {
     if (mode == nullptr)
-        return -1;
+        return HOST_FAILED;
     g.tests.push_back(*mode);
     return g.failChange || Listed(g.refusedTests, *mode) ? -1 : 0;
 }
