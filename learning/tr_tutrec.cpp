@@ -214,10 +214,12 @@ void TUTREC::Shutdown() {
     g_replyText = nullptr;
     delete m_messageData;
     m_messageData = nullptr;
-    // Connections are made by the activity protocol, which is not built yet:
-    // the list is always empty.
-    while (m_connections.GetCount() > 0)
-        m_connections.Remove(*m_connections.begin());
+    // Connections left by their activities go with the list.
+    while (m_connections.GetCount() > 0) {
+        CMActivityConnection* connection = *m_connections.begin();
+        m_connections.Remove(connection);
+        delete connection;
+    }
     if (m_lessonManager != nullptr) {
         m_lessonManager->SaveState();
         delete m_lessonManager;

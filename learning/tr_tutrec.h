@@ -17,6 +17,7 @@
 #include "engine/util/ut_string.h"
 #include "learning/cm_content_manager.h"
 #include "learning/lm_lesson_manager.h"
+#include "learning/tr_activity_connection.h"
 
 #include <cstdint>
 
@@ -26,6 +27,7 @@ class LMLessonSummary;
 class QVUser;
 class QVUserDatabase;
 class QVUserIterator;
+class TrReplyProperties;
 class UtData;
 class UtDict;
 class UtVariant;
@@ -129,6 +131,55 @@ class TUTREC {
     // when a write fails.
     bool LogLesson(int32_t lesson);
 
+    // Learning activities. A connection takes the lesson manager's current
+    // lesson (null, and nothing made, without one): the lesson gets the
+    // activity info and starts its activity, and the activity is sent
+    // "TUTRECConnected". Calls with a connection that is not in the list do
+    // nothing.
+    CMActivityConnection* ConnectActivity(const CMActivityInfo& info, CMSendCallback callback,
+                                          void* context);
+    // Ends the lesson's activity, writes its lesson log entry while the
+    // lesson-log flag is set, flushes the users and deletes the connection.
+    // Always false.
+    bool DisconnectActivity(CMActivityConnection* connection);
+    // Encodes the message in the form of the lesson's platform ("Director":
+    // Lingo, "Flash": XML) and hands it to the send callback; false without
+    // a callback or for another platform.
+    bool SendMsgToLA(CMActivityConnection* connection, const UtString& name,
+                     const TrReplyProperties& properties);
+    // Answers a request of the activity (its "msg" names it); true when a
+    // reply was sent. Unknown requests get no reply.
+    bool ProcessMessage(const UtDict& request, CMActivityConnection* connection);
+    // Rounds and results of a connection.
+    void BeginRound(CMActivityConnection* connection);
+    // Inside a round: whether the round masters the lesson, booked with the
+    // round; outside one false. No round asks for intervention.
+    bool EndRound(CMActivityConnection* connection, bool roundCompleted, bool* interventionNeeded);
+    // Books the round as completed with the mastered flag; returns it.
+    bool EndRoundWithResult(CMActivityConnection* connection, bool mastered);
+    // Booked inside a round or not (traced outside); the level is not used.
+    bool SetResultSuccess(CMActivityConnection* connection, const UtString& skillAddress,
+                          int32_t level, uint32_t subLevelId);
+    bool SetResultFailure(CMActivityConnection* connection, const UtString& skillAddress,
+                          int32_t level, uint32_t subLevelId);
+    bool SetResultExposure(CMActivityConnection* connection, const UtString& skillAddress,
+                           int32_t level, uint32_t subLevelId);
+    bool CurrentRoundAchievedMasteryPercentage(CMActivityConnection* connection);
+    // Up to *count questions of the connection's lesson into the message
+    // data; *count becomes the number written. The rows live on the
+    // keeper's heap, or for the caller's version on the caller's heap.
+    UtData* GetContent(CMActivityConnection* connection, int32_t* count, bool unique);
+    UtData* GetContentForCaller(CMActivityConnection* connection, int32_t* count, bool unique);
+    // The parameters of the lesson's activity info; false without a lesson.
+    bool GetActivityParams(CMActivityConnection* connection, TrReplyProperties* out);
+    uint32_t GetMinQuestionsPerRound(CMActivityConnection* connection);
+    // One equation "a op b = c" of the operator ("Add", "Subtract",
+    // "Multiply", "Divide") in the ranges at the steps; the low 8 bits of
+    // allowRegrouping choose the regroup mode (0 no, 2 only, else allowed).
+    bool GenerateEquation(const UtString& op, int32_t aMin, int32_t aMax, int32_t bMin,
+                          int32_t bMax, int32_t cMin, int32_t cMax, int32_t aStep, int32_t bStep,
+                          int32_t allowRegrouping, int32_t* a, int32_t* b, int32_t* c);
+
     QVUserDatabase* GetDatabase() const { return m_database; }
     QVUser* GetCurrentUser() const { return m_currentUser; }
     QVUser* GetGlobalUser() const { return m_globalUser; }
@@ -145,6 +196,9 @@ class TUTREC {
 
   private:
     QVUser* UserFor(bool globalUser) const;
+    bool IsConnected(const CMActivityConnection* connection) const;
+    UtData* ContentInto(CMActivityConnection* connection, int32_t* count, bool unique,
+                        bool forCaller);
 
     UtList<CMActivityConnection*> m_connections;
     UtData* m_messageData;
