@@ -6,6 +6,7 @@
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_result.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/ut_key.h"
@@ -55,7 +56,7 @@ int32_t FreeSlotIndex() {
     for (int32_t i = 1; i < R0_TARGET_SLOT_COUNT; ++i)
         if (g_slots[i].inUse == 0)
             return i;
-    return -1;
+    return R0_ERR_FAILED;
 }
 
 } // namespace
@@ -67,16 +68,16 @@ R0TargetSlot* R0TargetSlotGet(int32_t slot) {
 int32_t R0RenderTargetCreateSurface(R0TargetSlot* target, uint32_t width, uint32_t height,
                                     uint32_t kind, int32_t withDepth) {
     if (target == nullptr || Device() == nullptr || width == 0 || height == 0)
-        return -1;
+        return R0_ERR_FAILED;
     const uint32_t format = R0TextureFormatToD3D(kind);
     if (!CanRenderTo(format, HOST_RTYPE_SURFACE))
-        return -1;
+        return R0_ERR_FAILED;
     Release(&target->surface);
     if (HostFailed(
             Device()->CreateRenderTarget(width, height, format, 0, 0, 0, &target->surface)) ||
         target->surface == nullptr) {
         target->surface = nullptr;
-        return -1;
+        return R0_ERR_FAILED;
     }
     const uint32_t made = R0SurfaceGetFormat(target->surface);
     target->format = R0TextureFormatFromD3D(made);
@@ -88,16 +89,16 @@ int32_t R0RenderTargetCreateSurface(R0TargetSlot* target, uint32_t width, uint32
 int32_t R0RenderTargetCreateTexture(R0TargetSlot* target, int32_t handle, uint32_t width,
                                     uint32_t height, int32_t withDepth) {
     if (target == nullptr || Device() == nullptr || R0TextureEntry(handle) == nullptr)
-        return -1;
+        return R0_ERR_FAILED;
     const uint32_t format = R0TextureFormatToD3D(R0_PIXEL_FORMAT_DISPLAY);
     if (!CanRenderTo(format, HOST_RTYPE_TEXTURE))
-        return -1;
+        return R0_ERR_FAILED;
     HostTexture* texture = nullptr;
     if (HostFailed(Device()->CreateTexture(width, height, 1, HOST_USAGE_RENDERTARGET, format,
                                            HOST_POOL_DEFAULT, &texture)) ||
         texture == nullptr) {
         R0TextureFreeSlot(handle);
-        return -1;
+        return R0_ERR_FAILED;
     }
     R0Texture* entry = R0TextureEntry(handle);
     if (entry->texture != nullptr)
@@ -124,10 +125,10 @@ void R0RenderTargetReleaseSurfaces(R0TargetSlot* target) {
 int32_t R0TargetSlotCreate(uint32_t width, uint32_t height, const char* name, int32_t withDepth) {
     if (name == nullptr || name[0] == '\0' || width == 0 || height == 0 || width > 0xFFFF ||
         height > 0xFFFF)
-        return -1;
+        return R0_ERR_FAILED;
     const int32_t index = FreeSlotIndex();
     if (index < 0)
-        return -1;
+        return R0_ERR_FAILED;
     R0TargetSlot& slot = g_slots[index];
     const uint32_t key = UtDictKeyFromName(name);
     int32_t handle = slot.texture;
@@ -139,7 +140,7 @@ int32_t R0TargetSlotCreate(uint32_t width, uint32_t height, const char* name, in
     if (R0TextureEntry(handle) == nullptr ||
         R0RenderTargetCreateTexture(&slot, handle, width, height, withDepth) < 0) {
         slot = R0TargetSlot{};
-        return -1;
+        return R0_ERR_FAILED;
     }
     slot.inUse = key;
     slot.heap = R0MemGetCurrentHeap();
@@ -153,19 +154,19 @@ int32_t R0TargetSlotCreate(uint32_t width, uint32_t height, const char* name, in
 int32_t R0TargetSlotCreateSurface(int32_t slot, uint32_t width, uint32_t height, uint32_t format,
                                   int32_t withDepth) {
     if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF)
-        return -1;
+        return R0_ERR_FAILED;
     R0TargetSlot* target = R0TargetSlotGet(slot);
     if (target == nullptr || target->inUse != 0) {
         slot = FreeSlotIndex();
         target = R0TargetSlotGet(slot);
     }
     if (target == nullptr)
-        return -1;
+        return R0_ERR_FAILED;
     *target = R0TargetSlot{};
     if (R0RenderTargetCreateSurface(target, width, height, format, withDepth) < 0) {
         R0RenderTargetReleaseSurfaces(target);
         *target = R0TargetSlot{};
-        return -1;
+        return R0_ERR_FAILED;
     }
     target->inUse = 1;
     target->heap = R0MemGetCurrentHeap();
