@@ -495,3 +495,17 @@ int32_t R0ShadowMapGetTexture() {
 void R0ShadowMapClear() {
     Report("shadowmapclear");
 }
+
+// ---- Sector trees and collision grids ----
+
+#include "engine/graphics/gr_standins.h"
+
+// No sector tree or grid is read from a record yet.
+ObWorldSectors* ObWorldSectorsFromResource(RsRecord*) {
+    return nullptr;
+}
+void ObWorldSectorsGetSphere(const ObWorldSectors*, MpVector3D*, float*) {}
+void ObWorldSectorsGetBox(const ObWorldSectors*, MpVector3D*, MpVector3D*) {}
+ClGrid* ClGridFromResource(RsRecord*) {
+    return nullptr;
+}

@@ -1,5 +1,6 @@
 #include "engine/platform/r0_graphics_glue.h"
 
+#include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_lights.h"
@@ -121,6 +122,7 @@ int32_t R0GraphicsSubsystemsInit() {
     R0TextureSetDefaultFormat(8);
     // Before any archive is read: texture sets are prepared as they load.
     RsRecordSetPreparer(RS_RECORD_TEXTURE_SET, R0TexturePackPrepare);
+    RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
     if (g_started)
         return 0;
     g_started = true;

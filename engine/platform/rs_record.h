@@ -84,7 +84,7 @@ static_assert(sizeof(RsRecord) == 8);
 
 enum : uint8_t {
     RS_RECORD_MODEL = 1,
-    RS_RECORD_ATTACHMENTS = 3,
+    RS_RECORD_BOUNDS = 3,
     RS_RECORD_MATERIAL_LIST = 5,
     RS_RECORD_TEXTURE_SET = 7,
     RS_RECORD_SECTORS = 8,
