@@ -1,6 +1,5 @@
 #include "engine/graphics/gr_call_observer.h"
 #include "engine/graphics/gr_graphics_manager.h"
-#include "engine/graphics/gr_model_manager.h"
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_font.h"
 #include "engine/graphics/r0_graphics_device.h"
@@ -42,7 +41,6 @@ void GrGraphicsManagerShutDown() {
     GrGraphicsManagerResetLevel();
 }
 void GrGraphicsManagerUpdate() {}
-void GrModelManagerUpdate() {}
 void GrGraphicsManagerRender() {}
 void GrGraphicsManagerResetLevel() {
     R0GraphicsSubsystemsShutDown();
@@ -508,4 +506,9 @@ void ObWorldSectorsGetSphere(const ObWorldSectors*, MpVector3D*, float*) {}
 void ObWorldSectorsGetBox(const ObWorldSectors*, MpVector3D*, MpVector3D*) {}
 ClGrid* ClGridFromResource(RsRecord*) {
     return nullptr;
+}
+
+// Animation lists keep their offsets until controllers read them.
+int32_t R0AnimListRelocate(void*, uint32_t) {
+    return 0;
 }

@@ -2,7 +2,7 @@
 #include "engine/platform/r0_engine.h"
 
 #include "engine/graphics/gr_graphics_manager.h"
-#include "engine/graphics/gr_model_manager.h"
+#include "engine/graphics/r0_model.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_application.h"
@@ -71,7 +71,7 @@ int32_t EngineFrame(uint32_t applicationValue) {
     }
     SnSoundManager::Update();
     GrGraphicsManagerUpdate();
-    GrModelManagerUpdate();
+    R0ModelClearVisitMarks();
     MpPhysicsManagerUpdate(1);
 
     if (EvEventManager* active = EvEventManager::GetActive()) {

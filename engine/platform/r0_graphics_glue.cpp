@@ -5,16 +5,15 @@
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_lights.h"
 #include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_particles.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/r0_texture_pack.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_window.h"
 #include "engine/platform/rs_record.h"
-#include "engine/render/pr_char.h"
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_light.h"
-#include "engine/render/pr_objcache.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/ut_key.h"
 
@@ -123,6 +122,7 @@ int32_t R0GraphicsSubsystemsInit() {
     // Before any archive is read: texture sets are prepared as they load.
     RsRecordSetPreparer(RS_RECORD_TEXTURE_SET, R0TexturePackPrepare);
     RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
+    RsRecordSetPreparer(RS_RECORD_MODEL, R0ModelPrepare);
     if (g_started)
         return 0;
     g_started = true;
@@ -132,8 +132,7 @@ int32_t R0GraphicsSubsystemsInit() {
     R0TextureTableInit(0, 100);
     R0LightsInit();
     R0ParticlesStart(4096, 64);
-    PR_InitObjectCache(128);
-    CHR_InitRegistry(256);
+    R0ModelCachesInit();
     R0VertexListInit(&R0LineList, 16, HOST_FVF_XYZ | HOST_FVF_DIFFUSE, R0_VERTEX_LIST_DOUBLES, 512);
     R0VertexListInit(&R0QuadList, 20, HOST_FVF_XYZRHW | HOST_FVF_DIFFUSE, R0_VERTEX_LIST_ADDS_STEP,
                      64);
@@ -145,8 +144,7 @@ void R0GraphicsSubsystemsShutDown() {
         return;
     R0VertexListFree(&R0LineList);
     R0VertexListFree(&R0QuadList);
-    CHR_ShutdownRegistry();
-    PR_FreeObjectCache();
+    R0ModelCachesFree();
     R0ParticlesStop();
     R0LightsShutdown();
     R0TextureFreeAll();

@@ -1,0 +1,276 @@
+// Model instances: what a drawable object shows, made from a model record
+// (a resource record of kind 1 whose sub-kind is the model kind).
+//
+// Model records keep their stored offsets (counted from the record's first
+// byte, header included; 0 absent). Every offset, count and name is
+// checked against the record before anything is read through it
+// (R0ModelRecordLayout): a record that fails is never prepared, and a
+// model made from it is an empty instance of type 3 that draws nothing and
+// is never hit.
+//
+// Flip-book frame lists are shared with the record; their texture handles
+// hold no reference. An instance's own frame copy holds one reference per
+// frame, released when the instance goes.
+#pragma once
+
+#include "engine/util/r0_math.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct RsRecord;
+struct R0Bounds;
+struct R0Material;
+struct R0MaterialList;
+struct PR_Entity;
+struct PR_Object;
+struct R0AnimController;
+struct R0Character;
+struct R0Camera;
+
+// Model kinds (the record's sub-kind).
+enum : uint8_t {
+    R0_MODEL_CHARACTER = 16,
+    R0_MODEL_ENTITY = 32,
+    R0_MODEL_TEXTURE = 64,
+    R0_MODEL_FLIPBOOK = 112,
+};
+
+// Model types (R0ModelGetType).
+enum : int32_t {
+    R0_MODEL_TYPE_CHARACTER = 1,
+    R0_MODEL_TYPE_ENTITY = 2,
+    R0_MODEL_TYPE_TEXTURE = 3,
+    R0_MODEL_TYPE_FLIPBOOK = 4,
+};
+
+// Instance flags.
+enum : uint32_t {
+    R0_MODEL_ANIMATING = 0x1,
+    R0_MODEL_FADE = 0x4,
+    R0_MODEL_SEE_THROUGH = 0x8,
+    R0_MODEL_TEXTURE_PASS = 0x10,
+    R0_MODEL_OWN_MATERIALS = 0x20,
+};
+
+// Render modes (R0ModelSetRenderMode).
+enum : int32_t {
+    R0_MODEL_RENDER_NORMAL = 0,
+    R0_MODEL_RENDER_SEE_THROUGH = 1,
+    R0_MODEL_RENDER_FADE = 2,
+};
+
+// The most levels of detail an instance keeps (its level count is a byte).
+constexpr uint32_t R0_MODEL_MAX_LEVELS = 255;
+constexpr uint32_t R0_MODEL_NAME_SIZE = 64;
+
+// ---- Stored layouts ----
+
+// A flip-book frame.
+struct R0ModelFrame {
+    int32_t texture; // filled from the key when the frame list is first prepared
+    uint32_t word;
+    int16_t hotSpotX;
+    int16_t hotSpotY;
+    uint8_t reserved[8];
+    uint32_t textureKey;
+};
+static_assert(sizeof(R0ModelFrame) == 24);
+static_assert(offsetof(R0ModelFrame, hotSpotX) == 8);
+static_assert(offsetof(R0ModelFrame, textureKey) == 20);
+
+// Data offsets of the record fields.
+enum : uint32_t {
+    R0_MODEL_DATA_TEXTURE_PACK = 0,
+    R0_MODEL_DATA_MATERIAL_LIST = 4,
+    // characters
+    R0_MODEL_CHAR_NAME = 8,
+    R0_MODEL_CHAR_ANIMATIONS = 72,
+    R0_MODEL_CHAR_LEVEL_COUNT = 76,
+    R0_MODEL_CHAR_FIRST_LEVEL = 80,
+    R0_MODEL_CHAR_DATA = 84,
+    R0_MODEL_CHAR_LEVEL_NAME = 8, // in a level entry
+    R0_MODEL_CHAR_LEVEL_DATA = 72,
+    // entities
+    R0_MODEL_ENTITY_ANIMATIONS = 8,
+    R0_MODEL_ENTITY_LEVEL_COUNT = 12,
+    R0_MODEL_ENTITY_FIRST_LEVEL = 16,
+    R0_MODEL_ENTITY_DATA = 20,
+    R0_MODEL_ENTITY_LEVEL_DATA = 8,
+    // texture-only models
+    R0_MODEL_TEXTURE_LEVELS = 12,
+    R0_MODEL_TEXTURE_HANDLE = 20,
+    R0_MODEL_TEXTURE_KEY = 24,
+    R0_MODEL_TEXTURE_WORDS = 28,
+    R0_MODEL_TEXTURE_END = 36,
+    // flip-books
+    R0_MODEL_FLIPBOOK_ANIMATIONS = 8,
+    R0_MODEL_FLIPBOOK_FRAMES = 12, // an embedded record
+};
+// In the embedded frame-list record's data: count, reserved, offset of the
+// frames from the embedded record's first byte.
+constexpr uint32_t R0_MODEL_FRAME_LIST_HEADER = 12;
+
+// A record's checked layout: record offsets (0 absent) and sizes.
+struct R0ModelLevelLayout {
+    uint32_t entry; // the level entry
+    float distance; // squared distance from which it is used
+    uint32_t data;  // its object or character library data
+    uint32_t size;  // up to the next present section
+    uint32_t name;  // a character level's name (terminated), else 0
+};
+struct R0ModelRecordLayout {
+    uint8_t kind;
+    uint32_t bytes; // the record's claimed bytes
+    uint32_t texturePack;
+    uint32_t materialList;
+    uint32_t animations;
+    uint32_t name; // a character's name (terminated)
+    uint32_t data; // level 0's object or character library data
+    uint32_t size;
+    uint32_t levelCount;
+    R0ModelLevelLayout levels[R0_MODEL_MAX_LEVELS];
+    uint32_t frameList; // the embedded frame-list record
+    uint32_t frames;
+    uint32_t frameCount;
+};
+
+// Checks the record (its claimed bytes must be there: the caller checked
+// them, as RsRecordPrepare's callers do) and fills the layout: true when
+// every offset lies inside the record with room for what it names, nested
+// records fit, level chains end within their count (at most 255) without
+// revisiting an entry, the frame list's frames fit the embedded record and
+// names end within their 64 bytes.
+bool R0ModelRecordLayoutOf(const RsRecord* record, R0ModelRecordLayout* out);
+
+// The kind-1 preparation (installed with RsRecordSetPreparer when the
+// graphics services start): checks the layout, then prepares the texture
+// pack and the material list and relocates the animation list. -3010 for a
+// record that fails (unchanged).
+int32_t R0ModelPrepare(RsRecord* record, uint32_t bytes);
+
+// ---- Instances ----
+
+struct R0BoneCallbackNode;
+using R0BoneCallback = int32_t (*)(int32_t reserved, float* matrix, int32_t bone, void* user);
+struct R0BoneCallbackNode {
+    R0BoneCallback callback;
+    void* user;
+    int32_t bone;
+    R0BoneCallbackNode* next;
+};
+
+struct R0Model {
+    uint32_t flags;
+    PR_Entity* entity;
+    PR_Object* object;      // the object shown
+    PR_Object* levelObject; // level 0's object
+    // texture-only models
+    int32_t texture;
+    uint32_t textureKey;
+    uint32_t textureWords[2];
+    // characters and levels of detail
+    R0Character* character;      // shown
+    R0Character* levelCharacter; // level 0's
+    PR_Object** levelObjects;    // levels 1..count
+    R0Character** levelCharacters;
+    float* levelDistances; // squared
+    uint8_t levelCount;
+    uint8_t level;
+    // bounding sphere in model space
+    MpVector3D centre;
+    float radius;
+    // the record's sections, kept for release
+    RsRecord* materialRecord;
+    RsRecord* texturePack;
+    R0Bounds* bounds;
+    R0MaterialList* ownMaterials;
+    R0MaterialList* materials; // shared
+    // flip-books
+    R0ModelFrame* frames; // shared with the record
+    R0ModelFrame* ownFrames;
+    uint32_t frameCount;
+    uint32_t ownFrameCount;
+    int32_t frame;
+    uint8_t sizeToLargest;
+    uint32_t largestWidth; // 0: not measured yet
+    uint32_t largestHeight;
+    float colour[4];
+    // animation controllers
+    R0AnimController** controllers;
+    int32_t controllerCount;
+    int32_t controller; // -1 none
+    int32_t loopingController;
+    R0BoneCallbackNode* boneCallbacks; // ascending bone order
+    // per bone of the current character
+    uint8_t (*boneRecords)[16];
+    MpVector3D* bonePositions;
+    MpVector3D* boneWorldPositions;
+};
+
+// A new instance from the record (prepared first) with the volume of the
+// bounds record (null: none). Null only without memory.
+R0Model* R0ModelCreate(RsRecord* record, RsRecord* boundsRecord);
+// Frees the instance and what it holds (null ignored).
+void R0ModelDestroy(R0Model* model);
+
+int32_t R0ModelGetType(const R0Model* model);
+// Flags 0x8 and 0x4 from mode 1 and 2 (other modes clear both).
+void R0ModelSetRenderMode(R0Model* model, int32_t mode);
+int32_t R0ModelGetRenderMode(const R0Model* model);
+
+// The first level whose squared distance is greater than that between the
+// camera's eye and the matrix's translation; the level count when none (0
+// without a camera or levels).
+int32_t R0ModelSelectLod(const R0Model* model, const R0Camera* camera, const R0Matrix* matrix);
+// Ignored when negative or without levels; level 0 shows level 0's object
+// or character, another level that of min(level, count).
+void R0ModelSetLod(R0Model* model, int32_t level);
+int32_t R0ModelGetLod(const R0Model* model);
+
+// The colour (null: white).
+void R0ModelSetColor(R0Model* model, const float colour[4]);
+void R0ModelGetColor(const R0Model* model, float out[4]);
+
+// ---- Flip-book frames ----
+
+// Frame i of the own copy, else of the shared list; null when i is not
+// below the frame count.
+R0ModelFrame* R0ModelGetTextureEntry(R0Model* model, int32_t i);
+// The frames (own copy first) and their count; null and 0 without frames.
+R0ModelFrame* R0ModelGetTextures(R0Model* model, uint32_t* outCount);
+// Sets frame i's texture in the instance's own copy (made on the first
+// change, each copied frame's texture gaining a reference): the old
+// texture loses one, the new one gains one, and the largest size is
+// measured again. 0, or 1 when i is out of range (or no frames).
+int32_t R0ModelSetTexture(R0Model* model, int32_t i, int32_t handle);
+// Negative gives 0, past the end the last frame.
+void R0ModelSetFrame(R0Model* model, int32_t i);
+// The largest frame width and height (measured on first use).
+void R0ModelGetMaxFrameSize(R0Model* model, uint32_t* outWidth, uint32_t* outHeight);
+
+// ---- Shared material lists ----
+
+enum : int32_t {
+    R0_MODEL_CACHE_ENTITIES = 0,   // by the object's registry index (128 slots)
+    R0_MODEL_CACHE_CHARACTERS = 1, // by the character type (256 slots)
+    R0_MODEL_CACHE_COUNT = 2,
+};
+
+// The rendering layer's object cache (128) and character registry (256),
+// and the two list caches (on heap 0). 0, or -4 without memory.
+int32_t R0ModelCachesInit();
+// On heap 0 frees every list and both caches, then the character registry
+// and the object cache; on a level heap only that heap's lists (and the
+// registry's and object cache's share of that heap).
+void R0ModelCachesFree();
+// The cache's list for the index, built once from the material-list record
+// on the current heap (one instance per entry, each holding a reference to
+// its table entry; a cache grows by 100 slots for a larger index). Null for
+// a bad cache or index, or without memory.
+R0MaterialList* R0ModelCacheGetList(int32_t cache, int32_t index, RsRecord* materialRecord);
+// Frees the cache's list for the index (its references released).
+void R0ModelCacheDropList(int32_t cache, int32_t index);
+// Clears the visited byte of every entry of every cached list (once a
+// frame).
+void R0ModelClearVisitMarks();
