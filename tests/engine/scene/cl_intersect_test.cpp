@@ -396,9 +396,16 @@ TEST_F(ClFrustumTest, ClassifiesPointsSpheresAndBoxes) {
         int32_t expected;
     };
     const Case points[] = {
-        {MpVector3D(0, 0, 10), 1},   {MpVector3D(3, 2, 10), 1},   {MpVector3D(0, 0, -5), -1},
-        {MpVector3D(0, 0, 150), -1}, {MpVector3D(20, 0, 10), -1}, {MpVector3D(0, 8, 10), -1},
+        {MpVector3D(0, 0, 10), 1},
+        {MpVector3D(3, 2, 10), 1},
+        {MpVector3D(0, 0, -5), -1},
+        {MpVector3D(0, 0, 150), -1},
+        {MpVector3D(20, 0, 10), -1},
+        {MpVector3D(0, 8, 10), -1},
         {MpVector3D(10, 0, 10), -3}, // on the right plane
+        // Just outside the right plane, within the tolerance: still partly.
+        {MpVector3D(10.000007f, 0, 10), -3},
+        {MpVector3D(10.001f, 0, 10), -1},
         {MpVector3D(0, 0, 100), -3}, // on the far plane
     };
     for (const Case& c : points)
