@@ -8,6 +8,7 @@
 #include "engine/platform/rs_record.h"
 #include "engine/util/ut_endian.h"
 #include "engine/util/ut_key.h"
+#include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/support/material_entries.h"
 #include "tools/content/archive_writer.h"
 
@@ -202,6 +203,35 @@ TEST(MlFmRecordTest, ABigEndianRecordIsSwappedAndItsEntriesFound) {
     ASSERT_EQ(R0MlFmRecordConvert(little.data(), uint32_t(little.size()), &g_UtEndianLToN), 0);
     EXPECT_EQ(RsReadU32(little.data() + 16), 0x100u);
     EXPECT_EQ(R0MlFmRecordEntries(little.data()), little.data() + 16);
+}
+
+// Read from a "FORM" chunk through the engine's form-type table.
+class MlFmArchiveTest : public ArchiveTest {};
+
+TEST_F(MlFmArchiveTest, AFormChunksRecordsAreConvertedAsTheyAreRead) {
+    ArchiveBytes two, none;
+    two.Raw(MlFm(2, 0xDDCCBBAAu, true));
+    none.Raw(MlFm(0, 0xDDCCBBAAu, true));
+    ArchiveWriter archive;
+    archive.FormRecord("MlFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_KEPT, 5, {two, none});
+    Save(archive);
+    EngineTableManager manager;
+    ASSERT_EQ(Load(manager), 0);
+    auto find = [&](uint32_t id) {
+        RsResourceRequest request{RsFourCC("MlFm"), id, nullptr, 0};
+        return manager.FindRecord(&request, nullptr) == 0 ? static_cast<uint8_t*>(request.data)
+                                                          : nullptr;
+    };
+    const uint8_t* record = find(5);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(RsReadU32(record + 8), 2u);
+    ASSERT_EQ(R0MlFmRecordEntries(record), record + 16);
+    EXPECT_EQ(RsReadU32(record + 16 + 52), 0x101u);
+    EXPECT_EQ(F32At(record + 16 + 52 + 48), 23.5f);
+    const uint8_t* empty = find(6);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(RsReadU32(empty), 0x01020304u);
+    EXPECT_EQ(RsReadU32(empty + 12), 0xAABBCCDDu);
 }
 
 TEST(MlFmRecordTest, ACountOfZeroConvertsOnlyTheHeaderWords) {
