@@ -19,3 +19,5 @@ struct GrCall {
 using GrCallObserver = void (*)(const GrCall& call);
 // Installs the observer (null: none) and returns the one it replaces.
 GrCallObserver GrSetCallObserver(GrCallObserver observer);
+// Hands the call to the observer, on heap 0; nothing without an observer.
+void GrCallReport(const GrCall& call);

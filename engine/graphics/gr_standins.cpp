@@ -382,12 +382,13 @@ GrCallObserver GrSetCallObserver(GrCallObserver observer) {
     return old;
 }
 
-// Reports the text with the colours and the bitmap font it is drawn in.
-void R0TextDraw(const char* text, int32_t x, int32_t y) {
-    float colors[2][4];
-    R0TextGetColors(colors[0], colors[1]);
-    Report("text", colors[0], colors[1], text != nullptr ? text : "", nullptr,
-           {uint32_t(R0TextGetBitmapFont())}, x, y);
+void GrCallReport(const GrCall& call) {
+    if (g_observer == nullptr)
+        return;
+    const R0HeapIndex heap = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(0);
+    g_observer(call);
+    R0MemSetCurrentHeap(heap);
 }
 
 int32_t GrGraphicsManagerCreateContext(const GrLevelSettings*) {

@@ -1,5 +1,7 @@
 #include "engine/graphics/r0_screen_text.h"
 
+#include "engine/graphics/gr_call_observer.h"
+#include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_device_texture.h"
 #include "engine/graphics/r0_font.h"
 #include "engine/host/host_font.h"
@@ -7,6 +9,8 @@
 #include "engine/render/pr_draw2d.h"
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_string.h"
+
+#include <cstring>
 
 namespace {
 
@@ -134,4 +138,76 @@ int32_t R0TextDrawGDI(HostDc dc, const UtString* text, int32_t x, int32_t y, int
     if (hasFont && previous != 0)
         HostDcSelectFont(dc, previous);
     return 0;
+}
+
+namespace {
+
+// The measuring context, made on first use and kept.
+HostDc g_measureDc = 0;
+
+// The camera's (or the current camera's) viewport left and top; 0 without one.
+void ViewportOrigin(const R0Camera* camera, int32_t* left, int32_t* top) {
+    *left = 0;
+    *top = 0;
+    if (camera == nullptr)
+        camera = R0CameraGetCurrent();
+    if (camera != nullptr)
+        R0CameraGetViewportRect(camera, top, nullptr, left, nullptr);
+}
+
+} // namespace
+
+void R0TextDraw(const char* text, int32_t x, int32_t y) {
+    if (text == nullptr)
+        return;
+    char cut[R0_TEXT_DRAW_MAX + 1];
+    size_t length = 0;
+    while (length < R0_TEXT_DRAW_MAX && text[length] != '\0')
+        ++length;
+    std::memcpy(cut, text, length);
+    cut[length] = '\0';
+    int32_t left = 0, top = 0;
+    if (R0CameraGetCurrent() != nullptr)
+        ViewportOrigin(nullptr, &left, &top);
+    GrCall call;
+    call.what = "text";
+    call.text = cut;
+    call.x = x + left;
+    call.y = y + top;
+    R0TextGetColors(call.first, call.second);
+    call.args[0] = uint32_t(g_bitmapFont);
+    GrCallReport(call);
+    PRGFX_OutTextXY(x + left, y + top, cut);
+}
+
+int32_t R0TextDrawToTarget(R0Camera* camera, const UtString* text, int32_t x, int32_t y,
+                           int32_t rect[4], uint32_t flags) {
+    if (camera == nullptr)
+        camera = R0CameraGetCurrent();
+    R0RenderTarget* target = camera != nullptr ? camera->target : nullptr;
+    const HostDc dc = R0TargetGetDC(target);
+    if (dc == 0)
+        return 1;
+    int32_t left = 0, top = 0;
+    ViewportOrigin(camera, &left, &top);
+    const int32_t result = R0TextDrawGDI(dc, text, x + left, y + top, rect, flags);
+    R0TargetReleaseDC(target);
+    return result;
+}
+
+int32_t R0TextMeasure(R0Camera* camera, const UtString* text, int32_t x, int32_t y, int32_t rect[4],
+                      uint32_t flags) {
+    if (g_measureDc == 0)
+        g_measureDc = HostDcCreateMemory();
+    if (g_measureDc == 0)
+        return 1;
+    int32_t left = 0, top = 0;
+    ViewportOrigin(camera, &left, &top);
+    return R0TextDrawGDI(g_measureDc, text, x + left, y + top, rect, flags | R0_TEXT_MEASURE);
+}
+
+void R0TextReleaseMeasuring() {
+    if (g_measureDc != 0)
+        HostDcDeleteMemory(g_measureDc);
+    g_measureDc = 0;
 }

@@ -36,7 +36,10 @@ void R0TextGetColors(float foreground[4], float background[4]);
 void R0TextSetBitmapFont(int32_t font);
 int32_t R0TextGetBitmapFont();
 // Draws at most 1023 characters of the 8-bit text in the bitmap font at x
-// and y, offset by the current camera's viewport left and top.
+// and y, offset by the current camera's viewport left and top (as given
+// without a current camera). Reported to the call observer as "text" with
+// the position drawn at, the colours and the bitmap font.
+constexpr uint32_t R0_TEXT_DRAW_MAX = 1023;
 void R0TextDraw(const char* text, int32_t x, int32_t y);
 
 // The font of the device-context text (null: the context's own).
@@ -51,3 +54,19 @@ R0Font* R0TextGetFont();
 // encoding is not. 0.
 int32_t R0TextDrawGDI(HostDc dc, const UtString* text, int32_t x, int32_t y, int32_t rect[4],
                       uint32_t flags);
+
+// Draws into the render target of the camera (null: the current camera's;
+// the screen without one) through its device context, offset by the
+// camera's viewport left and top. R0TextDrawGDI's result, or 1 when no
+// context can be had.
+int32_t R0TextDrawToTarget(R0Camera* camera, const UtString* text, int32_t x, int32_t y,
+                           int32_t rect[4], uint32_t flags);
+// Measures as R0TextDrawGDI with the measuring flag does, in a memory
+// context the text service keeps, offset by the camera's (or the current
+// camera's) viewport left and top. R0TextDrawGDI's result, or 1 when no
+// context can be had.
+int32_t R0TextMeasure(R0Camera* camera, const UtString* text, int32_t x, int32_t y, int32_t rect[4],
+                      uint32_t flags);
+// Releases the measuring context the text service keeps (and with it the
+// font the service has selected there); the next measure makes it again.
+void R0TextReleaseMeasuring();

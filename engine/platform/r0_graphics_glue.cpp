@@ -7,6 +7,7 @@
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_particles.h"
+#include "engine/graphics/r0_screen_text.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/r0_texture_pack.h"
 #include "engine/platform/r0_memory.h"
@@ -140,6 +141,7 @@ int32_t R0GraphicsSubsystemsInit() {
 }
 
 void R0GraphicsSubsystemsShutDown() {
+    R0TextReleaseMeasuring(); // whether the services were started or not
     if (!g_started)
         return;
     R0VertexListFree(&R0LineList);

@@ -2,18 +2,24 @@
 #include "engine/graphics/r0_font.h"
 #include "engine/graphics/r0_screen_text.h"
 
+#include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_device_texture.h"
+#include "engine/graphics/r0_graphics_device.h"
+#include "engine/graphics/r0_render_target.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/host/host_font_fake.h"
 #include "engine/host/host_window_fake.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/util/ut_string.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
+#include "tests/support/gr_call_log.h"
 #include "tests/support/trace_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -229,6 +235,60 @@ TEST_F(ScreenTextTest, AMissingFontFileIsTracedOnce) {
     EXPECT_EQ(said, 1);
 }
 
+TEST_F(ScreenTextTest, BitmapTextIsCutAndOffsetByTheViewport) {
+    GrCallLogStart();
+    const float yellow[4] = {1, 1, 0, 1};
+    R0TextSetColors(yellow, kBlack);
+    R0TextSetBitmapFont(2);
+    R0TextDraw("Hi", 3, 4); // no camera: where asked
+    const std::string long_text(2000, 'x');
+    R0Camera camera;
+    R0CameraSetViewport(&camera, 30, 40, 100, 100, 0, 0);
+    ASSERT_EQ(R0CameraSetCurrent(&camera), 0);
+    R0TextDraw(long_text.c_str(), 3, 4);
+    R0TextDraw(nullptr, 3, 4);
+    R0CameraSetCurrent(nullptr);
+    R0TextSetBitmapFont(0);
+
+    ASSERT_EQ(GrCallLogCount("text"), 2);
+    std::vector<GrLoggedCall> texts;
+    for (const GrLoggedCall& call : GrCallLog())
+        if (call.what == "text")
+            texts.push_back(call);
+    EXPECT_EQ(texts[0].text, "Hi");
+    EXPECT_EQ(texts[0].x, 3);
+    EXPECT_EQ(texts[0].y, 4);
+    EXPECT_EQ(texts[0].first[1], 1.0f); // drawn in yellow
+    EXPECT_EQ(texts[0].args[0], 2u);    // in font 2
+    EXPECT_EQ(texts[1].text, std::string(1023, 'x'));
+    EXPECT_EQ(texts[1].x, 33);
+    EXPECT_EQ(texts[1].y, 44);
+}
+
+TEST_F(ScreenTextTest, MeasuringKeepsOneContextUntilReleased) {
+    R0Camera camera;
+    R0CameraSetViewport(&camera, 30, 40, 100, 100, 0, 0);
+    UtString text("Hello");
+    int32_t rect[4] = {0, 0, 0, 0};
+    ASSERT_EQ(R0TextMeasure(&camera, &text, 10, 20, rect, 0x20), 0);
+    EXPECT_EQ(rect[1], 40); // relative to x and y
+    EXPECT_EQ(rect[3], 16);
+    const HostTextCall first = HostTextLog().back();
+    EXPECT_EQ(first.rect.left, 40); // x + the viewport's left
+    EXPECT_EQ(first.rect.top, 60);
+    EXPECT_NE(first.format & HOST_DT_CALCRECT, 0u);
+    EXPECT_EQ(first.backgroundMode, HOST_BK_OPAQUE); // the flags as given, measured only
+
+    R0TextMeasure(nullptr, &text, 0, 0, rect, 0); // no camera: no offset
+    EXPECT_EQ(HostTextLog().back().dc, first.dc);
+    EXPECT_EQ(HostTextLog().back().rect.left, 0);
+    R0TextReleaseMeasuring();
+    EXPECT_EQ(HostDcGetTextColor(first.dc), HOST_CLR_INVALID); // gone
+    R0TextMeasure(nullptr, &text, 0, 0, rect, 0);
+    EXPECT_NE(HostTextLog().back().dc, first.dc);
+    R0TextReleaseMeasuring();
+}
+
 class ScreenTextDeviceTest : public TextureDeviceTest {
   protected:
     void SetUp() override {
@@ -241,6 +301,35 @@ class ScreenTextDeviceTest : public TextureDeviceTest {
         TextureDeviceTest::TearDown();
     }
 };
+
+TEST_F(ScreenTextDeviceTest, TextGoesIntoTheCamerasTargetAtItsViewport) {
+    HostFontSetFixedMetrics(true);
+    R0RenderTarget own;
+    ASSERT_EQ(Device()->CreateRenderTarget(64, 32, HOST_FMT_A8R8G8B8, 0, 0, 0, &own.surface),
+              HOST_OK);
+    own.width = 64;
+    own.height = 32;
+    own.bytesPerPixel = 4;
+    own.format = R0_PIXEL_FORMAT_A8R8G8B8;
+    R0Camera camera;
+    camera.target = &own;
+    R0CameraSetViewport(&camera, 8, 4, 32, 16, 0, 0);
+    UtString text("ab");
+    int32_t rect[4] = {0, 32, 0, 16};
+    EXPECT_EQ(R0TextDrawToTarget(&camera, &text, 2, 1, rect, 0), 0);
+    ASSERT_EQ(HostTextLog().size(), 1u);
+    EXPECT_EQ(HostTextLog()[0].rect.left, 10);
+    EXPECT_EQ(HostTextLog()[0].rect.top, 5);
+    R0LockedSurface lock{};
+    ASSERT_EQ(R0TargetLock(&own, &lock), 0); // the context was given back
+    uint32_t inside, before;
+    std::memcpy(&inside, lock.pixels + 5 * lock.pitch + 4 * 10, 4);
+    std::memcpy(&before, lock.pixels + 5 * lock.pitch + 4 * 9, 4);
+    R0TargetUnlock(&lock);
+    EXPECT_EQ(inside & 0xFFFFFF, 0xFFFFFFu); // a white cell
+    EXPECT_EQ(before & 0xFFFFFF, 0u);
+    own.surface->Release();
+}
 
 TEST_F(ScreenTextDeviceTest, AntialiasedTextLeavesCoverageInA565Surface) {
     ASSERT_FALSE(HostFontUsesFixedMetrics()) << "the font files are missing (scripts/setup-deps)";

@@ -4,7 +4,9 @@
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_lights.h"
 #include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_screen_text.h"
 #include "engine/graphics/r0_texture.h"
+#include "engine/host/host_font_fake.h"
 #include "engine/host/host_window_fake.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_graphics_glue.h"
@@ -15,6 +17,7 @@
 #include "engine/render/pr_light.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/ut_key.h"
+#include "engine/util/ut_string.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/material_entries.h"
 
@@ -167,6 +170,29 @@ TEST(R0GraphicsGlue, MemoryFiguresComeFromTheLastProbe) {
     EXPECT_EQ(R0GraphicsGetMemoryTotal(1), 0u);
     EXPECT_EQ(R0GraphicsGetMemoryTotal(4), 0u);
     R0Device.videoMemory = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GraphicsServicesTest, StoppingReleasesTheMeasuringContextStartedOrNot) {
+    HostFontReset();
+    HostFontSetFixedMetrics(true);
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        if (started) {
+            ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
+        }
+        UtString text("Hi");
+        int32_t rect[4] = {0, 0, 0, 0};
+        ASSERT_EQ(R0TextMeasure(nullptr, &text, 0, 0, rect, 0), 0);
+        const HostDc dc = HostTextLog().back().dc;
+        ASSERT_NE(HostDcGetTextColor(dc), HOST_CLR_INVALID);
+        R0GraphicsSubsystemsShutDown();
+        EXPECT_EQ(HostDcGetTextColor(dc), HOST_CLR_INVALID);
+    }
+    HostFontReset();
 }
 
 } // namespace
