@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <utility>
 #include <vector>
 
 TEST(UtDict, QueriesOfMissingKeysInsertNothing) {
@@ -96,4 +99,99 @@ TEST(UtDict, AssignmentFromOwnNestedDictionary) {
     d = d[1].GetUtDict();
     EXPECT_EQ(d.GetCount(), 1u);
     EXPECT_EQ(d[2].GetU32(), 2u);
+}
+
+namespace {
+// The dictionary's entries as (key, number) pairs in iteration order.
+std::vector<std::pair<uint32_t, uint32_t>> Entries(const UtDict& d) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (UtDict::ConstIterator it = d.begin(); it != d.end(); it = UtDictIteratorNext(it))
+        out.emplace_back(it->first, it->second.GetU32Const());
+    return out;
+}
+std::vector<std::pair<uint32_t, uint32_t>> Entries(const std::map<uint32_t, uint32_t>& m) {
+    return {m.begin(), m.end()};
+}
+} // namespace
+
+// Random inserts, overwrites, erases, lookups, copies, moves, swaps and
+// clears against std::map, across the sizes where lookups switch between
+// the tree and the index and back.
+TEST(UtDict, BehavesAsAnOrderedMapOverRandomOperations) {
+    for (uint32_t universe : {12u, 40u, 3000u, 0u}) { // 0: any 32-bit key
+        SCOPED_TRACE(universe);
+        std::mt19937 random(universe + 1);
+        auto key = [&] {
+            return universe == 0 ? uint32_t(random()) : uint32_t(random() % universe);
+        };
+        UtDict d, other;
+        std::map<uint32_t, uint32_t> m, otherRef;
+        for (int step = 0; step < 12000; ++step) {
+            const uint32_t k = key();
+            const uint32_t op = random() % 100;
+            if (op < 45) {
+                d[k].SetU32(uint32_t(step));
+                m[k] = uint32_t(step);
+            } else if (op < 65) {
+                ASSERT_EQ(d.Erase(k), uint32_t(m.erase(k)));
+            } else if (op < 90) {
+                const UtDict& constD = d;
+                UtDict::ConstIterator it = constD.Find(k);
+                ASSERT_EQ(it != constD.end(), m.count(k) != 0) << k;
+                ASSERT_EQ(d.HasKey(k), m.count(k) != 0);
+                if (it != constD.end()) {
+                    ASSERT_EQ(it->first, k);
+                    ASSERT_EQ(it->second.GetU32Const(), m[k]);
+                    ASSERT_EQ(d.GetType(k), UT_TYPE_ULONG);
+                } else {
+                    ASSERT_EQ(d.GetType(k), UT_TYPE_NONE);
+                }
+            } else if (op < 93) {
+                other = d; // copy assignment
+                otherRef = m;
+            } else if (op < 95) {
+                d.Swap(other);
+                m.swap(otherRef);
+            } else if (op < 97) {
+                UtDict moved(std::move(d));
+                ASSERT_EQ(d.GetCount(), 0u);
+                d = UtDict(moved); // copy, then move assignment
+            } else if (op < 98 && random() % 8 == 0) {
+                d.Clear();
+                m.clear();
+            } else {
+                UtDict copy(d);
+                ASSERT_EQ(Entries(copy), Entries(m));
+                copy[k].SetU32(0xDEADu); // the copy is independent
+            }
+            ASSERT_EQ(d.GetCount(), m.size());
+            if (step % 997 == 0) {
+                ASSERT_EQ(Entries(d), Entries(m));
+                ASSERT_EQ(Entries(other), Entries(otherRef));
+            }
+        }
+        ASSERT_EQ(Entries(d), Entries(m));
+        ASSERT_EQ(Entries(other), Entries(otherRef));
+    }
+}
+
+// Entries never move: references and iterators taken early stay valid while
+// the dictionary grows past the point where its lookups change, and while
+// other entries are erased.
+TEST(UtDict, EntriesStayInPlaceAsTheDictionaryGrowsAndShrinks) {
+    UtDict d;
+    UtVariant& first = d[7];
+    first.SetU32(70);
+    UtDict::Iterator at = d.Find(7);
+    for (uint32_t k = 100; k < 5100; ++k)
+        d[k].SetU32(k);
+    EXPECT_EQ(&d[7], &first);
+    EXPECT_TRUE(d.Find(7) == at);
+    for (uint32_t k = 100; k < 5100; k += 2)
+        d.Erase(k);
+    EXPECT_EQ(&d.Find(7)->second, &first);
+    EXPECT_EQ(first.GetU32(), 70u);
+    UtDict moved(std::move(d)); // moving keeps the entries too
+    EXPECT_EQ(&moved.Find(7)->second, &first);
+    EXPECT_EQ(moved.GetCount(), 2501u);
 }
