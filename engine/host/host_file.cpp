@@ -16,16 +16,32 @@
 #include <unistd.h>
 #include <vector>
 
-// The record behind a handle: the descriptor. C-library memory, since a file
-// may be opened while a level heap is current and closed after its reset.
+// The record behind a handle: the descriptor and the file position, kept
+// here so that a position query costs no system call. A file opened for
+// reading only is read at that position (pread) through a buffer of its own,
+// which starts small and doubles with each refill up to kMaxBuffer, so that
+// a run of small reads costs one system call for many; a read at least as
+// large as the buffer goes straight to the caller's memory. Other files use
+// the system's position, known here after every call that succeeded.
+// C-library memory, since a file may be opened while a level heap is current
+// and closed after its reset.
 struct HostFile {
+    explicit HostFile(int fd, bool reading) : descriptor(fd), readOnly(reading) {}
     int descriptor;
+    bool readOnly;
+    int64_t position = 0; // -1: not known (a failed call), asked of the system next
+    char* buffer = nullptr;
+    uint64_t bufferStart = 0; // file offset of buffer[0]
+    uint64_t bufferLength = 0;
+    uint64_t bufferCapacity = 0;
 };
 
 namespace {
 std::atomic<uint64_t> g_changeCount{0};
 std::atomic<uint64_t> g_failFrom{0};
 std::atomic<uint64_t> g_systemCalls{0};
+constexpr uint64_t kFirstBuffer = 16 * 1024;
+constexpr uint64_t kMaxBuffer = 1024 * 1024;
 
 void CountSystemCall() {
     g_systemCalls.fetch_add(1, std::memory_order_relaxed);
@@ -93,7 +109,7 @@ HostFileHandle HostFileOpen(const char* path, uint32_t flags) {
         close(fd);
         return HOST_FILE_INVALID;
     }
-    HostFile* file = HostNewObject<HostFile>(fd);
+    HostFile* file = HostNewObject<HostFile>(fd, (flags & HOST_FILE_WRITE) == 0);
     if (file == nullptr)
         close(fd);
     return file;
@@ -103,15 +119,18 @@ void HostFileClose(HostFileHandle file) {
     if (file == HOST_FILE_INVALID)
         return;
     close(file->descriptor);
+    std::free(file->buffer);
     HostDeleteObject(file);
 }
 
-int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes) {
+namespace {
+// Reads at the offset until bytes are in, the end is reached or a call fails
+// (-1).
+int64_t ReadAt(int descriptor, uint64_t offset, char* at, uint64_t bytes) {
     uint64_t done = 0;
-    char* at = static_cast<char*>(buffer);
     while (done < bytes) {
         CountSystemCall();
-        ssize_t n = read(Descriptor(file), at + done, bytes - done);
+        ssize_t n = pread(descriptor, at + done, bytes - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -120,6 +139,94 @@ int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes) {
             break;
         done += static_cast<uint64_t>(n);
     }
+    return static_cast<int64_t>(done);
+}
+
+// A read of a file opened for reading only: from the buffer, refilled at the
+// position while the rest is smaller than the buffer, else straight.
+int64_t ReadBuffered(HostFile* file, char* at, uint64_t bytes) {
+    uint64_t done = 0;
+    while (done < bytes) {
+        const uint64_t position = static_cast<uint64_t>(file->position);
+        if (position >= file->bufferStart && position < file->bufferStart + file->bufferLength) {
+            const uint64_t offset = position - file->bufferStart;
+            uint64_t n = file->bufferLength - offset;
+            if (n > bytes - done)
+                n = bytes - done;
+            std::memcpy(at + done, file->buffer + offset, n);
+            done += n;
+            file->position += static_cast<int64_t>(n);
+            continue;
+        }
+        const uint64_t rest = bytes - done;
+        uint64_t capacity = file->bufferCapacity == 0 ? kFirstBuffer : file->bufferCapacity;
+        if (file->bufferLength != 0 && capacity < kMaxBuffer)
+            capacity *= 2; // a refill: the file is read in runs
+        if (rest < capacity && capacity != file->bufferCapacity) {
+            // Without memory for a larger buffer the old one serves.
+            if (char* grown = static_cast<char*>(std::malloc(capacity))) {
+                std::free(file->buffer);
+                file->buffer = grown;
+                file->bufferCapacity = capacity;
+                file->bufferLength = 0;
+            }
+        }
+        if (file->buffer == nullptr || rest >= file->bufferCapacity) {
+            const int64_t n = ReadAt(file->descriptor, position, at + done, rest);
+            if (n < 0)
+                return -1;
+            done += static_cast<uint64_t>(n);
+            file->position += n;
+            break;
+        }
+        file->bufferLength = 0;
+        const int64_t n = ReadAt(file->descriptor, position, file->buffer, file->bufferCapacity);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        file->bufferStart = position;
+        file->bufferLength = static_cast<uint64_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+// The system's position of a file that is not read-only, asked only when
+// not known.
+bool KnownPosition(HostFile* file) {
+    if (file->position >= 0)
+        return true;
+    CountSystemCall();
+    const off_t position = lseek(file->descriptor, 0, SEEK_CUR);
+    if (position < 0)
+        return false;
+    file->position = position;
+    return true;
+}
+} // namespace
+
+int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes) {
+    if (file == HOST_FILE_INVALID)
+        return -1;
+    if (file->readOnly)
+        return bytes == 0 ? 0 : ReadBuffered(file, static_cast<char*>(buffer), bytes);
+    uint64_t done = 0;
+    char* at = static_cast<char*>(buffer);
+    while (done < bytes) {
+        CountSystemCall();
+        ssize_t n = read(file->descriptor, at + done, bytes - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            file->position = -1;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<uint64_t>(n);
+    }
+    if (file->position >= 0)
+        file->position += static_cast<int64_t>(done);
     return static_cast<int64_t>(done);
 }
 
@@ -133,18 +240,57 @@ int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes) {
         ssize_t n = write(Descriptor(file), at + done, bytes - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (file != HOST_FILE_INVALID && !file->readOnly)
+                file->position = -1;
             return -1;
+        }
         done += static_cast<uint64_t>(n);
     }
+    if (file != HOST_FILE_INVALID && !file->readOnly && file->position >= 0)
+        file->position += static_cast<int64_t>(done);
     return static_cast<int64_t>(done);
 }
 
 int64_t HostFileSeek(HostFileHandle file, int64_t offset, int32_t origin) {
-    int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    if (file == HOST_FILE_INVALID)
+        return -1;
+    if (origin == 1 && offset == 0 && KnownPosition(file))
+        return file->position; // a position query
+    if (!file->readOnly) {
+        const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+        CountSystemCall();
+        const off_t position = lseek(file->descriptor, static_cast<off_t>(offset), whence);
+        if (position < 0)
+            return -1;
+        file->position = position;
+        return position;
+    }
+    // Reading only: the position is the service's alone. The same positions
+    // are refused as the system refuses: before the start, or past what the
+    // system's offsets hold.
+    int64_t base = 0;
+    if (origin == 1) {
+        base = file->position;
+    } else if (origin == 2) {
+        base = HostFileGetSize(file);
+        if (base < 0)
+            return -1;
+    }
+    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
+        return -1;
+    file->position = base + offset;
+    return file->position;
+}
+
+int64_t HostFileGetSize(HostFileHandle file) {
+    struct stat info;
+    if (file == HOST_FILE_INVALID)
+        return -1;
     CountSystemCall();
-    off_t position = lseek(Descriptor(file), static_cast<off_t>(offset), whence);
-    return position < 0 ? -1 : static_cast<int64_t>(position);
+    if (fstat(file->descriptor, &info) != 0)
+        return -1;
+    return static_cast<int64_t>(info.st_size);
 }
 
 bool HostFileSync(HostFileHandle file) {

@@ -34,7 +34,11 @@ void HostFileClose(HostFileHandle file);
 int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes);
 int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes);
 // Origin 0 start, 1 current, 2 end. The new position, or -1 when invalid.
+// The service keeps the position itself: a query (offset 0 from the current
+// position) asks nothing of the system.
 int64_t HostFileSeek(HostFileHandle file, int64_t offset, int32_t origin);
+// Size in bytes, or -1; the position is kept.
+int64_t HostFileGetSize(HostFileHandle file);
 bool HostFileSync(HostFileHandle file);
 
 enum HostPathKind : int32_t {

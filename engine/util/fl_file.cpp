@@ -101,12 +101,8 @@ uint32_t FlFileTell(FlFile* file) {
 int32_t FlFileGetSize(FlFile* file) {
     if (file == nullptr)
         return FL_ERR_NO_SIZE;
-    int64_t position = HostFileSeek(file->handle, 0, 1);
-    if (position < 0)
-        return FL_ERR_NO_SIZE;
-    int64_t end = HostFileSeek(file->handle, 0, 2);
-    HostFileSeek(file->handle, position, 0);
-    return end < 0 || end > INT32_MAX ? FL_ERR_NO_SIZE : static_cast<int32_t>(end);
+    const int64_t size = HostFileGetSize(file->handle);
+    return size < 0 || size > INT32_MAX ? FL_ERR_NO_SIZE : static_cast<int32_t>(size);
 }
 
 bool FlFileExists(uint32_t location, const char* path) {

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -217,6 +222,78 @@ TEST(HostFile, FailureSwitchStopsEveryChangeFromTheNth) {
     EXPECT_FALSE(tree.Exists("d"));
     EXPECT_TRUE(HostDirCreate(dir.c_str()));
     EXPECT_EQ(HostFileChangeCount(), 1u);
+}
+
+// A file opened for reading only is read through the service's buffer at a
+// position it keeps itself: any mix of small and large reads and seeks gives
+// the file's bytes and the positions the system would give.
+TEST(HostFile, ReadingOnlyGivesTheFileBytesAcrossReadsAndSeeks) {
+    TempTree tree;
+    std::string content(3 * 1024 * 1024 + 123, '\0');
+    std::mt19937 random(5);
+    for (char& c : content)
+        c = char(random());
+    tree.WriteFile("big.bin", content);
+    HostFileHandle file = HostFileOpen(tree.At("big.bin").c_str(), HOST_FILE_READ);
+    ASSERT_NE(file, HOST_FILE_INVALID);
+    EXPECT_EQ(HostFileGetSize(file), int64_t(content.size()));
+    const int64_t size = int64_t(content.size());
+    int64_t position = 0;
+    std::vector<char> out(2 * 1024 * 1024 + 7);
+    for (int step = 0; step < 400; ++step) {
+        const uint32_t op = random() % 10;
+        if (op < 6) {
+            const uint64_t bytes = op == 0 ? random() % out.size() : random() % 3000;
+            const int64_t expected =
+                std::max<int64_t>(0, std::min<int64_t>(bytes, size - position));
+            ASSERT_EQ(HostFileRead(file, out.data(), bytes), expected) << step;
+            ASSERT_EQ(std::memcmp(out.data(), content.data() + std::min(position, size), expected),
+                      0);
+            position += expected;
+        } else if (op < 9) {
+            const int32_t origin = int32_t(op - 6);
+            const int64_t base = origin == 0 ? 0 : origin == 1 ? position : size;
+            const int64_t offset = int64_t(random() % (size + 2000)) - base;
+            ASSERT_EQ(HostFileSeek(file, offset, origin), base + offset);
+            position = base + offset;
+        } else {
+            EXPECT_EQ(HostFileSeek(file, -position - 1, 1), -1); // before the start
+        }
+        ASSERT_EQ(HostFileSeek(file, 0, 1), position);
+    }
+    HostFileClose(file);
+}
+
+// Position queries ask nothing of the system, and small reads of a file
+// opened for reading only share one system call per run of buffered bytes.
+TEST(HostFile, PositionQueriesAndSmallReadsCostFewSystemCalls) {
+    TempTree tree;
+    tree.WriteFile("small.bin", std::string(200000, 'x'));
+    HostFileHandle file = HostFileOpen(tree.At("small.bin").c_str(), HOST_FILE_READ);
+    ASSERT_NE(file, HOST_FILE_INVALID);
+    uint64_t before = HostFileSystemCallCount();
+    char bytes[20];
+    for (int i = 0; i < 10000; ++i) {
+        ASSERT_EQ(HostFileSeek(file, 0, 1), i * 20);
+        ASSERT_EQ(HostFileRead(file, bytes, sizeof bytes), int64_t(sizeof bytes));
+    }
+    EXPECT_LE(HostFileSystemCallCount() - before, 5u); // buffers of 16 KiB and more
+    HostFileClose(file);
+
+    // A file opened for writing keeps the system's position, known here.
+    file = HostFileOpen(tree.At("small.bin").c_str(), HOST_FILE_READ | HOST_FILE_WRITE);
+    ASSERT_NE(file, HOST_FILE_INVALID);
+    before = HostFileSystemCallCount();
+    EXPECT_EQ(HostFileSeek(file, 0, 1), 0);
+    EXPECT_EQ(HostFileSystemCallCount(), before);
+    EXPECT_EQ(HostFileWrite(file, "abc", 3), 3);
+    EXPECT_EQ(HostFileSeek(file, 0, 1), 3);
+    EXPECT_EQ(HostFileSeek(file, -1, 2), 199999);
+    EXPECT_EQ(HostFileRead(file, bytes, 2), 1);
+    EXPECT_EQ(HostFileSeek(file, 0, 1), 200000);
+    EXPECT_EQ(HostFileSystemCallCount(), before + 4); // the write, the seek, the read and its end
+    HostFileClose(file);
+    EXPECT_EQ(tree.ReadFile("small.bin").substr(0, 4), "abcx");
 }
 
 } // namespace
