@@ -186,11 +186,11 @@ bool LoadFigures(const Sandbox& box, uint32_t records, int runs) {
         }
         regions.push_back(double(R0MemGetHeapStats(2).regions));
         RsResourceManager::ResetLevelSlot(RsResourceManager::LoadingSlotIndex(), RS_NO_LEVEL);
-        const uint64_t liveBefore = HostMemoryGetStats().liveRegions;
+        const uint64_t unmappedBefore = HostMemoryGetStats().unmappedBatches;
         const double resetStart = Now();
         R0MemHeapReset(2);
         resets.push_back(Now() - resetStart);
-        unmaps.push_back(double(liveBefore - HostMemoryGetStats().liveRegions));
+        unmaps.push_back(double(HostMemoryGetStats().unmappedBatches - unmappedBefore));
     }
     const double load = Median(loads);
     std::printf("archive: %u records, %u elements, %.1f MB\n", records, records * kElements,

@@ -10,8 +10,12 @@
 #include <cstdint>
 
 // Reserves and commits size bytes of zeroed read-write memory, aligned to the
-// page size. Null when refused or when the system has none.
-void* HostMemoryCommit(size_t size);
+// page size. Null when refused or when the system has none. Regions of one
+// group (a heap's index; 0 to 7) are taken from common mappings of at least
+// 2 MiB, huge pages where the system has them, which go back to the system
+// when all their regions are released: regions released together should
+// share a group.
+void* HostMemoryCommit(size_t size, uint32_t group = 0);
 
 // Releases a whole region given by HostMemoryCommit (base and the same size).
 void HostMemoryRelease(void* base, size_t size);

@@ -11,6 +11,8 @@ struct HostMemoryStats {
     uint64_t liveBytes;
     uint64_t committedRegions;
     uint64_t refusedRequests;
+    uint64_t liveMappings;    // system mappings the regions are carved from
+    uint64_t unmappedBatches; // mappings given back to the system in all
 };
 HostMemoryStats HostMemoryGetStats();
 

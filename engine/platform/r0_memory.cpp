@@ -228,7 +228,7 @@ bool Grow(Heap& h, uint8_t index, uint32_t units) {
         bytes = R0_HEAP_REGION_SIZE;
     if (bytes / kUnit - 1 > 0xFFFFFFFFu)
         return false;
-    void* base = HostMemoryCommit(bytes);
+    void* base = HostMemoryCommit(bytes, index); // the heap's regions go back together
     if (base == nullptr)
         return false;
     h.regions[h.regionCount++] = {base, bytes};

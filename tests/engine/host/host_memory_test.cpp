@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 TEST(HostMemory, CommitsZeroedRegionsCountsAndRefusesOnBudget) {
     const HostMemoryStats before = HostMemoryGetStats();
     const size_t page = HostMemoryPageSize();
@@ -24,4 +27,39 @@ TEST(HostMemory, CommitsZeroedRegionsCountsAndRefusesOnBudget) {
     HostMemoryRelease(q, page);
     HostMemoryRelease(p, 2 * page);
     EXPECT_EQ(HostMemoryGetStats().liveRegions, before.liveRegions);
+}
+
+// Regions of one group share mappings of 2 MiB, each given back once its
+// last region is; another group's mappings are its own.
+TEST(HostMemory, RegionsOfAGroupShareMappingsGivenBackWithTheirLastRegion) {
+    constexpr size_t kRegion = 64 * 1024;
+    const HostMemoryStats before = HostMemoryGetStats();
+    std::vector<uint8_t*> regions;
+    for (int i = 0; i < 40; ++i) { // 2.5 MiB
+        auto* p = static_cast<uint8_t*>(HostMemoryCommit(kRegion, 6));
+        ASSERT_NE(p, nullptr);
+        for (uint8_t* q : regions)
+            EXPECT_TRUE(p + kRegion <= q || q + kRegion <= p); // apart
+        EXPECT_EQ(p[0] | p[kRegion - 1], 0);
+        p[0] = p[kRegion - 1] = 1;
+        regions.push_back(p);
+    }
+    EXPECT_EQ(HostMemoryGetStats().liveMappings, before.liveMappings + 2);
+    auto* other = static_cast<uint8_t*>(HostMemoryCommit(kRegion, 7));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(HostMemoryGetStats().liveMappings, before.liveMappings + 3);
+    for (uint8_t* p : regions)
+        HostMemoryRelease(p, kRegion);
+    EXPECT_EQ(HostMemoryGetStats().liveMappings, before.liveMappings + 1);
+    EXPECT_EQ(HostMemoryGetStats().unmappedBatches, before.unmappedBatches + 2);
+    other[kRegion - 1] = 2; // still there
+    HostMemoryRelease(other, kRegion);
+    // Fresh regions after that are zeroed again.
+    auto* again = static_cast<uint8_t*>(HostMemoryCommit(kRegion, 6));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again[0] | again[kRegion - 1], 0);
+    HostMemoryRelease(again, kRegion);
+    const HostMemoryStats after = HostMemoryGetStats();
+    EXPECT_EQ(after.liveRegions, before.liveRegions);
+    EXPECT_EQ(after.liveMappings, before.liveMappings);
 }
