@@ -1,6 +1,7 @@
 #include "engine/util/ut_dict.h"
 
 #include <cstddef>
+#include <iterator>
 #include <new>
 
 UtDict::UtDict(const UtDict& other)
@@ -35,17 +36,31 @@ UtVariant& UtDict::operator[](UtKeyId key) {
     if (index != nullptr && index->slots != nullptr) {
         if (const Slot* slot = Probe(*index, key))
             return slot->entry->second;
-        const Iterator entry = m_map.try_emplace(key).first;
+        const Iterator entry = InsertMissing(key);
         if (4 * uint64_t(m_map.size()) > index->capacity)
             Reindex();
         else
             Place(*index, entry);
         return entry->second;
     }
+    if (!m_map.empty() && std::prev(m_map.end())->first < key) {
+        const Iterator entry = InsertMissing(key);
+        if (m_map.size() >= UT_DICT_INDEX_FROM && AttachIndex())
+            Reindex();
+        return entry->second;
+    }
     const auto [entry, inserted] = m_map.try_emplace(key);
     if (inserted && m_map.size() >= UT_DICT_INDEX_FROM && AttachIndex())
         Reindex();
     return entry->second;
+}
+
+UtDict::Iterator UtDict::InsertMissing(UtKeyId key) {
+    // Stored records and copies come in ascending key order: after the last
+    // entry the end is the place, found without a search.
+    if (m_map.empty() || std::prev(m_map.end())->first < key)
+        return m_map.try_emplace(m_map.end(), key);
+    return m_map.try_emplace(key).first;
 }
 
 uint32_t UtDict::GetType(UtKeyId key) const {

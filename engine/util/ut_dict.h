@@ -128,6 +128,8 @@ class UtDict {
     // Gives the map an index record when it has none (the nodes move to a
     // map whose comparator carries it); false without memory.
     bool AttachIndex();
+    // Inserts an empty entry for a key that is not there.
+    Iterator InsertMissing(UtKeyId key);
     // Rebuilds the slots for every entry (none below UT_DICT_INDEX_FROM, or
     // without memory).
     void Reindex();
