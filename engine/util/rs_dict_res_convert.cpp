@@ -12,8 +12,8 @@ bool Word(RsResWalk& w, uint64_t at, uint64_t end, uint32_t* out) {
     if (at + 4 > end)
         return false;
     uint32_t v = RsResLoadWord(w.base + at);
-    if (w.swap != nullptr) {
-        w.swap->SwapU32(&v);
+    if (w.reverse) {
+        v = __builtin_bswap32(v);
         if (w.write)
             std::memcpy(w.base + at, &v, 4);
     }
@@ -39,14 +39,8 @@ bool Text(RsResWalk& w, uint64_t at, uint64_t end, uint32_t length, uint32_t enc
         return true;
     if (length % 2 != 0)
         return false;
-    if (w.swap != nullptr && w.write) {
-        for (uint64_t u = at; u < at + length; u += 2) {
-            int16_t unit;
-            std::memcpy(&unit, w.base + u, 2);
-            w.swap->SwapS16(&unit);
-            std::memcpy(w.base + u, &unit, 2);
-        }
-    }
+    if (w.reverse && w.write)
+        RsResReverseUnits(w.base + at, length / 2);
     return true;
 }
 
@@ -77,6 +71,17 @@ bool Column(RsResWalk& w, uint64_t at, uint64_t end, uint32_t expectedType, uint
 bool RsResWalkElements(RsResWalk& w, uint64_t at, uint64_t end, uint32_t flags, uint32_t type,
                        uint32_t count, uint32_t depth, uint64_t* next) {
     const uint64_t total = uint64_t(count) + ((flags & RS_RES_COLUMN_HAS_DEFAULT) ? 1 : 0);
+    if (type == UT_TYPE_ULONG || type == UT_TYPE_SLONG || type == UT_TYPE_FLOAT ||
+        type == UT_TYPE_VECTOR3D) {
+        // Fixed-size numbers: one bound for the whole run of words.
+        const uint64_t words = total * (type == UT_TYPE_VECTOR3D ? 3 : 1);
+        if (at + 4 * words > end)
+            return false;
+        if (w.reverse && w.write)
+            RsResReverseWords(w.base + at, words);
+        *next = at + 4 * words;
+        return true;
+    }
     for (uint64_t i = 0; i < total; ++i) {
         uint32_t n;
         switch (type) {

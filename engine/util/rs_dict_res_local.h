@@ -13,6 +13,37 @@ inline uint64_t RsResPadded(uint64_t length) {
     return (length + 3) & ~uint64_t(3);
 }
 
+// Whether a converter reverses the bytes of each value; the converters
+// either reverse every value or leave every value as it is, so the bodies
+// are converted in tight loops instead of one converter call per value.
+inline bool RsResReverses(const UtEndian* converter) {
+    if (converter == nullptr)
+        return false;
+    uint32_t probe = 0x01020304u;
+    converter->SwapU32(&probe);
+    return probe != 0x01020304u;
+}
+
+// Reverses the bytes of count 32-bit words in place.
+inline void RsResReverseWords(uint8_t* at, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, at + 4 * i, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(at + 4 * i, &v, 4);
+    }
+}
+
+// Reverses the bytes of count 16-bit units in place.
+inline void RsResReverseUnits(uint8_t* at, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, at + 2 * i, 2);
+        v = __builtin_bswap16(v);
+        std::memcpy(at + 2 * i, &v, 2);
+    }
+}
+
 inline uint32_t RsResLoadWord(const uint8_t* at) {
     uint32_t v;
     std::memcpy(&v, at, 4);
@@ -88,9 +119,12 @@ template <typename A, typename F> bool RsResVisitColumn(A& column, F&& f) {
 // swapped words back, which is the in-place conversion. Every function
 // takes the bound its part must stay within and gives where the part ends.
 struct RsResWalk {
+    RsResWalk(uint8_t* at, const UtEndian* converter, bool store)
+        : base(at), swap(converter), write(store), reverse(RsResReverses(converter)) {}
     uint8_t* base;
     const UtEndian* swap;
     bool write;
+    bool reverse; // swap reverses the bytes of each value
 };
 bool RsResWalkDict(RsResWalk& w, uint64_t at, uint64_t end, uint32_t count, uint32_t depth,
                    uint64_t* next);

@@ -8,6 +8,7 @@
 #include "engine/util/ut_debug.h"
 
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -138,18 +139,32 @@ bool SizeDict(const UtDict& dict, uint32_t depth, uint64_t* size) {
 // --- Filling ----------------------------------------------------------------
 
 struct Out {
+    Out(uint8_t* to, uint64_t start, const UtEndian* order)
+        : base(to), at(start), converter(order), reverse(RsResReverses(order)) {}
     uint8_t* base;
     uint64_t at;
     const UtEndian* converter;
+    bool reverse; // the converter reverses the bytes of each value
 
     void Word(uint32_t v) {
-        converter->SwapU32(&v);
+        if (reverse)
+            v = __builtin_bswap32(v);
         std::memcpy(base + at, &v, 4);
         at += 4;
     }
     void Patch(uint64_t where, uint32_t v) {
-        converter->SwapU32(&v);
+        if (reverse)
+            v = __builtin_bswap32(v);
         std::memcpy(base + where, &v, 4);
+    }
+    // Elements that are runs of 32-bit words in memory, copied whole.
+    void Words(const void* words, uint64_t count) {
+        if (count == 0)
+            return;
+        std::memcpy(base + at, words, 4 * count);
+        if (reverse)
+            RsResReverseWords(base + at, count);
+        at += 4 * count;
     }
     void Float(float f) {
         uint32_t bits;
@@ -162,14 +177,8 @@ struct Out {
         const char* chars = s.Buffer()->characters;
         if (length != 0)
             std::memcpy(base + at, chars, length);
-        if (StoredEncoding(s) == R0_TEXT_UTF16) {
-            for (uint64_t u = at; u + 1 < at + length; u += 2) {
-                int16_t unit;
-                std::memcpy(&unit, base + u, 2);
-                converter->SwapS16(&unit);
-                std::memcpy(base + u, &unit, 2);
-            }
-        }
+        if (StoredEncoding(s) == R0_TEXT_UTF16 && reverse)
+            RsResReverseUnits(base + at, length / 2);
         const uint64_t padded = RsResPadded(length);
         std::memset(base + at + length, 0, padded - length);
         at += padded;
@@ -225,8 +234,15 @@ template <typename T> void FillColumnT(const Column<T>& column, Out& out) {
     out.Word(column.GetCount());
     if (column.GetDefault() != nullptr)
         FillElement(*column.GetDefault(), out);
-    for (const T& element : column.Elements())
-        FillElement(element, out);
+    if constexpr (std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t> ||
+                  std::is_same_v<T, float> || std::is_same_v<T, MpVector3D>) {
+        // Numbers lie in memory as they are stored: words, three a vector.
+        static_assert(sizeof(T) % 4 == 0);
+        out.Words(column.Elements().data(), column.Elements().size() * (sizeof(T) / 4));
+    } else {
+        for (const T& element : column.Elements())
+            FillElement(element, out);
+    }
     out.Patch(start + 8, static_cast<uint32_t>(out.at - start));
 }
 

@@ -474,6 +474,72 @@ TEST(RsDictRes, TableRecordWithDefaultElementReadsItsRowCount) {
     EXPECT_EQ((*column)[4], 1.5f);
 }
 
+// Number columns are written, converted and read as whole runs of words:
+// each word in the record's order, a vector's as x, y, z, in both orders.
+TEST(RsDictRes, NumberColumnsGoWordForWordInEitherOrder) {
+    UtTable table;
+    UtTableAddColumnU32(&table, 1);
+    UtTableAddColumnS32(&table, 2);
+    UtTableAddColumnF32(&table, 3);
+    UtTableAddColumnVector(&table, 4);
+    for (uint32_t row = 0; row < 3; ++row) {
+        UtTableSetU32(&table, row, 0, 0x01020304u + row);
+        UtTableSetS32(&table, row, 1, -int32_t(row) - 1);
+        UtTableSetF32(&table, row, 2, 1.5f * float(row));
+        UtTableSetVector(&table, row, 3, MpVector3D(1.0f + row, -2.0f, 0.25f));
+    }
+    static_cast<UtTable::TypedArray<MpVector3D>*>(table.GetColumn(3))
+        ->SetDefault(MpVector3D(7, 8, 9));
+    for (const UtEndian* order : {static_cast<const UtEndian*>(&g_UtEndianNToB),
+                                  static_cast<const UtEndian*>(&g_UtEndianNToL)}) {
+        const bool big = order == static_cast<const UtEndian*>(&g_UtEndianNToB);
+        SCOPED_TRACE(big);
+        std::vector<uint8_t> body(RsTableResSize(table));
+        uint32_t columns = 0;
+        ASSERT_EQ(RsTableResFill(table, order, body.data(), &columns), body.size());
+        auto word = [&](size_t at) {
+            uint32_t v = 0;
+            for (int i = 0; i < 4; ++i)
+                v |= uint32_t(body[at + i]) << (big ? 8 * (3 - i) : 8 * i);
+            return v;
+        };
+        // Column records: 16-byte header, elements, tag word.
+        EXPECT_EQ(word(16), 0x01020304u);
+        EXPECT_EQ(word(16 + 8), 0x01020306u);
+        const size_t vectors = 3 * (16 + 12 + 4);
+        EXPECT_EQ(word(vectors), 1u);                             // with a default element
+        EXPECT_EQ(word(vectors + 12), 3u);                        // and three elements
+        EXPECT_EQ(word(vectors + 16 + 8), 0x41100000u);           // the default's z: 9.0
+        EXPECT_EQ(word(vectors + 16 + 12 + 12), 0x40000000u);     // row 1's x: 2.0
+        EXPECT_EQ(word(vectors + 16 + 12 + 24 + 4), 0xC0000000u); // row 2's y: -2.0
+        Bytes b(big);
+        b.Header(columns);
+        std::vector<uint8_t> record = b.Data();
+        record.insert(record.end(), body.begin(), body.end());
+        Block block(record);
+        ASSERT_EQ(RsTableResConvert(block.data.get(), block.length, nullptr), 0);
+        UtTable back;
+        ASSERT_EQ(RsTableResLoad(block.data.get(), block.length, &back), 0);
+        ASSERT_EQ(back.GetRowCount(), 3u);
+        for (uint32_t row = 0; row < 3; ++row) {
+            uint32_t u = 0;
+            int32_t i = 0;
+            float f = 0;
+            MpVector3D v;
+            EXPECT_EQ(UtTableGetU32(&back, row, 0, &u), 0);
+            EXPECT_EQ(UtTableGetS32(&back, row, 1, &i), 0);
+            EXPECT_EQ(UtTableGetF32(&back, row, 2, &f), 0);
+            EXPECT_EQ(UtTableGetVector(&back, row, 3, &v), 0);
+            EXPECT_EQ(u, 0x01020304u + row);
+            EXPECT_EQ(i, -int32_t(row) - 1);
+            EXPECT_EQ(f, 1.5f * float(row));
+            EXPECT_EQ(v.x, 1.0f + row);
+            EXPECT_EQ(v.y, -2.0f);
+            EXPECT_EQ(v.z, 0.25f);
+        }
+    }
+}
+
 TEST(RsTableArrayResReadData, ElementsTakeTheirEntriesOnTopOfTheDefault) {
     Bytes b(false);
     b.U32(1).U32(Key("A")).U32(2).U32(0).U32(4).U32(1);
