@@ -387,6 +387,57 @@ TEST_F(GenEquationTest, MixedAnswerTypesShareTheAnswersOut) {
     }
 }
 
+TEST_F(GenEquationTest, TargetTypesAreDrawnPerQuestion) {
+    // "Number or Exp Form" shows the sum as a number or as its expanded form;
+    // with expanded-form answers only the number can be asked.
+    GenMathParams p = Params("Add", {100, 300}, {10, 40}, {0, 400});
+    p.aStep = 10;
+    p.bStep = 10;
+    p.targetType = Key("Number or Exp Form");
+    p.answerType = Key("Expanded Form");
+    std::unique_ptr<GenMCEquation> gen = Make(p);
+    ASSERT_NE(gen, nullptr);
+    EXPECT_TRUE(gen->HasAnswerSequence());
+    Counts c;
+    c.minDistracters = 2;
+    c.preferredTotal = 3;
+    std::set<UtKeyId> targets;
+    for (int i = 0; i < 30; ++i) {
+        const Made m = Ask(gen.get(), c);
+        const UtKeyId target = gen->GetResolvedTarget();
+        targets.insert(target);
+        const int32_t value = gen->GetMathProblem()->GetC();
+        UtString expanded;
+        FormatExpandedForm(value, &expanded);
+        if (target == Key("Expanded Form")) {
+            EXPECT_FALSE(m.ok);
+            EXPECT_EQ(m.question, StringText(expanded) + " = ");
+            continue;
+        }
+        ASSERT_EQ(target, Key("Number"));
+        ASSERT_TRUE(m.ok);
+        EXPECT_EQ(m.question, std::to_string(value) + " = ");
+        ASSERT_EQ(m.correct.size(), 1u);
+        EXPECT_EQ(m.correct[0], StringText(expanded));
+        ASSERT_EQ(m.wrong.size(), 2u);
+        for (const std::string& w : m.wrong) {
+            // An expanded form of another number: its terms add up to it.
+            int64_t sum = 0;
+            std::istringstream terms(w);
+            std::string term;
+            while (terms >> term)
+                if (term != "+")
+                    sum += Number(term);
+            UtString form;
+            FormatExpandedForm(int32_t(sum), &form);
+            EXPECT_EQ(w, StringText(form));
+            EXPECT_NE(sum, value);
+        }
+        EXPECT_EQ(m.order.GetCount(), 3u);
+    }
+    EXPECT_EQ(targets, (std::set<UtKeyId>{Key("Number"), Key("Expanded Form")}));
+}
+
 TEST_F(GenEquationTest, GeneratorsAreMadeByOperatorAndComparison) {
     const struct {
         const char* op;
