@@ -9,6 +9,7 @@
 #include "engine/util/ut_variant.h"
 #include "learning/cm_activity_info.h"
 #include "learning/cm_content_manager.h"
+#include "learning/gen_equation.h"
 #include "learning/lm_lesson.h"
 #include "learning/lm_lesson_manager.h"
 #include "learning/lm_round.h"
@@ -519,4 +520,32 @@ uint32_t TUTREC::GetMinQuestionsPerRound(CMActivityConnection* connection) {
     if (!IsConnected(connection) || connection->GetLesson() == nullptr)
         return 0;
     return connection->GetLesson()->GetMinQuestionsPerRound();
+}
+
+bool TUTREC::GenerateEquation(const UtString& op, int32_t aMin, int32_t aMax, int32_t bMin,
+                              int32_t bMax, int32_t cMin, int32_t cMax, int32_t aStep,
+                              int32_t bStep, int32_t allowRegrouping, int32_t* a, int32_t* b,
+                              int32_t* c) {
+    ActivityPool pool(this);
+    // The low 8 bits choose the mode: 256 counts as 0.
+    const uint32_t mode = uint32_t(allowRegrouping) & 0xFF;
+    const UtKeyId regrouping = mode == 0   ? UtDictKeyFromName("RegroupNo")
+                               : mode == 2 ? UtDictKeyFromName("RegroupOnly")
+                                           : UtDictKeyFromName("RegroupAllow");
+    const UtKeyId equals = UtDictKeyFromName("=");
+    GenMCEquation* generator = CreateEquationGenerator(UtDictKeyFromString(op), false, equals);
+    if (generator == nullptr)
+        return false;
+    GenMathProblem* problem = generator->GetMathProblem();
+    const GenRange cRange{cMin, cMax};
+    bool found = false;
+    if (problem != nullptr &&
+        problem->Setup(GenRange{aMin, aMax}, GenRange{bMin, bMax}, cRange, UtDictKeyFromName("C"),
+                       UtDictKeyFromName("Equation"), UtDictKeyFromName("Number"), false, aStep,
+                       bStep, equals, true, cRange, regrouping)) {
+        for (int attempt = 0; attempt < 10 && !found; ++attempt)
+            found = generator->GetProblem(a, b, c, nullptr);
+    }
+    delete generator;
+    return found;
 }

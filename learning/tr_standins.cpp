@@ -1,7 +1,6 @@
 // Stand-ins of record-keeper entry points not built yet.
 // The generator entries write no rows.
 #include "learning/gen_entries.h"
-#include "learning/tr_tutrec.h"
 
 uint32_t NumberSequenceGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
                                 const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
@@ -52,10 +51,4 @@ uint32_t RoundingGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
 uint32_t OddEvenGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId, const CMAnswerCounts*,
                          bool, uint32_t*, UtData*, UtDict*, R0HeapIndex) {
     return 0;
-}
-
-// The equation generators are not built yet: no equation is made.
-bool TUTREC::GenerateEquation(const UtString&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                              int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*) {
-    return false;
 }

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,11 +159,14 @@ std::map<std::string, std::string> Props(const std::string& message) {
 class Request {
   public:
     explicit Request(const char* msg) { Text("msg", msg); }
+    // A value replaces any earlier one of the name, whatever its type.
     Request& Text(const char* name, const std::string& value) {
+        m_dict.Erase(K(name));
         m_dict[K(name)] = UtVariant(UtString(value.c_str()));
         return *this;
     }
     Request& Int(const char* name, int32_t value) {
+        m_dict.Erase(K(name));
         m_dict[K(name)] = UtVariant(value);
         return *this;
     }
@@ -741,4 +745,108 @@ TEST_F(ActivityTest, PlayerNameIsEmptyWithNobodySignedIn) {
     auto reply = Ask(Request("GetPlayerName"));
     EXPECT_EQ(reply["Name"], "");
     EXPECT_EQ(reply["errorCode"], "0");
+}
+
+namespace {
+
+// A "GetEquation" request over the ranges; steps and the regroup mode only
+// when given.
+Request Equation(const char* op, int32_t aMin, int32_t aMax, int32_t bMin, int32_t bMax,
+                 int32_t cMin, int32_t cMax) {
+    Request request("GetEquation");
+    request.Text("OperatorType", op)
+        .Int("AMin", aMin)
+        .Int("AMax", aMax)
+        .Int("BMin", bMin)
+        .Int("BMax", bMax)
+        .Int("CMin", cMin)
+        .Int("CMax", cMax);
+    return request;
+}
+
+int32_t Number(const std::string& text) {
+    int32_t value = 0;
+    EXPECT_TRUE(TrParseSignedDecimal(UtString(text.c_str()), &value)) << text;
+    return value;
+}
+
+} // namespace
+
+TEST_F(ActivityTest, EquationsComeFromTheRangesOfTheRequest) {
+    m_connection = Connect();
+    std::set<std::pair<int32_t, int32_t>> seen;
+    for (int i = 0; i < 40; ++i) {
+        auto reply = Ask(Equation("Add", 1, 3, 1, 3, 0, 10));
+        ASSERT_EQ(reply["errorCode"], "0");
+        EXPECT_EQ(reply["OperatorType"], "Add");
+        const int32_t a = Number(reply["AValue"]), b = Number(reply["BValue"]);
+        EXPECT_EQ(a + b, Number(reply["CValue"]));
+        EXPECT_TRUE(a >= 1 && a <= 3 && b >= 1 && b <= 3) << a << " + " << b;
+        seen.insert({a, b});
+    }
+    EXPECT_GT(seen.size(), 1u);
+
+    // A signed text is read as its value.
+    auto reply = Ask(Equation("Add", 0, 0, 1, 1, -10, 10).Text("AMin", "-5").Text("AMax", "-5"));
+    EXPECT_EQ(reply["AValue"], "-5");
+    EXPECT_EQ(reply["CValue"], "-4");
+
+    // What cannot be made replies "errorCode" -1 alone.
+    struct Case {
+        const char* what;
+        Request request;
+    };
+    const int32_t big = 2147483647;
+    const Case cases[] = {
+        {"A step 0", Equation("Add", 1, 3, 1, 3, 0, 10).Int("AStep", 0)},
+        {"B step 70000", Equation("Add", 1, 3, 1, 3, 0, 10).Int("BStep", 70000)},
+        {"a step that is no number", Equation("Add", 1, 3, 1, 3, 0, 10).Text("AStep", "one")},
+        {"huge ranges", Equation("Add", 0, big, 0, big, 0, big)},
+        {"no valid problem", Equation("Add", 1, 3, 1, 3, 50, 60)},
+        {"a range that is no number", Equation("Add", 1, 3, 1, 3, 0, 10).Text("CMax", "ten")},
+        {"another operator", Equation("Modulo", 1, 3, 1, 3, 0, 10)},
+        {"no operator", Equation("Add", 1, 3, 1, 3, 0, 10).Int("OperatorType", 7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Element> elements = [&] {
+            m_sent.Clear();
+            m_keeper.ProcessMessage(c.request.Dict(), m_connection);
+            return Elements(m_sent.Last());
+        }();
+        EXPECT_EQ(elements, (std::vector<Element>{
+                                {"msg", "Equation"}, {"SenderID", "TUTREC"}, {"errorCode", "-1"}}));
+    }
+    UtDict missing = Equation("Add", 1, 3, 1, 3, 0, 10).Dict();
+    missing.Erase(K("CMax"));
+    m_sent.Clear();
+    EXPECT_TRUE(m_keeper.ProcessMessage(missing, m_connection));
+    EXPECT_EQ(Props(m_sent.Last())["errorCode"], "-1");
+}
+
+// The low 8 bits of "AllowRegrouping" choose the mode: 0 no regrouping, 2
+// only regrouping, anything else allowed.
+TEST_F(ActivityTest, TheRegroupModeComesFromTheLowEightBits) {
+    m_connection = Connect();
+    struct Case {
+        int32_t mode;
+        bool carry; // 15 + 7, else 12 + 3
+        bool made;
+    };
+    const Case cases[] = {
+        {7, true, true},    {256, true, false}, {0, true, false},  {2, true, true},
+        {258, true, true},  {1, true, true},    {2, false, false}, {0, false, true},
+        {256, false, true}, {-1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.carry ? " with a carry" : " without"));
+        const int32_t a = c.carry ? 15 : 12, b = c.carry ? 7 : 3;
+        auto reply = Ask(Equation("Add", a, a, b, b, 0, 100).Int("AllowRegrouping", c.mode));
+        EXPECT_EQ(reply["errorCode"], c.made ? "0" : "-1");
+        if (c.made) {
+            EXPECT_EQ(Number(reply["CValue"]), a + b);
+        }
+    }
+    // Without the argument regrouping is allowed.
+    EXPECT_EQ(Ask(Equation("Add", 15, 15, 7, 7, 0, 100))["errorCode"], "0");
 }
