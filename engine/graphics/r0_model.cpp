@@ -8,9 +8,13 @@
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/r0_texture_pack.h"
 #include "engine/platform/rs_record.h"
+#include "engine/render/pr_entity.h"
+#include "engine/render/pr_objcache.h"
+#include "engine/render/pr_objfile.h"
 #include "engine/util/ut_debug.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -81,6 +85,55 @@ bool LoadSections(R0Model* model, uint8_t* record, const R0ModelRecordLayout& la
     return true;
 }
 
+// Entity objects are named from the record's full address, so two records
+// never share a name (the object cache keys them by their data's address).
+void EntityName(char* out, size_t size, const uint8_t* record, int32_t level) {
+    std::snprintf(out, size, "E%llX_%2d.PRM",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(record)), level);
+}
+
+bool MakeEntity(R0Model* model, uint8_t* record, const R0ModelRecordLayout& layout) {
+    char name[48];
+    std::snprintf(name, sizeof name, "E%llX_00.PRM",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(record)));
+    PR_Object* object = PR_LoadObjectCached(name, record + layout.data, layout.size);
+    model->object = object;
+    model->levelObject = object;
+    if (layout.levelCount > 0) {
+        model->levelObjects = new (std::nothrow) PR_Object* [layout.levelCount] {};
+        if (model->levelObjects == nullptr)
+            return false;
+        for (uint32_t i = 0; i < layout.levelCount; ++i) {
+            const R0ModelLevelLayout& level = layout.levels[i];
+            EntityName(name, sizeof name, record, int32_t(i + 1));
+            if (level.size > 0)
+                model->levelObjects[i] = PR_LoadObjectCached(name, record + level.data, level.size);
+        }
+    }
+    if (object != nullptr) {
+        model->materials = R0ModelCacheGetList(R0_MODEL_CACHE_ENTITIES, PR_FindCachedObject(object),
+                                               model->materialRecord);
+        model->entity = PR_CreateEntity(object, name);
+    }
+    return true;
+}
+
+void FreeEntity(R0Model* model) {
+    if (model->entity != nullptr)
+        PR_FreeEntity(model->entity);
+    model->entity = nullptr;
+    if (model->levelObject != nullptr) {
+        const int32_t index = PR_FindCachedObject(model->levelObject);
+        if (index >= 0 && PR_IsLastCachedReference(index))
+            R0ModelCacheDropList(R0_MODEL_CACHE_ENTITIES, index);
+        PR_ReleaseObject(model->levelObject);
+    }
+    for (uint32_t i = 0; model->levelObjects != nullptr && i < model->levelCount; ++i)
+        if (model->levelObjects[i] != nullptr)
+            PR_ReleaseObject(model->levelObjects[i]);
+    model->object = model->levelObject = nullptr;
+}
+
 } // namespace
 
 R0Model* R0ModelCreate(RsRecord* record, RsRecord* boundsRecord) {
@@ -116,6 +169,12 @@ R0Model* R0ModelCreate(RsRecord* record, RsRecord* boundsRecord) {
             model->texture = R0TextureFindByKey(model->textureKey);
         break;
     }
+    case R0_MODEL_ENTITY:
+        if (!MakeEntity(model, bytes, layout)) {
+            R0ModelDestroy(model);
+            return nullptr;
+        }
+        break;
     case R0_MODEL_FLIPBOOK:
         model->frames = SharedFrames(bytes, layout);
         model->frameCount = model->frames != nullptr ? layout.frameCount : 0;
@@ -124,12 +183,16 @@ R0Model* R0ModelCreate(RsRecord* record, RsRecord* boundsRecord) {
     default:
         break;
     }
+    R0ModelIsAnimating(model);
+    R0ModelComputeBounds(model, -1, &model->centre, &model->radius, 1);
     return model;
 }
 
 void R0ModelDestroy(R0Model* model) {
     if (model == nullptr)
         return;
+    FreeEntity(model);
+    R0ModelFreeOwnMaterials(model);
     R0BoundsDestroy(model->bounds);
     if (model->ownFrames != nullptr) {
         for (uint32_t i = 0; i < model->ownFrameCount; ++i)

@@ -27,6 +27,8 @@ struct PR_Object;
 struct R0AnimController;
 struct R0Character;
 struct R0Camera;
+struct ClRay;
+class ClContactInfo;
 
 // Model kinds (the record's sub-kind).
 enum : uint8_t {
@@ -274,3 +276,85 @@ void R0ModelCacheDropList(int32_t cache, int32_t index);
 // Clears the visited byte of every entry of every cached list (once a
 // frame).
 void R0ModelClearVisitMarks();
+
+// ---- Materials ----
+// (index = position in the material list; own = the instance's copy, made
+// on first use on the shared list's heap; modes of 0x10000 and above are
+// never changed)
+
+constexpr uint32_t R0_MODEL_MODE_TEXTURE_PASS = 8; // sets flag 0x10
+
+int32_t R0ModelGetMaterialCount(const R0Model* model);
+// Shared entry i (null out of range).
+R0Material* R0ModelGetMaterial(const R0Model* model, int32_t i);
+// Own entry i, copying the list first.
+R0Material* R0ModelGetOwnMaterial(R0Model* model, int32_t i);
+// Position of the entry with that table index; -1.
+int32_t R0ModelFindMaterial(const R0Model* model, int32_t tableIndex);
+// The name upper-cased against each entry's material name: 0 found (its
+// position in outIndex), 1 not.
+int32_t R0ModelFindMaterialByName(const R0Model* model, const char* name, int32_t* outIndex);
+// Mode of own entry i, else of shared entry i (0 out of range).
+uint32_t R0ModelGetMaterialMode(const R0Model* model, int32_t i);
+// Every shared entry (also into the table) and every own entry; mode 8 sets
+// flag 0x10, any other clears it.
+void R0ModelSetMaterialModeAll(R0Model* model, uint32_t mode);
+// Entry i of both lists (the shared one also into the table).
+void R0ModelSetMaterialMode(R0Model* model, int32_t i, uint32_t mode);
+// Non-zero: own entry i (copy made) gets the mode; 0: own entry i takes
+// the shared entry's mode again.
+void R0ModelOverrideMaterialMode(R0Model* model, int32_t i, uint32_t mode);
+// The same for every entry; with 0 the animating flag is recomputed.
+void R0ModelOverrideMaterialModeAll(R0Model* model, uint32_t mode);
+// The active byte of every own entry or of own entry i (copy made).
+void R0ModelSetMaterialsActive(R0Model* model, uint8_t active);
+void R0ModelSetMaterialActive(R0Model* model, int32_t i, uint8_t active);
+// Texture of shared entry i and own entry i.
+void R0ModelSetMaterialTexture(R0Model* model, int32_t handle, int32_t i);
+// Texture of own entry i (copy made).
+void R0ModelOverrideMaterialTexture(R0Model* model, int32_t handle, int32_t i);
+// Own entry i takes the shared entry's texture again.
+void R0ModelRestoreMaterialTexture(R0Model* model, int32_t i);
+// Texture of own entry i, else shared (0 out of range); without lists the
+// texture-only model's texture found by its key, or 0.
+int32_t R0ModelGetMaterialTexture(const R0Model* model, int32_t i);
+// Sets flag 0x1 when an entry of the own list (else of the shared one) is
+// active, else clears it; returns it.
+bool R0ModelIsAnimating(R0Model* model);
+// True when shared entry i's visited byte is already set (or i is out of
+// range); else sets it and returns false.
+bool R0ModelMarkMaterialVisited(R0Model* model, int32_t i);
+// Frees the own copy (the model keeps flag 0x20).
+void R0ModelFreeOwnMaterials(R0Model* model);
+
+// ---- Bounds and bones ----
+
+// The sphere of the object's bounding box (enclosing non-zero: the
+// enclosing sphere, else the inner one). 0, or 1 for a model without an
+// object (outputs untouched).
+int32_t R0ModelComputeBounds(R0Model* model, int32_t bone, MpVector3D* outCentre, float* outRadius,
+                             int32_t enclosing);
+// The stored sphere, its centre through the matrix when one is given.
+void R0ModelGetBoundingSphere(const R0Model* model, const R0Matrix* matrix, MpVector3D* outCentre,
+                              float* outRadius);
+// The centre scaled by the scale vector (null: 1) and transformed; the
+// radius times the largest scale component.
+void R0ModelTransformBounds(const R0Model* model, const R0Matrix* matrix, const MpVector3D* scale,
+                            MpVector3D* outCentre, float* outRadius);
+// Keeps the callbacks sorted by bone: an existing bone's node takes the new
+// callback and user data, or goes for a null callback; a null callback for
+// an absent bone does nothing. 0, -4 without memory.
+int32_t R0ModelSetBoneCallback(R0Model* model, int32_t bone, R0BoneCallback callback, void* user);
+
+// ---- Drawing and hit tests ----
+
+// A flip-book draws its current frame as a screen image in the model's
+// colour (nothing while its current controller is negative).
+void R0ModelRender(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale);
+// Sets the result flags on the contact record, then by type: a flip-book
+// is hit (-1) where (x, y) lies in its current frame's screen rectangle
+// (with result flag 0x20 only on a texel whose alpha x 255 is above 5); a
+// texture-only model never (0).
+int32_t R0ModelHitTest(R0Model* model, const ClRay* ray, int32_t x, int32_t y,
+                       const R0Matrix* matrix, const MpVector3D* scale, ClContactInfo* info,
+                       uint32_t resultFlags);

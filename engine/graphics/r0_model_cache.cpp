@@ -30,8 +30,9 @@ void FreeList(R0MaterialList* list) {
     delete list;
 }
 
-bool Grow(ListCache* cache, int32_t index) {
-    int32_t count = cache->count > 0 ? cache->count : 0;
+// Room for the index: the first slots as given, then 100 more at a time.
+bool Grow(ListCache* cache, int32_t index, int32_t initial) {
+    int32_t count = cache->count > 0 ? cache->count : initial;
     while (count <= index)
         count += kGrowth;
     void* slots = R0MemReallocFromHeap(cache->slots, uint32_t(count) * sizeof(R0MaterialList*), 0);
@@ -84,7 +85,7 @@ int32_t R0ModelCachesInit() {
     PR_InitObjectCache(kInitialSlots[R0_MODEL_CACHE_ENTITIES]);
     CHR_InitRegistry(kInitialSlots[R0_MODEL_CACHE_CHARACTERS]);
     for (int32_t c = 0; c < R0_MODEL_CACHE_COUNT; ++c)
-        if (g_caches[c].slots == nullptr && !Grow(&g_caches[c], kInitialSlots[c] - 1))
+        if (g_caches[c].slots == nullptr && !Grow(&g_caches[c], 0, kInitialSlots[c]))
             return -4;
     return 0;
 }
@@ -112,7 +113,7 @@ R0MaterialList* R0ModelCacheGetList(int32_t cache, int32_t index, RsRecord* mate
     if (cache < 0 || cache >= R0_MODEL_CACHE_COUNT || index < 0)
         return nullptr;
     ListCache& c = g_caches[cache];
-    if (index >= c.count && !Grow(&c, index))
+    if (index >= c.count && !Grow(&c, index, kInitialSlots[cache]))
         return nullptr;
     if (c.slots[index] == nullptr)
         c.slots[index] = BuildList(materialRecord);

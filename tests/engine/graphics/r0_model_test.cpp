@@ -5,7 +5,9 @@
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_texture.h"
+#include "engine/graphics/r0_texture_blit.h"
 #include "engine/platform/rs_record.h"
+#include "engine/scene/cl_contact_info.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
 #include "tests/support/bounds_record_writer.h" // PlainRecord, PutWord
 #include "tests/support/material_entries.h"
@@ -173,8 +175,10 @@ class ModelTest : public TextureDeviceTest {
     void SetUp() override {
         TextureDeviceTest::SetUp();
         RsRecordSetPreparer(RS_RECORD_MODEL, R0ModelPrepare);
+        ASSERT_EQ(R0ModelCachesInit(), 0);
     }
     void TearDown() override {
+        R0ModelCachesFree();
         RsRecordSetPreparer(RS_RECORD_MODEL, nullptr);
         TextureDeviceTest::TearDown();
     }
@@ -265,6 +269,58 @@ TEST_F(ModelTest, AFlipBookCopiesItsFramesOnTheFirstChange) {
     EXPECT_EQ(References(c), before[2]);
     for (int32_t handle : {a, b, c, d})
         R0TextureRelease(handle);
+}
+
+TEST_F(ModelTest, AFlipBookFrameIsHitInsideItsPlacedRectangle) {
+    const int32_t big = R0TextureCreate("big", 8, 4, 8, 0, 1);
+    const int32_t small = R0TextureCreate("small", 4, 2, 8, 0, 1);
+    ModelRecordWriter writer(R0_MODEL_FLIPBOOK);
+    writer.Frame(R0TextureGetKey(big), 1, 2).Frame(R0TextureGetKey(small), 0, 0).Frame(0, 0, 0);
+    std::vector<uint8_t> bytes = writer.Bytes();
+    R0Model* model = R0ModelCreate(AsRecord(bytes), nullptr);
+    ASSERT_NE(model, nullptr);
+    model->sizeToLargest = 1;
+    const R0Matrix at = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {100, 50, 0}}};
+    const struct {
+        int32_t frame;
+        float scaleX;
+        int32_t x, y;
+        int32_t hit;
+    } cases[] = {
+        {0, 1, 99, 48, -1},  {0, 1, 106, 51, -1}, {0, 1, 107, 48, 0}, {0, 1, 98, 48, 0},
+        {0, 1, 99, 52, 0},   {0, 2, 113, 48, -1}, {0, 2, 114, 48, 0}, // scale vector
+        {1, 1, 107, 53, -1}, {1, 1, 108, 50, 0},                      // 4 x 2 at twice
+        {2, 1, 100, 50, 0},                                           // no texture, no size
+    };
+    for (const auto& c : cases) {
+        R0ModelSetFrame(model, c.frame);
+        const MpVector3D scale(c.scaleX, 1, 1);
+        EXPECT_EQ(R0ModelHitTest(model, nullptr, c.x, c.y, &at, &scale, nullptr, 0), c.hit)
+            << c.frame << " " << c.x << "," << c.y;
+    }
+    // A frame without a texture draws with scale 1 instead of dividing by
+    // its size of 0.
+    R0ModelRender(model, &at, nullptr);
+
+    R0ModelSetFrame(model, 0);
+    ClContactInfo info;
+    ASSERT_EQ(R0TextureSetAlpha(big, 5.0f / 255), 0);
+    EXPECT_EQ(R0ModelHitTest(model, nullptr, 99, 48, &at, nullptr, &info, 0x20), 0);
+    EXPECT_EQ(info.resultFlags, 0x20u);
+    EXPECT_EQ(R0ModelHitTest(model, nullptr, 99, 48, &at, nullptr, &info, 0), -1);
+    ASSERT_EQ(R0TextureSetAlpha(big, 7.0f / 255), 0);
+    EXPECT_EQ(R0ModelHitTest(model, nullptr, 99, 48, &at, nullptr, &info, 0x20), -1);
+
+    model->controller = -1; // a stopped flip-book shows nothing
+    EXPECT_EQ(R0ModelHitTest(model, nullptr, 99, 48, &at, nullptr, &info, 0), 0);
+    R0ModelDestroy(model);
+
+    std::vector<uint8_t> plain = ModelRecordWriter(R0_MODEL_TEXTURE).Bytes();
+    R0Model* texture = R0ModelCreate(AsRecord(plain), nullptr);
+    EXPECT_EQ(R0ModelHitTest(texture, nullptr, 0, 0, &at, nullptr, &info, 0), 0);
+    R0ModelDestroy(texture);
+    R0TextureRelease(big);
+    R0TextureRelease(small);
 }
 
 TEST_F(ModelTest, LevelsAreChosenByTheSquaredCameraDistance) {

@@ -1,0 +1,241 @@
+// Entity models and their materials: one shared list per object, an
+// instance's own copy made on its first change of its own.
+#include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_model.h"
+
+#include "engine/platform/r0_memory.h"
+#include "engine/platform/rs_record.h"
+#include "engine/render/pr_entity.h"
+#include "engine/render/pr_objcache.h"
+#include "engine/render/pr_segment.h"
+#include "tests/engine/graphics/r0_texture_fixture.h"
+#include "tests/support/material_entries.h"
+#include "tests/support/model_record_writer.h"
+#include "tools/content/chunk_writer.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> OneSegmentFile(const std::string& name) {
+    ChunkWriter w;
+    w.Begin(0x0303).Begin(0x1000).U32(1);
+    objfile::TriangleSegment(w, name);
+    w.End();
+    // The object's box: x 0 to 2, y 0 to 4, z 0 to 4.
+    w.Begin(0x3010).F32(0).F32(2).F32(0).F32(4).F32(0).F32(4).Zeros(244 - 24).End();
+    w.End();
+    return w.Bytes();
+}
+
+RsRecord* AsRecord(std::vector<uint8_t>& bytes) {
+    return reinterpret_cast<RsRecord*>(bytes.data());
+}
+
+class ModelMaterialTest : public TextureDeviceTest {
+  protected:
+    void SetUp() override {
+        TextureDeviceTest::SetUp();
+        PR_SetHeapHooks(R0MemGetCurrentHeap, R0MemSetCurrentHeap);
+        R0MaterialTableShutdown(0);
+        ASSERT_EQ(R0MaterialTableInit(R0_MATERIAL_TABLE_STEP), 0);
+        ASSERT_EQ(R0ModelCachesInit(), 0);
+        TestMaterialList list;
+        list.Add(TestMaterialEntry("BARK")).Add(TestMaterialEntry("LEAF"));
+        list.Record();
+        ModelRecordWriter writer(R0_MODEL_ENTITY);
+        writer.Data(OneSegmentFile("trunk")).Level(100, OneSegmentFile("far"));
+        writer.MaterialList(list.bytes);
+        record = writer.Bytes();
+    }
+    void TearDown() override {
+        R0ModelCachesFree();
+        R0MaterialTableShutdown(0);
+        TextureDeviceTest::TearDown();
+    }
+    static uint16_t References(int32_t index) {
+        const PR_Material* entry = R0MaterialAt(index);
+        return entry != nullptr ? entry->references : 0;
+    }
+    std::vector<uint8_t> record;
+};
+
+TEST_F(ModelMaterialTest, EntityInstancesShareTheirObjectAndMaterialList) {
+    R0Model* a = R0ModelCreate(AsRecord(record), nullptr);
+    R0Model* b = R0ModelCreate(AsRecord(record), nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(R0ModelGetType(a), R0_MODEL_TYPE_ENTITY);
+    ASSERT_NE(a->entity, nullptr);
+    EXPECT_EQ(a->object, b->object);
+    ASSERT_NE(a->levelObjects, nullptr);
+    EXPECT_NE(a->levelObjects[0], nullptr);
+    EXPECT_NE(a->levelObjects[0], a->object);
+    R0ModelSetLod(a, 1);
+    EXPECT_EQ(a->object, a->levelObjects[0]);
+    R0ModelSetLod(a, 0);
+    EXPECT_EQ(a->object, a->levelObject);
+    ASSERT_NE(a->materials, nullptr);
+    EXPECT_EQ(a->materials, b->materials);
+    EXPECT_EQ(R0ModelGetMaterialCount(a), 2);
+    const int32_t bark = R0MaterialFindByName("BARK");
+    ASSERT_GE(bark, 0);
+    EXPECT_EQ(References(bark), 2); // the table's own and the shared list's
+
+    // Another record at another address names its objects apart.
+    std::vector<uint8_t> copy = record;
+    copy[2] = 0; // unprepared again
+    R0Model* c = R0ModelCreate(AsRecord(copy), nullptr);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->object, nullptr);
+    EXPECT_NE(c->object, a->object);
+    EXPECT_STRNE(c->object->name, a->object->name);
+
+    R0ModelDestroy(c);
+    R0ModelDestroy(a);
+    EXPECT_EQ(References(bark), 2); // b still uses the list
+    R0ModelDestroy(b);
+    EXPECT_EQ(References(bark), 1);
+    EXPECT_EQ(PR_FindCachedObjectByKey(reinterpret_cast<uintptr_t>(record.data() + 8 + 20)),
+              nullptr);
+}
+
+TEST_F(ModelMaterialTest, OwnCopiesTakeInstanceChangesAndTheSharedSettersReachAll) {
+    R0Model* a = R0ModelCreate(AsRecord(record), nullptr);
+    R0Model* b = R0ModelCreate(AsRecord(record), nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const int32_t sky = R0TextureCreate("sky", 8, 8, 8, 0, 1);
+    const int32_t sea = R0TextureCreate("sea", 8, 8, 8, 0, 1);
+
+    R0ModelOverrideMaterialTexture(a, sky, 1);
+    EXPECT_TRUE(a->flags & R0_MODEL_OWN_MATERIALS);
+    EXPECT_FALSE(b->flags & R0_MODEL_OWN_MATERIALS);
+    EXPECT_EQ(R0ModelGetMaterialTexture(a, 1), sky);
+    EXPECT_EQ(R0ModelGetMaterialTexture(b, 1), 0);
+    EXPECT_EQ(R0ModelGetMaterialTexture(a, 2), 0);
+    R0ModelRestoreMaterialTexture(a, 1);
+    EXPECT_EQ(R0ModelGetMaterialTexture(a, 1), 0);
+
+    R0ModelSetMaterialTexture(b, sea, 0);
+    EXPECT_EQ(R0ModelGetMaterialTexture(a, 0), 0); // a's own copy keeps its entry
+    EXPECT_EQ(R0ModelGetMaterial(a, 0)->texture, sea);
+    R0ModelSetMaterialTexture(a, sea, 0);
+    EXPECT_EQ(R0ModelGetMaterialTexture(a, 0), sea);
+    EXPECT_EQ(R0ModelGetMaterialTexture(b, 0), sea);
+
+    // Mode 8 drives the texture pass; locked modes stay.
+    R0ModelGetMaterial(a, 1)->type = 0x10000;
+    R0ModelGetOwnMaterial(a, 1)->type = 0x10000;
+    R0ModelSetMaterialModeAll(a, R0_MODEL_MODE_TEXTURE_PASS);
+    EXPECT_TRUE(a->flags & R0_MODEL_TEXTURE_PASS);
+    EXPECT_EQ(R0ModelGetMaterialMode(b, 0), 8u);
+    EXPECT_EQ(R0ModelGetMaterialMode(a, 1), 0x10000u);
+    EXPECT_EQ(R0MaterialAt(R0ModelGetMaterial(a, 0)->entryIndex)->kind, 8u);
+    R0ModelSetMaterialModeAll(a, 1);
+    EXPECT_FALSE(a->flags & R0_MODEL_TEXTURE_PASS);
+    EXPECT_EQ(R0ModelGetMaterialMode(a, 1), 0x10000u);
+
+    R0ModelOverrideMaterialModeAll(a, 9);
+    EXPECT_EQ(R0ModelGetMaterialMode(a, 0), 9u);
+    EXPECT_EQ(R0ModelGetMaterialMode(b, 0), 1u);
+    R0ModelOverrideMaterialMode(a, 0, 0);
+    EXPECT_EQ(R0ModelGetMaterialMode(a, 0), 1u);
+
+    int32_t at = -1;
+    EXPECT_EQ(R0ModelFindMaterialByName(a, "leaf", &at), 0);
+    EXPECT_EQ(at, 1);
+    EXPECT_EQ(R0ModelFindMaterialByName(a, "root", &at), 1);
+    EXPECT_EQ(R0ModelFindMaterial(a, R0MaterialFindByName("BARK")), 0);
+    EXPECT_EQ(R0ModelFindMaterial(a, 999), -1);
+
+    EXPECT_FALSE(R0ModelIsAnimating(a));
+    R0ModelSetMaterialActive(a, 1, 1);
+    EXPECT_TRUE(R0ModelIsAnimating(a));
+    EXPECT_TRUE(a->flags & R0_MODEL_ANIMATING);
+    EXPECT_FALSE(R0ModelIsAnimating(b));
+
+    EXPECT_FALSE(R0ModelMarkMaterialVisited(a, 0));
+    EXPECT_TRUE(R0ModelMarkMaterialVisited(b, 0)); // the shared entry
+    R0ModelClearVisitMarks();
+    EXPECT_FALSE(R0ModelMarkMaterialVisited(b, 0));
+
+    R0ModelDestroy(a);
+    R0ModelDestroy(b);
+    R0TextureRelease(sky);
+    R0TextureRelease(sea);
+}
+
+TEST_F(ModelMaterialTest, AModelWithoutListsAnswersWithItsTexture) {
+    const int32_t sky = R0TextureCreate("sky", 8, 8, 8, 0, 1);
+    ModelRecordWriter writer(R0_MODEL_TEXTURE);
+    writer.Texture(0, 0, R0TextureGetKey(sky), 0, 0);
+    std::vector<uint8_t> bytes = writer.Bytes();
+    R0Model* model = R0ModelCreate(AsRecord(bytes), nullptr);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(R0ModelGetMaterialCount(model), 0);
+    EXPECT_EQ(R0ModelGetMaterial(model, 0), nullptr);
+    EXPECT_EQ(R0ModelGetOwnMaterial(model, 0), nullptr);
+    EXPECT_EQ(R0ModelGetMaterialTexture(model, 5), sky);
+    R0ModelSetMaterialModeAll(model, 8);
+    EXPECT_TRUE(model->flags & R0_MODEL_TEXTURE_PASS);
+    R0ModelDestroy(model);
+    R0TextureRelease(sky);
+}
+
+TEST_F(ModelMaterialTest, TheSphereComesFromTheObjectsBox) {
+    R0Model* model = R0ModelCreate(AsRecord(record), nullptr);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->object, nullptr);
+    EXPECT_FLOAT_EQ(model->radius, 3); // half the diagonal
+    EXPECT_FLOAT_EQ(model->centre.x, 1);
+    EXPECT_FLOAT_EQ(model->centre.z, 2);
+
+    model->centre = MpVector3D(1, 2, 3);
+    model->radius = 2;
+    R0Matrix at = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {10, 0, 0}}};
+    MpVector3D centre;
+    float radius = 0;
+    R0ModelGetBoundingSphere(model, &at, &centre, &radius);
+    EXPECT_FLOAT_EQ(centre.x, 11);
+    EXPECT_FLOAT_EQ(radius, 2);
+    const MpVector3D scale(2, 3, 1);
+    R0ModelTransformBounds(model, &at, &scale, &centre, &radius);
+    EXPECT_FLOAT_EQ(centre.x, 12);
+    EXPECT_FLOAT_EQ(centre.y, 6);
+    EXPECT_FLOAT_EQ(radius, 6);
+    R0ModelDestroy(model);
+}
+
+int32_t NoChange(int32_t, float*, int32_t, void*) {
+    return 0;
+}
+int32_t Other(int32_t, float*, int32_t, void*) {
+    return 1;
+}
+
+TEST(ModelBoneTest, CallbacksStaySortedByBone) {
+    R0Model model{};
+    int user = 0;
+    EXPECT_EQ(R0ModelSetBoneCallback(&model, 5, NoChange, nullptr), 0);
+    EXPECT_EQ(R0ModelSetBoneCallback(&model, 2, NoChange, nullptr), 0);
+    EXPECT_EQ(R0ModelSetBoneCallback(&model, 9, nullptr, nullptr), 0); // absent: nothing
+    EXPECT_EQ(R0ModelSetBoneCallback(&model, 2, Other, &user), 0);     // replaced in place
+    ASSERT_NE(model.boneCallbacks, nullptr);
+    EXPECT_EQ(model.boneCallbacks->bone, 2);
+    EXPECT_EQ(model.boneCallbacks->callback, &Other);
+    EXPECT_EQ(model.boneCallbacks->user, &user);
+    ASSERT_NE(model.boneCallbacks->next, nullptr);
+    EXPECT_EQ(model.boneCallbacks->next->bone, 5);
+    EXPECT_EQ(model.boneCallbacks->next->next, nullptr);
+    EXPECT_EQ(R0ModelSetBoneCallback(&model, 5, nullptr, nullptr), 0);
+    ASSERT_NE(model.boneCallbacks, nullptr);
+    EXPECT_EQ(model.boneCallbacks->bone, 2);
+    EXPECT_EQ(model.boneCallbacks->next, nullptr);
+    EXPECT_EQ(R0ModelSetBoneCallback(&model, 2, nullptr, nullptr), 0);
+    EXPECT_EQ(model.boneCallbacks, nullptr);
+}
+
+} // namespace
