@@ -25,30 +25,3 @@ uint32_t SeqContentFromListGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, 
                                     R0HeapIndex) {
     return 0;
 }
-
-uint32_t FactFamiliesGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
-                              const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
-                              R0HeapIndex) {
-    return 0;
-}
-
-uint32_t PlaceValueGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
-                            const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*, R0HeapIndex) {
-    return 0;
-}
-
-uint32_t ExpandedFormGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
-                              const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*,
-                              R0HeapIndex) {
-    return 0;
-}
-
-uint32_t RoundingGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId,
-                          const CMAnswerCounts*, bool, uint32_t*, UtData*, UtDict*, R0HeapIndex) {
-    return 0;
-}
-
-uint32_t OddEvenGenerate(UtData*, UtDict*, uint32_t, uint32_t, bool, UtKeyId, const CMAnswerCounts*,
-                         bool, uint32_t*, UtData*, UtDict*, R0HeapIndex) {
-    return 0;
-}
