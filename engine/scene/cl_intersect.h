@@ -146,6 +146,11 @@ void ClFrustumSetup(ClFrustum* frustum, const MpVector3D* eye, const MpVector3D*
                     float nearDistance, float farDistance);
 // The half-angle values and the planes from the stored angles and axes.
 void ClFrustumUpdate(ClFrustum* frustum);
+// In the current debug colour: flag 1 the edges of the near and far
+// rectangles and the lines from the eye to the near corners, flag 2 the four
+// side faces filled (from the eye to the far rectangle). 0, or -1 when
+// nothing could be drawn (no current render camera).
+int32_t ClFrustumDebugDraw(const ClFrustum* frustum, uint32_t flags);
 // Eye and axes from a matrix (rows right, up, at, position); angles and
 // distances kept.
 void ClFrustumFromMatrix(ClFrustum* frustum, const R0Matrix* matrix);
@@ -180,6 +185,8 @@ void ClAxisBoxCentre(const ClAxisBox* box, MpVector3D* out);
 // The eight corners: (x0 y0 z0), (x0 y0 z1), (x0 y1 z1), (x0 y1 z0), then the
 // same with x1 (0 min, 1 max).
 void ClAxisBoxCorners(const ClAxisBox* box, MpVector3D out[8]);
+// Flag 1 the edges, flag 2 the faces filled, in the current debug colour.
+int32_t ClAxisBoxDebugDraw(const ClAxisBox* box, uint32_t flags);
 // -1 apart, 1 b strictly inside a, else -3.
 int32_t ClBoxClassify(const ClAxisBox* a, const ClAxisBox* b);
 // Centre the middle, radius half the diagonal (the enclosing sphere).
@@ -188,6 +195,8 @@ void ClBoxToSphere(const ClAxisBox* box, R0Sphere* out);
 void ClBoxToInnerSphere(const ClAxisBox* box, R0Sphere* out);
 void ClSphereToBox(const R0Sphere* sphere, ClAxisBox* out);
 void R0SphereInit(R0Sphere* sphere, const MpVector3D* centre, float radius);
+// Flag 1 a wire sphere, flag 2 a filled one, in the current debug colour.
+int32_t ClSphereDebugDraw(const R0Sphere* sphere, uint32_t flags);
 
 // --- Numbers -------------------------------------------------------------------
 

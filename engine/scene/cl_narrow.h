@@ -60,6 +60,8 @@ void ClBoxCentre(const ClOrientedBox* box, MpVector3D* out);
 void ClBoxCorners(const ClOrientedBox* box, MpVector3D out[8]);
 // The axis-aligned box around the eight corners.
 void ClBoxBounds(const ClOrientedBox* box, ClAxisBox* out);
+// Flag 1 the edges, flag 2 the faces filled, in the current debug colour.
+int32_t ClBoxDebugDraw(const ClOrientedBox* box, uint32_t flags);
 
 // --- Shape pairs (each sets the results' count: 1 on contact, else 0) ---------
 

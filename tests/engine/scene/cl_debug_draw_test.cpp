@@ -1,0 +1,115 @@
+// Debug drawing of frustums, boxes and spheres through the debug lines.
+#include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_debug_draw.h"
+#include "engine/graphics/r0_graphics_device.h"
+#include "engine/scene/cl_intersect.h"
+#include "engine/scene/cl_narrow.h"
+#include "tests/engine/graphics/r0_texture_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class ClDebugDrawTest : public TextureDeviceTest {
+  protected:
+    void SetUp() override {
+        TextureDeviceTest::SetUp();
+        R0VertexListInit(&R0LineList, 16, HOST_FVF_XYZ | HOST_FVF_DIFFUSE, R0_VERTEX_LIST_DOUBLES,
+                         512);
+        camera = R0CameraCreate();
+        ASSERT_NE(camera, nullptr);
+    }
+    void TearDown() override {
+        R0CameraSetCurrent(nullptr);
+        R0CameraDestroy(camera);
+        R0VertexListFree(&R0LineList);
+        TextureDeviceTest::TearDown();
+    }
+    // The line list's vertex positions.
+    static std::vector<MpVector3D> Vertices() {
+        std::vector<MpVector3D> out;
+        for (int32_t i = 0; i < R0LineList.count; ++i) {
+            MpVector3D v;
+            std::memcpy(&v, R0LineList.vertices + i * 16, sizeof v);
+            out.push_back(v);
+        }
+        return out;
+    }
+    R0Camera* camera = nullptr;
+};
+
+bool Near(const MpVector3D& a, const MpVector3D& b) {
+    return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f &&
+           std::fabs(a.z - b.z) < 1e-4f;
+}
+
+TEST_F(ClDebugDrawTest, AFrustumIsDrawnAsItsRectanglesAndTheLinesFromTheEye) {
+    ClFrustum frustum;
+    const MpVector3D eye(0, 0, 0), forward(0, 0, 1), up(0, 1, 0);
+    // tan of the half angles: 1 across, 0.5 up.
+    ClFrustumSetup(&frustum, &eye, &forward, &up, 1.5707964f, 2 * std::atan(0.5f), 1.0f, 10.0f);
+    EXPECT_EQ(ClFrustumDebugDraw(&frustum, R0_DEBUG_OUTLINE), -1); // no camera
+    EXPECT_EQ(R0LineList.count, 0);
+
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
+    EXPECT_EQ(ClFrustumDebugDraw(&frustum, R0_DEBUG_OUTLINE), 0);
+    const std::vector<MpVector3D> v = Vertices();
+    ASSERT_EQ(v.size(), 24u); // 4 + 4 rectangle edges, 4 lines from the eye
+    std::vector<MpVector3D> expected = {eye};
+    for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f}) {
+            expected.push_back(MpVector3D(sx, 0.5f * sy, 1));
+            expected.push_back(MpVector3D(10 * sx, 5 * sy, 10));
+        }
+    int fromEye = 0;
+    for (size_t i = 0; i < v.size(); i += 2) {
+        bool known = false;
+        for (const MpVector3D& p : expected)
+            known = known || Near(v[i], p);
+        EXPECT_TRUE(known) << v[i].x << " " << v[i].y << " " << v[i].z;
+        if (Near(v[i], eye)) {
+            ++fromEye;
+            EXPECT_NEAR(v[i + 1].z, 1.0f, 1e-4f); // to a near corner
+        } else {
+            EXPECT_NEAR(v[i + 1].z, v[i].z, 1e-4f); // along a rectangle
+        }
+    }
+    EXPECT_EQ(fromEye, 4);
+
+    // The filled sides are drawn at once, not as lines.
+    R0LineList.count = 0;
+    EXPECT_EQ(ClFrustumDebugDraw(&frustum, R0_DEBUG_FILLED), 0);
+    EXPECT_EQ(R0LineList.count, 0);
+}
+
+TEST_F(ClDebugDrawTest, BoxesAndSpheresDrawThroughTheDebugShapes) {
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
+    const ClAxisBox box{MpVector3D(0, 0, 0), MpVector3D(1, 2, 3)};
+    EXPECT_EQ(ClAxisBoxDebugDraw(&box, R0_DEBUG_OUTLINE), 0);
+    EXPECT_EQ(R0LineList.count, 24);
+
+    R0LineList.count = 0;
+    R0Matrix m;
+    const MpVector3D at(10, 0, 0);
+    R0MatrixTranslation(&m, &at);
+    const ClOrientedBox moved{MpVector3D(0, 0, 0), MpVector3D(1, 1, 1), &m};
+    EXPECT_EQ(ClBoxDebugDraw(&moved, R0_DEBUG_OUTLINE), 0);
+    ASSERT_EQ(R0LineList.count, 24);
+    for (const MpVector3D& p : Vertices())
+        EXPECT_TRUE(p.x == 10.0f || p.x == 11.0f) << p.x;
+
+    R0LineList.count = 0;
+    const R0Sphere sphere{MpVector3D(0, 5, 0), 2.0f};
+    EXPECT_EQ(ClSphereDebugDraw(&sphere, R0_DEBUG_OUTLINE), 0);
+    EXPECT_EQ(R0LineList.count, 2 * (8 * 15 + 7 * 16 + 2 * 16));
+    for (const MpVector3D& p : Vertices()) {
+        const MpVector3D d = p - sphere.centre;
+        EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 2.0f, 1e-4f);
+    }
+}
+
+} // namespace
