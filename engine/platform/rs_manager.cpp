@@ -1,3 +1,20 @@
+// Reading resource archives.
+//
+// Layout read. Numbers are in the byte order of their chunk: "RIFF" chunks
+// little-endian, every other chunk big-endian.
+//   chunk          four-character id, u32 size (counted after the id and the
+//                  size, at least 4), four-character type, then the rest of
+//                  the payload. "CAT " chunks hold child chunks, nested at
+//                  most RS_MAX_CHUNK_DEPTH deep; "FORM" and "RIFF" chunks
+//                  hold one record of form type `type`; other ids are passed
+//                  over
+//   record header  {u32 tag, u32 word, u32 version, u32 flags, u32 size}
+//                  (20 bytes), then size bytes of record data
+//   element form   the data opens with a 16-byte form header {u32 tag, u32
+//                  word, u32 first number, u16 half, u16 count} and a table
+//                  of count u32 element positions, each past the table, in
+//                  order and inside the chunk; a raw form's data is one block
+// Every size and position is checked on 64-bit sums before it is used.
 #include "engine/platform/rs_manager.h"
 
 #include "engine/platform/r0_memory.h"

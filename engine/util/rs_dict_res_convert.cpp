@@ -4,6 +4,19 @@
 // converter and steers by the converted values. A record is first walked
 // without writing; only when the whole walk holds is it walked again with
 // the converted words stored back, so a refused record keeps every byte.
+//
+// Layout walked (the structures of rs_dict_res.h): a 12-byte header {u32
+// count, u32 state flags, u8 byte order, 3 reserved}, then the body:
+//   dict record    count entries {u32 key id, u32 type, u32 encoding, u32
+//                  size, u32 value} + payload; the next entry starts at
+//                  entry + 16 + size (nested dictionaries and tables are
+//                  payloads of their entry)
+//   table body     count columns, each {u32 flags, u32 element type, u32 byte
+//                  size (the whole column), u32 element count}, an optional
+//                  default element, the elements (strings as {u32 element
+//                  size, u32 length, u32 encoding} + text padded to 4), then
+//                  the column's tag word
+//   id-map record  count {u32 key id, u32 resource id} pairs
 #include "engine/util/rs_dict_res_local.h"
 
 namespace {

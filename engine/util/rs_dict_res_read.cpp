@@ -3,6 +3,19 @@
 // Every public reader first checks the whole body with the native walk of
 // rs_dict_res_convert.cpp; the reading below then follows the checked words
 // and cannot run past them. Memory running out is reported as -4.
+//
+// Layout walked (the structures of rs_dict_res.h): a 12-byte header {u32
+// count, u32 state flags, u8 byte order, 3 reserved}, then the body:
+//   dict record    count entries {u32 key id, u32 type, u32 encoding, u32
+//                  size, u32 value} + payload; the next entry starts at
+//                  entry + 16 + size (nested dictionaries and tables are
+//                  payloads of their entry)
+//   table body     count columns, each {u32 flags, u32 element type, u32 byte
+//                  size (the whole column), u32 element count}, an optional
+//                  default element, the elements (strings as {u32 element
+//                  size, u32 length, u32 encoding} + text padded to 4), then
+//                  the column's tag word
+//   id-map record  count {u32 key id, u32 resource id} pairs
 #include "engine/util/rs_dict_res_local.h"
 
 #include <new>
