@@ -5,6 +5,7 @@
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_lights.h"
 #include "engine/platform/r0_graphics_glue.h"
+#include "engine/platform/r0_result.h"
 #include "engine/render/pr_device.h"
 #include "engine/render/pr_state.h"
 #include "engine/render/pr_texture.h"
@@ -47,7 +48,7 @@ int32_t ApplyViewportMode(R0Camera* camera) {
     const uint8_t mode = camera->viewportMode;
     if (mode >= R0_VIEWPORT_MODE_COUNT) {
         camera->dirty = 0;
-        return -1;
+        return R0_ERR_FAILED;
     }
     if (mode != R0_VIEWPORT_AS_SET) {
         int32_t width = 0, height = 0;
@@ -123,7 +124,7 @@ int32_t R0CameraSetCurrent(R0Camera* camera) {
         if (ApplyViewportMode(camera) != 0) {
             // The device draws where the camera that stays current does.
             R0GraphicsBindTarget(g_current);
-            return -1;
+            return R0_ERR_FAILED;
         }
     }
     g_current = camera;
@@ -166,7 +167,7 @@ void R0GraphicsApplyCamera(R0Camera* camera) {
 
 int32_t R0CameraSetViewportMode(R0Camera* camera, uint8_t mode) {
     if (camera == nullptr)
-        return -1;
+        return R0_ERR_FAILED;
     camera->viewportMode = mode;
     return ApplyViewportMode(camera);
 }
@@ -174,7 +175,7 @@ int32_t R0CameraSetViewportMode(R0Camera* camera, uint8_t mode) {
 int32_t R0CameraSetViewport(R0Camera* camera, int32_t x, int32_t y, int32_t width, int32_t height,
                             float nearPlane, float farPlane) {
     if (camera == nullptr)
-        return -1;
+        return R0_ERR_FAILED;
     if (width != 0 && height != 0)
         PR_OpenViewport(&camera->viewport, x, y, x + width - 1, y + height - 1,
                         R0_CAMERA_VIEWPORT_FLAGS);
@@ -249,7 +250,7 @@ bool R0CameraIsViewDirty(const R0Camera* camera) {
 
 int32_t R0CameraLookAt(R0Camera* camera, const R0Matrix* world) {
     if (camera == nullptr || world == nullptr)
-        return -1;
+        return R0_ERR_FAILED;
     camera->dirty |= R0_CAMERA_DIRTY_TRANSFORM;
     camera->world = *world;
     R0MatrixInverseRigid(&camera->world, &camera->view);

@@ -3,6 +3,7 @@
 #include "engine/graphics/r0_camera.h"
 
 #include "engine/graphics/r0_graphics_device.h"
+#include "engine/platform/r0_result.h"
 #include "engine/render/pr_input.h"
 #include "engine/render/pr_state.h"
 #include "engine/scene/cl_intersect.h"
@@ -44,7 +45,7 @@ int32_t R0CameraWorldToScreen(const R0Camera* camera, const MpVector3D* point, i
                               int32_t* pixelY, float* depth) {
     if (camera == nullptr || camera->camera == nullptr || point == nullptr || pixelX == nullptr ||
         pixelY == nullptr)
-        return -1;
+        return R0_ERR_FAILED;
     const PR_Camera& lens = *camera->camera;
     const PR_Viewport& v = camera->viewport;
     MpVector3D seen;
@@ -56,7 +57,7 @@ int32_t R0CameraWorldToScreen(const R0Camera* camera, const MpVector3D* point, i
     if (a == 0.0f) {
         *pixelX = 0;
         *pixelY = 0;
-        return -1;
+        return R0_ERR_FAILED;
     }
     *pixelX = ToPixel((seen.x / a) * v.width * 0.5f + v.centreX);
     *pixelY = ToPixel(v.height * (-seen.y / a * lens.aspect) * 0.5f + v.centreY);

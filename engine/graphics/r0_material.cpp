@@ -106,18 +106,18 @@ void R0MaterialTableRelease() {
 
 int32_t R0MaterialAddEntry(const void* image) {
     if (image == nullptr)
-        return -1;
+        return R0_MATERIAL_ERR_IMAGE;
     PR_Material entry;
     Clear(&entry);
     R0MaterialReadImage(image, &entry);
     if (entry.nameKey == 0)
-        return -1;
+        return R0_MATERIAL_ERR_IMAGE;
     R0MaterialTable& t = R0Materials;
     int32_t slot = 0;
     while (slot < t.count && t.entries[slot].nameKey != 0)
         ++slot;
     if (slot == t.count && !Grow())
-        return -4;
+        return R0_MATERIAL_ERR_NO_MEMORY;
     entry.references = 1;
     entry.context = R0MemGetCurrentHeap();
     entry.nextPassIndex = -1;
@@ -134,19 +134,19 @@ PR_Material* R0MaterialAt(int32_t index) {
 int32_t R0MaterialFind(uint32_t key) {
     const R0MaterialTable& t = R0Materials;
     if (key == 0 || t.entries == nullptr)
-        return -14;
+        return R0_MATERIAL_ERR_NOT_FOUND;
     const uint8_t heap = R0MemGetCurrentHeap();
     for (int32_t i = 0; i < t.count; ++i) {
         const PR_Material& m = t.entries[i];
         if (m.nameKey == key && (m.context == 0 || m.context == heap))
             return i;
     }
-    return -14;
+    return R0_MATERIAL_ERR_NOT_FOUND;
 }
 
 int32_t R0MaterialFindByName(const char* name) {
     if (name == nullptr || name[0] == '\0' || R0Materials.entries == nullptr)
-        return -14;
+        return R0_MATERIAL_ERR_NOT_FOUND;
     char upper[R0_MATERIAL_NAME_SIZE];
     size_t n = 0;
     for (; n < R0_MATERIAL_NAME_SIZE - 1 && name[n] != '\0'; ++n)
@@ -171,5 +171,5 @@ int32_t R0MaterialRelease(int32_t index) {
         return 0;
     }
     Clear(&m);
-    return -16;
+    return R0_MATERIAL_RELEASED;
 }

@@ -113,6 +113,15 @@ struct R0MaterialTable {
 extern R0MaterialTable R0Materials;
 constexpr int32_t R0_MATERIAL_TABLE_STEP = 100;
 
+// Results of the table and its loaders.
+enum : int32_t {
+    R0_MATERIAL_ERR_IMAGE = -1,      // a null image, or one without a name key
+    R0_MATERIAL_ERR_RECORD = -3,     // a null or malformed record, or a bad mode
+    R0_MATERIAL_ERR_NO_MEMORY = -4,  // the table cannot grow
+    R0_MATERIAL_ERR_NOT_FOUND = -14, // no entry of that key or name
+    R0_MATERIAL_RELEASED = -16,      // the last reference went: the slot is free
+};
+
 // Growth step = count (R0_MATERIAL_TABLE_STEP for a count of 0 or less, so
 // the table can always grow), and the table grows by that many free slots
 // at once. 0, or -4 without memory. The table listens to heap resets: a

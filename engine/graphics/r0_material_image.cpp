@@ -154,13 +154,13 @@ void R0MaterialReadImage(const void* image, PR_Material* entry) {
 
 int32_t R0MaterialLoadList(RsRecord* record, uint32_t mode) {
     if (record == nullptr || mode < 1 || mode > 3)
-        return -3;
+        return R0_MATERIAL_ERR_RECORD;
     const uint8_t* data = static_cast<const uint8_t*>(RsRecordGetData(record));
     if (record->size < R0_MATERIAL_LIST_HEADER)
-        return -3;
+        return R0_MATERIAL_ERR_RECORD;
     const uint32_t count = ReadU32(data);
     if (R0_MATERIAL_LIST_HEADER + uint64_t(count) * R0_MATERIAL_LIST_RECORD > record->size)
-        return -3;
+        return R0_MATERIAL_ERR_RECORD;
     RsRecordPrepare(record);
     if (mode == 1) {
         R0MaterialTableRelease();
@@ -185,12 +185,12 @@ int32_t R0MaterialLoadList(RsRecord* record, uint32_t mode) {
 
 int32_t R0MlFmRecordConvert(void* record, uint32_t length, const UtEndian* converter) {
     if (record == nullptr || converter == nullptr || length < R0_MLFM_HEADER)
-        return -3;
+        return R0_MATERIAL_ERR_RECORD;
     auto* bytes = static_cast<uint8_t*>(record);
     uint32_t count = ReadU32(bytes + 8);
     converter->SwapU32(&count);
     if (R0_MLFM_HEADER + uint64_t(count) * R0_MLFM_ENTRY > length)
-        return -3;
+        return R0_MATERIAL_ERR_RECORD;
     for (uint32_t offset = 0; offset < 12; offset += 4)
         RsSwapU32(bytes + offset, converter);
     if (count == 0)
