@@ -71,12 +71,12 @@ uint32_t LMLessonResults::GetDate(int32_t row) const {
 int32_t LMLessonResults::GetRowOfTime(int64_t time) const {
     const uint32_t packed = LMPackDate(time);
     if (packed == 0)
-        return -1;
+        return UT_ERR_NOT_FOUND;
     for (int32_t row = int32_t(GetRowCount()) - 1; row >= 0; --row) {
         if (GetDate(row) == packed)
             return row;
     }
-    return -1;
+    return UT_ERR_NOT_FOUND;
 }
 
 int32_t LMLessonResults::GetRowForTime(int64_t time) {
@@ -86,9 +86,9 @@ int32_t LMLessonResults::GetRowForTime(int64_t time) {
     const uint32_t packed = LMPackDate(time);
     const uint32_t count = GetRowCount();
     if (packed == 0 || count >= 0x7FFFFFFFu)
-        return -1;
+        return UT_ERR_NOT_FOUND;
     if (UtDataSetU32(m_store, nullptr, DateKey(), &packed, int32_t(count)) != 0)
-        return -1;
+        return UT_ERR_NOT_FOUND;
     return int32_t(count);
 }
 
@@ -102,11 +102,11 @@ int32_t LMLessonResults::NearestRow(int64_t time, bool after) const {
         return found;
     const uint32_t packed = LMPackDate(time);
     if (packed == 0)
-        return -1;
+        return UT_ERR_NOT_FOUND;
     const uint64_t day = DayOrder(packed);
     const uint64_t bound = DayOrder(GetDate(after ? int32_t(count) - 1 : 0));
     if (after ? day > bound : bound >= day)
-        return -1;
+        return UT_ERR_NOT_FOUND;
     int32_t best = -1;
     uint64_t bestDay = 0;
     for (int32_t row = int32_t(count) - 1; row >= 0; --row) {
@@ -133,7 +133,7 @@ int32_t LMLessonResults::GetLastRowOnOrBefore(int64_t time) const {
 
 int32_t LMLessonResults::Append(int32_t row, UtKeyId key, uint32_t value) {
     if (m_store == nullptr || row < 0)
-        return -3;
+        return UT_ERR_WRONG_KIND;
     return UtDataSetU32ArrayElement(m_store, nullptr, key, value, row, GetArraySize(row, key));
 }
 

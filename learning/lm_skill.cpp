@@ -291,7 +291,7 @@ UtDict* RKSkillLevel::FindProgress(bool create) {
 int32_t RKSkillLevel::FindLevelRow() {
     UtDict* progress = FindProgress(false);
     if (progress == nullptr)
-        return -1;
+        return UT_ERR_NOT_FOUND;
     const uint32_t wanted = uint32_t(m_level);
     return UtDataFindRowU32(m_child->GetStore(), progress, 0, K(kLevelNumber), &wanted);
 }
@@ -321,7 +321,7 @@ int32_t RKSkillLevel::IndexOfSubLevel(int32_t subLevel) {
     UtDict* progress = FindProgress(false);
     const int32_t row = FindLevelRow();
     if (row < 0)
-        return -1;
+        return UT_ERR_NOT_FOUND;
     UtData* store = m_child->GetStore();
     const uint32_t count = store->GetArraySize(progress, K(kSubLevel), row);
     for (uint32_t i = 0; i < count && i < 0x80000000u; ++i) {
@@ -329,13 +329,13 @@ int32_t RKSkillLevel::IndexOfSubLevel(int32_t subLevel) {
         if (at != nullptr && *at == uint32_t(subLevel))
             return int32_t(i);
     }
-    return -1;
+    return UT_ERR_NOT_FOUND;
 }
 
 int64_t RKSkillLevel::GetSubLevelU32Value(int32_t subLevel, UtKeyId column) {
     const int32_t index = IndexOfSubLevel(subLevel);
     if (index < 0)
-        return -1;
+        return UT_ERR_NOT_FOUND;
     const uint32_t* at = UtDataGetU32ArrayElementPtr(m_child->GetStore(), FindProgress(false),
                                                      column, FindLevelRow(), uint32_t(index));
     return at != nullptr ? int64_t(*at) : -1;
@@ -365,7 +365,7 @@ int32_t RKSkillLevel::IdToSubLevel(uint32_t subLevelId) {
     UtDict* progress = FindProgress(false);
     const int32_t row = FindLevelRow();
     if (row < 0)
-        return -1;
+        return UT_ERR_NOT_FOUND;
     UtData* store = m_child->GetStore();
     const uint32_t count = store->GetArraySize(progress, K(kSubLevelId), row);
     for (uint32_t i = 0; i < count && i < 0x80000000u; ++i) {
@@ -373,9 +373,9 @@ int32_t RKSkillLevel::IdToSubLevel(uint32_t subLevelId) {
         if (id == nullptr || *id != subLevelId)
             continue;
         const uint32_t* number = UtDataGetU32ArrayElementPtr(store, progress, K(kSubLevel), row, i);
-        return number != nullptr && *number < 0x80000000u ? int32_t(*number) : -1;
+        return number != nullptr && *number < 0x80000000u ? int32_t(*number) : UT_ERR_NOT_FOUND;
     }
-    return -1;
+    return UT_ERR_NOT_FOUND;
 }
 
 void RKSkillLevel::GetSubLevelStats(int32_t subLevel, RKSubLevelStats* stats, bool always) {
