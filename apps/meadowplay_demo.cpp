@@ -4,6 +4,7 @@
 #include "engine/host/host_allocator.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_application.h"
+#include "engine/platform/r0_date.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_manager.h"
@@ -16,7 +17,11 @@
 #include "engine/util/ut_dict.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_variant.h"
+#include "learning/cm_activity_info.h"
+#include "learning/lm_lesson_summary.h"
 #include "learning/qv_user_database.h"
+#include "learning/tr_activity_connection.h"
+#include "learning/tr_message_args.h"
 #include "learning/tr_tutrec.h"
 #include "tools/demo_content.h"
 
@@ -43,6 +48,7 @@ struct DemoState {
     uint8_t oldHeap = 0;
     uint64_t oldHeapBytes = 0;
     bool keeperMade = false; // the record keeper, once the global archives are in
+    std::vector<HostString, HostAllocator<HostString>> replies; // sent to the activity
     // The meadow's objects.
     uint32_t meadowFrame = 0; // frames the logic object has run
     ObRef watched;            // the first walker
@@ -248,6 +254,141 @@ int32_t LevelInit(LevelInitInfo* info) {
     return 0;
 }
 
+// The activity's side of the connection: what the record keeper sends it.
+void ReceiveReply(const UtString& text, void*) {
+    UtString copy(text);
+    State().replies.emplace_back(UtStrGetChars(copy.Buffer()), UtStrGetLength(copy.Buffer()));
+}
+
+// The text of the first element name in an XML message from at on, or "".
+HostString Element(const HostString& message, const char* name, size_t* at = nullptr) {
+    const HostString open = HostString("<") + name + ">", close = HostString("</") + name + ">";
+    const size_t from = message.find(open, at != nullptr ? *at : 0);
+    if (from == HostString::npos)
+        return HostString();
+    const size_t begin = from + open.size(), end = message.find(close, begin);
+    if (end == HostString::npos)
+        return HostString();
+    if (at != nullptr)
+        *at = end + close.size();
+    return message.substr(begin, end - begin);
+}
+
+// Sends the request as the activity would and returns the reply ("" when
+// none came).
+HostString Ask(TUTREC* keeper, CMActivityConnection* connection, const UtDict& request) {
+    DemoState& state = State();
+    state.replies.clear();
+    keeper->ProcessMessage(request, connection);
+    return state.replies.empty() ? HostString() : state.replies.back();
+}
+
+UtDict Request(const char* msg) {
+    UtDict request;
+    request[UtDictKeyFromName("msg")] = UtVariant(UtString(msg));
+    return request;
+}
+
+int32_t Number(const HostString& text) {
+    int32_t value = 0;
+    return TrParseSignedDecimal(UtString(text.c_str()), &value) ? value : -1;
+}
+
+// One learning activity on the child's current lesson, driven the way a
+// connected activity drives it: it connects, asks how many questions a
+// round needs and for that many, answers them in one round (the first
+// right, the second wrong and then right), and disconnects, which books the
+// lesson log and saves the child. Then the child's booked rounds of today.
+void PlayActivity(TUTREC* keeper) {
+    CMActivityInfo info;
+    if (!keeper->FindActivityInfo(&info)) {
+        Print("activity: the lesson has no activity");
+        return;
+    }
+    State().replies.clear();
+    CMActivityConnection* connection = keeper->ConnectActivity(info, ReceiveReply, nullptr);
+    if (connection == nullptr) {
+        Print("activity: no connection to the lesson");
+        return;
+    }
+    UtString name;
+    info.GetDisplayName(&name);
+    const HostString greeting = State().replies.empty() ? HostString() : State().replies.back();
+    Print("activity: \"%s\" connected to lesson %u, greeted with \"%s\"",
+          UtStrGetChars(name.Buffer()), keeper->GetCurrentLesson(),
+          Element(greeting, "msg").c_str());
+
+    const int32_t wanted = Number(Element(
+        Ask(keeper, connection, Request("GetMinQuestionsPerRound")), "MinQuestionsPerRound"));
+    UtDict ask = Request("GetContent");
+    ask[UtDictKeyFromName("NumberOfItems")] = UtVariant(wanted);
+    const HostString reply = Ask(keeper, connection, ask);
+    const HostString content = Element(reply, "Content");
+    // The packet's first element names the questions' table.
+    HostString format;
+    if (content.rfind("<ts", 0) == 0 && content.find('>') != HostString::npos)
+        format = content.substr(3, content.find('>') - 3);
+    Print("activity: asked for %d questions, %d came back, of format %s", int(wanted),
+          int(Number(Element(reply, "NumberOfItems"))), format.c_str());
+
+    // Each question is answered under the skill, level and sublevel it
+    // carries.
+    Ask(keeper, connection, Request("BeginRound"));
+    uint32_t results = 0;
+    size_t at = 0;
+    for (uint32_t question = 0;; ++question) {
+        size_t next = at;
+        const HostString address = Element(content, "SkillAddress", &next);
+        if (address.empty())
+            break;
+        const HostString level = Element(content, "Level", &next);
+        const HostString subLevel = Element(content, "SubLevelID", &next);
+        at = next;
+        const char* first[] = {"SetResultSuccess"};
+        const char* later[] = {"SetResultFailure", "SetResultSuccess"};
+        const uint32_t count = question == 0 ? 1 : 2;
+        for (uint32_t i = 0; i < count; ++i) {
+            UtDict result = Request(question == 0 ? first[i] : later[i]);
+            result[UtDictKeyFromName("SkillAddress")] = UtVariant(UtString(address.c_str()));
+            result[UtDictKeyFromName("Level")] = UtVariant(Number(level));
+            result[UtDictKeyFromName("SubLevelID")] = UtVariant(Number(subLevel));
+            if (Element(Ask(keeper, connection, result), "errorCode") == "0")
+                ++results;
+        }
+    }
+    UtDict end = Request("EndRound");
+    end[UtDictKeyFromName("RoundCompleted")] = UtVariant(int32_t(1));
+    const HostString ended = Ask(keeper, connection, end);
+    Print("activity: round of %u results ended, LessonCompleted %s", results,
+          Element(ended, "LessonCompleted").c_str());
+    keeper->DisconnectActivity(connection);
+    const bool saved = keeper->FlushUsers() == 0;
+
+    // Today's rounds of the lesson as the child's records hold them.
+    R0LocalDate today{};
+    int64_t start = LM_SUMMARY_OPEN;
+    if (R0TimeToLocalDate(R0GetTime(), &today) != nullptr) {
+        today.hours = today.minutes = today.seconds = 0;
+        start = R0DateToTime(&today);
+    }
+    const uint32_t lesson = keeper->GetCurrentLesson();
+    LMLessonSummary* summary =
+        keeper->CreateLessonSummary(keeper->GetCurrentPack(), keeper->GetCurrentPacket(),
+                                    int32_t(lesson), start, LM_SUMMARY_OPEN);
+    if (summary == nullptr) {
+        Print("records: lesson %u has no summary", lesson);
+        return;
+    }
+    const uint32_t rounds = summary->GetRoundCount();
+    LMSummaryRound last{};
+    summary->GetRound(rounds, &last);
+    Print("records: lesson %u today: %u rounds booked%s; the last %u of %u right (%u%%), %s, %s",
+          lesson, rounds, saved ? "" : " (not saved)", last.successes, last.answers,
+          last.percentage, last.completed ? "completed" : "not completed",
+          last.mastered ? "mastered" : "not mastered");
+    keeper->DeleteLessonSummary(summary);
+}
+
 // The child the demo signs in, and the value it counts its runs in.
 constexpr const char* kDemoChild = "Demo";
 constexpr const char* kDemoRuns = "DemoRuns";
@@ -300,6 +441,7 @@ int32_t GlobalInit(LevelInitInfo* info) {
           UtStrGetChars(record.Buffer()), kDemoRuns, count, saved ? "" : " (not saved)",
           keeper->GetCurrentPack(), keeper->GetCurrentPacket(), keeper->GetCurrentLesson(),
           text != nullptr ? UtStrGetChars(text->Buffer()) : "");
+    PlayActivity(keeper);
     return 0;
 }
 

@@ -36,7 +36,8 @@ constexpr uint32_t DEMO_RIDER_COUNT = 3;
 // skill with one level of two sublevels and one content group.
 constexpr const char* DEMO_PRODUCT_NAME = "MeadowLessons";
 constexpr const char* DEMO_LESSON_DISPLAY_NAME = "Count the Ducks";
-constexpr uint32_t DEMO_ACTIVITY_ID = 1;
+constexpr uint32_t DEMO_ACTIVITY_ID = 1; // "Duck Pond", a Flash activity of "MCContent"
+constexpr const char* DEMO_ACTIVITY_NAME = "Duck Pond";
 
 // Writes the archives into the folder, with the managed content
 // ("ManagedContent", "CMResource.qvr") and the lessons data ("Lessons"). False when a file cannot

@@ -166,9 +166,10 @@ bool WriteLearning(const std::string& folder, std::string* failedFile) {
     LearningLesson second = first;
     second.name = "Counting2";
     second.displayName = "Count the Frogs";
-    const LearningPack pack{1,
-                            {{"Counting", {first, second}}},
-                            {{DEMO_ACTIVITY_ID, "Duck Pond", "MCContent", "Meadow"}}};
+    const LearningPack pack{
+        1,
+        {{"Counting", {first, second}}},
+        {{DEMO_ACTIVITY_ID, DEMO_ACTIVITY_NAME, "MCContent", "Meadow", "Flash"}}};
     if (!LearningWriteLessons(folder, DEMO_PRODUCT_NAME, 0, {pack})) {
         *failedFile = "Lessons";
         return false;

@@ -1,5 +1,6 @@
 #include "apps/meadowplay_demo.h"
 #include "apps/r0_headless.h"
+#include "engine/host/host_clock_fake.h"
 #include "engine/host/host_process_fake.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_engine.h"
@@ -56,6 +57,12 @@ class MeadowplayDemoTest : public HeadlessRunTest {
     void SetUp() override {
         std::string failed;
         ASSERT_TRUE(DemoContentWrite(tree.Path(), &failed)) << failed;
+        // Every run on one day, whenever the test runs.
+        ASSERT_EQ(HostClockSetStartDate(HostDateTime{2026, 12, 0, 16, 10, 0, 0, 0}), 0);
+    }
+    void TearDown() override {
+        HeadlessRunTest::TearDown();
+        HostClockReset();
     }
 
     int32_t Run(std::vector<std::string> args) {
@@ -79,11 +86,13 @@ class MeadowplayDemoTest : public HeadlessRunTest {
     LocationSandbox box;
 };
 
-// The demo's lines without the record keeper's and the meadow objects'.
+// The demo's lines without the record keeper's, the activity's and the
+// meadow objects'.
 std::vector<MeadowplayDemoLine> LevelLines() {
     std::vector<MeadowplayDemoLine> lines;
     for (const MeadowplayDemoLine& line : MeadowplayDemoLog())
-        if (line.text.rfind("records: ", 0) != 0 && line.text.rfind("objects: ", 0) != 0)
+        if (line.text.rfind("records: ", 0) != 0 && line.text.rfind("activity: ", 0) != 0 &&
+            line.text.rfind("objects: ", 0) != 0)
             lines.push_back(line);
     return lines;
 }
@@ -154,6 +163,35 @@ TEST_F(MeadowplayDemoTest, EachRunRaisesTheDemoChildsSavedRunCount) {
         EXPECT_LT(Find(log, "records: "), Find(log, "level 1 \"Meadow\": activated"));
         // Signed out at the end: the record is closed.
         EXPECT_FALSE(box.Tree().Exists("common/Vantorel/QVRecords/QVU0000/Log"));
+        Reset();
+    }
+}
+
+// After the sign-in an activity plays a round of the child's lesson through
+// the record keeper; the round is saved with the child, so each run finds
+// one more round of today.
+TEST_F(MeadowplayDemoTest, EachRunPlaysAnActivityRoundThatTheChildsRecordsKeep) {
+    for (const char* rounds : {"1", "2"}) {
+        SCOPED_TRACE(rounds);
+        ASSERT_EQ(Run({"--frames", "10"}), 0);
+        const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
+        const std::vector<std::string> steps = {
+            "records: database ",
+            std::string("activity: \"") + DEMO_ACTIVITY_NAME +
+                "\" connected to lesson 1, greeted with \"TUTRECConnected\"",
+            // As many questions as a round needs, multiple-choice ones.
+            "activity: asked for 2 questions, 2 came back, of format MCContent",
+            // Every result was taken; the round does not master the lesson.
+            "activity: round of 3 results ended, LessonCompleted 0",
+            std::string("records: lesson 1 today: ") + rounds +
+                " rounds booked; the last 2 of 3 right (66%), completed, not mastered",
+            "level 1 \"Meadow\": activated",
+        };
+        int at = 0;
+        for (const std::string& step : steps) {
+            at = Find(log, step, at);
+            ASSERT_GE(at, 0) << step;
+        }
         Reset();
     }
 }

@@ -277,7 +277,7 @@ TEST_F(LessonsFixture, LessonsWrittenAsRecordFilesLoad) {
     LearningLesson second = lesson;
     second.displayName = "";
     const LearningPack pack{
-        1, {{"Counting", {lesson, second}}}, {{7, "Pond", "MCContent", "Meadow"}}};
+        1, {{"Counting", {lesson, second}}}, {{7, "Pond", "MCContent", "Meadow", ""}}};
     ASSERT_TRUE(LearningWriteLessons(m_box.App(), "MeadowLessons", 0, {pack}));
     LessonManager manager(&m_keeper);
     uint32_t mastery = 0;

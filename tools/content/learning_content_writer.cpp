@@ -45,10 +45,15 @@ bool WriteSkill(const std::string& skillTree, const LearningSkill& skill) {
                 groups.Cell(0, "ContentFormatNameK", Key("MCContent"));
                 FlatContainer group(Dec(sub.group));
                 FlatContainer questions("tsMCContent");
+                const std::string address = Dec(skill.ids[0]) + ":" + Dec(skill.ids[1]) + ":" +
+                                            Dec(skill.ids[2]) + ":" + Dec(skill.ids[3]);
                 for (uint32_t q = 0; q < 2; ++q) {
                     FlatContainer base("tsBase");
                     base.Cell(0, "ContentItemID", FlatValue::S32(-1));
                     base.Cell(0, "Text", FlatValue::Text("question " + Dec(q + 1)));
+                    questions.Cell(q, "SkillAddress", FlatValue::Text(address));
+                    questions.Cell(q, "Level", FlatValue::U32(level.level));
+                    questions.Cell(q, "SubLevelID", FlatValue::U32(sub.id));
                     questions.Cell(q, "tsBase", base);
                 }
                 group.Child("tsMCContent") = questions;
@@ -136,6 +141,8 @@ bool LearningWriteLessons(const std::string& folder, const std::string& productN
             rows.Cell(i, "ActivityName", FlatValue::Text(a.name));
             rows.Cell(i, "ContentFormat", Key(a.contentFormat));
             rows.Cell(i, "GameType", Key(a.gameType));
+            if (!a.platform.empty())
+                rows.Cell(i, "Platform", Key(a.platform));
         }
         ok = activities.Save(dir + "/Activities.utd") && ok;
         FlatContainer packFile("LessonPackets");

@@ -30,7 +30,8 @@ struct LearningSkill {
 // "0_Lists") and, below "SkillTree", each skill's containers: the skill's file
 // with "tsSkill" (row 0 "tsSkillLevels": "Level", "LevelID"), and per level
 // the directory LevelID with LevelID_Groups (one group file per sublevel
-// group, a "tsMCContent" table of two questions), LevelID_Generated,
+// group, a "tsMCContent" table of two questions, each with its
+// "SkillAddress", "Level" and "SubLevelID"), LevelID_Generated,
 // LevelID_LevelMap ("tsLevel" row 0: "tsSubLevel", "tsMCParams",
 // "MinSubLevelQuestions") and LevelID_ContentPrompts ("tsContentPrompt").
 // False when a file cannot be written.
@@ -51,6 +52,7 @@ struct LearningActivity {
     std::string name;
     std::string contentFormat; // "MCContent", ...
     std::string gameType;
+    std::string platform; // "Platform" ("Flash", ...); empty: not written
 };
 
 struct LearningPacket {
