@@ -28,6 +28,8 @@ struct R0AnimController;
 struct R0Character;
 struct R0Camera;
 struct ClRay;
+struct ClTriangle;
+struct PR_Face;
 class ClContactInfo;
 
 // Model kinds (the record's sub-kind).
@@ -351,6 +353,14 @@ int32_t R0ModelSetBoneCallback(R0Model* model, int32_t bone, R0BoneCallback call
 // A flip-book draws its current frame as a screen image in the model's
 // colour (nothing while its current controller is negative).
 void R0ModelRender(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale);
+// Draws the entity under the matrix with the scale (null: 1) folded in:
+// the listed segments (null or a count of 0: all) are transformed, then
+// drawn in two passes, those marked for the second pass last. During the
+// shadow receivers pass each shared material's next-pass key is held at 0;
+// an own material copy is written into the table for the draw and the
+// shared entries are written back after it.
+void R0ModelDraw(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale,
+                 const int32_t* segments, int32_t count);
 // Sets the result flags on the contact record, then by type: a flip-book
 // is hit (-1) where (x, y) lies in its current frame's screen rectangle
 // (with result flag 0x20 only on a texel whose alpha x 255 is above 5); a
@@ -358,3 +368,33 @@ void R0ModelRender(R0Model* model, const R0Matrix* matrix, const MpVector3D* sca
 int32_t R0ModelHitTest(R0Model* model, const ClRay* ray, int32_t x, int32_t y,
                        const R0Matrix* matrix, const MpVector3D* scale, ClContactInfo* info,
                        uint32_t resultFlags);
+
+// ---- Triangles ----
+
+// The triangles of the segment (-1: all) of the object shown: the faces of
+// its segments, or for an object kept only in hardware buffers the
+// triangles of their index lists.
+int32_t R0ModelGetTriangleCount(const R0Model* model, int32_t segment);
+using R0TriangleCallback = void (*)(R0Model* model, const ClTriangle* triangle,
+                                    const PR_Face* polygon);
+// Calls the callback with every face of the object shown as a prepared
+// triangle of its first three corners, the face's material index published
+// first as the current surface id. The number of faces visited.
+int32_t R0ModelForEachTriangle(R0Model* model, int32_t unused, R0TriangleCallback callback);
+// The surface id published by R0ModelForEachTriangle (valid during its
+// callbacks).
+uint32_t R0ModelGetCurrentSurfaceId();
+
+// ---- Texture coordinates (the faces' first coordinate set) ----
+
+// Adds the material's accumulated offsets plus (du, dv) to the coordinates
+// of the faces of the segment (-1: all) with that material table index (-1:
+// all), then the accumulated offsets become 0, or +512 when a u (v) went
+// below -512, -512 when one went above 512, so the next scroll brings them
+// back. The number of corners changed.
+int32_t R0ModelScrollTexCoords(R0Model* model, float du, float dv, int32_t segment,
+                               int32_t material);
+// Turns each coordinate pair by the angle (radians) about the centre (null:
+// the origin).
+int32_t R0ModelRotateTexCoords(R0Model* model, float angle, const float centre[2], int32_t segment,
+                               int32_t material);

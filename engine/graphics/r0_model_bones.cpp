@@ -1,8 +1,11 @@
-// A model's bounding sphere and its per-bone callbacks.
+// A model's bounding sphere, its per-bone callbacks and its triangles.
 #include "engine/graphics/r0_model.h"
 
+#include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_model_geometry.h"
 #include "engine/render/pr_segment.h"
 #include "engine/scene/cl_intersect.h"
+#include "engine/scene/cl_narrow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,4 +79,136 @@ int32_t R0ModelSetBoneCallback(R0Model* model, int32_t bone, R0BoneCallback call
         return -4;
     *link = node;
     return 0;
+}
+
+// ---- Triangles ----
+
+namespace {
+uint32_t g_surfaceId = 0;
+} // namespace
+
+uint32_t R0ModelGetCurrentSurfaceId() {
+    return g_surfaceId;
+}
+
+int32_t R0ModelGetTriangleCount(const R0Model* model, int32_t segment) {
+    const PR_Object* object = model != nullptr ? model->object : nullptr;
+    if (object == nullptr || object->segments == nullptr || segment < -1 ||
+        segment >= object->segmentCount)
+        return 0;
+    const int32_t first = segment < 0 ? 0 : segment;
+    const int32_t last = segment < 0 ? object->segmentCount : segment + 1;
+    bool faces = false;
+    int32_t count = 0;
+    for (int32_t i = first; i < last; ++i) {
+        if (object->segments[i].faces != nullptr) {
+            faces = true;
+            count += object->segments[i].faceCount;
+        }
+    }
+    if (faces || object->buffers == nullptr)
+        return count;
+    // Stored in hardware buffers only: their triangles.
+    const int32_t total = R0ModelCollectTriangles(object, nullptr, nullptr);
+    if (segment < 0 || total <= 0)
+        return total;
+    R0ModelTriangle* all = new (std::nothrow) R0ModelTriangle[size_t(total)];
+    if (all == nullptr)
+        return 0;
+    R0ModelCollectTriangles(object, all, nullptr);
+    for (int32_t t = 0; t < total; ++t)
+        count += all[t].segment == segment ? 1 : 0;
+    delete[] all;
+    return count;
+}
+
+int32_t R0ModelForEachTriangle(R0Model* model, int32_t unused, R0TriangleCallback callback) {
+    (void)unused;
+    const PR_Object* object = model != nullptr ? model->object : nullptr;
+    if (object == nullptr || object->segments == nullptr || callback == nullptr)
+        return 0;
+    int32_t visited = 0;
+    for (int32_t i = 0; i < object->segmentCount; ++i) {
+        const PR_Segment& segment = object->segments[i];
+        for (int32_t f = 0; segment.faces != nullptr && f < segment.faceCount; ++f) {
+            const PR_Face& face = segment.faces[f];
+            if (face.corners[0] == nullptr || face.corners[1] == nullptr ||
+                face.corners[2] == nullptr)
+                continue;
+            MpVector3D p[3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = MpVector3D(face.corners[k]->position[0], face.corners[k]->position[1],
+                                  face.corners[k]->position[2]);
+            ClTriangle triangle;
+            ClTriangleInit(&triangle, &p[0], &p[1], &p[2]);
+            g_surfaceId = face.material;
+            callback(model, &triangle, &face);
+            ++visited;
+        }
+    }
+    return visited;
+}
+
+// ---- Texture coordinates ----
+
+namespace {
+
+// Calls visit(u, v) for the first coordinate set of every corner of the
+// faces of the segment (-1: all) whose material is the given table index
+// (-1: all). The number of corners visited.
+template <class Visit>
+int32_t ForEachFaceCoordinate(const R0Model* model, int32_t segment, int32_t material,
+                              Visit visit) {
+    const PR_Object* object = model != nullptr ? model->object : nullptr;
+    if (object == nullptr || object->segments == nullptr || segment < -1 ||
+        segment >= object->segmentCount)
+        return 0;
+    const int32_t first = segment < 0 ? 0 : segment;
+    const int32_t last = segment < 0 ? object->segmentCount : segment + 1;
+    int32_t visited = 0;
+    for (int32_t i = first; i < last; ++i) {
+        const PR_Segment& s = object->segments[i];
+        for (int32_t f = 0; s.faces != nullptr && f < s.faceCount; ++f) {
+            PR_Face& face = s.faces[f];
+            if (material >= 0 && face.material != material)
+                continue;
+            for (int k = 0; k < 3; ++k, ++visited)
+                visit(face.u[k], face.v[k]);
+        }
+    }
+    return visited;
+}
+
+} // namespace
+
+int32_t R0ModelScrollTexCoords(R0Model* model, float du, float dv, int32_t segment,
+                               int32_t material) {
+    R0Material* entry = R0ModelGetMaterial(model, R0ModelFindMaterial(model, material));
+    const float addU = du + (entry != nullptr ? entry->offsetU : 0);
+    const float addV = dv + (entry != nullptr ? entry->offsetV : 0);
+    float minU = 512, maxU = -512, minV = 512, maxV = -512;
+    const int32_t visited =
+        ForEachFaceCoordinate(model, segment, material, [&](float& u, float& v) {
+            u += addU;
+            v += addV;
+            minU = std::min(minU, u);
+            maxU = std::max(maxU, u);
+            minV = std::min(minV, v);
+            maxV = std::max(maxV, v);
+        });
+    if (entry != nullptr) {
+        // The next scroll brings coordinates that ran out of range back.
+        entry->offsetU = minU < -512 ? 512.0f : (maxU > 512 ? -512.0f : 0.0f);
+        entry->offsetV = minV < -512 ? 512.0f : (maxV > 512 ? -512.0f : 0.0f);
+    }
+    return visited;
+}
+
+int32_t R0ModelRotateTexCoords(R0Model* model, float angle, const float centre[2], int32_t segment,
+                               int32_t material) {
+    const float cx = centre != nullptr ? centre[0] : 0;
+    const float cy = centre != nullptr ? centre[1] : 0;
+    return ForEachFaceCoordinate(model, segment, material, [&](float& u, float& v) {
+        ClRotatePoint2D(&u, &v, angle, cx, cy);
+    });
 }

@@ -159,6 +159,8 @@ uint32_t MakePackedBoneIndex(const uint32_t* slots, int32_t count);
 // ---- Drawing ----
 
 void PR_RenderSegmentTnL(PR_Entity* entity, PR_Segment* segment);
+// Clears the segment renderer's counter word (before each model is drawn).
+void PR_ResetSegmentCounter();
 void PR_DrawSegmentBuffer(PR_BufferRecord* record);
 void PR_SetMatrixPalette(const PR_Palette* palette);
 void SetD3DMaterial(const PR_Material* material);

@@ -350,3 +350,7 @@ void PR_RenderSegmentTnL(PR_Entity* entity, PR_Segment* segment) {
     if (normalize)
         PR_SetRenderState(HOST_RS_NORMALIZENORMALS, 0);
 }
+
+void PR_ResetSegmentCounter() {
+    PR_State.segments.segmentCounter = 0;
+}

@@ -31,6 +31,7 @@ enum : uint32_t {
     PR_SEGMENT_UNCLIPPED = 0x400, // no vertex had a clip code
     PR_SEGMENT_CONVERTED = 0x800, // drawn from hardware buffers
     PR_SEGMENT_FILE_BUFFERS = 0x2000,
+    PR_SEGMENT_SECOND_PASS = 0x4, // drawn after the others of its model
 };
 
 // Clip-code bits.

@@ -286,7 +286,8 @@ struct PR_SegmentsBlock {
     int32_t weightCount;
     HostLight deviceLight;
     PR_Material* currentMaterial;
-    PR_Viewport viewport; // the transform projects into it
+    uint32_t segmentCounter; // cleared before each model is drawn
+    PR_Viewport viewport;    // the transform projects into it
     // keyframe interpolation cache
     float hermiteT;
     float hermite[4];

@@ -3,12 +3,17 @@
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_model.h"
 
+#include "engine/graphics/r0_shadow_map.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
+#include "engine/render/pr_device.h"
 #include "engine/render/pr_entity.h"
 #include "engine/render/pr_objcache.h"
 #include "engine/render/pr_segment.h"
+#include "engine/render/pr_state.h"
+#include "engine/scene/cl_narrow.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
+#include "tests/engine/render/pr_object_builder.h"
 #include "tests/support/material_entries.h"
 #include "tests/support/model_record_writer.h"
 #include "tools/content/chunk_writer.h"
@@ -236,6 +241,126 @@ TEST(ModelBoneTest, CallbacksStaySortedByBone) {
     EXPECT_EQ(model.boneCallbacks->next, nullptr);
     EXPECT_EQ(R0ModelSetBoneCallback(&model, 2, nullptr, nullptr), 0);
     EXPECT_EQ(model.boneCallbacks, nullptr);
+}
+
+struct DrawnPass {
+    std::string name;
+    uint32_t nextPassKey;
+    uint32_t kind;
+};
+std::vector<DrawnPass> g_drawn;
+
+TEST_F(ModelMaterialTest, DrawingHoldsBackTheReceiversWordAndAppliesTheOwnCopy) {
+    R0Model* model = R0ModelCreate(AsRecord(record), nullptr);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->entity, nullptr);
+    for (int32_t i = 0; i < model->object->segmentCount; ++i)
+        model->object->segments[i].flags |= PR_SEGMENT_NEVER_CULLED;
+    PR_Material* bark = R0MaterialAt(R0ModelGetMaterial(model, 0)->entryIndex);
+    ASSERT_NE(bark, nullptr);
+    bark->nextPassKey = 77;
+    R0ModelOverrideMaterialModeAll(model, 9);
+    PR_SetDeviceCallback([](PR_Material* material) {
+        g_drawn.push_back({material->name, material->nextPassKey, material->kind});
+        return int32_t(1);
+    });
+    g_drawn.clear();
+    const R0Matrix at = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}}};
+    const MpVector3D scale(2, 3, 4);
+    R0ShadowMapBeginReceivers();
+    R0ModelDraw(model, &at, &scale, nullptr, 0);
+    R0ShadowMapEndReceivers();
+    PR_SetDeviceCallback(nullptr);
+
+    ASSERT_FALSE(g_drawn.empty());
+    for (const DrawnPass& pass : g_drawn) {
+        EXPECT_EQ(pass.nextPassKey, 0u) << pass.name;
+        EXPECT_EQ(pass.kind, 9u) << pass.name; // the own copy's mode
+    }
+    EXPECT_EQ(bark->nextPassKey, 77u);
+    EXPECT_EQ(bark->kind, R0ModelGetMaterial(model, 0)->type); // the shared entry again
+    EXPECT_FLOAT_EQ(model->entity->world.m[1][1], 3);
+    EXPECT_FLOAT_EQ(model->entity->world.m[2][2], 4);
+    EXPECT_FLOAT_EQ(model->entity->world.m[3][2], 100);
+    EXPECT_EQ(PR_State.segments.segmentCounter, 0u);
+
+    // Only listed segments are drawn.
+    PR_SetDeviceCallback([](PR_Material* material) {
+        g_drawn.push_back({material->name, material->nextPassKey, material->kind});
+        return int32_t(1);
+    });
+    g_drawn.clear();
+    const int32_t none[] = {5};
+    R0ModelDraw(model, &at, nullptr, none, 1);
+    EXPECT_TRUE(g_drawn.empty());
+    const int32_t first[] = {0};
+    R0ModelDraw(model, &at, nullptr, first, 1);
+    EXPECT_FALSE(g_drawn.empty());
+    PR_SetDeviceCallback(nullptr);
+    R0ModelDestroy(model);
+}
+
+std::vector<uint32_t> g_surfaces;
+std::vector<float> g_normals;
+void CollectTriangle(R0Model*, const ClTriangle* triangle, const PR_Face* face) {
+    g_surfaces.push_back(R0ModelGetCurrentSurfaceId());
+    EXPECT_EQ(R0ModelGetCurrentSurfaceId(), face->material);
+    g_normals.push_back(triangle->plane.normal.z);
+}
+
+TEST(ModelTriangleTest, FacesAreVisitedAsPreparedTrianglesWithTheirSurfaceId) {
+    TestObject object(2);
+    object.SetVertices(0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+    object.SetFaces(0, {{0, 1, 2}, {1, 3, 2}}, {4, 7});
+    object.SetVertices(1, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}});
+    object.SetFaces(1, {{0, 1, 2}}, {2});
+    R0Model model{};
+    EXPECT_EQ(R0ModelGetTriangleCount(&model, -1), 0);
+    model.object = &object.object;
+    EXPECT_EQ(R0ModelGetTriangleCount(&model, -1), 3);
+    EXPECT_EQ(R0ModelGetTriangleCount(&model, 1), 1);
+    EXPECT_EQ(R0ModelGetTriangleCount(&model, 2), 0);
+    g_surfaces.clear();
+    g_normals.clear();
+    EXPECT_EQ(R0ModelForEachTriangle(&model, 0, CollectTriangle), 3);
+    EXPECT_EQ(g_surfaces, (std::vector<uint32_t>{4, 7, 2}));
+    ASSERT_EQ(g_normals.size(), 3u);
+    EXPECT_FLOAT_EQ(g_normals[0], 1); // counter-clockwise seen from +z
+    EXPECT_FLOAT_EQ(g_normals[2], -1);
+    EXPECT_EQ(R0ModelForEachTriangle(&model, 0, nullptr), 0);
+}
+
+TEST(ModelTexCoordTest, AScrollOutOfRangeStoresTheOffsetThatBringsItBack) {
+    TestObject object(1);
+    object.SetVertices(0, {{0, 0, 0}, {100, 0, 0}, {0, 200, 0}, {100, 200, 0}});
+    object.SetFaces(0, {{0, 1, 2}, {1, 3, 2}}, {5, 6}); // u = x / 100, v = y / 100
+    R0Material materials[2] = {};
+    materials[0].entryIndex = 5;
+    materials[1].entryIndex = 6;
+    R0MaterialList list{2, materials, 0};
+    R0Model model{};
+    model.object = &object.object;
+    model.materials = &list;
+    const PR_Face& face = object.Segment(0).faces[0];
+    const PR_Face& other = object.Segment(0).faces[1];
+
+    EXPECT_EQ(R0ModelScrollTexCoords(&model, -600, 0.5f, -1, 5), 3);
+    EXPECT_FLOAT_EQ(face.u[1], -599);
+    EXPECT_FLOAT_EQ(face.v[2], 2.5f);
+    EXPECT_FLOAT_EQ(other.u[0], 1); // another material
+    EXPECT_EQ(materials[0].offsetU, 512.0f);
+    EXPECT_EQ(materials[0].offsetV, 0.0f);
+    EXPECT_EQ(R0ModelScrollTexCoords(&model, 0, 0, 0, 5), 3);
+    EXPECT_FLOAT_EQ(face.u[1], -87);
+    EXPECT_EQ(materials[0].offsetU, 0.0f);
+    EXPECT_EQ(R0ModelScrollTexCoords(&model, 0, 600, -1, 6), 3);
+    EXPECT_EQ(materials[1].offsetV, -512.0f);
+    EXPECT_EQ(R0ModelScrollTexCoords(&model, 0, 0, 1, 5), 0); // no such segment
+
+    const float centre[2] = {1, 1};
+    EXPECT_EQ(R0ModelRotateTexCoords(&model, 3.14159265f, centre, -1, 6), 3);
+    EXPECT_NEAR(other.u[0], 1, 1e-4); // (1, 600) half a turn about (1, 1)
+    EXPECT_NEAR(other.v[0], -598, 1e-2);
 }
 
 } // namespace

@@ -1,0 +1,105 @@
+// Drawing a model's entity: the receivers pass's material words, the own
+// material copy applied for the draw, the scale folded into the matrix and
+// the segments in two passes.
+#include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_model.h"
+#include "engine/graphics/r0_shadow_map.h"
+#include "engine/render/pr_buffer.h"
+#include "engine/render/pr_entity.h"
+#include "engine/render/pr_state.h"
+
+#include <new>
+
+namespace {
+
+void ToLayerMatrix(const R0Matrix& from, PR_Matrix* to) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c)
+            to->m[r][c] = from.m[r][c];
+        to->m[r][3] = r == 3 ? 1.0f : 0.0f;
+    }
+}
+
+bool Listed(const int32_t* segments, int32_t count, int32_t index) {
+    for (int32_t i = 0; i < count; ++i)
+        if (segments[i] == index)
+            return true;
+    return false;
+}
+
+void DrawEntity(R0Model* model, const R0Matrix& matrix, const int32_t* segments, int32_t count) {
+    PR_Entity* entity = model->entity;
+    PR_Object* object = entity->object;
+    if (object == nullptr || object->segments == nullptr)
+        return;
+    ToLayerMatrix(matrix, &entity->world);
+    const bool all = segments == nullptr || count <= 0;
+    if (all) {
+        PR_TransformEntity(entity);
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            if (segments[i] < 0 || segments[i] >= object->segmentCount)
+                continue;
+            PR_Segment* segment = &object->segments[segments[i]];
+            if (segment->flags & PR_SEGMENT_SPRITE)
+                PR_TransformSprite(entity, segment, &entity->world, &entity->rotation,
+                                   &PR_State.view.scaledView);
+            else
+                PR_TransformSegment(entity, segment, &entity->world, &entity->rotation,
+                                    &PR_State.view.scaledView);
+        }
+    }
+    for (uint32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t i = 0; i < object->segmentCount; ++i) {
+            PR_Segment* segment = &object->segments[i];
+            if (((segment->flags & PR_SEGMENT_SECOND_PASS) != 0) != (pass == 1))
+                continue;
+            if (all || Listed(segments, count, i))
+                PR_RenderSegmentTnL(entity, segment);
+        }
+    }
+}
+
+} // namespace
+
+void R0ModelDraw(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale,
+                 const int32_t* segments, int32_t count) {
+    if (model == nullptr || matrix == nullptr)
+        return;
+    PR_ResetSegmentCounter();
+    R0MaterialList* shared = model->materials;
+    const uint32_t n = shared != nullptr && shared->materials != nullptr ? shared->count : 0;
+
+    // Receivers draw one pass: each shared entry's next-pass key is held back.
+    uint32_t* keys = nullptr;
+    if (R0ShadowMapGetMode() == R0_SHADOW_PASS_RECEIVERS && n > 0) {
+        keys = new (std::nothrow) uint32_t[n];
+        for (uint32_t i = 0; keys != nullptr && i < n; ++i) {
+            PR_Material* entry = R0MaterialAt(shared->materials[i].entryIndex);
+            keys[i] = entry != nullptr ? entry->nextPassKey : 0;
+            if (entry != nullptr)
+                entry->nextPassKey = 0;
+        }
+    }
+    const R0MaterialList* own = model->ownMaterials;
+    const bool applied = own != nullptr && own->materials != nullptr;
+    for (uint32_t i = 0; applied && i < own->count; ++i)
+        R0MaterialWriteEntry(&own->materials[i]);
+
+    R0Matrix folded = *matrix;
+    if (scale != nullptr && (scale->x != 1 || scale->y != 1 || scale->z != 1)) {
+        const float s[3] = {scale->x, scale->y, scale->z};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                folded.m[r][c] *= s[r];
+    }
+    if (model->entity != nullptr)
+        DrawEntity(model, folded, segments, count);
+
+    for (uint32_t i = 0; applied && i < n; ++i)
+        R0MaterialWriteEntry(&shared->materials[i]);
+    for (uint32_t i = 0; keys != nullptr && i < n; ++i)
+        if (PR_Material* entry = R0MaterialAt(shared->materials[i].entryIndex))
+            entry->nextPassKey = keys[i];
+    delete[] keys;
+}
