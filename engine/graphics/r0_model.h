@@ -351,9 +351,12 @@ int32_t R0ModelSetBoneCallback(R0Model* model, int32_t bone, R0BoneCallback call
 // ---- Drawing and hit tests ----
 
 // A flip-book draws its current frame as a screen image in the model's
-// colour (nothing while its current controller is negative).
+// colour (nothing while its current controller is negative). Other models
+// show their coarsest level during the shadow casters pass, else the level
+// the current camera's distance chooses, and are drawn (R0ModelDraw).
 void R0ModelRender(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale);
-// Draws the entity under the matrix with the scale (null: 1) folded in:
+// Draws the entity (the object of the level shown) under the matrix with
+// the scale (null: 1) folded in:
 // the listed segments (null or a count of 0: all) are transformed, then
 // drawn in two passes, those marked for the second pass last. During the
 // shadow receivers pass each shared material's next-pass key is held at 0;

@@ -20,6 +20,15 @@ void ToLayerMatrix(const R0Matrix& from, PR_Matrix* to) {
     }
 }
 
+// The object of the level shown, when the entity's state can hold it.
+PR_Object* ShownObject(const R0Model* model) {
+    PR_Object* own = model->entity->object;
+    PR_Object* shown = model->object;
+    if (shown == nullptr || own == nullptr || shown->segmentCount > own->segmentCount)
+        return own;
+    return shown;
+}
+
 bool Listed(const int32_t* segments, int32_t count, int32_t index) {
     for (int32_t i = 0; i < count; ++i)
         if (segments[i] == index)
@@ -29,9 +38,13 @@ bool Listed(const int32_t* segments, int32_t count, int32_t index) {
 
 void DrawEntity(R0Model* model, const R0Matrix& matrix, const int32_t* segments, int32_t count) {
     PR_Entity* entity = model->entity;
-    PR_Object* object = entity->object;
+    PR_Object* object = ShownObject(model);
     if (object == nullptr || object->segments == nullptr)
         return;
+    // The entity's per-segment state is sized for its own object: the level
+    // shown borrows it for the draw.
+    PR_Object* own = entity->object;
+    entity->object = object;
     ToLayerMatrix(matrix, &entity->world);
     const bool all = segments == nullptr || count <= 0;
     if (all) {
@@ -58,6 +71,7 @@ void DrawEntity(R0Model* model, const R0Matrix& matrix, const int32_t* segments,
                 PR_RenderSegmentTnL(entity, segment);
         }
     }
+    entity->object = own;
 }
 
 } // namespace

@@ -1,6 +1,9 @@
-// Drawing flip-books as screen images, and hit tests by model type.
+// Rendering by model type (flip-books as screen images, entities at the
+// level of detail the pass or the camera asks for), and hit tests.
 #include "engine/graphics/r0_model.h"
 
+#include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_shadow_map.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/r0_texture_blit.h"
 #include "engine/graphics/r0_texture_draw.h"
@@ -60,7 +63,18 @@ bool CurrentFrameRect(R0Model* model, const R0Matrix* matrix, const MpVector3D* 
 } // namespace
 
 void R0ModelRender(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale) {
-    if (R0ModelGetType(model) != R0_MODEL_TYPE_FLIPBOOK)
+    const int32_t type = R0ModelGetType(model);
+    if (type == R0_MODEL_TYPE_ENTITY || type == R0_MODEL_TYPE_CHARACTER) {
+        // Shadow casters draw the coarsest level; otherwise the camera's
+        // distance chooses it.
+        if (R0ShadowMapGetMode() == R0_SHADOW_PASS_CASTERS)
+            R0ModelSetLod(model, model->levelCount);
+        else if (const R0Camera* camera = R0CameraGetCurrent())
+            R0ModelSetLod(model, R0ModelSelectLod(model, camera, matrix));
+        R0ModelDraw(model, matrix, scale, nullptr, 0);
+        return;
+    }
+    if (type != R0_MODEL_TYPE_FLIPBOOK)
         return;
     FrameRect rect;
     if (CurrentFrameRect(model, matrix, scale, &rect))

@@ -3,6 +3,7 @@
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_model.h"
 
+#include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_shadow_map.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
@@ -297,6 +298,49 @@ TEST_F(ModelMaterialTest, DrawingHoldsBackTheReceiversWordAndAppliesTheOwnCopy) 
     R0ModelDraw(model, &at, nullptr, first, 1);
     EXPECT_FALSE(g_drawn.empty());
     PR_SetDeviceCallback(nullptr);
+    R0ModelDestroy(model);
+}
+
+R0Model* g_drawing = nullptr;
+std::vector<PR_Object*> g_drawnObjects;
+
+TEST_F(ModelMaterialTest, CastersDrawTheCoarsestLevelAndCamerasChooseByDistance) {
+    R0Model* model = R0ModelCreate(AsRecord(record), nullptr);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->levelCount, 1);
+    for (PR_Object* object : {model->levelObject, model->levelObjects[0]})
+        for (int32_t i = 0; i < object->segmentCount; ++i)
+            object->segments[i].flags |= PR_SEGMENT_NEVER_CULLED;
+    g_drawing = model;
+    PR_SetDeviceCallback([](PR_Material*) {
+        g_drawnObjects.push_back(g_drawing->entity->object);
+        return int32_t(1);
+    });
+    const R0Matrix at = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}}};
+
+    g_drawnObjects.clear();
+    R0ShadowMapBeginCasters();
+    R0ModelRender(model, &at, nullptr);
+    R0ShadowMapEndCasters();
+    EXPECT_EQ(R0ModelGetLod(model), 1);
+    ASSERT_FALSE(g_drawnObjects.empty());
+    EXPECT_EQ(g_drawnObjects.front(), model->levelObjects[0]);
+    EXPECT_EQ(model->entity->object, model->levelObject); // given back
+
+    R0Camera* camera = R0CameraCreate();
+    ASSERT_NE(camera, nullptr);
+    R0CameraSetCurrent(camera);
+    g_drawnObjects.clear();
+    const R0Matrix near = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 5}}};
+    R0ModelRender(model, &near, nullptr); // 25 squared: nearer than the level's 100
+    EXPECT_EQ(R0ModelGetLod(model), 0);
+    ASSERT_FALSE(g_drawnObjects.empty());
+    EXPECT_EQ(g_drawnObjects.front(), model->levelObject);
+    R0CameraSetCurrent(nullptr);
+    R0CameraDestroy(camera);
+
+    PR_SetDeviceCallback(nullptr);
+    g_drawing = nullptr;
     R0ModelDestroy(model);
 }
 
