@@ -194,17 +194,7 @@ uint32_t MCContentFromListGenerate(UtData* content, UtDict* questions, uint32_t 
     if (target == 0)
         InitShuffledOrder(uint32_t(lists.size()), params, nullptr, unique);
 
-    const uint32_t* subLevel =
-        content->GetValueType(questions, K("SubLevelID")) == UT_TYPE_ULONG
-            ? UtDataGetU32Ptr(content, questions, K("SubLevelID"), templateRow)
-            : nullptr;
-    const uint32_t* level = content->GetValueType(questions, K("Level")) == UT_TYPE_ULONG
-                                ? UtDataGetU32Ptr(content, questions, K("Level"), templateRow)
-                                : nullptr;
-    const UtString* skill =
-        content->GetValueType(questions, K("SkillAddress")) == UT_TYPE_STRING
-            ? UtDataGetStringPtr(content, questions, K("SkillAddress"), templateRow)
-            : nullptr;
+    const GenQuestionAddress address = GenReadQuestionAddress(content, questions, templateRow);
     uint32_t written = 0;
     for (uint32_t q = 0; q < wanted; ++q) {
         if (unique && target == 0 && q >= lists.size()) {
@@ -239,12 +229,7 @@ uint32_t MCContentFromListGenerate(UtData* content, UtDict* questions, uint32_t 
         const int32_t row = int32_t(*rowCounter);
         const uint32_t zero = 0;
         UtDataSetU32(packet, packetContainer, K("AnswerSequence"), &zero, row);
-        if (subLevel != nullptr)
-            UtDataSetU32(packet, packetContainer, K("SubLevelID"), subLevel, row);
-        if (level != nullptr)
-            UtDataSetU32(packet, packetContainer, K("Level"), level, row);
-        const UtString skillText = skill != nullptr ? *skill : UtString();
-        UtDataSetString(packet, packetContainer, K("SkillAddress"), &skillText, row);
+        GenWriteQuestionAddress(address, packet, packetContainer, row);
         UtData base;
         UtDataSetU32(&base, nullptr, K("ContentItemID"), &made.base, 0);
         UtDataSetData(packet, packetContainer, K("tsBase"), &base, row);

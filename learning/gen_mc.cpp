@@ -158,6 +158,36 @@ void WriteItem(UtData* table, uint32_t row, const UtString& text, uint32_t id) {
 
 } // namespace
 
+GenQuestionAddress GenReadQuestionAddress(UtData* content, UtDict* questions, int32_t row) {
+    GenQuestionAddress address;
+    if (content->GetValueType(questions, K("SubLevelID")) == UT_TYPE_ULONG) {
+        if (const uint32_t* value = UtDataGetU32Ptr(content, questions, K("SubLevelID"), row)) {
+            address.hasSubLevel = true;
+            address.subLevel = *value;
+        }
+    }
+    if (content->GetValueType(questions, K("Level")) == UT_TYPE_ULONG) {
+        if (const uint32_t* value = UtDataGetU32Ptr(content, questions, K("Level"), row)) {
+            address.hasLevel = true;
+            address.level = *value;
+        }
+    }
+    if (content->GetValueType(questions, K("SkillAddress")) == UT_TYPE_STRING) {
+        if (const UtString* skill = UtDataGetStringPtr(content, questions, K("SkillAddress"), row))
+            address.skill = *skill;
+    }
+    return address;
+}
+
+void GenWriteQuestionAddress(const GenQuestionAddress& address, UtData* packet,
+                             UtDict* packetContainer, int32_t row) {
+    if (address.hasSubLevel)
+        UtDataSetU32(packet, packetContainer, K("SubLevelID"), &address.subLevel, row);
+    if (address.hasLevel)
+        UtDataSetU32(packet, packetContainer, K("Level"), &address.level, row);
+    UtDataSetString(packet, packetContainer, K("SkillAddress"), &address.skill, row);
+}
+
 uint32_t WriteMCQuestions(UtData* content, UtDict* questions, uint32_t wanted, bool unique,
                           const CMAnswerCounts* answerCounts, GenMC* generator,
                           uint32_t* rowCounter, UtData* packet, UtDict* packetContainer) {

@@ -243,6 +243,22 @@ class GenMCMath : public GenMC {
     bool HasAnswerSequence() override { return false; }
 };
 
+// The address of a question as a content row holds it: "SubLevelID" and
+// "Level" when their columns are unsigned, and "SkillAddress" (empty unless it
+// is a string). Generators that write their own packet rows copy it into each.
+struct GenQuestionAddress {
+    bool hasSubLevel = false;
+    bool hasLevel = false;
+    uint32_t subLevel = 0;
+    uint32_t level = 0;
+    UtString skill;
+};
+GenQuestionAddress GenReadQuestionAddress(UtData* content, UtDict* questions, int32_t row);
+// Writes "SubLevelID" and "Level" when the address holds them, and
+// "SkillAddress" always, into the packet row.
+void GenWriteQuestionAddress(const GenQuestionAddress& address, UtData* packet,
+                             UtDict* packetContainer, int32_t row);
+
 // Writes up to wanted questions of the generator as rows of the packet's
 // container at the row counter (which goes up by one per row): "AnswerSequence",
 // "SubLevelID", "Level" and "SkillAddress" copied from row 0 of the content

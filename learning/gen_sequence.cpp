@@ -4,6 +4,7 @@
 #include "learning/cm_activity_info.h"
 #include "learning/cm_content_manager.h"
 #include "learning/gen_entries.h"
+#include "learning/gen_mc.h"
 
 #include "engine/util/ut_data.h"
 #include "engine/util/ut_data_keyed.h"
@@ -368,17 +369,7 @@ uint32_t SequenceGenerator(UtData* content, UtDict* questions, uint32_t question
         UtDebugPrint("SequenceGenerator - unique sequences are not supported\n");
 
     const GenHeapScope heap(contentHeap);
-    const uint32_t* subLevel =
-        content->GetValueType(questions, K("SubLevelID")) == UT_TYPE_ULONG
-            ? UtDataGetU32Ptr(content, questions, K("SubLevelID"), templateRow)
-            : nullptr;
-    const uint32_t* level = content->GetValueType(questions, K("Level")) == UT_TYPE_ULONG
-                                ? UtDataGetU32Ptr(content, questions, K("Level"), templateRow)
-                                : nullptr;
-    const UtString* skill =
-        content->GetValueType(questions, K("SkillAddress")) == UT_TYPE_STRING
-            ? UtDataGetStringPtr(content, questions, K("SkillAddress"), templateRow)
-            : nullptr;
+    const GenQuestionAddress address = GenReadQuestionAddress(content, questions, templateRow);
     uint32_t written = 0;
     for (uint32_t q = 0; q < wanted; ++q) {
         const int32_t n = DrawCount(generator->GetLengthRange());
@@ -397,12 +388,7 @@ uint32_t SequenceGenerator(UtData* content, UtDict* questions, uint32_t question
             UtDataSetU32(&blanks, nullptr, K("SequenceNum"), &position, i);
         }
         const int32_t row = int32_t(*rowCounter);
-        if (subLevel != nullptr)
-            UtDataSetU32(packet, packetContainer, K("SubLevelID"), subLevel, row);
-        if (level != nullptr)
-            UtDataSetU32(packet, packetContainer, K("Level"), level, row);
-        const UtString skillText = skill != nullptr ? *skill : UtString();
-        UtDataSetString(packet, packetContainer, K("SkillAddress"), &skillText, row);
+        GenWriteQuestionAddress(address, packet, packetContainer, row);
         const uint32_t zero = 0;
         UtDataSetU32(packet, packetContainer, K("Repeating"), &zero, row);
         UtDataSetU32(packet, packetContainer, K("NumExamples"), &zero, row);

@@ -6,6 +6,7 @@
 #include "learning/cm_content_manager.h"
 #include "learning/gen_entries.h"
 #include "tests/learning/cm_content_test_util.h"
+#include "tests/learning/gen_test_util.h"
 
 #include "engine/util/ut_random.h"
 #include "tests/support/string_text.h"
@@ -20,36 +21,6 @@
 #include <vector>
 
 namespace {
-
-// One call of Generate and what it made.
-struct Made {
-    bool ok = false;
-    std::string question;
-    std::vector<std::string> correct, wrong;
-    UtDict order;
-};
-
-struct Counts {
-    uint32_t preferredCorrect = 1, minCorrect = 1, minDistracters = 0, preferredTotal = 1;
-};
-
-Made Ask(GenMC* gen, Counts c, bool unique = false) {
-    Made m;
-    const uint32_t distracterRoom = std::max(
-        c.minDistracters, c.preferredTotal > c.minCorrect ? c.preferredTotal - c.minCorrect : 0);
-    std::vector<UtString> correct(c.preferredCorrect), wrong(distracterRoom);
-    const GenAnswerSlots slots{correct.data(), c.preferredCorrect, wrong.data(), distracterRoom};
-    UtString question;
-    uint32_t numCorrect = 0, numWrong = 0;
-    m.ok = gen->Generate(&question, c.preferredCorrect, c.minCorrect, unique, slots, &numCorrect,
-                         c.minDistracters, c.preferredTotal, &numWrong, &m.order);
-    m.question = StringText(question);
-    for (uint32_t i = 0; i < numCorrect; ++i)
-        m.correct.push_back(StringText(correct[i]));
-    for (uint32_t i = 0; i < numWrong; ++i)
-        m.wrong.push_back(StringText(wrong[i]));
-    return m;
-}
 
 // The value of an equation text "x S y " (S one of the four symbols).
 bool Evaluate(const std::string& text, int64_t* out) {
