@@ -70,21 +70,24 @@ UtData* AttributeTable(UtData& record) {
     return item != nullptr ? UtDataGetDataPtr(&record, item, Key("tsCIAttribute"), 0) : nullptr;
 }
 
-// The first attribute row whose column holds the value, or -1.
+// No linked item.
+constexpr int32_t kNoLink = -1;
+
+// The first attribute row whose column holds the value, or kNoLink.
 int32_t LinkOfRow(UtData* attributes, UtKeyId column, uint32_t value) {
     if (attributes == nullptr)
-        return -1;
+        return kNoLink;
     const int32_t row = UtDataFindRowU32(attributes, nullptr, 0, column, &value);
     uint32_t link = 0;
     if (row < 0 || !CMReadU32(attributes, nullptr, Key("LinkedCIID"), row, &link) || link == 0)
-        return -1;
+        return kNoLink;
     return int32_t(link);
 }
 
 int32_t LinkedItem(int32_t id, UtKeyId column, uint32_t value) {
     UtData record;
     if (!FindContentItemRecord(id, &record))
-        return -1;
+        return kNoLink;
     return LinkOfRow(AttributeTable(record), column, value);
 }
 

@@ -169,7 +169,8 @@ class GenMathProblem {
 };
 
 // The shuffled problem list: the entry at the read position, advanced; past
-// the last entry the list is shuffled again first. -1 without a list.
+// the last entry the list is shuffled again first. GEN_NO_PROBLEM without a list.
+constexpr int32_t GEN_NO_PROBLEM = -1;
 int32_t GetNextProblemNumber();
 // The count the list was built for (0 without one) and the B-step multiplier.
 int32_t GenGetShuffledListCount();

@@ -62,7 +62,7 @@ int64_t ValueCount(int64_t first, int64_t end, int64_t step) {
 int32_t GetNextProblemNumber() {
     GenListState& state = ListState();
     if (state.count == 0)
-        return -1;
+        return GEN_NO_PROBLEM;
     if (state.position >= state.count) {
         Shuffle(state);
         state.position = 0;

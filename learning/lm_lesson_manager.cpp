@@ -38,7 +38,7 @@ int32_t LessonManager::Initialize(uint32_t locationId, const UtString* subPath,
                                   const UtString& name, uint32_t* masteryPercentage,
                                   UtString* appName) {
     if (m_initialized)
-        return -1;
+        return LM_ERR_FAILED;
     m_initialized = true;
     // 1. The lessons data, read-only.
     m_data.reset(new UtData);
@@ -70,7 +70,7 @@ int32_t LessonManager::Initialize(uint32_t locationId, const UtString* subPath,
     }
     if (first == nullptr) {
         UtDebugPrint("Could not find any product packs to load!");
-        return -1;
+        return LM_ERR_FAILED;
     }
     // 4. The consecutive packs from it.
     for (uint32_t n = m_firstPack; n != 0; ++n) {
@@ -83,7 +83,7 @@ int32_t LessonManager::Initialize(uint32_t locationId, const UtString* subPath,
     // 5.
     if (!RestoreState()) {
         UtDebugPrint("Could not set lesson manager state!");
-        return -1;
+        return LM_ERR_FAILED;
     }
     return 0;
 }

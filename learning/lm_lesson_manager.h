@@ -29,6 +29,8 @@ class TUTREC;
 class UtData;
 class UtDict;
 
+// Initialize: a second call, no product pack, or no state could be set.
+constexpr int32_t LM_ERR_FAILED = -1;
 constexpr uint32_t LM_DEFAULT_MASTERY_PERCENTAGE = 80;
 constexpr uint32_t LM_FIRST_PACK_SEARCH = 25;
 constexpr uint32_t LM_DISPLAY_NAME_ITEM_ID = 0x80000064;

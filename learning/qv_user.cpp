@@ -157,7 +157,7 @@ int32_t QVUser::RemoveLogAndSave() {
     const UtString path = ChildPath(QV_CONTAINER_LOG);
     const uint32_t location = m_database->GetLocation();
     if (FlFileExistsStr(location, path) && !FlFileDeleteStr(location, path))
-        return -10004;
+        return QV_ERR_LOG_REMAINS;
     m_record->Erase(UtDictKeyFromName(QV_CONTAINER_LOG));
     return result;
 }

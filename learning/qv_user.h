@@ -28,7 +28,9 @@ enum : int32_t {
     QV_ERR_IN_USE = -1000,          // "Log" present: another opener, or a run that did not close
     QV_ERR_UNKNOWN_USER = -1001,    // unknown name and creation not allowed
     QV_ERR_NO_INDEX = -1002,        // the index cannot be found after a reload
-    QV_ERR_ADDING = -1003,          // a child is being added elsewhere, or the name exists
+    QV_ERR_ADDING = -1003,
+    QV_ERR_LOG_REMAINS = -10004, // Close: the "Log" could not be removed          // a child is
+                                 // being added elsewhere, or the name exists
 };
 
 class QVUser {
@@ -60,7 +62,7 @@ class QVUser {
     // written and a non-negative result clears the dirty flag.
     int32_t Save();
     // Saves, and once the save succeeded removes "Log" (writable records).
-    // The save's result, or -10004 when "Log" could not be removed.
+    // The save's result, or QV_ERR_LOG_REMAINS when "Log" could not be removed.
     int32_t RemoveLogAndSave();
 
     // The containers of a path "a:b:c" below parent, each existing one

@@ -224,8 +224,8 @@ int32_t QVUserDatabase::FindUserRow(const UtString& name) {
     if (table == nullptr || !UtDataColumnOf(*m_index, UtDictKeyFromName(QV_USER_NAME_KEY), &column))
         return QV_ROW_ABSENT;
     UtString user;
-    if (GetRow(-1, &user, nullptr) && user == name)
-        return -1;
+    if (GetRow(QV_ROW_INDEX_ENTRY, &user, nullptr) && user == name)
+        return QV_ROW_INDEX_ENTRY;
     const uint32_t rows = GetRowCount();
     for (uint32_t row = 0; row < rows && row < 0x7FFFFFFFu; ++row)
         if (GetRow(int32_t(row), &user, nullptr) && user == name)
@@ -387,7 +387,7 @@ QVUser* QVUserDatabase::OpenGlobalUser(bool readOnly, bool keepOnError, int32_t*
 int32_t QVUserDatabase::CloseUser(QVUser* user) {
     auto it = std::find(m_open.begin(), m_open.end(), user);
     if (user == nullptr || it == m_open.end())
-        return -5;
+        return QV_ERR_NOT_OPEN;
     QVPoolScope pool;
     if (!user->IsHeld() && user->GetOpenCount() > 1) {
         user->SetOpenCount(uint16_t(user->GetOpenCount() - 1));

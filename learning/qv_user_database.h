@@ -30,6 +30,8 @@ constexpr const char* QV_GLOBAL_USER_NAME = "gLoBaLUsEr";
 constexpr const char* QV_GLOBAL_RECORD_NAME = "QVUGlobalUser";
 constexpr const char* QV_LOCK_NAME = "AddingUser";
 constexpr int32_t QV_ROW_ABSENT = -2;
+constexpr int32_t QV_ROW_INDEX_ENTRY = -1; // the index's own entry
+constexpr int32_t QV_ERR_NOT_OPEN = -5;    // CloseUser: the object is not open here
 constexpr int32_t QV_RECORD_NUMBER_LIMIT = 9999;
 
 // "QVU" followed by exactly four decimal digits.

@@ -1,6 +1,7 @@
 #include "engine/host/host_cursor_fake.h"
 
 #include "engine/host/host_allocator.h"
+#include "engine/host/host_result.h"
 
 #include <cstring>
 #include <utility>
@@ -31,7 +32,7 @@ int32_t CountFrames(const uint8_t* p, size_t size) {
     while (at + 8 <= size) {
         uint32_t length = ReadU32(p + at + 4);
         if (length > size - at - 8)
-            return -1;
+            return HOST_FAILED;
         if (TagIs(p + at, "icon"))
             ++frames;
         at += 8 + length + (length & 1);
@@ -42,10 +43,10 @@ int32_t CountFrames(const uint8_t* p, size_t size) {
 // Frame count of a RIFF "ACON" image, or -1 when it is not a sound one.
 int32_t ParseAnimatedCursor(const uint8_t* p, size_t size) {
     if (size < 12 || !TagIs(p, "RIFF") || !TagIs(p + 8, "ACON"))
-        return -1;
+        return HOST_FAILED;
     uint32_t riffLength = ReadU32(p + 4);
     if (riffLength < 4 || riffLength > size - 8)
-        return -1;
+        return HOST_FAILED;
     size_t end = 8 + size_t(riffLength);
     bool header = false;
     int32_t frames = 0;
@@ -53,16 +54,16 @@ int32_t ParseAnimatedCursor(const uint8_t* p, size_t size) {
     while (at + 8 <= end) {
         uint32_t length = ReadU32(p + at + 4);
         if (length > end - at - 8)
-            return -1;
+            return HOST_FAILED;
         const uint8_t* body = p + at + 8;
         if (TagIs(p + at, "anih")) {
             if (length < 36)
-                return -1;
+                return HOST_FAILED;
             header = true;
         } else if (TagIs(p + at, "LIST") && length >= 4 && TagIs(body, "fram")) {
             int32_t n = CountFrames(body + 4, length - 4);
             if (n < 0)
-                return -1;
+                return HOST_FAILED;
             frames += n;
         }
         at += 8 + length + (length & 1);

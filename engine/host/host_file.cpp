@@ -2,6 +2,7 @@
 #include "engine/host/host_file_fake.h"
 
 #include "engine/host/host_allocator.h"
+#include "engine/host/host_result.h"
 
 #include <atomic>
 #include <cerrno>
@@ -134,7 +135,7 @@ int64_t ReadAt(int descriptor, uint64_t offset, char* at, uint64_t bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return -1;
+            return HOST_FAILED;
         if (n == 0)
             break;
         done += static_cast<uint64_t>(n);
@@ -174,7 +175,7 @@ int64_t ReadBuffered(HostFile* file, char* at, uint64_t bytes) {
         if (file->buffer == nullptr || rest >= file->bufferCapacity) {
             const int64_t n = ReadAt(file->descriptor, position, at + done, rest);
             if (n < 0)
-                return -1;
+                return HOST_FAILED;
             done += static_cast<uint64_t>(n);
             file->position += n;
             break;
@@ -182,7 +183,7 @@ int64_t ReadBuffered(HostFile* file, char* at, uint64_t bytes) {
         file->bufferLength = 0;
         const int64_t n = ReadAt(file->descriptor, position, file->buffer, file->bufferCapacity);
         if (n < 0)
-            return -1;
+            return HOST_FAILED;
         if (n == 0)
             break;
         file->bufferStart = position;
@@ -207,7 +208,7 @@ bool KnownPosition(HostFile* file) {
 
 int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes) {
     if (file == HOST_FILE_INVALID)
-        return -1;
+        return HOST_FAILED;
     if (file->readOnly)
         return bytes == 0 ? 0 : ReadBuffered(file, static_cast<char*>(buffer), bytes);
     uint64_t done = 0;
@@ -219,7 +220,7 @@ int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes) {
             continue;
         if (n < 0) {
             file->position = -1;
-            return -1;
+            return HOST_FAILED;
         }
         if (n == 0)
             break;
@@ -232,7 +233,7 @@ int64_t HostFileRead(HostFileHandle file, void* buffer, uint64_t bytes) {
 
 int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes) {
     if (!ChangeAllowed())
-        return -1;
+        return HOST_FAILED;
     uint64_t done = 0;
     const char* at = static_cast<const char*>(buffer);
     while (done < bytes) {
@@ -243,7 +244,7 @@ int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes) {
         if (n <= 0) {
             if (file != HOST_FILE_INVALID && !file->readOnly)
                 file->position = -1;
-            return -1;
+            return HOST_FAILED;
         }
         done += static_cast<uint64_t>(n);
     }
@@ -254,7 +255,7 @@ int64_t HostFileWrite(HostFileHandle file, const void* buffer, uint64_t bytes) {
 
 int64_t HostFileSeek(HostFileHandle file, int64_t offset, int32_t origin) {
     if (file == HOST_FILE_INVALID)
-        return -1;
+        return HOST_FAILED;
     if (origin == 1 && offset == 0 && KnownPosition(file))
         return file->position; // a position query
     if (!file->readOnly) {
@@ -262,7 +263,7 @@ int64_t HostFileSeek(HostFileHandle file, int64_t offset, int32_t origin) {
         CountSystemCall();
         const off_t position = lseek(file->descriptor, static_cast<off_t>(offset), whence);
         if (position < 0)
-            return -1;
+            return HOST_FAILED;
         file->position = position;
         return position;
     }
@@ -275,10 +276,10 @@ int64_t HostFileSeek(HostFileHandle file, int64_t offset, int32_t origin) {
     } else if (origin == 2) {
         base = HostFileGetSize(file);
         if (base < 0)
-            return -1;
+            return HOST_FAILED;
     }
     if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
-        return -1;
+        return HOST_FAILED;
     file->position = base + offset;
     return file->position;
 }
@@ -286,10 +287,10 @@ int64_t HostFileSeek(HostFileHandle file, int64_t offset, int32_t origin) {
 int64_t HostFileGetSize(HostFileHandle file) {
     struct stat info;
     if (file == HOST_FILE_INVALID)
-        return -1;
+        return HOST_FAILED;
     CountSystemCall();
     if (fstat(file->descriptor, &info) != 0)
-        return -1;
+        return HOST_FAILED;
     return static_cast<int64_t>(info.st_size);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/host/host_ini_fake.h"
 
 #include "engine/host/host_file.h"
+#include "engine/host/host_result.h"
 #include "engine/host/host_text.h"
 
 #include <mutex>
@@ -152,13 +153,15 @@ IniLine Parse(const std::u16string& raw) {
 }
 
 // Index of the header line of the section, or -1.
+constexpr ptrdiff_t kNoSection = -1;
+
 ptrdiff_t FindSection(const IniText& text, const std::u16string& section) {
     for (size_t i = 0; i < text.lines.size(); ++i) {
         IniLine line = Parse(text.lines[i]);
         if (line.kind == IniLine::Section && SameName(line.name, section))
             return static_cast<ptrdiff_t>(i);
     }
-    return -1;
+    return kNoSection;
 }
 
 void Log(char kind, bool wide, const std::string& path, const std::string& section,
@@ -171,7 +174,7 @@ void Log(char kind, bool wide, const std::string& path, const std::string& secti
 int32_t Read(const std::string& path, const std::u16string& rawSection,
              const std::u16string& rawKey, std::u16string* value) {
     if (g_failReads)
-        return -1;
+        return HOST_FAILED;
     const std::u16string section = Trimmed(rawSection), key = Trimmed(rawKey);
     IniText text;
     if (!LoadFile(path, &text))
@@ -207,7 +210,7 @@ int32_t Write(const std::string& path, const std::u16string& rawSection,
     if (g_failWrites || Unsafe(section, u"\r\n]") || Unsafe(key, u"\r\n=") ||
         Unsafe(value, u"\r\n") || Trimmed(value) != value || key.empty() || key[0] == u';' ||
         key[0] == u'[')
-        return -1;
+        return HOST_FAILED;
     IniText text;
     LoadFile(path, &text);
     const std::u16string entry = key + u"=" + value;
@@ -235,7 +238,7 @@ int32_t Write(const std::string& path, const std::u16string& rawSection,
 
 int32_t Sections(const std::string& path, std::vector<std::u16string>* names) {
     if (g_failReads)
-        return -1;
+        return HOST_FAILED;
     IniText text;
     if (!LoadFile(path, &text))
         return 0;

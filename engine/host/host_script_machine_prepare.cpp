@@ -17,6 +17,8 @@ namespace {
 // Operand cells of each instruction; -1 = not accepted (obsolete forms that
 // carry host pointers or variable-length debug records). The case table's
 // length depends on its first operand.
+constexpr int8_t kNotAccepted = -1;
+
 int8_t OperandCount(int32_t op) {
     switch (op) {
     case HOST_OP_NONE:
@@ -25,7 +27,7 @@ int8_t OperandCount(int32_t op) {
     case HOST_OP_JREL:
     case HOST_OP_SYSREQ_D:
     case HOST_OP_SYSREQ_ND:
-        return -1;
+        return kNotAccepted;
     case HOST_OP_LOAD_I:
     case HOST_OP_STOR_I:
     case HOST_OP_LIDX:

@@ -109,11 +109,14 @@ int32_t StrDel(HostScriptMachine* m, const int32_t* p) {
     return 1;
 }
 
+// strfind's answer when the text is not found (or an argument is no text).
+constexpr int32_t kNoPosition = -1;
+
 int32_t StrFind(HostScriptMachine* m, const int32_t* p) {
     std::string text;
     std::string sub;
     if (!HostScriptTextArg(m, p[1], text) || !HostScriptTextArg(m, p[2], sub)) {
-        return -1;
+        return kNoPosition;
     }
     bool ignoreCase = p[3] != 0;
     int64_t start = std::max<int64_t>(p[4], 0);
@@ -126,7 +129,7 @@ int32_t StrFind(HostScriptMachine* m, const int32_t* p) {
             return static_cast<int32_t>(i);
         }
     }
-    return -1;
+    return kNoPosition;
 }
 
 int32_t StrIns(HostScriptMachine* m, const int32_t* p) {

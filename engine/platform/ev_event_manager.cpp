@@ -95,7 +95,7 @@ uint32_t EvEventManager::GetUpdatedObjectCount() {
 
 int32_t EvEventManager::SetFrameRate(float framesPerSecond) {
     if (std::isnan(framesPerSecond) || framesPerSecond <= 1.0f)
-        return -6;
+        return EV_ERR_OUT_OF_RANGE;
     if (framesPerSecond >= 1000.0f)
         R0SystemResetFrameThreshold();
     else

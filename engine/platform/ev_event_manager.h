@@ -38,6 +38,8 @@ constexpr uint32_t EV_CLOCK_RESTART_MS = 8;
 
 // SetupNextLevel while a pending manager exists.
 constexpr int32_t EV_ERR_PENDING_EXISTS = -2000;
+// SetFrameRate with a rate of 1 or less, or not a number.
+constexpr int32_t EV_ERR_OUT_OF_RANGE = -6;
 
 class EvEventManager {
   public:

@@ -18,7 +18,7 @@ int32_t MgMessageManager::Start() {
 int32_t MgMessageManager::SetupLevel() {
     DestroyLevel();
     g_map = new (std::nothrow) MgMessageDestinationMap();
-    return g_map != nullptr ? 0 : -4;
+    return g_map != nullptr ? 0 : MG_ERR_NO_MEMORY;
 }
 
 void MgMessageManager::DestroyLevel() {
@@ -28,7 +28,7 @@ void MgMessageManager::DestroyLevel() {
 
 int32_t MgMessageManager::Update() {
     if (g_map == nullptr)
-        return -4;
+        return MG_ERR_NO_MAP;
     for (auto& entry : g_map->destinations)
         if (entry.second != nullptr)
             entry.second->Update();

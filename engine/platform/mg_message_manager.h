@@ -28,6 +28,11 @@ class MgMessageDestinationMap {
     std::map<uint32_t, MgMessageDestination*> destinations;
 };
 
+enum : int32_t {
+    MG_ERR_NO_MEMORY = -4, // SetupLevel: no memory for the map
+    MG_ERR_NO_MAP = -4,    // Update: no map exists
+};
+
 class MgMessageManager {
   public:
     // Engine start-up step: nothing to do; 0.

@@ -26,7 +26,7 @@ R0LocalDate* R0TimeToLocalDate(int64_t time, R0LocalDate* date) {
 
 int64_t R0DateToTime(const R0LocalDate* date) {
     if (date == nullptr)
-        return -1;
+        return R0_DATE_NO_TIME;
     const int64_t time = HostCalendarSeconds(date->year, date->month, date->day, date->hours,
                                              date->minutes, date->seconds);
     HostDateTime check{};

@@ -32,6 +32,7 @@ R0LocalDate* R0TimeToLocalDate(int64_t time, R0LocalDate* date);
 // The calendar time of a local date (weekday, day of year and daylight
 // saving are not used; out-of-range fields carry over into the next larger
 // ones). -1 for a missing record or a date outside the calendar.
+constexpr int64_t R0_DATE_NO_TIME = -1;
 int64_t R0DateToTime(const R0LocalDate* date);
 
 // A 750 Hz tone of 300 ms.

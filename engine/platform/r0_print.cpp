@@ -57,9 +57,11 @@ void ReadResolutions(R0PrinterInfo& info, bool win9x) {
 
 // The x of the first resolution, replaced by any later square one that is
 // larger; the driver's high setting (-4) when none is known.
+constexpr int32_t kDriverHighQuality = -4;
+
 int32_t BestQuality(const R0PrinterInfo& info) {
     if (info.resolutionCount <= 0)
-        return -4;
+        return kDriverHighQuality;
     int32_t quality = info.resolutions[0].x;
     for (int32_t i = 1; i < info.resolutionCount; ++i)
         if (info.resolutions[i].x == info.resolutions[i].y && info.resolutions[i].x > quality)

@@ -1,6 +1,7 @@
 // Loading and processing extension archives, the id remapping and the
 // lookups of bit-17 ids.
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/rs_extension_manager.h"
 #include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_local.h"
@@ -57,7 +58,7 @@ int32_t ProcessStrings(RsExtensionManager& manager, RsFormLists& lists) {
     if (RsPrepareStringRecord(node) < 0)
         return RS_ERR_CONVERT;
     if (RsStringTableRegister(node->data) < 0)
-        return -1;
+        return R0_ERR_FAILED;
     manager.AddStringTable(node->data);
     lists.Remove(node, false);
     return RS_OK;

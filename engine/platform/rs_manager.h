@@ -34,6 +34,7 @@ enum : int32_t {
     RS_ERR_NULL = -3,           // null node
     RS_ERR_NO_MEMORY = -4,      // no memory for a record or a cache array
     RS_ERR_NOT_FOUND = -5,      // form type not registered; no such row
+    RS_ERR_UNKNOWN_CLASS = -6,  // an object record of no known class
     RS_ERR_OPEN = -3001,        // cannot open, or already walking a file
     RS_ERR_REFUSED = -3003,     // version not accepted; also a malformed record
     RS_ERR_FORM_TYPE = -3004,   // form type unknown or of unknown flags

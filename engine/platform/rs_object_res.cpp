@@ -398,7 +398,7 @@ int32_t RsObjectResConvert(void* element, uint32_t length, const UtEndian* conve
         return 0; // converted already (shared element)
     const RsObjResInt* info = RsObjResIntGet(Stored16(bytes, converter));
     if (info == nullptr)
-        return -6;
+        return RS_ERR_UNKNOWN_CLASS;
     const uint32_t count = Stored16(bytes + 4, converter);
     if (uint64_t(info->GetElementSize()) + uint64_t(count) * RS_SUBRECORD_SIZE > length)
         return RS_ERR_CONVERT;

@@ -2,6 +2,7 @@
 
 #include "engine/host/host_allocator.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_text.h"
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_manager.h"
@@ -289,12 +290,12 @@ void RsRecordForgetHeap(uint32_t heap) {
 int32_t RsRecordSave(const RsRecord* record, uint32_t location, const char* path) {
     FlFile* file = FlFileOpen(location, path, FL_FILE_WRITE | FL_FILE_READ | FL_FILE_CREATE);
     if (file == nullptr)
-        return -1;
+        return R0_ERR_FAILED;
     const uint64_t bytes = RsRecordClaimedBytes(record);
     const bool written =
         bytes <= 0xFFFFFFFFu && FlFileWrite(file, record, 1, uint32_t(bytes)) == bytes;
     FlFileClose(file);
-    return written ? 0 : -1;
+    return written ? R0_OK : R0_ERR_FAILED;
 }
 
 RsRecord* RsRecordLoad(uint32_t location, const char* path, uint32_t* outTotal) {

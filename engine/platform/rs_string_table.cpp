@@ -7,6 +7,7 @@
 // character pointer (never used), 256 bytes of characters}. The count is
 // checked against the record's size before any entry is touched.
 #include "engine/platform/rs_string_table.h"
+#include "engine/platform/r0_result.h"
 
 #include <cstddef>
 #include <cstring>
@@ -46,7 +47,7 @@ int32_t RsStringTablePrepare(void* record, uint32_t bytes) {
         g_registryReady = true;
     }
     if (record == nullptr || bytes < sizeof(RsStringTableHeader)) {
-        return -1;
+        return R0_ERR_FAILED;
     }
     auto* base = static_cast<uint8_t*>(record);
     RsStringTableHeader table;
@@ -55,7 +56,7 @@ int32_t RsStringTablePrepare(void* record, uint32_t bytes) {
         return 1;
     }
     if (uint64_t(table.count) * sizeof(RsStoredString) > bytes - sizeof(RsStringTableHeader)) {
-        return -1;
+        return R0_ERR_FAILED;
     }
     for (uint32_t i = 0; i < table.count; ++i) {
         uint8_t* at = base + sizeof(RsStringTableHeader) + uint64_t(i) * sizeof(RsStoredString);
@@ -71,7 +72,7 @@ int32_t RsStringTablePrepare(void* record, uint32_t bytes) {
 int32_t RsStringTableRegister(const void* record) {
     auto* table = static_cast<const RsStringTableHeader*>(record);
     if (table == nullptr || table->prepared == 0) {
-        return -1;
+        return R0_ERR_FAILED;
     }
     for (const RsStringTableHeader*& slot : g_slots) {
         if (slot == nullptr) {
@@ -79,7 +80,7 @@ int32_t RsStringTableRegister(const void* record) {
             return 0;
         }
     }
-    return -1;
+    return R0_ERR_FAILED;
 }
 
 int32_t RsStringTableUnregister(const void* record) {
@@ -89,7 +90,7 @@ int32_t RsStringTableUnregister(const void* record) {
             return 0;
         }
     }
-    return -1;
+    return R0_ERR_FAILED;
 }
 
 const RsStoredString* RsStringTableGetEntry(uint32_t stringId) {

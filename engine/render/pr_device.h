@@ -44,8 +44,10 @@ void PR_ReadDeviceCaps();
 
 // Creates the device in a window (the window's client size, the desktop
 // format) or full screen (an entry of the mode table with the bits of the
-// 32-bit colour flag). 1 on success; -1 when the full-screen mode is not in
-// the table (after PR_Error -2); the PR_Error code of any other failure.
+// 32-bit colour flag). 1 on success; PR_MODE_NOT_IN_TABLE when the
+// full-screen mode is not in the table (after PR_Error -2); the PR_Error code
+// of any other failure.
+constexpr int32_t PR_MODE_NOT_IN_TABLE = -1;
 int32_t PR_SetMode(int32_t width, int32_t height, int32_t refresh);
 // Tries D32, D24X8 and D16; 1 and the format when one matches, else 0.
 int32_t PR_ChooseDepthFormat(int32_t adapter, uint32_t deviceType, int32_t bits,

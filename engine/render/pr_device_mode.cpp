@@ -97,7 +97,7 @@ int32_t PR_SetMode(int32_t width, int32_t height, int32_t refresh) {
                 found = &d.modes[i];
         if (found == nullptr) {
             PR_Error(-2, "Could not find the video mode you requested.", "PR_SetMode");
-            return -1;
+            return PR_MODE_NOT_IN_TABLE;
         }
         adapterFormat = found->format;
         pp.windowed = 0;

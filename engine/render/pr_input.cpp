@@ -51,7 +51,7 @@ int32_t KindOf(uint32_t type) {
     case HOST_INPUT_TYPE_FLIGHT:
         return PR_INPUT_KIND_GAMECONTROLLER;
     default:
-        return -1;
+        return PR_INPUT_KIND_NONE;
     }
 }
 

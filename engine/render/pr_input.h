@@ -18,6 +18,7 @@ enum : int32_t {
     PR_INPUT_KIND_KEYBOARD = 0,
     PR_INPUT_KIND_MOUSE = 1,
     PR_INPUT_KIND_GAMECONTROLLER = 2,
+    PR_INPUT_KIND_NONE = -1, // a device of no kind the layer takes
 };
 
 // Axis flags of a device.

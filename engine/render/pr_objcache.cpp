@@ -194,12 +194,12 @@ void PR_AddCachedObjectNamed(PR_Object* object, const char* name) {
 int32_t PR_FindCachedObject(const PR_Object* object) {
     const PR_ObjectCache* cache = PR_State.objects.cache;
     if (cache == nullptr || object == nullptr)
-        return -1;
+        return PR_OBJECT_NOT_CACHED;
     uint8_t heap = PR_CurrentHeap();
     for (int32_t i = 0; i < cache->count; ++i)
         if (cache->items[i].object == object && cache->items[i].heap == heap)
             return i;
-    return -1;
+    return PR_OBJECT_NOT_CACHED;
 }
 
 PR_Object* PR_FindCachedObjectByKey(uintptr_t key) {

@@ -39,7 +39,9 @@ int32_t PR_FreeObjectCache();
 void PR_AddCachedObject(PR_Object* object, uintptr_t key);
 // The same with a name key (copied upper-cased).
 void PR_AddCachedObjectNamed(PR_Object* object, const char* name);
-// Item index of the first item holding the object in the current heap; -1.
+// Item index of the first item holding the object in the current heap;
+// PR_OBJECT_NOT_CACHED.
+constexpr int32_t PR_OBJECT_NOT_CACHED = -1;
 int32_t PR_FindCachedObject(const PR_Object* object);
 // The object of the first item with this non-zero block key; its reference
 // count is increased. Null for key 0, no match or no cache.

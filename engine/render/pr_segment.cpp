@@ -340,7 +340,7 @@ void PR_TransformSprite(PR_Entity* entity, PR_Segment* segment, const PR_Matrix*
 int32_t PR_GetVertexNumber(const PR_Vertex* vertices, const PR_Vertex* vertex) {
     if (PR_ArgumentIsNull("PR_GetVertexNumber", 1, vertices) ||
         PR_ArgumentIsNull("PR_GetVertexNumber", 2, vertex))
-        return -1;
+        return PR_NO_VERTEX;
     return int32_t(
         (reinterpret_cast<const char*>(vertex) - reinterpret_cast<const char*>(vertices)) /
         ptrdiff_t(sizeof(PR_Vertex)));

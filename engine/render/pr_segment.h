@@ -169,7 +169,8 @@ void PR_TransformSegment(PR_Entity* entity, PR_Segment* segment, const PR_Matrix
 // The same for a sprite segment: a centre (vertex 0) and four corners.
 void PR_TransformSprite(PR_Entity* entity, PR_Segment* segment, const PR_Matrix* parentWorld,
                         const PR_Matrix* parentNormal, const PR_Matrix* view);
-// Index of a vertex in its array; -1 for a null argument.
+// Index of a vertex in its array; PR_NO_VERTEX for a null argument.
+constexpr int32_t PR_NO_VERTEX = -1;
 int32_t PR_GetVertexNumber(const PR_Vertex* vertices, const PR_Vertex* vertex);
 
 // Checks an object's hierarchy: every link names a segment of the object,

@@ -86,12 +86,13 @@ const char* const kUsages[] = {"USAGE_POSITION",  "USAGE_BLENDWEIGHT", "USAGE_BL
                                "USAGE_DEPTH",     "USAGE_SAMPLE"};
 const char* const kOldTypes[] = {"FLOAT1", "FLOAT2", "FLOAT3", "FLOAT4", "D3DCOLOR", "UBYTE4"};
 
-// Index of word in a name list, -1 when absent.
+// Index of word in a name list, kAbsent when absent.
+constexpr int32_t kAbsent = -1;
 template <size_t N> int32_t IndexOf(const char* const (&names)[N], const std::string& word) {
     for (size_t i = 0; i < N; ++i)
         if (word == names[i])
             return int32_t(i);
-    return -1;
+    return kAbsent;
 }
 
 uint8_t Byte(int32_t index) {
