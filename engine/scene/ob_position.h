@@ -17,7 +17,7 @@
 class UiItem;
 class UiInterface;
 class MpPhysicsModule;
-struct MpShape;
+class MpShape;
 
 // Flags of positioned objects.
 enum : uint32_t {
@@ -146,7 +146,11 @@ class ObPosition : public ObBase {
         collisionPriority = p;
         return OB_OK;
     }
-    // -1500 without collision model; -4 without memory for the geometry.
+    // The collision bounds' shape, scaled, in the holder: a sphere volume
+    // gives a sphere (centre and radius times the largest scale component),
+    // a box or oriented box a box (corners times the scale). -1500 without
+    // a bounds collision model or for another kind, -3 without a holder, -4
+    // without memory for the geometry (the holder is then empty).
     int32_t GetCollisionShape(MpShape* shape);
     const void* GetCollisionModel() const { return collisionModel; }
     int32_t SetCollisionModel(const void* model) {

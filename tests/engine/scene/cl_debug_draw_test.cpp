@@ -4,6 +4,7 @@
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/scene/cl_intersect.h"
 #include "engine/scene/cl_narrow.h"
+#include "engine/scene/mp_shape.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,45 @@ TEST_F(ClDebugDrawTest, BoxesAndSpheresDrawThroughTheDebugShapes) {
         const MpVector3D d = p - sphere.centre;
         EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 2.0f, 1e-4f);
     }
+}
+
+// Collision shapes draw in mode 2 only: mode 1 asks for the debug shape with
+// no outline or fill flag, which draws nothing.
+TEST_F(ClDebugDrawTest, CollisionShapesDrawTheirOutlineInMode2) {
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
+    MpBox box;
+    box.Set(MpVector3D(0, 0, 0), MpVector3D(1, 2, 3));
+    for (int32_t mode : {0, 1, 3})
+        EXPECT_EQ(box.DebugDraw(mode), 0);
+    EXPECT_EQ(R0LineList.count, 0);
+    EXPECT_EQ(box.DebugDraw(2), 0);
+    const std::vector<MpVector3D> v = Vertices();
+    ASSERT_EQ(v.size(), 24u);
+    MpVector3D corners[8];
+    box.GetCorners(corners);
+    const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                              {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_TRUE(Near(v[2 * i], corners[edges[i][0]])) << i;
+        EXPECT_TRUE(Near(v[2 * i + 1], corners[edges[i][1]])) << i;
+    }
+
+    R0LineList.count = 0;
+    MpSphere sphere;
+    sphere.Set(MpVector3D(0, 5, 0), 2.0f);
+    EXPECT_EQ(sphere.DebugDraw(1), 0);
+    EXPECT_EQ(sphere.DebugDraw(3), 0);
+    EXPECT_EQ(R0LineList.count, 0);
+    EXPECT_EQ(sphere.DebugDraw(2), 0);
+    EXPECT_EQ(R0LineList.count, 2 * (8 * 15 + 7 * 16 + 2 * 16));
+
+    R0LineList.count = 0;
+    MpPlane plane;
+    EXPECT_EQ(plane.DebugDraw(2), 0);
+    EXPECT_EQ(R0LineList.count, 0);
+    R0CameraSetCurrent(nullptr);
+    EXPECT_EQ(box.DebugDraw(2), 0); // no camera: nothing drawn, still 0
+    EXPECT_EQ(R0LineList.count, 0);
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+// A positioned object's collision volume read as an analytic shape.
+#include "engine/graphics/r0_bounds.h"
+#include "engine/platform/rs_record.h"
+#include "engine/scene/mp_shape.h"
+#include "engine/scene/ob_position.h"
+
+#include <algorithm>
+
+namespace {
+
+// The bounding volume of a collision model that is a prepared bounds
+// record; null for anything else.
+const R0Bounds* CollisionVolume(const void* model) {
+    if (model == nullptr)
+        return nullptr;
+    const RsRecord* record = static_cast<const RsRecord*>(model);
+    if (static_cast<const uint8_t*>(model)[offsetof(RsRecord, kind)] != RS_RECORD_BOUNDS)
+        return nullptr;
+    return R0BoundsFromRecord(record);
+}
+
+MpVector3D Scaled(const MpVector3D& v, const MpVector3D& s) {
+    return MpVector3D(v.x * s.x, v.y * s.y, v.z * s.z);
+}
+
+} // namespace
+
+int32_t ObPosition::GetCollisionShape(MpShape* shape) {
+    const R0Bounds* volume = CollisionVolume(collisionModel);
+    if (volume == nullptr)
+        return OB_ERROR_NO_COLLISION_MODEL;
+    if (shape == nullptr)
+        return OB_ERROR_MISSING;
+    switch (volume->kind) {
+    case R0_BOUNDS_SPHERE: {
+        const float factor = std::max({scale.x, scale.y, scale.z});
+        MpSphere sphere;
+        sphere.Set(volume->centre * factor, volume->radius * factor);
+        return shape->MakeSphere(sphere) != nullptr ? OB_OK : OB_ERROR_NO_MEMORY;
+    }
+    case R0_BOUNDS_BOX:
+    case R0_BOUNDS_ORIENTED_BOX: {
+        MpBox box;
+        box.Set(Scaled(volume->min, scale), Scaled(volume->max, scale));
+        return shape->MakeBox(box) != nullptr ? OB_OK : OB_ERROR_NO_MEMORY;
+    }
+    default:
+        return OB_ERROR_NO_COLLISION_MODEL;
+    }
+}
