@@ -152,6 +152,16 @@ class ObPosition : public ObBase {
     // a bounds collision model or for another kind, -3 without a holder, -4
     // without memory for the geometry (the holder is then empty).
     int32_t GetCollisionShape(MpShape* shape);
+    // The colour of the collision grid's cell under the point (red, green,
+    // blue, alpha, each channel / 255): 0, or -1500 (rgba untouched) without
+    // a heightfield collision model with its grid, or off the grid.
+    int32_t GetGroundColor(const MpVector3D& point, float rgba[4]);
+    // GetGroundColor's components x 255, truncated; its error otherwise.
+    int32_t GetGroundColorBytes(const MpVector3D& point, uint8_t* r, uint8_t* g, uint8_t* b,
+                                uint8_t* a);
+    // Packs the colour (each component held to 0..1) into the cell under the
+    // point: 0, or -1500 (nothing written) as GetGroundColor.
+    int32_t SetGroundColor(const MpVector3D& point, const float rgba[4]);
     const void* GetCollisionModel() const { return collisionModel; }
     int32_t SetCollisionModel(const void* model) {
         collisionModel = model;

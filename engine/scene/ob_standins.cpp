@@ -1,5 +1,6 @@
 #include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/cl_contact_info.h"
+#include "engine/scene/cl_grid.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
@@ -429,4 +430,12 @@ ObGroup::ObGroup(uint32_t typeId, void* element, const void* classData, void* su
     : ObPosition(typeId, element, classData, subRecords, cacheEntries) {
     SetClassBits(ObClassMaskBit(OB_GROUP));
     AddGroupMembers(this, element, subRecords);
+}
+
+// Collision grids: no grid is read from a record yet, so no point lies on one.
+bool ClGridGetValueAt(const ClGrid*, const MpVector3D&, uint32_t*) {
+    return false;
+}
+bool ClGridSetColourAt(ClGrid*, const MpVector3D&, const float[4]) {
+    return false;
 }

@@ -1,4 +1,5 @@
-// A positioned object's collision shape from its bounds record, scaled.
+// A positioned object's collision shape from its bounds record, scaled, and
+// the ground colour of its collision grid.
 #include "engine/graphics/r0_bounds.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
@@ -114,6 +115,25 @@ TEST_F(ObCollisionShapeTest, WithoutABoundsModelOrShapeThereIsNone) {
     WithoutMemory([&] { result = sphere.GetCollisionShape(&shape); });
     EXPECT_EQ(result, -4);
     EXPECT_EQ(shape.geometry, nullptr);
+}
+
+TEST_F(ObCollisionShapeTest, WithoutAGridTheGroundColourAnswersNoCollisionModel) {
+    ObPosition bare, sphere, heightfield;
+    sphere.SetCollisionModel(
+        Model(Volume(R0_BOUNDS_SPHERE, MpVector3D(), MpVector3D(), MpVector3D(), 1)));
+    // A heightfield volume whose record holds no grid.
+    heightfield.SetCollisionModel(Model(Volume(R0_BOUNDS_HEIGHTFIELD, MpVector3D(-1, -1, -1),
+                                               MpVector3D(1, 1, 1), MpVector3D(), 1)));
+    for (ObPosition* object : {&bare, &sphere, &heightfield}) {
+        float rgba[4] = {7, 7, 7, 7};
+        uint8_t r = 9, g = 9, b = 9, a = 9;
+        const MpVector3D at(0, 0, 0);
+        EXPECT_EQ(object->GetGroundColor(at, rgba), -1500);
+        EXPECT_EQ(rgba[0], 7.0f);
+        EXPECT_EQ(object->GetGroundColorBytes(at, &r, &g, &b, &a), -1500);
+        EXPECT_EQ(r + g + b + a, 36);
+        EXPECT_EQ(object->SetGroundColor(at, rgba), -1500);
+    }
 }
 
 } // namespace
