@@ -10,7 +10,7 @@
 #include "engine/util/ut_endian.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
-#include "tests/engine/render/pr_library_writer.h"
+#include "tests/support/character_library_writer.h"
 #include "tests/support/script_assembler.h"
 #include "tools/content/archive_writer.h"
 #include "tools/content/chunk_writer.h"

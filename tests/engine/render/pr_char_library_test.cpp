@@ -3,8 +3,8 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/render/pr_file.h"
 #include "engine/render/r0_memfile.h"
-#include "tests/engine/render/pr_library_writer.h"
 #include "tests/engine/render/pr_test_fixture.h"
+#include "tests/support/character_library_writer.h"
 
 #include <cstring>
 #include <string>
