@@ -498,6 +498,10 @@ void R0ShadowMapClear() {
 // ---- Sector trees and collision grids ----
 
 #include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_anim.h"
+#include "engine/graphics/r0_model_character.h"
+#include "engine/render/pr_char.h"
+#include "engine/render/pr_entity.h"
 
 // No sector tree or grid is read from a record yet.
 ObWorldSectors* ObWorldSectorsFromResource(RsRecord*) {
@@ -512,4 +516,50 @@ ClGrid* ClGridFromResource(RsRecord*) {
 // Animation lists keep their offsets until controllers read them.
 int32_t R0AnimListRelocate(void*, uint32_t) {
     return 0;
+}
+
+// No controller is read from a list yet.
+R0AnimController** R0AnimListCopy(const void*, int32_t* outCount) {
+    if (outCount != nullptr)
+        *outCount = 0;
+    return nullptr;
+}
+
+void R0AnimListFree(R0AnimController** list, int32_t count) {
+    for (int32_t i = 0; list != nullptr && i < count; ++i)
+        delete list[i];
+    delete[] list;
+}
+
+void R0AnimBind(R0AnimController* controller, int32_t index, R0Model* model) {
+    if (controller == nullptr)
+        return;
+    controller->index = index;
+    controller->owner = model;
+    if (controller->rate == 0)
+        controller->rate = 0.01f;
+    controller->currentStep = -1;
+}
+
+// The pose of the bones as they stand (no keys are evaluated yet): the
+// hierarchy with the bone callbacks, then the skin.
+void R0AnimEvaluatePose(R0Model* model, R0Character* character, float advance, int32_t deform,
+                        int32_t creating) {
+    if (character == nullptr)
+        return;
+    R0ModelUpdateBones(model, character);
+    const CHR_Type* type = CHR_Registry.types != nullptr && character->type >= 0 &&
+                                   character->type < CHR_Registry.capacity
+                               ? &CHR_Registry.types[character->type]
+                               : nullptr;
+    const uint32_t flags = type != nullptr ? type->flags : 0;
+    const bool skin = creating != 0 ? (flags & CHR_HARDWARE_SKINNING) == 0 : deform != 0;
+    for (int32_t p = 0; skin && p < character->partCount; ++p) {
+        R0CharacterPart& part = character->parts[p];
+        if (part.visible && part.skin != nullptr && part.bones != nullptr &&
+            part.entity != nullptr && part.entity->object != nullptr)
+            CHR_DeformMesh(part.entity->object, part.bones, part.skin,
+                           int32_t(flags & CHR_OMIT_NORMALS));
+    }
+    character->time += advance;
 }

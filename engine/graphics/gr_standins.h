@@ -18,7 +18,3 @@ void ObWorldSectorsGetSphere(const ObWorldSectors* tree, MpVector3D* outCentre, 
 void ObWorldSectorsGetBox(const ObWorldSectors* tree, MpVector3D* outMin, MpVector3D* outMax);
 // The collision grid of a heightfield record (null when it has none yet).
 ClGrid* ClGridFromResource(RsRecord* record);
-
-// Relocates a model record's animation list, `available` bytes from its
-// first byte to the record's end, once. 0 or a negative code.
-int32_t R0AnimListRelocate(void* list, uint32_t available);

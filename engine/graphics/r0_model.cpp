@@ -2,9 +2,11 @@
 // detail, colour and flip-book frames.
 #include "engine/graphics/r0_model.h"
 
+#include "engine/graphics/r0_anim.h"
 #include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_model_character.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/r0_texture_pack.h"
 #include "engine/platform/rs_record.h"
@@ -169,13 +171,21 @@ R0Model* R0ModelCreate(RsRecord* record, RsRecord* boundsRecord) {
             model->texture = R0TextureFindByKey(model->textureKey);
         break;
     }
+    case R0_MODEL_CHARACTER:
+        if (!R0ModelMakeCharacter(model, bytes, layout)) {
+            R0ModelDestroy(model);
+            return nullptr;
+        }
+        break;
     case R0_MODEL_ENTITY:
         if (!MakeEntity(model, bytes, layout)) {
             R0ModelDestroy(model);
             return nullptr;
         }
+        R0ModelMakeControllers(model, bytes, layout.animations);
         break;
     case R0_MODEL_FLIPBOOK:
+        R0ModelMakeControllers(model, bytes, layout.animations);
         model->frames = SharedFrames(bytes, layout);
         model->frameCount = model->frames != nullptr ? layout.frameCount : 0;
         model->controller = 0;
@@ -192,6 +202,8 @@ void R0ModelDestroy(R0Model* model) {
     if (model == nullptr)
         return;
     FreeEntity(model);
+    R0ModelFreeCharacters(model);
+    R0AnimListFree(model->controllers, model->controllerCount);
     R0ModelFreeOwnMaterials(model);
     R0BoundsDestroy(model->bounds);
     if (model->ownFrames != nullptr) {

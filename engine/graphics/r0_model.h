@@ -332,8 +332,10 @@ void R0ModelFreeOwnMaterials(R0Model* model);
 // ---- Bounds and bones ----
 
 // The sphere of the object's bounding box (enclosing non-zero: the
-// enclosing sphere, else the inner one). 0, or 1 for a model without an
-// object (outputs untouched).
+// enclosing sphere, else the inner one); for a character the sphere of its
+// type's box (bone -1) or around the skin vertices weighted above 0.3 for
+// the bone. 0, or 1 for a model without an object or character (outputs
+// untouched).
 int32_t R0ModelComputeBounds(R0Model* model, int32_t bone, MpVector3D* outCentre, float* outRadius,
                              int32_t enclosing);
 // The stored sphere, its centre through the matrix when one is given.
@@ -347,6 +349,49 @@ void R0ModelTransformBounds(const R0Model* model, const R0Matrix* matrix, const 
 // callback and user data, or goes for a null callback; a null callback for
 // an absent bone does nothing. 0, -4 without memory.
 int32_t R0ModelSetBoneCallback(R0Model* model, int32_t bone, R0BoneCallback callback, void* user);
+
+// ---- Bones (characters; the bone list is the first skinned part's) ----
+
+// A bone's link when it has none.
+constexpr int32_t R0_MODEL_BONE_NO_LINK = 0x8000;
+
+// 0 without a character.
+int32_t R0ModelGetBoneCount(const R0Model* model);
+// The bone of that name (no case); -2 when absent or without a character.
+int32_t R0ModelFindBone(const R0Model* model, const char* name);
+// The bone it is linked to (its parent), R0_MODEL_BONE_NO_LINK for a root;
+// -2 for a bone the model lacks.
+int32_t R0ModelGetBoneLink(const R0Model* model, int32_t bone);
+// The bone's model-space position as last posed. 0, or 1 without a
+// character or bone.
+int32_t R0ModelGetBonePosition(const R0Model* model, int32_t bone, MpVector3D* out);
+// Brings the pose up to date (the skin left as it is) and gives the bone's
+// matrix in model space with its rotation rows made orthonormal. 0, or 1
+// without a character or bone.
+int32_t R0ModelGetBoneWorldPosition(R0Model* model, int32_t bone, R0Matrix* out);
+
+// ---- Animation controllers (the model's own copies) ----
+
+int32_t R0ModelGetAnimCount(const R0Model* model);
+bool R0ModelIsAnimIndexValid(const R0Model* model, int32_t i);
+// Controller i reset to the stopped state with no current time; null out
+// of range.
+R0AnimController* R0ModelGetAnimController(R0Model* model, int32_t i);
+// Hands the bone results stored by the bone callbacks to the shown and the
+// coarsest character, then marks controller i running (its option bits
+// kept) with no current time and a blend-in of blendSteps x its rate. Null
+// out of range.
+R0AnimController* R0ModelStartAnim(R0Model* model, int32_t i, int32_t ignored, int32_t blendSteps);
+// The controller whose name has that key id (by name: the name's key id);
+// -1.
+int32_t R0ModelFindAnim(const R0Model* model, const char* name);
+int32_t R0ModelFindAnimByKey(const R0Model* model, uint32_t key);
+// Controller i's length in steps; 0 out of range.
+int32_t R0ModelGetAnimLength(const R0Model* model, int32_t i);
+// The texture of the frame at controller i's first frame plus the offset,
+// with a reference added for the caller, or 0; the controller is reset as
+// by R0ModelGetAnimController.
+int32_t R0ModelGetFrameTexture(R0Model* model, int32_t i, int32_t offset);
 
 // ---- Drawing and hit tests ----
 
@@ -374,13 +419,14 @@ int32_t R0ModelHitTest(R0Model* model, const ClRay* ray, int32_t x, int32_t y,
 
 // ---- Triangles ----
 
-// The triangles of the segment (-1: all) of the object shown: the faces of
-// its segments, or for an object kept only in hardware buffers the
-// triangles of their index lists.
+// The triangles of the segment (-1: all) of the object shown, or of each
+// part of the character shown: the faces of its segments, or for an object
+// kept only in hardware buffers the triangles of their index lists.
 int32_t R0ModelGetTriangleCount(const R0Model* model, int32_t segment);
 using R0TriangleCallback = void (*)(R0Model* model, const ClTriangle* triangle,
                                     const PR_Face* polygon);
-// Calls the callback with every face of the object shown as a prepared
+// Calls the callback with every face of the object shown (or of each part
+// of the character shown) as a prepared
 // triangle of its first three corners, the face's material index published
 // first as the current surface id. The number of faces visited.
 int32_t R0ModelForEachTriangle(R0Model* model, int32_t unused, R0TriangleCallback callback);
@@ -388,7 +434,8 @@ int32_t R0ModelForEachTriangle(R0Model* model, int32_t unused, R0TriangleCallbac
 // callbacks).
 uint32_t R0ModelGetCurrentSurfaceId();
 
-// ---- Texture coordinates (the faces' first coordinate set) ----
+// ---- Texture coordinates (the faces' first coordinate set of the object
+// shown, or of each part of the character shown) ----
 
 // Adds the material's accumulated offsets plus (du, dv) to the coordinates
 // of the faces of the segment (-1: all) with that material table index (-1:

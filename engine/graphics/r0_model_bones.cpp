@@ -2,7 +2,9 @@
 #include "engine/graphics/r0_model.h"
 
 #include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_model_character.h"
 #include "engine/graphics/r0_model_geometry.h"
+#include "engine/render/pr_char.h"
 #include "engine/render/pr_segment.h"
 #include "engine/scene/cl_intersect.h"
 #include "engine/scene/cl_narrow.h"
@@ -13,6 +15,8 @@
 
 int32_t R0ModelComputeBounds(R0Model* model, int32_t bone, MpVector3D* outCentre, float* outRadius,
                              int32_t enclosing) {
+    if (model != nullptr && model->character != nullptr)
+        return R0ModelCharacterBounds(model, bone, outCentre, outRadius, enclosing);
     if (model == nullptr || model->object == nullptr)
         return 1;
     const float* e = model->object->box.extents;
@@ -91,8 +95,9 @@ uint32_t R0ModelGetCurrentSurfaceId() {
     return g_surfaceId;
 }
 
-int32_t R0ModelGetTriangleCount(const R0Model* model, int32_t segment) {
-    const PR_Object* object = model != nullptr ? model->object : nullptr;
+namespace {
+
+int32_t ObjectTriangleCount(const PR_Object* object, int32_t segment) {
     if (object == nullptr || object->segments == nullptr || segment < -1 ||
         segment >= object->segmentCount)
         return 0;
@@ -122,28 +127,46 @@ int32_t R0ModelGetTriangleCount(const R0Model* model, int32_t segment) {
     return count;
 }
 
+constexpr int32_t kMostObjects = CHR_MAX_LAYERS;
+
+} // namespace
+
+// The triangles of the entity's object, or of every part of the character.
+int32_t R0ModelGetTriangleCount(const R0Model* model, int32_t segment) {
+    PR_Object* objects[kMostObjects];
+    const int32_t n = R0ModelShownObjects(model, objects, kMostObjects);
+    int32_t count = 0;
+    for (int32_t o = 0; o < n; ++o)
+        count += ObjectTriangleCount(objects[o], segment);
+    return count;
+}
+
 int32_t R0ModelForEachTriangle(R0Model* model, int32_t unused, R0TriangleCallback callback) {
     (void)unused;
-    const PR_Object* object = model != nullptr ? model->object : nullptr;
-    if (object == nullptr || object->segments == nullptr || callback == nullptr)
-        return 0;
+    PR_Object* objects[kMostObjects];
+    const int32_t n = callback != nullptr ? R0ModelShownObjects(model, objects, kMostObjects) : 0;
     int32_t visited = 0;
-    for (int32_t i = 0; i < object->segmentCount; ++i) {
-        const PR_Segment& segment = object->segments[i];
-        for (int32_t f = 0; segment.faces != nullptr && f < segment.faceCount; ++f) {
-            const PR_Face& face = segment.faces[f];
-            if (face.corners[0] == nullptr || face.corners[1] == nullptr ||
-                face.corners[2] == nullptr)
-                continue;
-            MpVector3D p[3];
-            for (int k = 0; k < 3; ++k)
-                p[k] = MpVector3D(face.corners[k]->position[0], face.corners[k]->position[1],
-                                  face.corners[k]->position[2]);
-            ClTriangle triangle;
-            ClTriangleInit(&triangle, &p[0], &p[1], &p[2]);
-            g_surfaceId = face.material;
-            callback(model, &triangle, &face);
-            ++visited;
+    for (int32_t o = 0; o < n; ++o) {
+        const PR_Object* object = objects[o];
+        if (object->segments == nullptr)
+            continue;
+        for (int32_t i = 0; i < object->segmentCount; ++i) {
+            const PR_Segment& segment = object->segments[i];
+            for (int32_t f = 0; segment.faces != nullptr && f < segment.faceCount; ++f) {
+                const PR_Face& face = segment.faces[f];
+                if (face.corners[0] == nullptr || face.corners[1] == nullptr ||
+                    face.corners[2] == nullptr)
+                    continue;
+                MpVector3D p[3];
+                for (int k = 0; k < 3; ++k)
+                    p[k] = MpVector3D(face.corners[k]->position[0], face.corners[k]->position[1],
+                                      face.corners[k]->position[2]);
+                ClTriangle triangle;
+                ClTriangleInit(&triangle, &p[0], &p[1], &p[2]);
+                g_surfaceId = face.material;
+                callback(model, &triangle, &face);
+                ++visited;
+            }
         }
     }
     return visited;
@@ -159,21 +182,24 @@ namespace {
 template <class Visit>
 int32_t ForEachFaceCoordinate(const R0Model* model, int32_t segment, int32_t material,
                               Visit visit) {
-    const PR_Object* object = model != nullptr ? model->object : nullptr;
-    if (object == nullptr || object->segments == nullptr || segment < -1 ||
-        segment >= object->segmentCount)
-        return 0;
-    const int32_t first = segment < 0 ? 0 : segment;
-    const int32_t last = segment < 0 ? object->segmentCount : segment + 1;
+    PR_Object* objects[kMostObjects];
+    const int32_t n = R0ModelShownObjects(model, objects, kMostObjects);
     int32_t visited = 0;
-    for (int32_t i = first; i < last; ++i) {
-        const PR_Segment& s = object->segments[i];
-        for (int32_t f = 0; s.faces != nullptr && f < s.faceCount; ++f) {
-            PR_Face& face = s.faces[f];
-            if (material >= 0 && face.material != material)
-                continue;
-            for (int k = 0; k < 3; ++k, ++visited)
-                visit(face.u[k], face.v[k]);
+    for (int32_t o = 0; o < n; ++o) {
+        const PR_Object* object = objects[o];
+        if (object->segments == nullptr || segment < -1 || segment >= object->segmentCount)
+            continue;
+        const int32_t first = segment < 0 ? 0 : segment;
+        const int32_t last = segment < 0 ? object->segmentCount : segment + 1;
+        for (int32_t i = first; i < last; ++i) {
+            const PR_Segment& s = object->segments[i];
+            for (int32_t f = 0; s.faces != nullptr && f < s.faceCount; ++f) {
+                PR_Face& face = s.faces[f];
+                if (material >= 0 && face.material != material)
+                    continue;
+                for (int k = 0; k < 3; ++k, ++visited)
+                    visit(face.u[k], face.v[k]);
+            }
         }
     }
     return visited;

@@ -3,6 +3,7 @@
 // the segments in two passes.
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_model.h"
+#include "engine/graphics/r0_model_character.h"
 #include "engine/graphics/r0_shadow_map.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_entity.h"
@@ -11,14 +12,6 @@
 #include <new>
 
 namespace {
-
-void ToLayerMatrix(const R0Matrix& from, PR_Matrix* to) {
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 3; ++c)
-            to->m[r][c] = from.m[r][c];
-        to->m[r][3] = r == 3 ? 1.0f : 0.0f;
-    }
-}
 
 // The object of the level shown, when the entity's state can hold it.
 PR_Object* ShownObject(const R0Model* model) {
@@ -45,7 +38,7 @@ void DrawEntity(R0Model* model, const R0Matrix& matrix, const int32_t* segments,
     // shown borrows it for the draw.
     PR_Object* own = entity->object;
     entity->object = object;
-    ToLayerMatrix(matrix, &entity->world);
+    R0ModelLayerMatrix(matrix, &entity->world);
     const bool all = segments == nullptr || count <= 0;
     if (all) {
         PR_TransformEntity(entity);
@@ -109,6 +102,8 @@ void R0ModelDraw(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale
     }
     if (model->entity != nullptr)
         DrawEntity(model, folded, segments, count);
+    else if (model->character != nullptr)
+        R0ModelDrawCharacter(model, folded);
 
     for (uint32_t i = 0; applied && i < n; ++i)
         R0MaterialWriteEntry(&shared->materials[i]);

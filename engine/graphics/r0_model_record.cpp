@@ -1,5 +1,5 @@
 // Model records: the checked layout and the kind-1 preparation.
-#include "engine/graphics/gr_standins.h"
+#include "engine/graphics/r0_anim.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/platform/rs_manager.h"
 #include "engine/platform/rs_record.h"

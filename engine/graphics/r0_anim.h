@@ -1,0 +1,70 @@
+// Animation controllers: what moves inside a model (a character's bone or
+// morph animations, a flip-book's frames, a material clip, a spline's
+// travel). A model instance owns its own list of controllers, copied from
+// the templates of its record and bound to it.
+#pragma once
+
+#include <cstdint>
+
+struct R0Model;
+struct R0Character;
+
+// Controller kinds.
+enum : int32_t {
+    R0_ANIM_UNBOUND = 0,
+    R0_ANIM_BONES = 1,
+    R0_ANIM_MORPH = 2,
+    R0_ANIM_FRAMES = 3,
+    R0_ANIM_SPLINE = 4,
+    R0_ANIM_CLIP = 8,
+};
+
+// State word: the low byte holds the option bits set by the object layer.
+constexpr uint32_t R0_ANIM_RUNNING = 0x10000;
+
+// Ownership.
+enum : uint16_t {
+    R0_ANIM_IN_RECORD = 0, // lives in a resource record, never freed
+    R0_ANIM_OWNS_KEYS = 1,
+    R0_ANIM_SHARES_KEYS = 2, // a copy
+};
+
+// A controller at run time (the record's templates are translated into
+// this form; pointers are native).
+struct R0AnimController {
+    int32_t kind;
+    int32_t index;    // which animation of the model (low byte)
+    uint32_t nameKey; // key id of the animation's name
+    uint32_t state;
+    float blendIn; // frames
+    float firstFrame;
+    float lastFrame;
+    float currentFrame;
+    int32_t currentStep; // -1 none
+    int32_t lastDelta;
+    void* clip;     // material clip (kind 8)
+    R0Model* owner; // null in records
+    uint16_t ownership;
+    uint16_t reserved;
+    int32_t length; // steps
+    float rate;     // frames per step
+    void* eventData;
+    int32_t eventKeyCount;
+    void** eventKeys;
+};
+
+// Relocates a model record's animation list, `available` bytes from its
+// first byte to the record's end, once. 0 or a negative code.
+int32_t R0AnimListRelocate(void* list, uint32_t available);
+// A model's own controllers: copies of the relocated list's controllers
+// (null list: none). The array and its count; null and 0 when empty.
+R0AnimController** R0AnimListCopy(const void* list, int32_t* outCount);
+// Frees the copies and the array.
+void R0AnimListFree(R0AnimController** list, int32_t count);
+// Binds the controller to its model as the model's animation `index`.
+void R0AnimBind(R0AnimController* controller, int32_t index, R0Model* model);
+// Evaluates the character's pose at its time and moves the time on by
+// `advance` frames; with `deform` the skin follows the bones. `creating`
+// marks the one evaluation at time 0 when the character is made.
+void R0AnimEvaluatePose(R0Model* model, R0Character* character, float advance, int32_t deform,
+                        int32_t creating);

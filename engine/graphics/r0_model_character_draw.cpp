@@ -1,0 +1,53 @@
+// Drawing a character: each part's entity placed under the model's matrix,
+// the pose brought up to date, then each visible part transformed and
+// drawn with its skin and bones current in the rendering layer.
+#include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_model.h"
+#include "engine/graphics/r0_model_character.h"
+#include "engine/render/pr_buffer.h"
+#include "engine/render/pr_entity.h"
+#include "engine/render/pr_math.h"
+
+void R0ModelLayerMatrix(const R0Matrix& from, PR_Matrix* to) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c)
+            to->m[r][c] = from.m[r][c];
+        to->m[r][3] = r == 3 ? 1.0f : 0.0f;
+    }
+}
+
+void R0ModelDrawCharacter(R0Model* model, const R0Matrix& matrix) {
+    R0Character* character = model->character;
+    if (character == nullptr)
+        return;
+    PR_Matrix world;
+    R0ModelLayerMatrix(matrix, &world);
+    for (int32_t p = 0; p < character->partCount; ++p) {
+        R0CharacterPart& part = character->parts[p];
+        if (part.entity != nullptr)
+            PR_Math.matrixProduct(&world, &part.placement, &part.entity->world);
+    }
+    // A skin deformed on the device needs only the bones.
+    R0ModelUpdatePose(model, character->hardwareSkinning ? 0 : 1);
+    for (int32_t p = 0; p < character->partCount; ++p) {
+        R0CharacterPart& part = character->parts[p];
+        PR_Entity* entity = part.entity;
+        if (!part.visible || entity == nullptr || entity->object == nullptr ||
+            entity->object->segments == nullptr)
+            continue;
+        R0CurrentSkin = part.skin;
+        R0CurrentBoneSegments = part.bones != nullptr && part.bones->object != nullptr
+                                    ? part.bones->object->segments
+                                    : nullptr;
+        PR_TransformEntity(entity);
+        PR_Object* object = entity->object;
+        for (uint32_t pass = 0; pass < 2; ++pass)
+            for (int32_t i = 0; i < object->segmentCount; ++i) {
+                PR_Segment* segment = &object->segments[i];
+                if (((segment->flags & PR_SEGMENT_SECOND_PASS) != 0) == (pass == 1))
+                    PR_RenderSegmentTnL(entity, segment);
+            }
+        R0CurrentSkin = nullptr;
+        R0CurrentBoneSegments = nullptr;
+    }
+}
