@@ -459,42 +459,6 @@ void R0ParticlesStop() {
         Report("particlesstop");
 }
 
-// The shadow map's pass mode and colour, without a map.
-namespace {
-int32_t g_shadowPassMode = R0_SHADOW_PASS_NORMAL;
-float g_shadowColour[4] = {0, 0, 0, 1};
-} // namespace
-void R0ShadowMapBeginCasters() {
-    g_shadowPassMode = R0_SHADOW_PASS_CASTERS;
-}
-void R0ShadowMapEndCasters() {
-    g_shadowPassMode = R0_SHADOW_PASS_NORMAL;
-}
-void R0ShadowMapBeginReceivers() {
-    g_shadowPassMode = R0_SHADOW_PASS_RECEIVERS;
-}
-void R0ShadowMapEndReceivers() {
-    g_shadowPassMode = R0_SHADOW_PASS_NORMAL;
-}
-int32_t R0ShadowMapGetMode() {
-    return g_shadowPassMode;
-}
-void R0ShadowMapSetColor(const float colour[4]) {
-    for (int i = 0; colour != nullptr && i < 4; ++i)
-        g_shadowColour[i] = colour[i];
-}
-void R0ShadowMapGetColor(float colour[4]) {
-    for (int i = 0; colour != nullptr && i < 4; ++i)
-        colour[i] = g_shadowColour[i];
-}
-int32_t R0ShadowMapGetTexture() {
-    return 0;
-}
-
-void R0ShadowMapClear() {
-    Report("shadowmapclear");
-}
-
 // ---- Sector trees and collision grids ----
 
 #include "engine/graphics/gr_standins.h"

@@ -307,8 +307,6 @@ TEST_F(GraphicsDeviceTest, OneCacheForTheLayerAndTheRuntime) {
     EXPECT_EQ(PR_State.devices.renderStates[HOST_RS_FOGENABLE], PR_STATE_INVALID);
     EXPECT_EQ(PR_State.devices.stageStates[0][HOST_TSS_COLOROP], PR_STATE_INVALID);
     EXPECT_EQ(PR_State.segments.streams[3].stride, 0u);
-    // The runtime's other reset steps ran (the slots' are the render-target tests').
-    EXPECT_EQ(GrCallLogCount("shadowmapclear"), 1);
 }
 
 TEST_F(GraphicsDeviceTest, PointFiltersWithoutLinearMagnification) {

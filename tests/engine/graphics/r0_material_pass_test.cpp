@@ -10,6 +10,7 @@
 #include "engine/render/pr_device.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
 #include "tests/support/material_entries.h"
+#include "tests/support/shadow_map_pass.h"
 
 #include <string>
 #include <vector>
@@ -34,8 +35,7 @@ class MaterialPassTest : public TextureDeviceTest {
         R0MaterialApplyStates(&plain);
     }
     void TearDown() override {
-        R0ShadowMapEndCasters();
-        R0ShadowMapEndReceivers();
+        TestShadowMapReset();
         ClearSwitches();
         R0CameraSetCurrent(nullptr);
         R0CameraDestroy(camera);
@@ -223,7 +223,7 @@ TEST_F(MaterialPassTest, SkippedTypesAndShadowPassExclusionsAreNotDrawn) {
     EXPECT_EQ(R0MaterialApplyStates(nullptr), 1);
 
     entry.kind = 3;
-    R0ShadowMapBeginCasters();
+    ASSERT_EQ(TestShadowMapBeginCasters(), 0);
     entry.shadowSwitches = R0_MATERIAL_NOT_CASTER;
     EXPECT_EQ(R0MaterialApplyStates(&entry), 1);
     entry.shadowSwitches = R0_MATERIAL_NOT_RECEIVER;
@@ -241,7 +241,7 @@ TEST_F(MaterialPassTest, CastersTakeTheShadowColourAndNormalModeRestoresTheAmbie
     R0ShadowMapSetColor(shadow);
     PR_Material entry = Textured(3);
     entry.colourVertex = 1;
-    R0ShadowMapBeginCasters();
+    ASSERT_EQ(TestShadowMapBeginCasters(), 0);
     ASSERT_EQ(R0MaterialApplyStates(&entry), 0);
     EXPECT_EQ(State(HOST_RS_AMBIENT), 0xFF7F3FFFu);
     EXPECT_EQ(Bound(0), nullptr);

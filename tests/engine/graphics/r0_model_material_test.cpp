@@ -17,6 +17,7 @@
 #include "tests/engine/render/pr_object_builder.h"
 #include "tests/support/material_entries.h"
 #include "tests/support/model_record_writer.h"
+#include "tests/support/shadow_map_pass.h"
 #include "tools/content/chunk_writer.h"
 
 #include <cstring>
@@ -57,6 +58,7 @@ class ModelMaterialTest : public TextureDeviceTest {
         record = writer.Bytes();
     }
     void TearDown() override {
+        TestShadowMapReset();
         R0ModelCachesFree();
         R0MaterialTableShutdown(0);
         TextureDeviceTest::TearDown();
@@ -319,7 +321,7 @@ TEST_F(ModelMaterialTest, CastersDrawTheCoarsestLevelAndCamerasChooseByDistance)
     const R0Matrix at = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}}};
 
     g_drawnObjects.clear();
-    R0ShadowMapBeginCasters();
+    ASSERT_EQ(TestShadowMapBeginCasters(), 0);
     R0ModelRender(model, &at, nullptr);
     R0ShadowMapEndCasters();
     EXPECT_EQ(R0ModelGetLod(model), 1);
