@@ -6,6 +6,7 @@
 
 class ObCamera;
 class UiInterface;
+class UtString;
 
 constexpr int32_t GR_CHANNEL_COUNT = 8;
 
@@ -35,6 +36,22 @@ void GrGraphicsManagerDiscardPending();
 
 // The channel's camera, or null for a bad channel.
 ObCamera* GrGraphicsManagerGetChannelCamera(int32_t channel);
+// Detaches the camera from the channel that holds it: its channel index
+// becomes -1 and its channel mask 0. 0, or -5 when no channel holds it.
+int32_t GrGraphicsManagerReleaseCameraChannel(ObCamera* camera);
+
+// The style a text is queued with: text and background RGBA.
+struct GrTextStyle {
+    float text[4];
+    float background[4];
+};
+// Appends a copy of the text and style at the pixel to the texts of the
+// camera's channel when it holds one; the next frame pass draws them.
+// -7001 whether queued or not, -4 when the entry cannot be made.
+constexpr int32_t GR_TEXT_QUEUED = -7001;
+int32_t GrGraphicsManagerQueueText(ObCamera* camera, const UtString& text, const GrTextStyle& style,
+                                   int32_t x, int32_t y);
+
 // Appends the interface to the channel's list and gives it the channel id:
 // 0, or -1 for a bad channel.
 int32_t GrGraphicsManagerAddInterface(int32_t channel, UiInterface* ui);

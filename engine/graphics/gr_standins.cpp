@@ -127,9 +127,34 @@ int32_t GrGraphicsManagerRemoveInterface(UiInterface* ui) {
     return 0;
 }
 
+// Attaches the camera to the channel as the camera assignment does (its
+// channel index and mask set), detaching the channel's camera before.
 void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera) {
-    if (GoodChannel(channel))
-        g_channelCameras[channel] = camera;
+    if (!GoodChannel(channel))
+        return;
+    if (camera != nullptr)
+        GrGraphicsManagerReleaseCameraChannel(camera);
+    if (ObCamera* old = g_channelCameras[channel]) {
+        old->channelIndex = -1;
+        old->channelMask = 0;
+    }
+    g_channelCameras[channel] = camera;
+    if (camera != nullptr) {
+        camera->channelIndex = channel;
+        camera->channelMask = 1u << channel;
+    }
+}
+
+int32_t GrGraphicsManagerReleaseCameraChannel(ObCamera* camera) {
+    for (ObCamera*& held : g_channelCameras) {
+        if (camera == nullptr || held != camera)
+            continue;
+        held = nullptr;
+        camera->channelIndex = -1;
+        camera->channelMask = 0;
+        return 0;
+    }
+    return -5;
 }
 
 UiInterface* GrStandinChannelHead(int32_t channel) {
@@ -364,6 +389,18 @@ void Report(const char* what, const float* first = nullptr, const float* second 
     R0MemSetCurrentHeap(heap);
 }
 } // namespace
+
+// A text the channel would draw is reported as "queuetext" with its
+// position, colours and camera.
+int32_t GrGraphicsManagerQueueText(ObCamera* camera, const UtString& text, const GrTextStyle& style,
+                                   int32_t x, int32_t y) {
+    if (camera != nullptr && camera->channelMask != 0 && camera->channelIndex != -1) {
+        UtString copy(text);
+        Report("queuetext", style.text, style.background, UtStrGetChars(copy.Buffer()), camera,
+               {uint32_t(camera->channelIndex)}, x, y);
+    }
+    return GR_TEXT_QUEUED;
+}
 
 void UiInterface::AddQueuedObject(ObBase* object) {
     Report("queueadd", nullptr, nullptr, "", object, {}, typeId);

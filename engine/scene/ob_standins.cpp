@@ -2,7 +2,6 @@
 #include "engine/scene/cl_contact_info.h"
 #include "engine/scene/cl_grid.h"
 #include "engine/scene/ob_anim.h"
-#include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_emitter.h"
 #include "engine/scene/ob_group.h"
@@ -281,28 +280,6 @@ bool ObEmitter::EmitterIsOn() {
     return emitting;
 }
 
-int32_t ObCamera::SetOnOff(bool value) {
-    if (!renderCamera)
-        return OB_ERROR_NO_RENDER_CAMERA;
-    on = value;
-    return 0;
-}
-int32_t ObCamera::SetTextColors(const float first[4], const float second[4]) {
-    if (!renderCamera)
-        return OB_ERROR_NO_RENDER_CAMERA;
-    std::memcpy(textColors[0], first, sizeof textColors[0]);
-    std::memcpy(textColors[1], second, sizeof textColors[1]);
-    return 0;
-}
-int32_t ObCamera::DrawText(const UtString& text, int32_t x, int32_t y) {
-    if (!renderCamera)
-        return OB_ERROR_NO_RENDER_CAMERA;
-    lastText = text;
-    textX = x;
-    textY = y;
-    return 0;
-}
-
 int32_t ObLight::SetOn(bool value) {
     lit = value && !R0ConfigHas(R0_CONFIG_DISABLE_LIGHTS);
     return 0;
@@ -388,6 +365,41 @@ int32_t ClCollisionManager::GetRayContactInfo(const MpVector3D&, const MpVector3
     return CL_RAY_HIT;
 }
 
+// The query layer's per-contact callback and the sweep against a model.
+
+// Access for tests (declared in tests/support): the function that answers
+// the sweeps in place of the geometry (null: no contact).
+using ClSweepFunction = uint32_t (*)(const R0Model*, const R0Bounds*, const R0Matrix*, R0Matrix*,
+                                     const MpVector3D*, const R0Model*, const R0Matrix*,
+                                     const MpVector3D*, ClContactResults*);
+void ClStandinSetSweep(ClSweepFunction sweep);
+
+namespace {
+ClContactCallback g_contactCallback = nullptr;
+ClSweepFunction g_sweep = nullptr;
+} // namespace
+
+void ClSetContactCallback(ClContactCallback callback) {
+    g_contactCallback = callback;
+}
+ClContactCallback ClGetContactCallback() {
+    return g_contactCallback;
+}
+
+void ClStandinSetSweep(ClSweepFunction sweep) {
+    g_sweep = sweep;
+}
+
+uint32_t ClSweepShapeAgainstModel(const R0Model* modelA, const R0Bounds* boundsA,
+                                  const R0Matrix* previousA, R0Matrix* matrixA,
+                                  const MpVector3D* scaleA, const R0Model* modelB,
+                                  const R0Matrix* matrixB, const MpVector3D* scaleB,
+                                  ClContactResults* results) {
+    if (g_sweep == nullptr)
+        return 0;
+    return g_sweep(modelA, boundsA, previousA, matrixA, scaleA, modelB, matrixB, scaleB, results);
+}
+
 namespace {
 
 // The group's members, from the first "GrFm" request of its sub-record list
@@ -419,7 +431,6 @@ void AddGroupMembers(ObBase* group, const void* element, const void* subRecords)
     }
 OB_RECORD_CONSTRUCTOR(ObDraw, ObPosition, OB_MASK_DRAW)
 OB_RECORD_CONSTRUCTOR(ObAnim, ObDraw, ObClassMaskBit(OB_ANIM))
-OB_RECORD_CONSTRUCTOR(ObCamera, ObPosition, ObClassMaskBit(OB_CAMERA))
 OB_RECORD_CONSTRUCTOR(ObLight, ObPosition, ObClassMaskBit(OB_LIGHT))
 OB_RECORD_CONSTRUCTOR(ObWorld, ObDraw, OB_MASK_WORLD)
 OB_RECORD_CONSTRUCTOR(ObEmitter, ObPosition, ObClassMaskBit(OB_EMITTER))

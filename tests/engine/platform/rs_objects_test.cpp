@@ -181,6 +181,8 @@ TEST_F(RsObjectsTest, ShortcutsMakeTheBuiltInObjects) {
     EXPECT_EQ(light->priority, 1);
     EXPECT_EQ(light->GetID(), RS_INSTANCE_MADE | 4);
     EXPECT_EQ(RsResourceManager::GetObject(light->GetID()), light);
+    // A camera owns its render camera: destroyed, it gives it back.
+    EXPECT_EQ(camera->Kill(), 0);
 }
 
 TEST_F(RsObjectsTest, ShortcutOfAnotherClassGivesNullAndLeavesNothingRegistered) {

@@ -360,18 +360,32 @@ TEST_F(ScObjectNativesTest, EmittersAndCameras) {
     ObCamera camera;
     int32_t c = Obj(&camera);
     int32_t red = n_.Floats({1, 0, 0, 1}), blue = n_.Floats({0, 0, 1, 0.5f});
+    // Without its render camera the camera answers -1100 to all three.
+    R0Camera* renderCamera = camera.renderCamera;
+    ASSERT_NE(renderCamera, nullptr);
+    camera.renderCamera = nullptr;
     EXPECT_EQ(n_.Call("ObObjectSetCameraOnOff", {c, 1}), -1100);
     EXPECT_EQ(n_.Call("ObObjectSetTextColor", {c, red, blue}), -1100);
     EXPECT_EQ(n_.Call("ObObjectDrawText", {c, n_.Text("hi"), 1, 2}), -1100);
-    camera.renderCamera = true;
+    camera.renderCamera = renderCamera;
     EXPECT_EQ(n_.Call("ObObjectSetCameraOnOff", {c, 1}), 0);
+    EXPECT_TRUE(camera.IsOn());
     EXPECT_EQ(n_.Call("ObObjectSetTextColor", {c, red, BAD}), -3);
     EXPECT_EQ(n_.Call("ObObjectSetTextColor", {c, red, blue}), 0);
-    EXPECT_EQ(camera.textColors[0][0], 1.0f);
-    EXPECT_EQ(camera.textColors[1][3], 0.5f);
-    EXPECT_EQ(n_.Call("ObObjectDrawText", {c, n_.Text("hi"), 10, 20}), 0);
-    EXPECT_EQ(camera.textY, 20);
-    EXPECT_STREQ(UtStrGetChars(camera.lastText.Buffer()), "hi");
+    EXPECT_EQ(camera.textStyle.text[0], 1.0f);
+    EXPECT_EQ(camera.textStyle.background[3], 0.5f);
+    // A text needs the camera's channel; the queue answers -7001.
+    EXPECT_EQ(n_.Call("ObObjectDrawText", {c, n_.Text("hi"), 10, 20}), -1100);
+    GrStandinSetChannelCamera(2, &camera);
+    GrCallLogStart();
+    EXPECT_EQ(n_.Call("ObObjectDrawText", {c, n_.Text("hi"), 10, 20}), -7001);
+    ASSERT_EQ(GrCallLogCount("queuetext"), 1);
+    const GrLoggedCall& queued = GrCallLog().back();
+    EXPECT_EQ(queued.text, "hi");
+    EXPECT_EQ(queued.y, 20);
+    EXPECT_EQ(queued.first[0], 1.0f);
+    EXPECT_EQ(queued.second[3], 0.5f);
+    GrStandinSetChannelCamera(2, nullptr);
 }
 
 TEST_F(ScObjectNativesTest, ContactRecordsAndRays) {
