@@ -52,8 +52,8 @@ bool Vector(const char* line, PR_Vector3* v) {
 // Calls handle for every line but the one that reaches the end of the text.
 template <class Handle> void ForEachLine(R0MemFile* text, Handle handle) {
     char line[LINE];
-    while (R0MemFileGets(line, LINE, text) != nullptr) {
-        line[std::strcspn(line, "\r\n")] = '\0';
+    while (text->position < text->size) {
+        R0MemFileGets(line, LINE, text);
         char word[CHR_NAME];
         FirstWord(line, word);
         if (text->position >= text->size) {

@@ -66,25 +66,37 @@ int32_t R0MemFileGetc(R0MemFile* file) {
     return c;
 }
 
-char* R0MemFileGets(char* buffer, int32_t size, R0MemFile* file) {
-    if (file == nullptr || buffer == nullptr || size < 1 || Left(file) == 0)
-        return nullptr;
-    int32_t n = 0;
-    while (n < size - 1 && Left(file) > 0) {
-        char c = char(*file->read);
-        ++file->read;
-        ++file->position;
-        buffer[n++] = c;
-        if (c == '\n')
-            break;
-    }
-    buffer[n] = '\0';
-    return buffer;
+uint32_t R0MemFileWrite(const void* data, uint32_t size, uint32_t count, R0MemFile* file) {
+    if (file == nullptr || data == nullptr)
+        return 0;
+    const uint64_t wanted = uint64_t(size) * count;
+    if (wanted == 0 || wanted > Left(file))
+        return 0;
+    std::memcpy(file->read, data, size_t(wanted));
+    file->read += wanted;
+    file->position += uint32_t(wanted);
+    return uint32_t(wanted);
 }
 
-void R0MemFileSeek(R0MemFile* file, int32_t offset, int32_t origin) {
+int32_t R0MemFileGets(char* buffer, int32_t count, R0MemFile* file) {
+    if (buffer == nullptr || count < 1)
+        return 0;
+    int32_t stored = 0;
+    int32_t c = 0;
+    while (stored < count - 1) {
+        c = R0MemFileGetc(file);
+        if (c == 0 || c == '\n')
+            break;
+        if (c != '\r')
+            buffer[stored++] = char(c);
+    }
+    buffer[stored] = '\0';
+    return c;
+}
+
+R0MemFile* R0MemFileSeek(R0MemFile* file, int32_t offset, int32_t origin) {
     if (file == nullptr)
-        return;
+        return nullptr;
     int64_t base = origin == 1 ? int64_t(file->position) : origin == 2 ? int64_t(file->size) : 0;
     int64_t target = base + offset;
     if (target < 0)
@@ -93,4 +105,5 @@ void R0MemFileSeek(R0MemFile* file, int32_t offset, int32_t origin) {
         target = file->size;
     file->position = uint32_t(target);
     file->read = file->data + file->position;
+    return file;
 }
