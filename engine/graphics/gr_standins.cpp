@@ -439,19 +439,7 @@ int32_t GrGraphicsManagerSetAmbientColor(float, float, float, float) {
 }
 void GrGraphicsManagerDiscardPending() {}
 
-// ---- Textures by name, masks, fonts and native controls ----
-
-// An 8 x 8 entry without pixels under the path's name.
-int32_t R0TextureLoad(uint32_t location, const char* path, uint32_t kind, uint32_t last) {
-    Report("textureload", nullptr, nullptr, path != nullptr ? path : "", nullptr,
-           {location, kind, last});
-    if (path == nullptr || path[0] == '\0')
-        return 0;
-    R0TextureSetNewRefCount(0);
-    const int32_t handle = R0TextureMakeEntry(path, 8, 8);
-    R0TextureSetNewRefCount(1);
-    return handle;
-}
+// ---- Masks, fonts and native controls ----
 
 R0Bitmap* R0MaskCopy(const void* record, uint32_t a, uint32_t b, uint32_t c) {
     Report("maskcopy", nullptr, nullptr, "", record, {a, b, c});

@@ -15,6 +15,7 @@
 namespace {
 
 R0JpegWriteHook writeHook = nullptr;
+R0JpegReadHook readHook = nullptr;
 
 constexpr size_t kBufferSize = 4096;
 
@@ -102,6 +103,22 @@ uint32_t R0JpegWrite(void* stream, const void* data, uint32_t count) {
     if (writeHook != nullptr)
         return writeHook(stream, data, 1, count);
     return uint32_t(std::fwrite(data, 1, count, static_cast<FILE*>(stream)));
+}
+
+void R0JpegSetReadHook(R0JpegReadHook hook) {
+    readHook = hook;
+}
+
+R0JpegReadHook R0JpegGetReadHook() {
+    return readHook;
+}
+
+uint32_t R0JpegRead(void* stream, void* buffer, uint32_t count) {
+    if (stream == nullptr || (buffer == nullptr && count > 0))
+        return 0;
+    if (readHook != nullptr)
+        return readHook(stream, buffer, 1, count);
+    return uint32_t(std::fread(buffer, 1, count, static_cast<FILE*>(stream)));
 }
 
 int32_t R0JpegWriteImage(void* stream, uint32_t width, uint32_t height, int32_t quality,

@@ -1,8 +1,10 @@
-// JPEG output through a replaceable write function.
+// JPEG input and output through replaceable read and write functions.
 //
 // The compressor's destination writes through R0JpegWrite, which calls the
 // installed write hook (stream, data, item size 1, count), or the standard
-// C write on a FILE stream when no hook is set. Hooks stay set.
+// C write on a FILE stream when no hook is set. The decompressor's source
+// (R0ImageReadJpeg, r0_image.h) reads through R0JpegRead the same way with
+// the read hook. Hooks stay set.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,14 @@ void R0JpegSetWriteHook(R0JpegWriteHook hook);
 R0JpegWriteHook R0JpegGetWriteHook();
 // Writes count bytes to the stream through the hook; the bytes moved.
 uint32_t R0JpegWrite(void* stream, const void* data, uint32_t count);
+
+using R0JpegReadHook = uint32_t (*)(void* stream, void* buffer, uint32_t size, uint32_t count);
+
+// Installs the read hook; null restores the standard read.
+void R0JpegSetReadHook(R0JpegReadHook hook);
+R0JpegReadHook R0JpegGetReadHook();
+// Reads up to count bytes from the stream through the hook; the bytes moved.
+uint32_t R0JpegRead(void* stream, void* buffer, uint32_t count);
 
 // Fills row (width x 3 bytes: red, green, blue) with image row y; false
 // stops the image as failed.

@@ -170,15 +170,6 @@ void FillWhite(HostTexture* texture, uint32_t format) {
     }
 }
 
-// The new-entry count for a scope (1 inside create and load calls).
-class LoadingReferences {
-  public:
-    LoadingReferences() { R0TextureSetNewRefCount(0); }
-    ~LoadingReferences() { R0TextureSetNewRefCount(1); }
-    LoadingReferences(const LoadingReferences&) = delete;
-    LoadingReferences& operator=(const LoadingReferences&) = delete;
-};
-
 } // namespace
 
 // ---- The table ----
@@ -315,7 +306,7 @@ int32_t R0TextureMakeEntry(const char* name, uint32_t width, uint32_t height) {
 
 int32_t R0TextureCreate(const char* name, uint32_t width, uint32_t height, uint32_t format,
                         uint32_t, uint32_t levels) {
-    LoadingReferences loading;
+    R0TextureLoadingRefs loading;
     const int32_t existing = R0TextureAcquireName(name);
     if (existing != 0 && !g_table.allowDuplicates)
         return existing;

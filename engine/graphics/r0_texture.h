@@ -196,6 +196,15 @@ int32_t R0TextureSetDefaultFormat(int32_t format);
 uint32_t R0TextureGetDefaultFormat();
 // The new-entry reference count: 10001 when the flag is set, else 1.
 void R0TextureSetNewRefCount(uint32_t flag);
+// The new-entry count of create and load calls for a scope: 1 inside,
+// 10001 again when the scope ends.
+class R0TextureLoadingRefs {
+  public:
+    R0TextureLoadingRefs() { R0TextureSetNewRefCount(0); }
+    ~R0TextureLoadingRefs() { R0TextureSetNewRefCount(1); }
+    R0TextureLoadingRefs(const R0TextureLoadingRefs&) = delete;
+    R0TextureLoadingRefs& operator=(const R0TextureLoadingRefs&) = delete;
+};
 // The table's own figures in bytes: the table's size, and the pixels of
 // the textures in it.
 void R0TextureGetMemoryFigures(uint32_t* total, uint32_t* used);
@@ -221,8 +230,6 @@ void R0TextureRebuildMips(int32_t handle);
 // A texture from a stored-texture record of size bytes: the handle, 0 for
 // a refused record.
 int32_t R0TextureCreateFromStored(const void* record, uint32_t size);
-// A texture file by name: the handle, 0 when it cannot be loaded.
-int32_t R0TextureLoad(uint32_t location, const char* path, uint32_t kind, uint32_t last);
 
 // Render-target slots: all released (destroy: entries too) before a device
 // reset, and made again after it.

@@ -4,6 +4,7 @@
 #include "engine/graphics/r0_font.h"
 #include "engine/graphics/r0_mask.h"
 #include "engine/graphics/r0_texture.h"
+#include "engine/graphics/r0_texture_load.h"
 #include "engine/graphics/ui_native_control.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_local.h"
@@ -146,7 +147,7 @@ R0Bitmap* RsResourceManager::DeleteBitmap(R0Bitmap* bitmap) {
 // ---- Textures by name ----
 
 int32_t R0TextureLoadFromFile(uint32_t location, const char* path, uint32_t kind) {
-    return R0TextureLoad(location, path, kind, 0);
+    return R0TextureLoadDefault(location, path, kind, 0);
 }
 
 int32_t R0TextureCreateNamed(const char* name, uint32_t width, uint32_t height, uint32_t format,
