@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct GrCall {
-    const char* what = "";         // the call's short name ("clear", "text", "textureload", ...)
+    const char* what = "";         // the call's short name ("clear", "text", "maskcopy", ...)
     int32_t x = 0, y = 0;          // a position or a number it was given
     float first[4] = {};           // a colour or a rectangle it was given
     float second[4] = {};          // a second colour
