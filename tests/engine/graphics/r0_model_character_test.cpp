@@ -322,6 +322,21 @@ TEST_F(CharacterModelTest, BonesAreFoundWithoutCaseAndPosedInModelSpace) {
     EXPECT_EQ(R0ModelGetBonePosition(model, 3, &at), 1);
     EXPECT_EQ(R0ModelGetBoneWorldPosition(model, -1, &world), 1);
 
+    // A scaled bone's matrix comes back with unit rotation rows; the pose
+    // is evaluated again once the animation is selected again.
+    model->character->parts[0].bones->states[1].scale = {2, 3, 2};
+    ASSERT_EQ(R0ModelGetBoneWorldPosition(model, 1, &world), 0);
+    EXPECT_FLOAT_EQ(world.m[1][1], 1); // the pose was current: not evaluated
+    R0CharacterSelectAnimation(model->character, 0);
+    ASSERT_EQ(R0ModelGetBoneWorldPosition(model, 2, &world), 0);
+    EXPECT_FLOAT_EQ(model->character->parts[0].bones->object->segments[2].world.m[1][1], 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_NEAR(world.m[r][0] * world.m[r][0] + world.m[r][1] * world.m[r][1] +
+                        world.m[r][2] * world.m[r][2],
+                    1, 1e-5)
+            << r;
+    EXPECT_FLOAT_EQ(world.m[3][1], 5 + 3 * 3); // the head under the scaled spine
+
     // Without a character: nothing to find.
     R0Model empty{};
     EXPECT_EQ(R0ModelGetBoneCount(&empty), 0);
