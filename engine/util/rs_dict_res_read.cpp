@@ -19,6 +19,7 @@
 #include "engine/util/rs_dict_res_local.h"
 
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -102,12 +103,20 @@ uint64_t ReadElements(const uint8_t* p, uint64_t at, uint32_t flags, uint32_t co
         at = ReadElement(p, at, element);
         column.SetDefault(element);
     }
-    if (count != 0) {
-        column.Resize(count);
+    if (count == 0)
+        return at;
+    column.Resize(count);
+    if constexpr (std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t> ||
+                  std::is_same_v<T, float> || std::is_same_v<T, MpVector3D>) {
+        // Numbers lie in memory as they are stored: one copy of the run.
+        static_assert(sizeof(T) % 4 == 0 && std::is_trivially_copyable_v<T>);
+        std::memcpy(column.Elements().data(), p + at, uint64_t(count) * sizeof(T));
+        return at + uint64_t(count) * sizeof(T);
+    } else {
         for (uint32_t i = 0; i < count; ++i)
             at = ReadElement(p, at, column[i]);
+        return at;
     }
-    return at;
 }
 
 uint64_t ReadTable(const uint8_t* p, uint64_t at, uint32_t count, Table& table) {
@@ -133,6 +142,7 @@ uint64_t ReadTable(const uint8_t* p, uint64_t at, uint32_t count, Table& table) 
 }
 
 uint64_t ReadDict(const uint8_t* p, uint64_t at, uint32_t count, UtDict& dict) {
+    dict.Reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t key = RsResLoadWord(p + at);
         const uint32_t type = RsResLoadWord(p + at + 4);

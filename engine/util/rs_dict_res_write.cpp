@@ -1,7 +1,7 @@
 // Writing dictionaries, tables and data records in the flat record form.
 //
 // The size is computed first (refusing what could not be read back), then
-// one zeroed block is filled front to back; each count and size word is
+// one block is filled front to back (every byte written); each count and size word is
 // patched once its part is written. Words go out through the converter.
 #include "engine/platform/r0_memory.h"
 #include "engine/util/rs_dict_res_local.h"
@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -97,43 +98,47 @@ bool SizeTable(const Table& table, uint32_t depth, uint64_t* size) {
     return true;
 }
 
+// The bytes of one entry. false: nested deeper than a reader accepts.
+bool SizeEntry(const UtVariant& value, uint32_t depth, uint64_t* size) {
+    switch (value.GetType()) {
+    case UT_TYPE_ULONG:
+    case UT_TYPE_SLONG:
+    case UT_TYPE_FLOAT:
+    case UT_TYPE_VOIDPTR:
+        *size += sizeof(RsResEntry);
+        return true;
+    case UT_TYPE_STRING:
+        *size += sizeof(RsResEntry) + RsResPadded(TextLength(value.GetUtString()));
+        return true;
+    case UT_TYPE_VECTOR3D:
+        *size += sizeof(RsResEntry) + 12;
+        return true;
+    case UT_TYPE_UTDICT:
+        *size += sizeof(RsResEntry);
+        return SizeDict(value.GetUtDict(), depth + 1, size);
+    case UT_TYPE_UTDATA:
+        *size += sizeof(RsResEntry);
+        return SizeDict(value.GetUtData().GetRootContainer(), depth + 1, size);
+    case UT_TYPE_UTTABLE:
+        *size += sizeof(RsResEntry);
+        return SizeTable(value.GetUtTable(), depth + 1, size);
+    default:
+        return true;
+    }
+}
+
+// A sum, so the entries are visited in any order: a large dictionary through
+// its index rather than by walking its tree, which is the slow part of
+// writing one whose nodes lie scattered in memory.
 bool SizeDict(const UtDict& dict, uint32_t depth, uint64_t* size) {
     if (depth > RS_RES_MAX_DEPTH)
         return false;
-    for (const auto& [key, value] : dict) {
-        switch (value.GetType()) {
-        case UT_TYPE_ULONG:
-        case UT_TYPE_SLONG:
-        case UT_TYPE_FLOAT:
-        case UT_TYPE_VOIDPTR:
-            *size += sizeof(RsResEntry);
-            break;
-        case UT_TYPE_STRING:
-            *size += sizeof(RsResEntry) + RsResPadded(TextLength(value.GetUtString()));
-            break;
-        case UT_TYPE_VECTOR3D:
-            *size += sizeof(RsResEntry) + 12;
-            break;
-        case UT_TYPE_UTDICT:
-            *size += sizeof(RsResEntry);
-            if (!SizeDict(value.GetUtDict(), depth + 1, size))
-                return false;
-            break;
-        case UT_TYPE_UTDATA:
-            *size += sizeof(RsResEntry);
-            if (!SizeDict(value.GetUtData().GetRootContainer(), depth + 1, size))
-                return false;
-            break;
-        case UT_TYPE_UTTABLE:
-            *size += sizeof(RsResEntry);
-            if (!SizeTable(value.GetUtTable(), depth + 1, size))
-                return false;
-            break;
-        default:
-            break;
-        }
-    }
-    return true;
+    bool ok = true;
+    dict.ForEachUnordered([&](UtKeyId, const UtVariant& value) {
+        if (ok)
+            ok = SizeEntry(value, depth, size);
+    });
+    return ok;
 }
 
 // --- Filling ----------------------------------------------------------------
@@ -267,61 +272,124 @@ void FillEntry(Out& out, uint32_t key, uint32_t type, uint32_t encoding, uint32_
     out.Word(value);
 }
 
+// One entry; false for a type that is not written (skipped, traced).
+bool FillOne(UtKeyId key, const UtVariant& value, Out& out) {
+    const uint64_t start = out.at;
+    const uint32_t type = value.GetType();
+    switch (type) {
+    case UT_TYPE_ULONG:
+        FillEntry(out, key, type, 0, 4, value.GetU32Const());
+        break;
+    case UT_TYPE_SLONG:
+        FillEntry(out, key, type, 0, 4, static_cast<uint32_t>(value.GetS32Const()));
+        break;
+    case UT_TYPE_FLOAT: {
+        const float f = value.GetF32Const();
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        FillEntry(out, key, type, 0, 4, bits);
+        break;
+    }
+    case UT_TYPE_VOIDPTR: // pointers mean nothing outside this run
+        FillEntry(out, key, type, 0, 4, 0);
+        break;
+    case UT_TYPE_STRING: {
+        const UtString& s = value.GetUtString();
+        const uint32_t length = TextLength(s);
+        FillEntry(out, key, type, StoredEncoding(s), 4 + static_cast<uint32_t>(RsResPadded(length)),
+                  length);
+        out.Text(s);
+        break;
+    }
+    case UT_TYPE_VECTOR3D: {
+        const MpVector3D& v = value.GetMpVector3D();
+        FillEntry(out, key, type, 0, 16, 3);
+        FillElement(v, out);
+        break;
+    }
+    case UT_TYPE_UTDICT:
+    case UT_TYPE_UTDATA: {
+        const UtDict& nested =
+            type == UT_TYPE_UTDICT ? value.GetUtDict() : value.GetUtData().GetRootContainer();
+        FillEntry(out, key, type, 0, 0, 0);
+        out.Patch(start + 16, FillDict(nested, out));
+        break;
+    }
+    case UT_TYPE_UTTABLE:
+        FillEntry(out, key, type, 0, 0, 0);
+        out.Patch(start + 16, FillTable(value.GetUtTable(), out));
+        break;
+    default:
+        UtDebugPrint("ERROR: RsDictResFill, skipping unsupported type %X\n", type);
+        return false;
+    }
+    out.Patch(start + 12, static_cast<uint32_t>(out.at - start - 16));
+    return true;
+}
+
+// From this many entries a dictionary is written from a sorted list of its
+// entries instead of walking its tree: the walk's node-by-node steps are
+// slow when the nodes lie scattered in memory.
+constexpr uint32_t kSortedFrom = 256;
+
+struct SortedEntry {
+    UtKeyId key;
+    const UtVariant* value;
+};
+
+// The entries in ascending key order (a radix sort, a byte of the key a
+// pass), in a block of the current heap that the caller frees; null without
+// memory.
+SortedEntry* SortEntries(const UtDict& dict, uint32_t count) {
+    const uint64_t bytes = 2 * uint64_t(count) * sizeof(SortedEntry);
+    if (bytes > std::numeric_limits<uint32_t>::max())
+        return nullptr;
+    auto* entries = static_cast<SortedEntry*>(R0MemAlloc(uint32_t(bytes)));
+    if (entries == nullptr)
+        return nullptr;
+    SortedEntry* from = entries;
+    SortedEntry* to = entries + count;
+    uint32_t n = 0;
+    dict.ForEachUnordered([&](UtKeyId key, const UtVariant& value) {
+        if (n < count)
+            from[n++] = {key, &value};
+    });
+    for (uint32_t shift = 0; shift < 32; shift += 8) {
+        uint32_t starts[256] = {};
+        for (uint32_t i = 0; i < n; ++i)
+            ++starts[(from[i].key >> shift) & 0xFF];
+        uint32_t sum = 0;
+        for (uint32_t& start : starts) {
+            const uint32_t c = start;
+            start = sum;
+            sum += c;
+        }
+        for (uint32_t i = 0; i < n; ++i)
+            to[starts[(from[i].key >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    // Four passes: the sorted list is back in the first half.
+    return entries;
+}
+
 uint32_t FillDict(const UtDict& dict, Out& out) {
     uint32_t written = 0;
-    for (const auto& [key, value] : dict) {
-        const uint64_t start = out.at;
-        const uint32_t type = value.GetType();
-        switch (type) {
-        case UT_TYPE_ULONG:
-            FillEntry(out, key, type, 0, 4, value.GetU32Const());
-            break;
-        case UT_TYPE_SLONG:
-            FillEntry(out, key, type, 0, 4, static_cast<uint32_t>(value.GetS32Const()));
-            break;
-        case UT_TYPE_FLOAT: {
-            const float f = value.GetF32Const();
-            uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            FillEntry(out, key, type, 0, 4, bits);
-            break;
+    const uint32_t count = dict.GetCount();
+    if (count >= kSortedFrom) {
+        if (SortedEntry* sorted = SortEntries(dict, count)) {
+            // The entries lie scattered: ask for the next ones early.
+            constexpr uint32_t kAhead = 8;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (i + kAhead < count)
+                    __builtin_prefetch(sorted[i + kAhead].value);
+                written += FillOne(sorted[i].key, *sorted[i].value, out) ? 1 : 0;
+            }
+            R0MemFree(sorted);
+            return written;
         }
-        case UT_TYPE_VOIDPTR: // pointers mean nothing outside this run
-            FillEntry(out, key, type, 0, 4, 0);
-            break;
-        case UT_TYPE_STRING: {
-            const UtString& s = value.GetUtString();
-            const uint32_t length = TextLength(s);
-            FillEntry(out, key, type, StoredEncoding(s),
-                      4 + static_cast<uint32_t>(RsResPadded(length)), length);
-            out.Text(s);
-            break;
-        }
-        case UT_TYPE_VECTOR3D: {
-            const MpVector3D& v = value.GetMpVector3D();
-            FillEntry(out, key, type, 0, 16, 3);
-            FillElement(v, out);
-            break;
-        }
-        case UT_TYPE_UTDICT:
-        case UT_TYPE_UTDATA: {
-            const UtDict& nested =
-                type == UT_TYPE_UTDICT ? value.GetUtDict() : value.GetUtData().GetRootContainer();
-            FillEntry(out, key, type, 0, 0, 0);
-            out.Patch(start + 16, FillDict(nested, out));
-            break;
-        }
-        case UT_TYPE_UTTABLE:
-            FillEntry(out, key, type, 0, 0, 0);
-            out.Patch(start + 16, FillTable(value.GetUtTable(), out));
-            break;
-        default:
-            UtDebugPrint("ERROR: RsDictResFill, skipping unsupported type %X\n", type);
-            continue;
-        }
-        out.Patch(start + 12, static_cast<uint32_t>(out.at - start - 16));
-        ++written;
     }
+    for (const auto& [key, value] : dict)
+        written += FillOne(key, value, out) ? 1 : 0;
     return written;
 }
 
@@ -397,9 +465,11 @@ void* RsDictResCreate(const UtDict& dict, const UtEndian* converter, uint32_t* o
     uint64_t size = sizeof(RsResHeader);
     if (!SizeDict(dict, 0, &size) || size > std::numeric_limits<uint32_t>::max())
         return nullptr;
-    uint8_t* record = static_cast<uint8_t*>(R0MemAllocZeroed(static_cast<uint32_t>(size)));
+    // The fill writes every byte after the header, padding included.
+    uint8_t* record = static_cast<uint8_t*>(R0MemAlloc(static_cast<uint32_t>(size)));
     if (record == nullptr)
         return nullptr;
+    std::memset(record, 0, sizeof(RsResHeader));
     Out out{record, sizeof(RsResHeader), converter};
     const uint32_t count = FillDict(dict, out);
     if (out.at != size) {

@@ -89,6 +89,15 @@ void UtDict::Clear() {
     }
 }
 
+void UtDict::Reserve(uint32_t count) {
+    if (count < UT_DICT_INDEX_FROM || !AttachIndex())
+        return;
+    const Index* index = m_map.key_comp().index;
+    const uint64_t total = uint64_t(m_map.size()) + count;
+    if (index->slots == nullptr || 4 * total > index->capacity)
+        Rebuild(total);
+}
+
 bool UtDict::AttachIndex() {
     if (m_map.key_comp().index != nullptr)
         return true;
@@ -107,22 +116,27 @@ void UtDict::Reindex() {
     Index* index = m_map.key_comp().index;
     if (index == nullptr)
         return;
+    if (m_map.size() >= UT_DICT_INDEX_FROM && Rebuild(m_map.size()))
+        return;
     delete[] index->slots;
     *index = Index{nullptr, 0, 0};
-    const uint64_t count = m_map.size();
-    if (count < UT_DICT_INDEX_FROM)
-        return;
+}
+
+bool UtDict::Rebuild(uint64_t entries) {
+    Index* index = m_map.key_comp().index;
     uint32_t log = 4;
-    while ((uint64_t(1) << log) < 4 * count)
+    while ((uint64_t(1) << log) < 4 * entries)
         ++log;
     if (log > 31)
-        return;
+        return false;
     Slot* slots = new (std::nothrow) Slot[std::size_t(1) << log]();
     if (slots == nullptr)
-        return;
+        return false;
+    delete[] index->slots;
     *index = Index{slots, uint32_t(1) << log, 32 - log};
     for (Iterator it = m_map.begin(); it != m_map.end(); ++it)
         Place(*index, it);
+    return true;
 }
 
 void UtDict::Place(Index& index, Iterator entry) {

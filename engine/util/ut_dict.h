@@ -95,6 +95,26 @@ class UtDict {
     uint32_t Erase(UtKeyId key);
     void Clear();
     uint32_t GetCount() const { return static_cast<uint32_t>(m_map.size()); }
+    // Makes room in the index for count entries, so that inserting them
+    // rehashes nothing (readers of stored records know the count first).
+    // Without memory the dictionary goes on as it is.
+    void Reserve(uint32_t count);
+    // Calls f (key, value) for every entry in no particular order: through
+    // the index's slots when there is one, so a large dictionary is visited
+    // without walking its tree node by node (for order-free work such as
+    // adding up sizes).
+    template <typename F> void ForEachUnordered(F&& f) const {
+        const Index* index = Indexed();
+        if (index == nullptr) {
+            for (const auto& [key, value] : m_map)
+                f(key, value);
+            return;
+        }
+        for (uint32_t i = 0; i < index->capacity; ++i)
+            if (index->slots[i].full)
+                f(index->slots[i].key,
+                  static_cast<const UtVariant&>(index->slots[i].entry->second));
+    }
     void Swap(UtDict& other) noexcept { m_map.swap(other.m_map); }
 
     // Entries in ascending key order: it->first is the key id, it->second
@@ -133,6 +153,9 @@ class UtDict {
     // Rebuilds the slots for every entry (none below UT_DICT_INDEX_FROM, or
     // without memory).
     void Reindex();
+    // Slots for entries (at most a quarter full) with every entry placed;
+    // false without memory (the index as it was).
+    bool Rebuild(uint64_t entries);
     static void Place(Index& index, Iterator entry);
     static void Remove(Index& index, UtKeyId key);
 

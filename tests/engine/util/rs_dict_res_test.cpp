@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -537,6 +538,90 @@ TEST(RsDictRes, NumberColumnsGoWordForWordInEitherOrder) {
             EXPECT_EQ(v.y, -2.0f);
             EXPECT_EQ(v.z, 0.25f);
         }
+    }
+}
+
+// A dictionary of many entries, inserted in no key order, with every kind of
+// entry and a large nested dictionary.
+UtDict ManyEntries(uint32_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    UtDict dict;
+    while (dict.GetCount() < count) {
+        const UtKeyId key = random();
+        if (dict.HasKey(key))
+            continue;
+        UtVariant& value = dict[key];
+        switch (key % 7) {
+        case 0:
+            value.SetU32(key ^ 0x5A5A5A5Au);
+            break;
+        case 1:
+            value.SetS32(-int32_t(key % 1000));
+            break;
+        case 2:
+            value.SetF32(float(key % 977) * 0.25f);
+            break;
+        case 3:
+            value.SetString(UtString(std::string(key % 13, char('a' + key % 26)).c_str()));
+            break;
+        case 4:
+            value.SetMpVector3D(MpVector3D(float(key % 5), -1.5f, 2));
+            break;
+        case 5:
+            value.GetUtDict()[key / 2].SetU32(key % 3);
+            break;
+        default:
+            value.SetVoidPtr(&dict);
+            break;
+        }
+    }
+    return dict;
+}
+
+TEST(RsDictRes, LargeDictionariesWriteEntryForEntryInKeyOrderAndReadBack) {
+    UtDict dict = ManyEntries(1500, 11);
+    dict[Key("nested")].GetUtDict() = ManyEntries(600, 12);
+    for (const UtEndian* order : {static_cast<const UtEndian*>(&g_UtEndianNToB),
+                                  static_cast<const UtEndian*>(&g_UtEndianNToL)}) {
+        Record whole = Create(dict, order);
+        ASSERT_NE(whole.data, nullptr);
+        // The reference: each entry written alone (small dictionaries walk
+        // their entries in order), bodies put together in ascending key order.
+        std::vector<uint8_t> expected = whole.Copy();
+        expected.resize(sizeof(RsResHeader));
+        for (const auto& [key, value] : dict) {
+            UtDict single;
+            single[key] = value;
+            Record one = Create(single, order);
+            ASSERT_NE(one.data, nullptr);
+            expected.insert(expected.end(), one.data + sizeof(RsResHeader), one.data + one.length);
+        }
+        EXPECT_EQ(whole.Copy(), expected);
+
+        // Read back and written again: the same bytes.
+        ASSERT_EQ(RsDictResConvert(whole.data, whole.length, nullptr), 0);
+        UtDict back;
+        ASSERT_EQ(RsDictResLoad(whole.data, whole.length, &back), 0);
+        EXPECT_EQ(back.GetCount(), dict.GetCount());
+        EXPECT_EQ(Create(back, order).Copy(), expected);
+
+        // Reading into a dictionary that has entries keeps the rules.
+        UtDict into;
+        const UtKeyId number = std::find_if(dict.begin(), dict.end(), [](const auto& e) {
+                                   return e.second.GetType() == UT_TYPE_ULONG;
+                               })->first;
+        const UtKeyId text = std::find_if(dict.begin(), dict.end(), [](const auto& e) {
+                                 return e.second.GetType() == UT_TYPE_STRING;
+                             })->first;
+        into[number].SetU32(0xDEAD);
+        into[text].SetU32(77); // another type: kept
+        into[1].SetU32(1);     // not in the record: kept
+        ASSERT_EQ(RsDictResLoad(whole.data, whole.length, &into), 0);
+        EXPECT_EQ(into[number].GetU32(), number ^ 0x5A5A5A5Au);
+        EXPECT_EQ(into.GetType(text), uint32_t(UT_TYPE_ULONG));
+        EXPECT_EQ(into[text].GetU32(), 77u);
+        EXPECT_EQ(into[1].GetU32(), 1u);
+        EXPECT_EQ(into.GetCount(), dict.GetCount() + (dict.HasKey(1) ? 0 : 1));
     }
 }
 
