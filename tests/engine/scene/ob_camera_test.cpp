@@ -392,6 +392,12 @@ TEST_F(ObCameraTest, SettingsReachTheRenderCamera) {
     EXPECT_EQ(camera->SetRenderTarget(&target), 0);
     EXPECT_EQ(camera->GetRenderTarget(), &target);
     EXPECT_EQ(camera->SetRenderTarget(nullptr), 0);
+    // A copy that fails (no texture to write to) answers -3.
+    EXPECT_EQ(camera->CopyToTexture(0, 0, 8, 8, 0, 0, 0, 0, 0), -3);
+    // A point in the camera's plane has no pixel.
+    int32_t x = 7, y = 7;
+    EXPECT_EQ(camera->WorldToScreen(MpVector3D(6, 1, 0), &x, &y, nullptr), -1);
+    EXPECT_EQ(x, 0);
     // The focus point reaches the render camera at once.
     EXPECT_EQ(camera->SetFocusPoint(MpVector3D(1, 2, 3)), 0);
     MpVector3D focus;
