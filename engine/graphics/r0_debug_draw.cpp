@@ -138,7 +138,7 @@ void R0DebugGetColor(float rgba[4]) {
 
 int32_t R0DebugDrawLine(const MpVector3D* a, const MpVector3D* b) {
     if (!HaveCamera() || a == nullptr || b == nullptr)
-        return -1;
+        return R0_DEBUG_ERR_NO_CAMERA;
     Line(*a, *b);
     return 0;
 }
@@ -146,7 +146,7 @@ int32_t R0DebugDrawLine(const MpVector3D* a, const MpVector3D* b) {
 int32_t R0DebugDrawTriangle(const MpVector3D* a, const MpVector3D* b, const MpVector3D* c,
                             uint32_t flags) {
     if (!HaveCamera() || a == nullptr || b == nullptr || c == nullptr)
-        return -1;
+        return R0_DEBUG_ERR_NO_CAMERA;
     if (flags & R0_DEBUG_OUTLINE) {
         Line(*a, *b);
         Line(*b, *c);
@@ -160,7 +160,7 @@ int32_t R0DebugDrawTriangle(const MpVector3D* a, const MpVector3D* b, const MpVe
 int32_t R0DebugDrawBox(const MpVector3D* corner, const MpVector3D* opposite, const R0Matrix* matrix,
                        uint32_t flags) {
     if (!HaveCamera() || corner == nullptr || opposite == nullptr)
-        return -1;
+        return R0_DEBUG_ERR_NO_CAMERA;
     // Corner i takes x from bit 0, y from bit 1 and z from bit 2 of i.
     MpVector3D p[8];
     for (int i = 0; i < 8; ++i)
@@ -191,7 +191,7 @@ int32_t R0DebugDrawBoxAxisAligned(const MpVector3D* corner, const MpVector3D* op
 
 int32_t R0DebugDrawSphere(const MpVector3D* centre, float radius, uint32_t flags) {
     if (!HaveCamera() || centre == nullptr)
-        return -1;
+        return R0_DEBUG_ERR_NO_CAMERA;
     MpVector3D grid[kRings][kSegments];
     for (int32_t i = 0; i < kRings; ++i) {
         const float latitude = float(i + 1) * kRingStep;
@@ -237,7 +237,7 @@ int32_t R0DebugDrawSphere(const MpVector3D* centre, float radius, uint32_t flags
 int32_t R0DebugDrawEllipses(const MpVector3D* centre, float a, float b, float c, int32_t segments,
                             const R0Matrix* matrix, uint32_t flags) {
     if (!HaveCamera() || centre == nullptr)
-        return -1;
+        return R0_DEBUG_ERR_NO_CAMERA;
     if (segments <= 0)
         return 0;
     const float step = 6.2831855f / float(segments);
@@ -260,7 +260,7 @@ int32_t R0DebugDrawEllipses(const MpVector3D* centre, float a, float b, float c,
 
 int32_t R0DebugDrawAxes(const MpVector3D* lengths, const R0Matrix* matrix) {
     if (!HaveCamera() || lengths == nullptr)
-        return -1;
+        return R0_DEBUG_ERR_NO_CAMERA;
     const R0Matrix& m = matrix != nullptr ? *matrix : kIdentity;
     float saved[4];
     R0DebugGetColor(saved);

@@ -23,8 +23,12 @@ enum : uint32_t {
 void R0DebugSetColor(const float rgba[4]);
 void R0DebugGetColor(float rgba[4]);
 
+// The drawing calls' answer without a current camera (or a missing point).
+constexpr int32_t R0_DEBUG_ERR_NO_CAMERA = -1;
+
 // Two vertices of the debug colour (A, R, G, B bytes, each x 255,
-// truncated) into the debug-line list. 0, or -1 without a current camera.
+// truncated) into the debug-line list. 0, or R0_DEBUG_ERR_NO_CAMERA without a
+// current camera.
 int32_t R0DebugDrawLine(const MpVector3D* a, const MpVector3D* b);
 // Outline: three lines. Filled: drawn at once with an identity world
 // transform; an opaque colour (alpha x 255 above 254) lit and Gouraud-shaded

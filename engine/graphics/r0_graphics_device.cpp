@@ -11,6 +11,7 @@
 #include "engine/host/host_window.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_graphics_glue.h"
+#include "engine/platform/r0_result.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/r0_thread.h"
 #include "engine/render/pr_camera.h"
@@ -71,7 +72,7 @@ int32_t ChooseDisplayMode(uint32_t width, uint32_t height, HostScreenMode* chose
     const bool hasRate = R0ConfigHas(R0_CONFIG_REFRESH_RATE);
     const uint32_t rate = hasRate ? uint32_t(config->refreshRate) : 0;
     if (!FindDisplayMode(width, height, bits, hasRate, rate, chosen))
-        return -1;
+        return R0_ERR_FAILED;
     return HostDisplayChange(chosen) == 0 ? 0 : -1;
 }
 
@@ -100,7 +101,7 @@ int32_t R0GrSystemInitializeDevice(uint32_t width, uint32_t height) {
     R0GraphicsInstallRendererHooks();
     HostScreenMode chosen{};
     if (ChooseDisplayMode(width, height, &chosen) != 0)
-        return -1;
+        return R0_ERR_FAILED;
     R0Device.displayMode = {chosen.width, chosen.height, chosen.bits, chosen.refresh};
     R0SystemGetState()->programDisplayMode = &R0Device.displayMode;
 
@@ -289,7 +290,7 @@ int32_t R0GraphicsSetTargetSurfaces(HostSurface* surface, HostSurface* depth) {
     HostRenderDevice* device = Device();
     if (device == nullptr || HostFailed(device->SetRenderTarget(0, surface)) ||
         HostFailed(device->SetDepthStencilSurface(depth)))
-        return -1;
+        return R0_ERR_FAILED;
     return 0;
 }
 

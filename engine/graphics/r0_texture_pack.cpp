@@ -4,6 +4,7 @@
 
 #include "engine/graphics/r0_device_texture.h"
 #include "engine/graphics/r0_texture.h"
+#include "engine/platform/rs_manager.h"
 #include "engine/platform/rs_record.h"
 
 #include <cstring>
@@ -44,13 +45,13 @@ template <class Visit> void Walk(const RsRecord* record, Visit visit) {
 
 int32_t R0TexturePackPrepare(RsRecord* record, uint32_t bytes) {
     if (record == nullptr || bytes < sizeof(RsRecord) + 4)
-        return -3010;
+        return RS_ERR_CONVERT;
     return 0;
 }
 
 int32_t R0TexturePackLoad(RsRecord* record, uint32_t mode) {
     if (record == nullptr || mode < 1 || mode > 3)
-        return -3010;
+        return RS_ERR_CONVERT;
     const int32_t prepared = RsRecordPrepare(record);
     if (prepared < 0)
         return prepared;

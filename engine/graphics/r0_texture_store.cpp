@@ -6,6 +6,7 @@
 #include "engine/graphics/r0_jpeg.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/platform/r0_memory.h"
+#include "engine/platform/rs_manager.h"
 #include "engine/platform/rs_record.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/fl_file.h"
@@ -200,7 +201,7 @@ int32_t R0TextureCreateFromStored(const void* record, uint32_t size) {
 
 int32_t R0StoredTextureResConvert(void* element, uint32_t length, const UtEndian* converter) {
     if (element == nullptr || length < sizeof(R0StoredTexture))
-        return -3010;
+        return RS_ERR_CONVERT;
     auto* bytes = static_cast<uint8_t*>(element);
     // Check on a converted copy of the header first: nothing changes for a
     // record whose levels do not fit.
@@ -212,15 +213,15 @@ int32_t R0StoredTextureResConvert(void* element, uint32_t length, const UtEndian
     }
     RsSwapU32(&header.format, converter);
     if (header.levels > R0_STORED_MAX_LEVELS)
-        return -3010;
+        return RS_ERR_CONVERT;
     for (uint32_t i = 0; i < header.levels; ++i)
         if (header.levelOffset[i] < sizeof(R0StoredTexture) ||
             uint64_t(header.levelOffset[i]) + R0_STORED_LEVEL_HEADER > length)
-            return -3010;
+            return RS_ERR_CONVERT;
     for (uint32_t i = 0; i < header.levels; ++i)
         for (uint32_t j = 0; j < i; ++j)
             if (header.levelOffset[i] == header.levelOffset[j])
-                return -3010; // one header converted twice would come out wrong
+                return RS_ERR_CONVERT; // one header converted twice would come out wrong
     std::memcpy(bytes, &header, sizeof header);
     for (uint32_t i = 0; i < header.levels; ++i) {
         uint8_t* level = bytes + header.levelOffset[i];

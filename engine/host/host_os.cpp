@@ -1,4 +1,5 @@
 #include "engine/host/host_os_fake.h"
+#include "engine/host/host_result.h"
 
 #include <mutex>
 
@@ -12,7 +13,7 @@ bool g_readable = true;
 int32_t HostOsGetVersion(HostOsVersion* out) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_readable || out == nullptr)
-        return -1;
+        return HOST_FAILED;
     *out = g_version;
     return 0;
 }

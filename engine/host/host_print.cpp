@@ -1,4 +1,5 @@
 #include "engine/host/host_print_fake.h"
+#include "engine/host/host_result.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -112,7 +113,7 @@ void HostPrintClose(HostPrinter printer) {
 int32_t HostPrintGetResolutions(HostPrinter printer, std::vector<HostPrintResolution>* list) {
     auto it = g_open.find(printer);
     if (it == g_open.end())
-        return -1;
+        return HOST_FAILED;
     const HostPrinterConfig& p = g_printers[it->second];
     int32_t count =
         p.reportedResolutionCount == -2 ? int32_t(p.resolutions.size()) : p.reportedResolutionCount;

@@ -221,19 +221,19 @@ void CHR_InitRegistry(int32_t capacity) {
 int32_t CHR_FindCharacterType(const char* name) {
     const CHR_RegistryState& r = CHR_Registry;
     if (name == nullptr || r.types == nullptr)
-        return -1;
+        return CHR_NO_TYPE;
     uint8_t heap = PR_CurrentHeap();
     for (int32_t i = 0; i < r.capacity; ++i) {
         const CHR_Type& t = r.types[i];
         if (t.name[0] != '\0' && t.heap == heap && PR_CompareNoCase(t.name, name) == 0)
             return i;
     }
-    return -1;
+    return CHR_NO_TYPE;
 }
 
 int32_t CHR_LoadCharacterType(const char* libraryName, const void* image, uint32_t size) {
     if (libraryName == nullptr)
-        return -1;
+        return CHR_NO_TYPE;
     std::string typeName(libraryName, std::strcspn(libraryName, "."));
     int32_t found = CHR_FindCharacterType(typeName.c_str());
     if (found >= 0) {
@@ -242,7 +242,7 @@ int32_t CHR_LoadCharacterType(const char* libraryName, const void* image, uint32
     }
     R0MemFile* stream = R0MemFileOpen(const_cast<void*>(image), size);
     if (stream == nullptr)
-        return -1;
+        return CHR_NO_TYPE;
     CHR_SetLibraryStream(stream);
     int32_t index = R0CHR_LoadCharacterTypeFromLibrary(libraryName);
     CHR_SetLibraryStream(nullptr);
@@ -252,17 +252,17 @@ int32_t CHR_LoadCharacterType(const char* libraryName, const void* image, uint32
 
 int32_t R0CHR_LoadCharacterTypeFromLibrary(const char* libraryName) {
     if (libraryName == nullptr || CHR_Registry.types == nullptr)
-        return -1;
+        return CHR_NO_TYPE;
     const size_t dot = std::strcspn(libraryName, ".");
     const std::string typeName(libraryName, dot);
     if (typeName.empty() || typeName.size() >= size_t(CHR_NAME))
-        return -1; // an empty name would mark its record free
+        return CHR_NO_TYPE; // an empty name would mark its record free
     const std::string definition = typeName + ".SCR";
     PR_FileSelect(libraryName);
     R0MemFile* text = PR_FileLoad(definition.c_str());
     if (text == nullptr) {
         PR_FileDone();
-        return -1;
+        return CHR_NO_TYPE;
     }
     int32_t index = CHR_ReadTypeDefinition(typeName.c_str(), text);
     R0MemFileClose(text);

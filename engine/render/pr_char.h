@@ -168,11 +168,14 @@ struct CHR_RegistryState {
 extern CHR_RegistryState CHR_Registry;
 
 void CHR_InitRegistry(int32_t capacity);
-// Index of the first type of the current heap named name (no case); -1.
+// No character type: not found, or not loaded.
+constexpr int32_t CHR_NO_TYPE = -1;
+// Index of the first type of the current heap named name (no case);
+// CHR_NO_TYPE.
 int32_t CHR_FindCharacterType(const char* name);
 // Loads a type from a library image (kept by the caller); the index of the
 // type (an existing one gets one more reference). Missing definitions give
-// a type without layers.
+// a type without layers; CHR_NO_TYPE when it cannot be loaded.
 int32_t CHR_LoadCharacterType(const char* libraryName, const void* image, uint32_t size);
 int32_t R0CHR_LoadCharacterTypeFromLibrary(const char* libraryName);
 int32_t CHR_IsLastReference(int32_t index);
