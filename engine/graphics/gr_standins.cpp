@@ -6,7 +6,6 @@
 #include "engine/graphics/r0_lights.h"
 #include "engine/graphics/r0_mask.h"
 #include "engine/graphics/r0_material.h"
-#include "engine/graphics/r0_particles.h"
 #include "engine/graphics/r0_screen_text.h"
 #include "engine/graphics/r0_shadow_map.h"
 #include "engine/graphics/r0_texture.h"
@@ -464,24 +463,6 @@ void R0MediaItemDestroy(R0NativeControl* control) {
 }
 void R0FlashItemDestroy(R0NativeControl* control) {
     Report("flashdestroy", nullptr, nullptr, "", control);
-}
-
-// ---- Run-long graphics services ----
-
-namespace {
-bool OnHeapZero() {
-    return R0MemGetCurrentHeap() == 0;
-}
-} // namespace
-
-int32_t R0ParticlesStart(int32_t particles, int32_t emitters) {
-    Report("particles", nullptr, nullptr, "", nullptr, {uint32_t(particles), uint32_t(emitters)});
-    return 0;
-}
-
-void R0ParticlesStop() {
-    if (OnHeapZero())
-        Report("particlesstop");
 }
 
 // ---- Sector trees and collision grids ----

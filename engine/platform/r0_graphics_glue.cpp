@@ -124,6 +124,7 @@ int32_t R0GraphicsSubsystemsInit() {
     RsRecordSetPreparer(RS_RECORD_TEXTURE_SET, R0TexturePackPrepare);
     RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
     RsRecordSetPreparer(RS_RECORD_MODEL, R0ModelPrepare);
+    RsRecordSetPreparer(RS_RECORD_EMITTER, R0EmitterPrepare);
     if (g_started)
         return 0;
     g_started = true;
@@ -132,7 +133,7 @@ int32_t R0GraphicsSubsystemsInit() {
     R0MaterialTableInit(R0_MATERIAL_TABLE_STEP);
     R0TextureTableInit(0, 100);
     R0LightsInit();
-    R0ParticlesStart(4096, 64);
+    R0ParticlesInit(4096, 64);
     R0ModelCachesInit();
     R0VertexListInit(&R0LineList, 16, HOST_FVF_XYZ | HOST_FVF_DIFFUSE, R0_VERTEX_LIST_DOUBLES, 512);
     R0VertexListInit(&R0QuadList, 20, HOST_FVF_XYZRHW | HOST_FVF_DIFFUSE, R0_VERTEX_LIST_ADDS_STEP,
@@ -147,7 +148,7 @@ void R0GraphicsSubsystemsShutDown() {
     R0VertexListFree(&R0LineList);
     R0VertexListFree(&R0QuadList);
     R0ModelCachesFree();
-    R0ParticlesStop();
+    R0ParticlesShutdown();
     R0LightsShutdown();
     R0TextureFreeAll();
     R0MaterialTableShutdown(0);

@@ -41,15 +41,3 @@ int32_t GrCallLogCount(const char* what) {
         count += call.what == what ? 1 : 0;
     return count;
 }
-
-GrServiceFigures GrCallLogServiceFigures() {
-    GrServiceFigures figures;
-    for (const GrLoggedCall& call : Log()) {
-        if (call.what == "particles") {
-            figures.particles = int32_t(call.args[0]);
-            figures.emitters = int32_t(call.args[1]);
-        } else if (call.what == "particlesstop")
-            figures.particles = figures.emitters = 0;
-    }
-    return figures;
-}

@@ -27,14 +27,6 @@ std::vector<GrLoggedCall>& GrCallLog();
 // How many recorded calls have the name.
 int32_t GrCallLogCount(const char* what);
 
-// The sizes the particle system was last started with, 0 once released,
-// replayed from the log.
-struct GrServiceFigures {
-    int32_t particles = 0;
-    int32_t emitters = 0;
-};
-GrServiceFigures GrCallLogServiceFigures();
-
 // Sets the camera of a render channel; the front of a channel's interface
 // list (null for an empty list or a bad channel).
 void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera);

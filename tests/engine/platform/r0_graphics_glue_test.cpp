@@ -4,6 +4,7 @@
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_lights.h"
 #include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_particles.h"
 #include "engine/graphics/r0_screen_text.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/host/host_font_fake.h"
@@ -70,8 +71,9 @@ TEST_F(GraphicsServicesTest, StartOncePerRunOnHeapZeroWhateverTheCallersHeap) {
     EXPECT_EQ(R0Lights.capacity, 16);
     EXPECT_TRUE(AllLightsOff(PR_State.lights.scene));
     EXPECT_TRUE(AllLightsOff(R0Lights));
-    EXPECT_EQ(GrCallLogServiceFigures().particles, 4096);
-    EXPECT_EQ(GrCallLogServiceFigures().emitters, 64);
+    EXPECT_EQ(R0Particles.capacity, 4096);
+    EXPECT_EQ(R0Particles.typeCount, 64);
+    EXPECT_EQ(R0MemGetBlockHeap(R0Particles.particles), 0u);
     ASSERT_NE(PR_State.objects.cache, nullptr);
     EXPECT_EQ(PR_State.objects.cache->count, 128);
     EXPECT_EQ(CHR_Registry.capacity, 256);
@@ -103,6 +105,7 @@ TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll)
 
     OnHeap(1, [] { R0GraphicsSubsystemsShutDown(); });
     EXPECT_TRUE(R0GraphicsSubsystemsStarted());
+    EXPECT_EQ(R0Particles.capacity, 4096);
     EXPECT_EQ(R0MaterialFind(UtDictKeyFromName("Everywhere")), 0);
     OnHeap(1, [] { EXPECT_EQ(R0MaterialFind(UtDictKeyFromName("LevelOne")), -14); });
     EXPECT_EQ(R0Materials.count, 100);
@@ -119,7 +122,7 @@ TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll)
     EXPECT_EQ(PR_State.lights.scene.lights, nullptr);
     EXPECT_EQ(R0Lights.lights, nullptr);
     EXPECT_EQ(R0TextureTableCount(), 0);
-    EXPECT_EQ(GrCallLogServiceFigures().particles, 0);
+    EXPECT_EQ(R0Particles.particles, nullptr);
     EXPECT_EQ(R0LineList.vertices, nullptr);
     EXPECT_EQ(R0LineList.count, 0);
     // Stopped, they start again.
