@@ -2,7 +2,11 @@
 // types, emission in 15 ms steps and the new particle's values.
 #include "tests/engine/graphics/r0_particles_test.h"
 
+#include "engine/render/pr_core.h"
+#include "tests/engine/render/pr_object_builder.h"
+#include "tests/support/material_entries.h"
 #include "tests/support/model_record_writer.h"
+#include "tools/content/chunk_writer.h"
 
 #include <cmath>
 #include <cstring>
@@ -390,6 +394,83 @@ TEST_F(ParticleTest, DestroyingAnEmitterFreesItsLiveParticles) {
     R0EmitterKillParticles(keep);
     EXPECT_EQ(LiveCount(), 0);
     EXPECT_EQ(keep->live, 0);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> OneTriangleObject() {
+    ChunkWriter w;
+    w.Begin(0x0303).Begin(0x1000).U32(1);
+    objfile::TriangleSegment(w, "spark");
+    w.End();
+    w.Begin(0x3010).F32(0).F32(1).F32(0).F32(1).F32(0).F32(1).Zeros(244 - 24).End();
+    w.End();
+    std::vector<uint8_t> bytes = w.Bytes();
+    bytes.resize((bytes.size() + 3) / 4 * 4); // the material list behind it stays aligned
+    return bytes;
+}
+
+TEST_F(ParticleTest, AnEntityModelMakesOpaqueModelParticlesThatFaceTheCamera) {
+    PR_SetHeapHooks(R0MemGetCurrentHeap, R0MemSetCurrentHeap);
+    struct Caches {
+        Caches() { R0ModelCachesInit(); }
+        ~Caches() { R0ModelCachesFree(); }
+    } caches;
+    PR_Material half = TestMaterialEntry("SPARK");
+    half.alpha = 100;
+    TestMaterialList list;
+    list.Add(half).Record();
+    ModelRecordWriter entity(R0_MODEL_ENTITY);
+    entity.Data(OneTriangleObject()).MaterialList(list.bytes);
+    // On heap 0: the rendering layer's object reader keeps a table across
+    // loads, whose storage must not come from a heap the test resets.
+    RsRecord* record = Record(W().Flags(0x8 | 0x1 | 0x400).Model(entity.Bytes()));
+    R0Emitter* emitter = Make(record, 0);
+    ASSERT_NE(emitter, nullptr);
+    R0Model* model = emitter->definition->model;
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(R0ModelGetType(model), R0_MODEL_TYPE_ENTITY);
+    ASSERT_EQ(R0ModelGetMaterialCount(model), 1);
+    const PR_Material* entry = R0MaterialAt(R0ModelGetMaterial(model, 0)->entryIndex);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->alpha, 255.0f);
+    const R0ParticleType* type = R0ParticleTypeAt(emitter->type);
+    EXPECT_EQ(type->particle.model, model);
+
+    Camera(MpVector3D(1, 0, 0), MpVector3D(0, 1, 0), MpVector3D(0, 0, 1));
+    const MpVector3D at(0, 0, 5);
+    const R0Matrix m = Identity();
+    ASSERT_EQ(R0ParticleEmit(emitter, &at, &m), 0);
+    ASSERT_EQ(Device()->BeginScene(), HOST_OK);
+    R0ParticlesUpdate(10);
+    Device()->EndScene();
+    const R0Particle* p = FirstLive();
+    // Its forward row points from the particle to the eye at the origin.
+    EXPECT_NEAR(p->orientation[2][2], -1.0f, 1e-5);
+    EXPECT_NEAR(p->orientation[1][1], 1.0f, 1e-5);
+    EXPECT_EQ(type->vertices.count, 0); // no quads
+    // Without curves the material takes vertex colours and the particle's
+    // colour (the first curve entries: white, opaque).
+    EXPECT_EQ(R0ModelGetMaterial(model, 0)->vertexColours, 1);
+    EXPECT_EQ(entry->colourVertex, 1);
+    EXPECT_EQ(entry->alpha, 255.0f);
+    Forget(emitter);
+    R0EmitterDestroy(emitter);
+    R0MemFree(RsRecordGetNative(record));
+    RsRecordSetNative(record, nullptr);
+}
+
+TEST_F(ParticleTest, ABoxWithAHeightModulusOfZeroHasNoRandomHeight) {
+    W writer;
+    writer.Flags(0x8 | 0x4).Set<float>(W::kBoxHeight, 3).Set<uint16_t>(W::kBoxHeightModulus, 0);
+    writer.Point(0, 0, 0, 0).Point(1, 0, 1, 0).Point(0, 0, 1, 0);
+    R0Emitter* emitter = Make(writer);
+    const R0Matrix m = Identity();
+    R0EmitterStep(emitter, &m, nullptr, 15);
+    ASSERT_EQ(emitter->live, 1);
+    EXPECT_EQ(FirstLive()->position.y, 3.0f);
 }
 
 } // namespace

@@ -49,10 +49,11 @@ class ParticleTest : public TextureDeviceTest {
         records_.push_back(writer.Bytes());
         return reinterpret_cast<RsRecord*>(records_.back().data());
     }
-    // An instance made on heap 1, destroyed by the tear-down.
+    // An instance made on heap 1 (or the heap given), destroyed by the
+    // tear-down.
     R0Emitter* Make(const EmitterRecordWriter& writer) { return Make(Record(writer)); }
-    R0Emitter* Make(RsRecord* record) {
-        R0MemSetCurrentHeap(1);
+    R0Emitter* Make(RsRecord* record, R0HeapIndex heap = 1) {
+        R0MemSetCurrentHeap(heap);
         R0Emitter* emitter = R0EmitterCreateFromResource(record);
         R0MemSetCurrentHeap(0);
         if (emitter != nullptr)
