@@ -14,15 +14,19 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/r0_window.h"
+#include "engine/platform/rs_record.h"
 #include "engine/render/pr_char.h"
 #include "engine/render/pr_light.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
+#include "tests/support/emitter_record_writer.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/material_entries.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -95,6 +99,18 @@ TEST_F(GraphicsServicesTest, StartOncePerRunOnHeapZeroWhateverTheCallersHeap) {
     EXPECT_EQ(PR_State.textures.formatRequest, 16);
     EXPECT_EQ(R0Materials.entries, table);
     EXPECT_EQ(R0MaterialFind(UtDictKeyFromName("Kept")), 0);
+}
+
+TEST_F(GraphicsServicesTest, TheStartInstallsTheEmitterPreparation) {
+    ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
+    std::vector<uint8_t> bytes = EmitterRecordWriter().Point(1, 2, 3, 0).Bytes();
+    RsRecord* record = reinterpret_cast<RsRecord*>(bytes.data());
+    OnHeap(1, [record] { EXPECT_EQ(RsRecordPrepare(record), 0); });
+    const R0EmitterDefinition* definition = R0EmitterDefinitionOf(record);
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(definition->stored.spawnPointCount, 1);
+    R0MemHeapReset(1); // the definition goes with its heap
+    EXPECT_EQ(RsRecordGetNative(record), nullptr);
 }
 
 TEST_F(GraphicsServicesTest, ALevelHeapStopsOnlyItsShareAndHeapZeroStopsThemAll) {
