@@ -19,6 +19,27 @@ void GrGraphicsManagerUpdate();
 void GrGraphicsManagerRender();
 void GrGraphicsManagerResetLevel();
 
+class ObDraw;
+// A drawable's link in the draw lists of one channel (each drawable keeps one
+// per channel number): its squared distance from the camera, written when its
+// bucket is sorted, and the next object in the draw, caster and receiver
+// lists.
+struct GrRenderNode {
+    float distance;
+    ObDraw* nextDraw;
+    ObDraw* nextCaster;
+    ObDraw* nextReceiver;
+};
+// The channel capacity of the context: the number of links a new drawable
+// keeps.
+int32_t GrGraphicsManagerGetChannelCapacity();
+// Offers the visible drawable to every channel whose camera's channel mask
+// shares a bit with the drawable's. 0.
+int32_t GrGraphicsManagerSubmit(ObDraw* drawable);
+// Takes the drawable out of the current frame's draw lists (a drawable
+// destroyed between its submission and the frame pass).
+void GrGraphicsManagerUnlinkDrawable(ObDraw* drawable);
+
 // A level's render settings as level loading hands them over.
 struct GrLevelSettings {
     uint32_t count = 8;

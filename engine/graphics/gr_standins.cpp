@@ -427,6 +427,19 @@ void GrCallReport(const GrCall& call) {
     R0MemSetCurrentHeap(heap);
 }
 
+// ---- Drawables ----
+
+int32_t GrGraphicsManagerGetChannelCapacity() {
+    return GR_CHANNEL_COUNT;
+}
+int32_t GrGraphicsManagerSubmit(ObDraw* drawable) {
+    Report("submit", nullptr, nullptr, "", drawable);
+    return 0;
+}
+void GrGraphicsManagerUnlinkDrawable(ObDraw* drawable) {
+    Report("unlinkdrawable", nullptr, nullptr, "", drawable);
+}
+
 int32_t GrGraphicsManagerCreateContext(const GrLevelSettings*) {
     return 0;
 }

@@ -63,23 +63,21 @@ ObSpline* SplineParent(const ObBase* object) {
                : nullptr;
 }
 
-// The first resource reference of the object's record: its data, found
-// through a temporary request (the record keeps it locked with the object).
-const void* FirstReference(const void* element, const void* subRecords) {
+} // namespace
+
+void* ObFindRecordReference(const void* element, const void* subRecords, uint32_t index) {
     if (element == nullptr || subRecords == nullptr)
         return nullptr;
-    if (RsReadU16(static_cast<const uint8_t*>(element) + 4) == 0)
+    if (RsReadU16(static_cast<const uint8_t*>(element) + 4) <= index)
         return nullptr;
-    const uint8_t* list = static_cast<const uint8_t*>(subRecords);
+    const uint8_t* list = static_cast<const uint8_t*>(subRecords) + index * RS_SUBRECORD_SIZE;
     RsResourceRequest request{RsReadU32(list), RsReadU32(list + 4), nullptr, 0};
     if (RsResourceManager::GetResource(&request) != 0)
         return nullptr;
-    const void* data = request.data;
+    void* data = request.data;
     RsResourceManager::ReleaseResource(&request);
     return data;
 }
-
-} // namespace
 
 ObPosition::ObPosition(uint32_t type, void* recordElement, const void* data, void* subList,
                        RsElementCache** entries)
@@ -103,7 +101,7 @@ void ObPosition::InitPosition(const void* data) {
         scale = ReadVector(bytes, SCALE_AT);
         sectorIndex = int32_t(RsReadU32(bytes + SECTOR_AT));
         moduleParameter = RsReadU32(bytes + MODULE_PARAMETER_AT);
-        collisionModel = FirstReference(element, subRecords);
+        collisionModel = ObFindRecordReference(element, subRecords, 0);
         lastWorldMatrix = localMatrix;
     }
     flags |= OB_FLAG_PLACED;

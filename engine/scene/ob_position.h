@@ -60,6 +60,12 @@ struct ObSplineCursor {
     uint32_t parameter = 0;
 };
 
+// The data of resource reference `index` of an object record (its element
+// and sub-record list), found through a temporary request: the record keeps
+// it locked with the object. Null when the record lists fewer references or
+// the resource is missing.
+void* ObFindRecordReference(const void* element, const void* subRecords, uint32_t index);
+
 class ObPosition : public ObBase {
   public:
     ObPosition() { InitPosition(nullptr); }

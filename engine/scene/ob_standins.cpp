@@ -29,92 +29,6 @@ int32_t ClCollisionManagerSetupLevel() {
 #include <cstring>
 #include <new>
 
-uint8_t ObDraw::GetVisibility() {
-    return visible ? 1 : 0;
-}
-int32_t ObDraw::SetVisibility(bool on) {
-    visible = on;
-    return 0;
-}
-uint8_t ObDraw::GetFaceCamera() {
-    return faceCamera != 0 ? 1 : 0;
-}
-int32_t ObDraw::SetFaceCamera(uint32_t value) {
-    faceCamera = value;
-    return 0;
-}
-int32_t ObDraw::FindBoneID(const UtString& name, int32_t* index) {
-    if (!model)
-        return OB_ERROR_NO_MODEL;
-    UtString copy(name);
-    const char* text = UtStrGetChars(copy.Buffer());
-    for (int32_t i = 0; i < boneCount; ++i) {
-        if (std::strcmp(boneNames[i], text) == 0) {
-            *index = i;
-            return 0;
-        }
-    }
-    return OB_ERROR_OUT_OF_RANGE;
-}
-int32_t ObDraw::GetBoneWorldPosition(int32_t index, MpVector3D* out) {
-    if (!model)
-        return OB_ERROR_NO_MODEL;
-    if (index < 0 || index >= boneCount)
-        return OB_ERROR_OUT_OF_RANGE;
-    const MpVector3D at = GetPositionVec(OB_SPACE_WORLD);
-    *out = MpVector3D(at.x, at.y + static_cast<float>(index), at.z);
-    return 0;
-}
-int32_t ObDraw::GetTexture(int32_t material, uint8_t) {
-    if (!model || material < 0 || material >= MATERIALS)
-        return 0;
-    return textures[material];
-}
-int32_t ObDraw::SetTexture(int32_t material, uint8_t, int32_t texture) {
-    if (!model)
-        return OB_ERROR_NO_MODEL;
-    if (material >= 0 && material < MATERIALS)
-        textures[material] = texture;
-    return 0;
-}
-namespace {
-// Hangs the child on the bone (or node): it inherits and sits at the origin.
-int32_t Hang(ObDraw* parent, ObPosition* child, int32_t bone) {
-    const int32_t result = parent->AddChild(child);
-    if (result < 0)
-        return result;
-    child->parentBone = bone;
-    child->SetInheritFlag(OB_FLAG_INHERITS);
-    child->SetPosition(MpVector3D(0, 0, 0), OB_SPACE_LOCAL);
-    return result;
-}
-} // namespace
-
-int32_t ObDraw::AttachToBone(ObPosition* child, int32_t bone) {
-    const int32_t result = Hang(this, child, bone);
-    if (result >= 0 && (child->GetClassMask() & OB_MASK_DRAW))
-        static_cast<ObDraw*>(child)->attachChildBone = -1;
-    return result;
-}
-int32_t ObDraw::GetBoneMatrix(int32_t bone, R0Matrix* out) {
-    if (!model)
-        return OB_ERROR_NO_MODEL;
-    if (bone < 0 || bone >= boneCount)
-        return OB_ERROR_OUT_OF_RANGE;
-    R0Matrix world, scaling;
-    const int32_t result = ComputeWorldMatrix(&world);
-    if (result < 0)
-        return result;
-    R0MatrixScaling(&scaling, &scale);
-    return R0MatrixMultiply(&scaling, &world, out);
-}
-int32_t ObDraw::AttachToBoneAt(ObDraw* child, int32_t bone, int32_t childBone) {
-    const int32_t result = AttachToBone(child, bone);
-    if (result >= 0)
-        child->attachChildBone = childBone;
-    return result;
-}
-
 void ObAnim::GetAnimID(int32_t* out) {
     *out = animId;
 }
@@ -201,10 +115,6 @@ int32_t ObAnim::FindAnimID(const UtString& name, int32_t* id) {
         }
     }
     return OB_ERROR_OUT_OF_RANGE;
-}
-
-int32_t ObDraw::AttachChildToNode(ObPosition* child, uint32_t node) {
-    return Hang(this, child, int32_t(node));
 }
 
 // A straight spline along x, 10 long, run through in 10 seconds.
@@ -429,7 +339,6 @@ void AddGroupMembers(ObBase* group, const void* element, const void* subRecords)
         : Base(typeId, element, classData, subRecords, cacheEntries) {                             \
         SetClassBits(bit);                                                                         \
     }
-OB_RECORD_CONSTRUCTOR(ObDraw, ObPosition, OB_MASK_DRAW)
 OB_RECORD_CONSTRUCTOR(ObAnim, ObDraw, ObClassMaskBit(OB_ANIM))
 OB_RECORD_CONSTRUCTOR(ObLight, ObPosition, ObClassMaskBit(OB_LIGHT))
 OB_RECORD_CONSTRUCTOR(ObWorld, ObDraw, OB_MASK_WORLD)

@@ -2,6 +2,8 @@
 // and screens, against the services they call.
 #include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_font.h"
+#include "engine/graphics/r0_material.h"
+#include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/ui_edit_control.h"
 #include "engine/graphics/ui_interface.h"
@@ -12,6 +14,7 @@
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
+#include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/cl_contact_info.h"
@@ -23,6 +26,7 @@
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_spline.h"
 #include "tests/support/gr_call_log.h"
+#include "tests/support/model_record_writer.h"
 #include "tests/support/native_caller.h"
 #include "tools/content/sound_record.h"
 #include "tools/content/wave_writer.h"
@@ -246,7 +250,8 @@ TEST_F(ScObjectNativesTest, HierarchyAndSplines) {
     ObPosition notDrawable;
     EXPECT_EQ(n_.Call("ObObjectAddChild", {d, Obj(&notDrawable), 0, 2, 1}), -3);
     EXPECT_EQ(n_.Call("ObObjectAddChild", {d, dc, 0, 2, 1}), 1000);
-    EXPECT_EQ(drawChild.attachChildBone, 1);
+    EXPECT_EQ(drawChild.attachmentBone, 1);
+    EXPECT_EQ(drawChild.parentBone, 2);
     EXPECT_EQ(n_.Call("ObObjectAddChild", {d, Obj(&plain), 0, -1, -1}), -3); // not positioned
     EXPECT_EQ(n_.Call("ObObjectAddChild", {Obj(&plain), Obj(&notDrawable), 0, -1, -1}), 1000);
 
@@ -261,24 +266,27 @@ TEST_F(ScObjectNativesTest, HierarchyAndSplines) {
     EXPECT_EQ(n_.Call("ObObjectRemoveChild", {s, c}), -3);
     EXPECT_EQ(n_.Call("ObObjectRemoveChild", {d, 0}), -3);
     EXPECT_EQ(n_.Call("ObObjectRemoveChild", {d, dc}), 1001);
+    EXPECT_EQ(drawChild.attachmentBone, -1);
 }
 
 TEST_F(ScObjectNativesTest, DrawablesBonesAndTextures) {
-    static const char* const bones[] = {"root", "head"};
     ObDraw draw;
     int32_t d = Obj(&draw);
     int32_t index = n_.Alloc(1);
     EXPECT_EQ(n_.Call("ObObjectFindBoneID", {d, n_.Text("head"), index}), -1300);
-    draw.model = true;
-    draw.boneNames = bones;
-    draw.boneCount = 2;
-    EXPECT_EQ(n_.Call("ObObjectFindBoneID", {d, n_.Text("head"), index}), 0);
-    EXPECT_EQ(*n_.Cells(index), 1);
-    EXPECT_EQ(n_.Call("ObObjectFindBoneID", {d, n_.Text("tail"), index}), -6);
+    // A model of two materials, without bones.
+    std::vector<uint8_t> bytes = ModelRecordWriter(R0_MODEL_TEXTURE).Bytes();
+    draw.model = R0ModelCreate(reinterpret_cast<RsRecord*>(bytes.data()), nullptr);
+    ASSERT_NE(draw.model, nullptr);
+    R0Material materials[2] = {};
+    R0MaterialList shared{2, materials, uint8_t(R0MemGetCurrentHeap())};
+    draw.model->materials = &shared;
+    *n_.Cells(index) = 5;
+    EXPECT_EQ(n_.Call("ObObjectFindBoneID", {d, n_.Text("head"), index}), -6);
+    EXPECT_EQ(*n_.Cells(index), 5);
     EXPECT_EQ(n_.Call("ObObjectFindBoneID", {d, n_.Text("head"), BAD}), -3);
     int32_t v = n_.Vec(0, 0, 0);
-    EXPECT_EQ(n_.Call("ObObjectGetBoneWorldPosition", {d, 1, v}), 0);
-    EXPECT_EQ(n_.Call("ObObjectGetBoneWorldPosition", {d, 2, v}), -6);
+    EXPECT_EQ(n_.Call("ObObjectGetBoneWorldPosition", {d, 0, v}), -6);
 
     EXPECT_EQ(n_.Call("ObObjectSetVisibility", {d, 0}), 0);
     EXPECT_EQ(n_.Call("ObObjectGetVisibility", {d}), 0);
@@ -289,9 +297,11 @@ TEST_F(ScObjectNativesTest, DrawablesBonesAndTextures) {
     int32_t t = TextureHandle(texture);
     EXPECT_EQ(n_.Call("ObObjectSetTexture", {d, 1, 0, t}), 0);
     EXPECT_EQ(n_.Call("ObObjectGetTexture", {d, 1, 0}), t);
+    EXPECT_EQ(materials[1].texture, 0); // the instance's own list took it
     EXPECT_EQ(n_.Call("ObObjectGetTexture", {d, 9, 0}), 0);
     EXPECT_EQ(n_.Call("ObObjectSetTexture", {d, 1, 0, d}), -3); // not a texture
     R0HandleReleaseTexture(texture);
+    draw.model->materials = nullptr;
 }
 
 TEST_F(ScObjectNativesTest, AnimationsAndTheirResume) {

@@ -121,33 +121,6 @@ TEST_F(ObPositionTest, WorldMatricesOfChildren) {
     world_.RemoveChild(inWorld);
 }
 
-TEST_F(ObPositionTest, BoneParents) {
-    ObDraw body;
-    static const char* const bones[] = {"root", "hand"};
-    body.model = true;
-    body.boneNames = bones;
-    body.boneCount = 2;
-    body.SetScaleUniform(2);
-    body.SetWorldMatrix(Rigid(0.3f, 0, MpVector3D(1, 0, 0)));
-    ObPosition* held = Position();
-    ASSERT_EQ(body.AttachToBone(held, 1), 1000);
-    EXPECT_EQ(held->parentBone, 1);
-    const R0Matrix wanted = Rigid(0.9f, -0.3f, MpVector3D(0, 2, 4));
-    EXPECT_EQ(held->SetWorldMatrix(wanted), 0);
-    R0Matrix got;
-    EXPECT_EQ(held->ComputeWorldMatrix(&got), 0);
-    ExpectNear(got, wanted);
-    // A bone parent that cannot give its matrix: the local matrix stands in.
-    body.model = false;
-    EXPECT_EQ(held->ComputeWorldMatrix(&got), OB_ERROR_NO_MODEL);
-    EXPECT_EQ(held->GetWorldMatrix(), &held->localMatrix);
-    MpVector3D v(1, 1, 1);
-    EXPECT_EQ(held->TransformByWorldMatrix(&v), OB_ERROR_NO_MODEL);
-    EXPECT_EQ(v.x, 1.0f); // left alone
-    EXPECT_EQ(body.RemoveChild(held), 1001);
-    EXPECT_EQ(held->parentBone, -1);
-}
-
 TEST_F(ObPositionTest, RotationsAndOrientation) {
     ObPosition* up = Position();
     ObPosition* twin = Position();
