@@ -8,6 +8,7 @@
 #include "engine/platform/rs_record.h"
 #include "engine/util/ut_debug.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -382,6 +383,63 @@ int32_t ObDraw::GetBoneMatrix(int32_t bone, R0Matrix* out) {
     return R0MatrixMultiply(&boneMatrix, &world, out);
 }
 
+namespace {
+// The model's call for a bone that has a callback: the matrix (4x3, in model
+// space) goes to the object's callback in world space and back.
+int32_t AdjustBoneInWorld(int32_t, float* matrix, int32_t bone, void* user) {
+    ObDraw* object = static_cast<ObDraw*>(user);
+    if (object == nullptr || object->boneCallbacks == nullptr || bone < 0 ||
+        bone >= object->boneCallbackCount || object->boneCallbacks[bone] == nullptr)
+        return 0;
+    R0Matrix world;
+    if (object->ComputeWorldMatrix(&world) < 0)
+        return 0;
+    const MpVector3D scale = object->GetScaleVec();
+    const bool scaled = !IsUnitScale(scale);
+    if (scaled) {
+        R0Matrix scaling;
+        R0MatrixScaling(&scaling, &scale);
+        R0MatrixMultiply(&scaling, &world, &world);
+    }
+    R0Matrix boneMatrix, inWorld;
+    std::memcpy(&boneMatrix, matrix, sizeof boneMatrix);
+    R0MatrixMultiply(&boneMatrix, &world, &inWorld);
+    const int32_t answer = object->boneCallbacks[bone]->AdjustBone(object, bone, &inWorld);
+    if (answer == 0)
+        return 0;
+    R0Matrix inverse;
+    if (scaled)
+        R0MatrixInverse(&world, &inverse);
+    else
+        R0MatrixInverseRigid(&world, &inverse);
+    R0MatrixMultiply(&inWorld, &inverse, &boneMatrix);
+    std::memcpy(matrix, &boneMatrix, sizeof boneMatrix);
+    return answer;
+}
+} // namespace
+
+int32_t ObDraw::SetBoneCallback(int32_t bone, ObBoneCallback* callback) {
+    if (model == nullptr)
+        return OB_ERROR_NO_MODEL;
+    const int32_t count = R0ModelGetBoneCount(model);
+    if (bone < 0 || bone >= count)
+        return OB_ERROR_OUT_OF_RANGE;
+    if (boneCallbacks == nullptr) {
+        boneCallbacks = new (std::nothrow) ObBoneCallback*[uint32_t(count)]();
+        if (boneCallbacks == nullptr)
+            return OB_ERROR_NO_MEMORY;
+        boneCallbackCount = count;
+    }
+    if (bone >= boneCallbackCount)
+        return OB_ERROR_OUT_OF_RANGE;
+    const int32_t result = R0ModelSetBoneCallback(
+        model, bone, callback != nullptr ? AdjustBoneInWorld : nullptr, this);
+    if (result < 0)
+        return result;
+    boneCallbacks[bone] = callback;
+    return OB_OK;
+}
+
 // ---- Attachments ----
 
 int32_t ObDraw::AttachChildAtBone(ObPosition* child, const MpVector3D& position, int32_t bone) {
@@ -451,20 +509,6 @@ int32_t ObDraw::Submit() {
         return OB_OK;
     boundsValid = 0;
     return GrGraphicsManagerSubmit(this);
-}
-
-void ObDraw::ComputeBoundingSphere(const R0Matrix& matrix, MpVector3D* centre, float* radius) {
-    if (model != nullptr) {
-        R0ModelTransformBounds(model, &matrix, &scale, &boundingCentre, &boundingRadius);
-    } else {
-        boundingCentre = MpVector3D(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]);
-        boundingRadius = 0;
-    }
-    boundsValid = 1;
-    if (centre != nullptr)
-        *centre = boundingCentre;
-    if (radius != nullptr)
-        *radius = boundingRadius;
 }
 
 GrRenderNode* ObDraw::GetDrawLink(int32_t channel) {

@@ -171,6 +171,11 @@ class ObDraw : public ObPosition {
     // matrix when the object is not scaled; the same errors. Children that
     // follow the bone are placed by it.
     int32_t GetBoneMatrix(int32_t bone, R0Matrix* out);
+    // The callback (null: none) is asked to adjust the bone whenever the
+    // model computes it: the bone's matrix goes to it in world space and
+    // comes back into model space. 0, -1300 without model, -6 for a bone at
+    // or above the bone count, -4 without memory for the callback table.
+    int32_t SetBoneCallback(int32_t bone, ObBoneCallback* callback);
 
     // ---- Attachments ----
     // ObPosition's AddChild; the child follows the bone (its parent bone),
@@ -203,6 +208,36 @@ class ObDraw : public ObPosition {
     // Offers the object to the graphics manager unless it is invisible or
     // inside a UI interface; the bounding sphere is computed anew. 0.
     int32_t Submit();
+    // The channels whose cameras may see it: the channel mask while its
+    // first draw is pending; 0 when invisible; in a world sector the drawn
+    // channels; else the channels whose camera's frustum meets its bounds
+    // (every camera's with no culling); always within the channel mask.
+    uint32_t GetVisibleChannels();
+    // Asked by the frame pass with the matrix it will be drawn at: a
+    // pending first draw and no culling pass without a test (the first
+    // draw then is done); in a world sector its sector must have been seen
+    // by the camera's channel in this frame; else the bounding sphere must
+    // meet the camera's frustum. A camera that sees it is added to the
+    // drawn channels.
+    bool IsVisibleToCamera(ObCamera* camera, const R0Matrix& matrix);
+    // The model at the world matrix (turned to face the camera or the
+    // screen when asked; a camera at the object, or looking along its up
+    // row, keeps the object's rotation) with the object's scale, when the
+    // camera sees it; a no-fog object switches the camera's fog off for the
+    // draw; the draw filter may skip it. 0, -3 for a null camera, or the
+    // world matrix's error.
+    virtual int32_t Render(ObCamera* camera);
+    // The matrix Render draws at for the camera: the world matrix, its
+    // rotation turned to face the camera or the screen when asked.
+    int32_t ComputeRenderMatrix(ObCamera* camera, R0Matrix* out);
+    // For shadow receivers: the model, when visible and not facing the
+    // camera, if the box around its bounding sphere meets the shadow map's
+    // volume. 0, or the world matrix's error.
+    virtual int32_t RenderShadowMap(ObCamera* camera);
+    // The model takes the level of detail for the squared distance from the
+    // camera's render camera (null, or a camera without one: the current
+    // render camera) to the object. 0, or the world matrix's error.
+    int32_t UpdateDetailLevel(ObCamera* camera);
     // The world-space sphere of the model's bounds through the matrix and
     // the scale (a point at the matrix's translation without model); the
     // bounds are valid.
@@ -236,6 +271,10 @@ class ObDraw : public ObPosition {
 
   private:
     void InitDraw(const void* classData);
+    // The sphere of the model's bounds at the matrix, not kept.
+    void WorldSphere(const R0Matrix& matrix, MpVector3D* centre, float* radius) const;
+    // Whether its sector was seen in this frame by a camera of the bit.
+    bool SectorSeenBy(uint32_t channelBit) const;
     void CreateModel();
     int32_t Switch(uint32_t bit, bool on) {
         flags = on ? flags | bit : flags & ~bit;

@@ -178,6 +178,14 @@ int32_t ObSpline::AttachChildAtPosition(ObPosition* child, float place) {
     return result;
 }
 
+bool ObWorld::GetSectorVisibility(int32_t sectorIndex, uint32_t* stamp, uint32_t* channels) const {
+    if (sectorIndex < 0 || sectorIndex >= sectorCount || sectorIndex >= 4)
+        return false;
+    *stamp = sectorStamps[sectorIndex];
+    *channels = sectorChannels[sectorIndex];
+    return true;
+}
+
 void ObWorld::TakeOutOfSector(ObPosition* child) {
     child->flags &= ~OB_FLAG_IN_WORLD_SECTOR;
 }

@@ -13,6 +13,15 @@ class ObWorld : public ObDraw {
     ObWorld(uint32_t typeId, void* element, const void* classData, void* subRecords,
             RsElementCache** cacheEntries);
     uint32_t GetClass() const override { return OB_WORLD; }
+    // The frame stamp (engine milliseconds) and the channel bits of the
+    // cameras that saw the sector of that index: false when there is none.
+    bool GetSectorVisibility(int32_t sectorIndex, uint32_t* stamp, uint32_t* channels) const;
+
+    // Until the sector tree: the sectors 0 to 3 as the sector pass left them.
+    uint32_t sectorStamps[4] = {};
+    uint32_t sectorChannels[4] = {};
+    int32_t sectorCount = 0;
+
     // Takes a moved child out of its world sector: from now on it is an
     // ordinary child, updated every frame.
     void TakeOutOfSector(ObPosition* child);
