@@ -398,10 +398,14 @@ int32_t R0ModelGetFrameTexture(R0Model* model, int32_t i, int32_t offset);
 // A flip-book draws its current frame as a screen image in the model's
 // colour (nothing while its current controller is negative). Other models
 // show their coarsest level during the shadow casters pass, else the level
-// the current camera's distance chooses, and are drawn (R0ModelDraw).
+// the current camera's distance chooses, and are drawn (R0ModelDraw); in
+// fade mode with every material in mode 9 while the line from the camera's
+// eye to its focus point touches the bounding volume, in see-through mode
+// twice (over everything, then depth-tested) while the world blocks it.
 void R0ModelRender(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale);
 // Draws the entity (the object of the level shown) under the matrix with
-// the scale (null: 1) folded in:
+// the scale (null: 1) folded in (with flag 0x10 once first with every
+// material in mode 4, the shared textures saved and put back around it):
 // the listed segments (null or a count of 0: all) are transformed, then
 // drawn in two passes, those marked for the second pass last. During the
 // shadow receivers pass each shared material's next-pass key is held at 0;
@@ -409,10 +413,12 @@ void R0ModelRender(R0Model* model, const R0Matrix* matrix, const MpVector3D* sca
 // shared entries are written back after it.
 void R0ModelDraw(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale,
                  const int32_t* segments, int32_t count);
-// Sets the result flags on the contact record, then by type: a flip-book
-// is hit (-1) where (x, y) lies in its current frame's screen rectangle
-// (with result flag 0x20 only on a texel whose alpha x 255 is above 5); a
-// texture-only model never (0).
+// Sets the result flags on the contact record, then by type: a character
+// or an entity is hit (-1) where the ray meets its triangles (the ray
+// carried into model space; the hit's point and normal back in world space
+// in the record's first contact); a flip-book where (x, y) lies in its
+// current frame's screen rectangle; with result flag 0x20 either only on a
+// texel whose alpha x 255 is above 5; a texture-only model never (0).
 int32_t R0ModelHitTest(R0Model* model, const ClRay* ray, int32_t x, int32_t y,
                        const R0Matrix* matrix, const MpVector3D* scale, ClContactInfo* info,
                        uint32_t resultFlags);
@@ -433,6 +439,10 @@ int32_t R0ModelForEachTriangle(R0Model* model, int32_t unused, R0TriangleCallbac
 // The surface id published by R0ModelForEachTriangle (valid during its
 // callbacks).
 uint32_t R0ModelGetCurrentSurfaceId();
+// The first coordinate set of the polygon's three corners (for code that
+// reads the polygons the triangle walk passes without the rendering
+// layer's records); zeros for null.
+void R0ModelGetPolygonTexCoords(const PR_Face* polygon, R0Vector2 out[3]);
 
 // ---- Texture coordinates (the faces' first coordinate set of the object
 // shown, or of each part of the character shown) ----
@@ -448,3 +458,47 @@ int32_t R0ModelScrollTexCoords(R0Model* model, float du, float dv, int32_t segme
 // the origin).
 int32_t R0ModelRotateTexCoords(R0Model* model, float angle, const float centre[2], int32_t segment,
                                int32_t material);
+
+// ---- Vertices ----
+// (segment -1: all; material: a material table index, -1 all; level: that
+// level's object, negative the level shown. An object with hardware buffers
+// is read and written there, the buffer runs of the material; one without
+// them through its segments' vertices, those of the material's faces.)
+
+// Mask bits of R0ModelGetVertices and R0ModelSetVerticesMasked: one per
+// component.
+enum : uint32_t {
+    R0_MODEL_VERTEX_POSITION = 0x7,
+    R0_MODEL_VERTEX_NORMAL = 0x38,
+    R0_MODEL_VERTEX_COLOUR = 0x3C0, // red, green, blue, alpha
+};
+
+struct R0ModelVertexItem;
+
+// The number of vertices the walk visits.
+int32_t R0ModelGetVertexCount(const R0Model* model, int32_t segment, int32_t material,
+                              int32_t level);
+// The number of items R0ModelGetTexCoords fills: a coordinate pair per
+// buffer vertex, or three pairs per face of an object without buffers.
+int32_t R0ModelGetTexCoordCount(const R0Model* model, int32_t segment, int32_t material,
+                                int32_t level);
+// One 40-byte item per vertex, the components the mask selects: position,
+// normal and colour channels (a packed 0xAARRGGBB byte / 256; segment
+// vertices have no colour, their normals are 1/1024 units). The number of
+// vertices visited.
+int32_t R0ModelGetVertices(const R0Model* model, R0ModelVertexItem* out, uint32_t mask,
+                           int32_t segment, int32_t material, int32_t level);
+// Writes the positions of the items back (colour channels x 255, normals x
+// 1024 for segment vertices); an object without buffers then has its
+// hardware copy written from its segments.
+int32_t R0ModelSetVertices(R0Model* model, const R0ModelVertexItem* data, int32_t segment,
+                           int32_t material, int32_t level);
+// The same for the components the mask selects.
+int32_t R0ModelSetVerticesMasked(R0Model* model, const R0ModelVertexItem* data, uint32_t mask,
+                                 int32_t segment, int32_t material, int32_t level);
+// Coordinate set n (0 to 2): a (u, v) pair per buffer vertex, or the three
+// pairs of each face (sets 0 to 6). The number of items.
+int32_t R0ModelGetTexCoords(const R0Model* model, float* out, int32_t segment, int32_t material,
+                            int32_t level, int32_t set);
+int32_t R0ModelSetTexCoords(R0Model* model, const float* data, int32_t segment, int32_t material,
+                            int32_t level, int32_t set);

@@ -176,33 +176,14 @@ int32_t R0ModelForEachTriangle(R0Model* model, int32_t unused, R0TriangleCallbac
 
 namespace {
 
-// Calls visit(u, v) for the first coordinate set of every corner of the
-// faces of the segment (-1: all) whose material is the given table index
-// (-1: all). The number of corners visited.
+// Calls visit(u, v) for the first coordinate set of the level shown: every
+// vertex of the buffer runs of the material table index (-1: all), or every
+// corner of its faces. The number of pairs visited.
 template <class Visit>
 int32_t ForEachFaceCoordinate(const R0Model* model, int32_t segment, int32_t material,
                               Visit visit) {
-    PR_Object* objects[kMostObjects];
-    const int32_t n = R0ModelShownObjects(model, objects, kMostObjects);
-    int32_t visited = 0;
-    for (int32_t o = 0; o < n; ++o) {
-        const PR_Object* object = objects[o];
-        if (object->segments == nullptr || segment < -1 || segment >= object->segmentCount)
-            continue;
-        const int32_t first = segment < 0 ? 0 : segment;
-        const int32_t last = segment < 0 ? object->segmentCount : segment + 1;
-        for (int32_t i = first; i < last; ++i) {
-            const PR_Segment& s = object->segments[i];
-            for (int32_t f = 0; s.faces != nullptr && f < s.faceCount; ++f) {
-                PR_Face& face = s.faces[f];
-                if (material >= 0 && face.material != material)
-                    continue;
-                for (int k = 0; k < 3; ++k, ++visited)
-                    visit(face.u[k], face.v[k]);
-            }
-        }
-    }
-    return visited;
+    auto trampoline = [](float* u, float* v, void* user) { (*static_cast<Visit*>(user))(*u, *v); };
+    return R0ModelWalkTexCoords(model, segment, material, -1, 0, trampoline, &visit);
 }
 
 } // namespace

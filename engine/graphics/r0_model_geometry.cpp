@@ -6,18 +6,23 @@
 
 namespace {
 
-// Calls visit (node, segment) for every buffer node of the chosen segments.
-template <class Visit> void ForEachNode(const PR_Object* object, int32_t segment, Visit visit) {
+// Calls visit (node, segment) for every buffer node of the chosen segments
+// whose run draws with the material table index (-1: every run).
+template <class Visit>
+void ForEachNode(const PR_Object* object, int32_t segment, int32_t material, Visit visit) {
     if (object == nullptr || object->buffers == nullptr)
         return;
     int32_t first = segment < 0 ? 0 : segment;
     int32_t last = segment < 0 ? object->segmentCount : segment + 1;
     for (int32_t i = first; i < last && i < object->segmentCount; ++i) {
         const PR_BufferRecord& record = object->buffers[i];
-        for (int32_t r = 0; r < record.runCount && record.runs != nullptr; ++r)
+        for (int32_t r = 0; r < record.runCount && record.runs != nullptr; ++r) {
+            if (material >= 0 && record.runs[r].material != material)
+                continue;
             for (const PR_BufferNode* node = record.runs[r].nodes; node != nullptr;
                  node = node->next)
                 visit(*node, i);
+        }
     }
 }
 
@@ -38,7 +43,7 @@ bool IndexLayout(HostIndexBuffer* buffer, uint32_t* width, uint32_t* count) {
 int32_t R0ModelCollectTriangles(const PR_Object* object, R0ModelTriangle* out, int32_t* base) {
     int32_t offset = base != nullptr ? *base : 0;
     int32_t count = 0;
-    ForEachNode(object, -1, [&](const PR_BufferNode& node, int32_t segment) {
+    ForEachNode(object, -1, -1, [&](const PR_BufferNode& node, int32_t segment) {
         uint32_t width = 0, available = 0;
         if (node.indexCount <= 0 || !IndexLayout(node.indices, &width, &available))
             return;
@@ -86,13 +91,19 @@ int32_t R0ModelUploadSkinnedVertices(PR_Object* object) {
 int32_t R0ModelForEachVertex(const PR_Object* object, int32_t segment,
                              R0ModelVertexCallback callback, int32_t mode,
                              R0ModelVertexItem* output, void* user) {
+    return R0ModelForEachMaterialVertex(object, segment, -1, callback, mode, output, user);
+}
+
+int32_t R0ModelForEachMaterialVertex(const PR_Object* object, int32_t segment, int32_t material,
+                                     R0ModelVertexCallback callback, int32_t mode,
+                                     R0ModelVertexItem* output, void* user) {
     if (object == nullptr || segment >= object->segmentCount || segment < -1)
         return 0;
     const bool counting = mode == R0_MODEL_COUNT || mode == R0_MODEL_COUNT_BUFFER;
     if (!counting && callback == nullptr)
         return 0;
     int32_t visited = 0;
-    ForEachNode(object, segment, [&](const PR_BufferNode& node, int32_t) {
+    ForEachNode(object, segment, material, [&](const PR_BufferNode& node, int32_t) {
         if (node.vertexCount <= 0)
             return;
         if (counting) {

@@ -63,3 +63,17 @@ using R0ModelVertexCallback = void (*)(const R0ModelVertexView& vertex, R0ModelV
 int32_t R0ModelForEachVertex(const PR_Object* object, int32_t segment,
                              R0ModelVertexCallback callback, int32_t mode,
                              R0ModelVertexItem* output, void* user);
+// The same for the buffer nodes of the runs that draw with the material
+// table index (-1: all).
+int32_t R0ModelForEachMaterialVertex(const PR_Object* object, int32_t segment, int32_t material,
+                                     R0ModelVertexCallback callback, int32_t mode,
+                                     R0ModelVertexItem* output, void* user);
+
+struct R0Model;
+using R0ModelTexCoordVisit = void (*)(float* u, float* v, void* user);
+// Calls visit(u, v, user) for coordinate set n of every buffer vertex of the
+// material's runs, or of every corner of the material's faces for an object
+// without buffers (material a table index, -1 all; segment -1 all; level as
+// R0ModelGetVertices). The number of pairs visited.
+int32_t R0ModelWalkTexCoords(const R0Model* model, int32_t segment, int32_t material, int32_t level,
+                             int32_t set, R0ModelTexCoordVisit visit, void* user);
