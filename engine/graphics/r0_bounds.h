@@ -166,3 +166,14 @@ ObWorldSectors* R0BoundsGetSectors(const R0Bounds* volume);
 
 // Fills the description (all of it: what does not apply is 0).
 void R0BoundsDescribe(const R0Bounds* volume, R0BoundsDescription* out);
+
+// Debug drawing of the volume under the matrix (null: identity) with the
+// scale (null: 1), by kind: the model (kind 8) with every material in mode
+// 1, then its own modes again; the heightfield's grid (7) and the world
+// sectors (5: boxes red, triangles white, at alpha 0.5 with flag 1) through
+// their own debug drawing; the sphere at the transformed centre with its
+// radius times the x scale (1); the box from the translation plus the
+// scaled corners (2); the scaled box carried by the matrix (3); the
+// ellipsoid's three ellipses of 16 segments (4).
+void R0BoundsDebugDraw(R0Model* model, const R0Bounds* volume, const R0Matrix* matrix,
+                       const MpVector3D* scale, uint32_t flags);

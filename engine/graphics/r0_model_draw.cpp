@@ -4,6 +4,7 @@
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_model_character.h"
+#include "engine/graphics/r0_model_local.h"
 #include "engine/graphics/r0_shadow_map.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_entity.h"
@@ -29,7 +30,8 @@ bool Listed(const int32_t* segments, int32_t count, int32_t index) {
     return false;
 }
 
-void DrawEntity(R0Model* model, const R0Matrix& matrix, const int32_t* segments, int32_t count) {
+void DrawEntity(R0Model* model, const R0Matrix& matrix, const int32_t* segments, int32_t count,
+                const int32_t* savedTextures, bool ownApplied) {
     PR_Entity* entity = model->entity;
     PR_Object* object = ShownObject(model);
     if (object == nullptr || object->segments == nullptr)
@@ -55,15 +57,24 @@ void DrawEntity(R0Model* model, const R0Matrix& matrix, const int32_t* segments,
                                     &PR_State.view.scaledView);
         }
     }
-    for (uint32_t pass = 0; pass < 2; ++pass) {
+    // Pass 0 draws the segments without the second-pass mark, pass 1 those
+    // with it, -1 all of them.
+    auto render = [&](int32_t pass) {
         for (int32_t i = 0; i < object->segmentCount; ++i) {
             PR_Segment* segment = &object->segments[i];
-            if (((segment->flags & PR_SEGMENT_SECOND_PASS) != 0) != (pass == 1))
+            if (pass >= 0 && ((segment->flags & PR_SEGMENT_SECOND_PASS) != 0) != (pass == 1))
                 continue;
             if (all || Listed(segments, count, i))
                 PR_RenderSegmentTnL(entity, segment);
         }
+    };
+    if (savedTextures != nullptr) {
+        R0ModelBeginTexturePass(model, ownApplied);
+        render(-1);
+        R0ModelEndTexturePass(model, savedTextures, ownApplied);
     }
+    render(0);
+    render(1);
     entity->object = own;
 }
 
@@ -88,6 +99,7 @@ void R0ModelDraw(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale
                 entry->nextPassKey = 0;
         }
     }
+    int32_t* textures = R0ModelSaveTextures(model);
     const R0MaterialList* own = model->ownMaterials;
     const bool applied = own != nullptr && own->materials != nullptr;
     for (uint32_t i = 0; applied && i < own->count; ++i)
@@ -101,10 +113,11 @@ void R0ModelDraw(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale
                 folded.m[r][c] *= s[r];
     }
     if (model->entity != nullptr)
-        DrawEntity(model, folded, segments, count);
+        DrawEntity(model, folded, segments, count, textures, applied);
     else if (model->character != nullptr)
         R0ModelDrawCharacter(model, folded);
 
+    R0ModelEndTextures(model, textures, applied);
     for (uint32_t i = 0; applied && i < n; ++i)
         R0MaterialWriteEntry(&shared->materials[i]);
     for (uint32_t i = 0; keys != nullptr && i < n; ++i)

@@ -3,6 +3,7 @@
 #include "engine/graphics/r0_model.h"
 
 #include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_model_local.h"
 #include "engine/graphics/r0_shadow_map.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/r0_texture_blit.h"
@@ -67,10 +68,13 @@ void R0ModelRender(R0Model* model, const R0Matrix* matrix, const MpVector3D* sca
     if (type == R0_MODEL_TYPE_ENTITY || type == R0_MODEL_TYPE_CHARACTER) {
         // Shadow casters draw the coarsest level; otherwise the camera's
         // distance chooses it.
-        if (R0ShadowMapGetMode() == R0_SHADOW_PASS_CASTERS)
+        if (R0ShadowMapGetMode() == R0_SHADOW_PASS_CASTERS) {
             R0ModelSetLod(model, model->levelCount);
-        else if (const R0Camera* camera = R0CameraGetCurrent())
+        } else if (const R0Camera* camera = R0CameraGetCurrent()) {
             R0ModelSetLod(model, R0ModelSelectLod(model, camera, matrix));
+            if (R0ModelRenderHidden(model, camera, matrix, scale))
+                return;
+        }
         R0ModelDraw(model, matrix, scale, nullptr, 0);
         return;
     }
@@ -85,10 +89,12 @@ void R0ModelRender(R0Model* model, const R0Matrix* matrix, const MpVector3D* sca
 int32_t R0ModelHitTest(R0Model* model, const ClRay* ray, int32_t x, int32_t y,
                        const R0Matrix* matrix, const MpVector3D* scale, ClContactInfo* info,
                        uint32_t resultFlags) {
-    (void)ray;
     if (info != nullptr)
         info->SetResultFlags(resultFlags);
-    if (R0ModelGetType(model) != R0_MODEL_TYPE_FLIPBOOK)
+    const int32_t type = R0ModelGetType(model);
+    if (type == R0_MODEL_TYPE_CHARACTER || type == R0_MODEL_TYPE_ENTITY)
+        return R0ModelHitTestRay(model, ray, matrix, scale, info, resultFlags);
+    if (type != R0_MODEL_TYPE_FLIPBOOK)
         return 0;
     FrameRect rect;
     if (!CurrentFrameRect(model, matrix, scale, &rect))

@@ -189,6 +189,9 @@ bool ObWorld::GetSectorVisibility(int32_t sectorIndex, uint32_t* stamp, uint32_t
 void ObWorld::TakeOutOfSector(ObPosition* child) {
     child->flags &= ~OB_FLAG_IN_WORLD_SECTOR;
 }
+ObWorldSectors* ObWorld::GetSectors() const {
+    return nullptr;
+}
 
 int32_t ObEmitter::SetEmitterOnOff(bool value) {
     emitting = value;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct ObWorldSectors;
+
 // A level's world: a drawn object whose record also holds the world's
 // own fields.
 class ObWorld : public ObDraw {
@@ -25,4 +27,6 @@ class ObWorld : public ObDraw {
     // Takes a moved child out of its world sector: from now on it is an
     // ordinary child, updated every frame.
     void TakeOutOfSector(ObPosition* child);
+    // The world's sector tree (null when it has none).
+    ObWorldSectors* GetSectors() const;
 };

@@ -3,7 +3,9 @@
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_model.h"
 
+#include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_model_local.h"
 #include "engine/graphics/r0_shadow_map.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
@@ -13,6 +15,7 @@
 #include "engine/render/pr_segment.h"
 #include "engine/render/pr_state.h"
 #include "engine/scene/cl_narrow.h"
+#include "engine/scene/cl_query.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
 #include "tests/engine/render/pr_object_builder.h"
 #include "tests/support/material_entries.h"
@@ -407,6 +410,155 @@ TEST(ModelTexCoordTest, AScrollOutOfRangeStoresTheOffsetThatBringsItBack) {
     EXPECT_EQ(R0ModelRotateTexCoords(&model, 3.14159265f, centre, -1, 6), 3);
     EXPECT_NEAR(other.u[0], 1, 1e-4); // (1, 600) half a turn about (1, 1)
     EXPECT_NEAR(other.v[0], -598, 1e-2);
+}
+
+// ---- The texture pass, the render modes and the model's debug drawing ----
+
+struct SeenEntry {
+    uint32_t kind;
+    int32_t texture;
+};
+std::vector<SeenEntry> g_seen;
+R0Model* g_changing = nullptr;
+
+int32_t RecordEntry(PR_Material* material) {
+    g_seen.push_back({material->kind, material->textures[0]});
+    return 1;
+}
+
+void NeverCulled(R0Model* model) {
+    for (PR_Object* object : {model->levelObject, model->levelObjects[0]})
+        for (int32_t i = 0; object != nullptr && i < object->segmentCount; ++i)
+            object->segments[i].flags |= PR_SEGMENT_NEVER_CULLED;
+}
+
+TEST_F(ModelMaterialTest, TheTexturePassDrawsInModeFourAndPutsTheTexturesBack) {
+    R0Model* model = R0ModelCreate(AsRecord(record), nullptr);
+    ASSERT_NE(model, nullptr);
+    NeverCulled(model);
+    const int32_t sky = R0TextureCreate("sky", 8, 8, 8, 0, 1);
+    R0ModelSetMaterialTexture(model, sky, 0);
+    R0ModelSetMaterialModeAll(model, R0_MODEL_MODE_TEXTURE_PASS);
+    ASSERT_TRUE(model->flags & R0_MODEL_TEXTURE_PASS);
+    // Whatever changes a shared texture during the mode-4 pass, the saved one
+    // is drawn afterwards.
+    g_changing = model;
+    PR_SetDeviceCallback([](PR_Material* material) {
+        if (material->kind == R0_MATERIAL_UNLIT)
+            R0ModelGetMaterial(g_changing, 0)->texture = 999;
+        return RecordEntry(material);
+    });
+    g_seen.clear();
+    const R0Matrix at = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}}};
+    R0ModelDraw(model, &at, nullptr, nullptr, 0);
+    PR_SetDeviceCallback(nullptr);
+    ASSERT_EQ(g_seen.size(), 2u); // one segment of one material, drawn twice
+    EXPECT_EQ(g_seen[0].kind, 4u);
+    EXPECT_EQ(g_seen[0].texture, sky);
+    EXPECT_EQ(g_seen[1].kind, 8u);
+    EXPECT_EQ(g_seen[1].texture, sky);
+    EXPECT_EQ(R0ModelGetMaterial(model, 0)->texture, sky);
+    const PR_Material* entry = R0MaterialAt(R0ModelGetMaterial(model, 0)->entryIndex);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->kind, 8u);
+    EXPECT_EQ(entry->textures[0], sky);
+
+    // Without the flag a single pass.
+    R0ModelSetMaterialModeAll(model, 1);
+    PR_SetDeviceCallback(RecordEntry);
+    g_seen.clear();
+    R0ModelDraw(model, &at, nullptr, nullptr, 0);
+    PR_SetDeviceCallback(nullptr);
+    EXPECT_EQ(g_seen.size(), 1u);
+    g_changing = nullptr;
+    R0ModelDestroy(model);
+    R0TextureRelease(sky);
+}
+
+int g_contacts = 0;
+void CountContact(ClContactResults*) {
+    ++g_contacts;
+}
+
+TEST_F(ModelMaterialTest, FadeModeDrawsInModeNineWhileTheLineOfSightCrossesTheVolume) {
+    R0Model* model = R0ModelCreate(AsRecord(record), nullptr);
+    ASSERT_NE(model, nullptr);
+    NeverCulled(model);
+    model->bounds = R0BoundsCreate();
+    const MpVector3D origin(0, 0, 0);
+    ASSERT_EQ(R0BoundsSetSphere(model->bounds, &origin, 5, R0_BOUNDS_WHOLE), 0);
+    R0ModelSetMaterialModeAll(model, 5);
+    R0ModelSetRenderMode(model, R0_MODEL_RENDER_FADE);
+    R0Camera* camera = R0CameraCreate();
+    ASSERT_NE(camera, nullptr);
+    const R0Matrix eye = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -50}}};
+    R0CameraLookAt(camera, &eye);
+    R0CameraSetCurrent(camera);
+    ClSetContactCallback(CountContact);
+    g_contacts = 0;
+    const R0Matrix at = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}}};
+    PR_SetDeviceCallback(RecordEntry);
+
+    struct Case {
+        MpVector3D focus;
+        uint32_t kind; // of every draw
+    };
+    const Case cases[] = {
+        {MpVector3D(0, 0, 200), 9},  // the line runs through the sphere
+        {MpVector3D(50, 0, 200), 5}, // passes x 30 at the model: drawn as it is
+        {MpVector3D(0, 0, 90), 5},   // ends before the sphere
+    };
+    for (const Case& c : cases) {
+        R0CameraSetFocusPoint(camera, &c.focus);
+        g_seen.clear();
+        R0ModelRender(model, &at, nullptr);
+        ASSERT_EQ(g_seen.size(), 1u) << c.focus.x << " " << c.focus.z; // drawn once
+        EXPECT_EQ(g_seen[0].kind, c.kind) << c.focus.x << " " << c.focus.z;
+        EXPECT_EQ(R0ModelGetMaterialMode(model, 0), 5u); // the own modes back
+    }
+    EXPECT_EQ(g_contacts, 0);
+    EXPECT_EQ(ClGetContactCallback(), &CountContact);
+
+    // See-through mode without a world draws as it is.
+    R0ModelSetRenderMode(model, R0_MODEL_RENDER_SEE_THROUGH);
+    g_seen.clear();
+    R0ModelRender(model, &at, nullptr);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].kind, 5u);
+    // Seen through the world: over everything first, then depth-tested.
+    g_seen.clear();
+    R0ModelDrawSeeThrough(model, &at, nullptr);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].kind, 3u | R0_MATERIAL_DEPTH_ALWAYS | R0_MATERIAL_NO_DEPTH_WRITES);
+    EXPECT_EQ(g_seen[1].kind, 1u);
+    EXPECT_EQ(R0ModelGetMaterialMode(model, 0), 5u);
+
+    PR_SetDeviceCallback(nullptr);
+    ClSetContactCallback(nullptr);
+    R0CameraSetCurrent(nullptr);
+    R0CameraDestroy(camera);
+    R0ModelDestroy(model);
+}
+
+TEST_F(ModelMaterialTest, AModelVolumeIsDrawnAsTheModelInModeOne) {
+    R0Model* model = R0ModelCreate(AsRecord(record), nullptr);
+    ASSERT_NE(model, nullptr);
+    NeverCulled(model);
+    R0ModelSetMaterialModeAll(model, 5);
+    R0Bounds* volume = R0BoundsCreate();
+    ASSERT_NE(volume, nullptr);
+    volume->kind = R0_BOUNDS_MODEL;
+    PR_SetDeviceCallback(RecordEntry);
+    g_seen.clear();
+    const R0Matrix at = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}}};
+    R0BoundsDebugDraw(model, volume, &at, nullptr, 0);
+    PR_SetDeviceCallback(nullptr);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].kind, 1u);
+    EXPECT_EQ(R0ModelGetMaterialMode(model, 0), 5u);
+    R0BoundsDebugDraw(nullptr, volume, &at, nullptr, 0); // no model: nothing
+    R0BoundsDestroy(volume);
+    R0ModelDestroy(model);
 }
 
 } // namespace
