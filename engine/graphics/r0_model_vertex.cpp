@@ -31,13 +31,30 @@ PR_Object* LevelObject(const R0Model* model, int32_t level) {
     return model->object;
 }
 
-bool SegmentRange(const PR_Object* object, int32_t segment, int32_t* first, int32_t* last) {
+// Calls visit(segment) for the segment (-1: every one); the sum of what it
+// returns, 0 for a segment out of range.
+template <class Visit> int32_t ForEachSegment(PR_Object* object, int32_t segment, Visit visit) {
     if (object == nullptr || object->segments == nullptr || segment < -1 ||
         segment >= object->segmentCount)
-        return false;
-    *first = segment < 0 ? 0 : segment;
-    *last = segment < 0 ? object->segmentCount : segment + 1;
-    return true;
+        return 0;
+    const int32_t first = segment < 0 ? 0 : segment;
+    const int32_t last = segment < 0 ? object->segmentCount : segment + 1;
+    int32_t visited = 0;
+    for (int32_t i = first; i < last; ++i)
+        visited += visit(object->segments[i]);
+    return visited;
+}
+
+// Calls visit(face) for every face of the segment of the material (-1: all).
+template <class Visit> int32_t FacesOf(PR_Segment& s, int32_t material, Visit visit) {
+    int32_t visited = 0;
+    for (int32_t f = 0; s.faces != nullptr && f < s.faceCount; ++f) {
+        if (material >= 0 && s.faces[f].material != material)
+            continue;
+        visit(s.faces[f]);
+        ++visited;
+    }
+    return visited;
 }
 
 // Calls visit(vertex view) for every buffer vertex of the material's runs.
@@ -55,54 +72,36 @@ int32_t ForEachBufferVertex(const PR_Object* object, int32_t segment, int32_t ma
 // for each vertex of that material's faces once (in vertex order).
 template <class Visit>
 int32_t ForEachSegmentVertex(PR_Object* object, int32_t segment, int32_t material, Visit visit) {
-    int32_t first = 0, last = 0;
-    if (!SegmentRange(object, segment, &first, &last))
-        return 0;
-    int32_t visited = 0;
     std::vector<bool> used;
-    for (int32_t i = first; i < last; ++i) {
-        PR_Segment& s = object->segments[i];
+    return ForEachSegment(object, segment, [&](PR_Segment& s) {
         if (s.vertices == nullptr || s.vertexCount <= 0)
-            continue;
+            return 0;
         used.assign(size_t(s.vertexCount), material < 0);
-        for (int32_t f = 0; material >= 0 && s.faces != nullptr && f < s.faceCount; ++f) {
-            const PR_Face& face = s.faces[f];
-            if (face.material != material)
-                continue;
-            for (const PR_Vertex* corner : face.corners) {
-                const int32_t index =
-                    corner != nullptr ? PR_GetVertexNumber(s.vertices, corner) : -1;
-                if (index >= 0 && index < s.vertexCount)
-                    used[size_t(index)] = true;
-            }
-        }
+        if (material >= 0)
+            FacesOf(s, material, [&](const PR_Face& face) {
+                for (const PR_Vertex* corner : face.corners) {
+                    const int32_t index =
+                        corner != nullptr ? PR_GetVertexNumber(s.vertices, corner) : -1;
+                    if (index >= 0 && index < s.vertexCount)
+                        used[size_t(index)] = true;
+                }
+            });
+        int32_t visited = 0;
         for (int32_t v = 0; v < s.vertexCount; ++v) {
             if (used[size_t(v)]) {
                 visit(s.vertices[v]);
                 ++visited;
             }
         }
-    }
-    return visited;
+        return visited;
+    });
 }
 
 // Calls visit(face) for every face of the material (-1: all).
 template <class Visit>
 int32_t ForEachSegmentFace(PR_Object* object, int32_t segment, int32_t material, Visit visit) {
-    int32_t first = 0, last = 0;
-    if (!SegmentRange(object, segment, &first, &last))
-        return 0;
-    int32_t visited = 0;
-    for (int32_t i = first; i < last; ++i) {
-        PR_Segment& s = object->segments[i];
-        for (int32_t f = 0; s.faces != nullptr && f < s.faceCount; ++f) {
-            if (material >= 0 && s.faces[f].material != material)
-                continue;
-            visit(s.faces[f]);
-            ++visited;
-        }
-    }
-    return visited;
+    return ForEachSegment(object, segment,
+                          [&](PR_Segment& s) { return FacesOf(s, material, visit); });
 }
 
 bool Selected(uint32_t mask, uint32_t bit) {
