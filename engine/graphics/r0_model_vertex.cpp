@@ -5,6 +5,7 @@
 #include "engine/graphics/r0_model_geometry.h"
 
 #include "engine/render/pr_buffer.h"
+#include "engine/render/pr_char.h"
 #include "engine/render/pr_segment.h"
 
 #include <algorithm>
@@ -15,20 +16,35 @@ namespace {
 
 constexpr int32_t kBufferSets = 3; // pairs at bytes 28, 36 and 44 of a vertex
 constexpr int32_t kFaceSets = 7;   // PR_Face::u holds 3 x set + corner
+constexpr int32_t kMostObjects = CHR_MAX_LAYERS;
 
-// The object a walk at that level reads: level 0's, a level's own (the last
-// for one past the count), else the one shown.
-PR_Object* LevelObject(const R0Model* model, int32_t level) {
-    if (model == nullptr)
-        return nullptr;
+// The objects a walk at that level reads: level 0's, a level's own (the last
+// for one past the count), else the one shown. Their number (at most
+// `most`).
+int32_t LevelObjects(const R0Model* model, int32_t level, PR_Object** out, int32_t most) {
+    if (model == nullptr || most < 1)
+        return 0;
+    PR_Object* object = model->object;
     if (level == 0 && model->levelObject != nullptr)
-        return model->levelObject;
-    if (level > 0 && model->levelObjects != nullptr && model->levelCount > 0) {
-        PR_Object* object = model->levelObjects[std::min<int32_t>(level, model->levelCount) - 1];
-        if (object != nullptr)
-            return object;
-    }
-    return model->object;
+        object = model->levelObject;
+    else if (level > 0 && model->levelObjects != nullptr && model->levelCount > 0 &&
+             model->levelObjects[std::min<int32_t>(level, model->levelCount) - 1] != nullptr)
+        object = model->levelObjects[std::min<int32_t>(level, model->levelCount) - 1];
+    if (object == nullptr)
+        return 0;
+    out[0] = object;
+    return 1;
+}
+
+// Calls walk(object) for each object of the level; the sum of what it
+// returns.
+template <class Walk> int32_t ForEachLevelObject(const R0Model* model, int32_t level, Walk walk) {
+    PR_Object* objects[kMostObjects];
+    const int32_t n = LevelObjects(model, level, objects, kMostObjects);
+    int32_t total = 0;
+    for (int32_t o = 0; o < n; ++o)
+        total += walk(objects[o]);
+    return total;
 }
 
 // Calls visit(segment) for the segment (-1: every one); the sum of what it
@@ -176,57 +192,90 @@ void WriteSegmentVertex(PR_Vertex& vertex, uint32_t mask, const R0ModelVertexIte
 
 int32_t SetVertices(R0Model* model, const R0ModelVertexItem* data, uint32_t mask, int32_t segment,
                     int32_t material, int32_t level) {
-    PR_Object* object = LevelObject(model, level);
-    if (object == nullptr || data == nullptr)
+    if (data == nullptr)
         return 0;
     int32_t next = 0;
-    if (object->buffers != nullptr)
-        return ForEachBufferVertex(object, segment, material, [&](const R0ModelVertexView& view) {
-            WriteBufferVertex(view, mask, data[next++]);
-        });
-    const int32_t written = ForEachSegmentVertex(object, segment, material, [&](PR_Vertex& vertex) {
-        WriteSegmentVertex(vertex, mask, data[next++]);
+    return ForEachLevelObject(model, level, [&](PR_Object* object) {
+        if (object->buffers != nullptr)
+            return ForEachBufferVertex(object, segment, material,
+                                       [&](const R0ModelVertexView& view) {
+                                           WriteBufferVertex(view, mask, data[next++]);
+                                       });
+        const int32_t written =
+            ForEachSegmentVertex(object, segment, material, [&](PR_Vertex& vertex) {
+                WriteSegmentVertex(vertex, mask, data[next++]);
+            });
+        if (written > 0)
+            R0ModelUploadSkinnedVertices(object);
+        return written;
     });
-    if (written > 0)
-        R0ModelUploadSkinnedVertices(object);
-    return written;
+}
+
+// Calls visit(u, v, user) for coordinate set n of each buffer vertex or
+// face corner of the level's objects. The pairs visited, or with items set
+// the items they make (a pair per buffer vertex, three per face).
+int32_t WalkTexCoords(const R0Model* model, int32_t segment, int32_t material, int32_t level,
+                      int32_t set, R0ModelTexCoordVisit visit, void* user, bool items) {
+    if (visit == nullptr || set < 0)
+        return 0;
+    return ForEachLevelObject(model, level, [&](PR_Object* object) {
+        if (object->buffers != nullptr) {
+            if (set >= kBufferSets)
+                return 0;
+            int32_t visited = 0;
+            ForEachBufferVertex(object, segment, material, [&](const R0ModelVertexView& view) {
+                if (float* pair = view.texture[set]) {
+                    visit(&pair[0], &pair[1], user);
+                    ++visited;
+                }
+            });
+            return visited;
+        }
+        if (set >= kFaceSets)
+            return 0;
+        const int32_t faces = ForEachSegmentFace(object, segment, material, [&](PR_Face& face) {
+            for (int32_t k = 0; k < 3; ++k)
+                visit(&face.u[3 * set + k], &face.v[3 * set + k], user);
+        });
+        return items ? faces : 3 * faces;
+    });
 }
 
 } // namespace
 
 int32_t R0ModelGetVertexCount(const R0Model* model, int32_t segment, int32_t material,
                               int32_t level) {
-    PR_Object* object = LevelObject(model, level);
-    if (object == nullptr)
-        return 0;
-    if (object->buffers != nullptr)
-        return R0ModelForEachMaterialVertex(object, segment, material, nullptr, R0_MODEL_COUNT,
-                                            nullptr, nullptr);
-    return ForEachSegmentVertex(object, segment, material, [](PR_Vertex&) {});
+    return ForEachLevelObject(model, level, [&](PR_Object* object) {
+        if (object->buffers != nullptr)
+            return R0ModelForEachMaterialVertex(object, segment, material, nullptr, R0_MODEL_COUNT,
+                                                nullptr, nullptr);
+        return ForEachSegmentVertex(object, segment, material, [](PR_Vertex&) {});
+    });
 }
 
 int32_t R0ModelGetTexCoordCount(const R0Model* model, int32_t segment, int32_t material,
                                 int32_t level) {
-    PR_Object* object = LevelObject(model, level);
-    if (object == nullptr)
-        return 0;
-    if (object->buffers != nullptr)
-        return R0ModelGetVertexCount(model, segment, material, level);
-    return ForEachSegmentFace(object, segment, material, [](PR_Face&) {});
+    return ForEachLevelObject(model, level, [&](PR_Object* object) {
+        if (object->buffers != nullptr)
+            return R0ModelForEachMaterialVertex(object, segment, material, nullptr, R0_MODEL_COUNT,
+                                                nullptr, nullptr);
+        return ForEachSegmentFace(object, segment, material, [](PR_Face&) {});
+    });
 }
 
 int32_t R0ModelGetVertices(const R0Model* model, R0ModelVertexItem* out, uint32_t mask,
                            int32_t segment, int32_t material, int32_t level) {
-    PR_Object* object = LevelObject(model, level);
-    if (object == nullptr || out == nullptr)
+    if (out == nullptr)
         return 0;
     R0ModelVertexItem* item = out;
-    if (object->buffers != nullptr)
-        return ForEachBufferVertex(object, segment, material, [&](const R0ModelVertexView& view) {
-            ReadBufferVertex(view, mask, item++);
+    return ForEachLevelObject(model, level, [&](PR_Object* object) {
+        if (object->buffers != nullptr)
+            return ForEachBufferVertex(
+                object, segment, material,
+                [&](const R0ModelVertexView& view) { ReadBufferVertex(view, mask, item++); });
+        return ForEachSegmentVertex(object, segment, material, [&](PR_Vertex& vertex) {
+            ReadSegmentVertex(vertex, mask, item++);
         });
-    return ForEachSegmentVertex(object, segment, material, [&](PR_Vertex& vertex) {
-        ReadSegmentVertex(vertex, mask, item++);
     });
 }
 
@@ -242,27 +291,7 @@ int32_t R0ModelSetVerticesMasked(R0Model* model, const R0ModelVertexItem* data, 
 
 int32_t R0ModelWalkTexCoords(const R0Model* model, int32_t segment, int32_t material, int32_t level,
                              int32_t set, R0ModelTexCoordVisit visit, void* user) {
-    PR_Object* object = LevelObject(model, level);
-    if (object == nullptr || visit == nullptr || set < 0)
-        return 0;
-    if (object->buffers != nullptr) {
-        if (set >= kBufferSets)
-            return 0;
-        int32_t visited = 0;
-        ForEachBufferVertex(object, segment, material, [&](const R0ModelVertexView& view) {
-            if (float* pair = view.texture[set]) {
-                visit(&pair[0], &pair[1], user);
-                ++visited;
-            }
-        });
-        return visited;
-    }
-    if (set >= kFaceSets)
-        return 0;
-    return 3 * ForEachSegmentFace(object, segment, material, [&](PR_Face& face) {
-               for (int32_t k = 0; k < 3; ++k)
-                   visit(&face.u[3 * set + k], &face.v[3 * set + k], user);
-           });
+    return WalkTexCoords(model, segment, material, level, set, visit, user, false);
 }
 
 int32_t R0ModelGetTexCoords(const R0Model* model, float* out, int32_t segment, int32_t material,
@@ -275,9 +304,7 @@ int32_t R0ModelGetTexCoords(const R0Model* model, float* out, int32_t segment, i
         *at++ = *v;
     };
     float* at = out;
-    const int32_t pairs = R0ModelWalkTexCoords(model, segment, material, level, set, read, &at);
-    const PR_Object* object = LevelObject(model, level);
-    return object != nullptr && object->buffers == nullptr ? pairs / 3 : pairs;
+    return WalkTexCoords(model, segment, material, level, set, read, &at, true);
 }
 
 int32_t R0ModelSetTexCoords(R0Model* model, const float* data, int32_t segment, int32_t material,
@@ -290,9 +317,7 @@ int32_t R0ModelSetTexCoords(R0Model* model, const float* data, int32_t segment, 
         *v = *at++;
     };
     const float* at = data;
-    const int32_t pairs = R0ModelWalkTexCoords(model, segment, material, level, set, write, &at);
-    const PR_Object* object = LevelObject(model, level);
-    return object != nullptr && object->buffers == nullptr ? pairs / 3 : pairs;
+    return WalkTexCoords(model, segment, material, level, set, write, &at, true);
 }
 
 void R0ModelGetPolygonTexCoords(const PR_Face* polygon, R0Vector2 out[3]) {
