@@ -74,6 +74,8 @@ using R0ModelTexCoordVisit = void (*)(float* u, float* v, void* user);
 // Calls visit(u, v, user) for coordinate set n of every buffer vertex of the
 // material's runs, or of every corner of the material's faces for an object
 // without buffers (material a table index, -1 all; segment -1 all; level as
-// R0ModelGetVertices). The number of pairs visited.
+// R0ModelGetVertices). An object with buffers has its faces' corners
+// visited too (not counted), so what hit tests read of the faces moves with
+// what is drawn. The number of pairs visited.
 int32_t R0ModelWalkTexCoords(const R0Model* model, int32_t segment, int32_t material, int32_t level,
                              int32_t set, R0ModelTexCoordVisit visit, void* user);

@@ -8,6 +8,7 @@
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/platform/rs_resource_manager.h"
+#include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/cl_intersect.h"
 #include "engine/scene/cl_query.h"
 #include "engine/scene/ob_world.h"

@@ -2,10 +2,12 @@
 // hardware buffers or, for an object without them, its segments' vertices
 // and faces.
 #include "engine/graphics/r0_model.h"
+#include "engine/graphics/r0_model_character.h"
 #include "engine/graphics/r0_model_geometry.h"
 
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_char.h"
+#include "engine/render/pr_entity.h"
 #include "engine/render/pr_segment.h"
 
 #include <algorithm>
@@ -18,18 +20,34 @@ constexpr int32_t kBufferSets = 3; // pairs at bytes 28, 36 and 44 of a vertex
 constexpr int32_t kFaceSets = 7;   // PR_Face::u holds 3 x set + corner
 constexpr int32_t kMostObjects = CHR_MAX_LAYERS;
 
-// The objects a walk at that level reads: level 0's, a level's own (the last
-// for one past the count), else the one shown. Their number (at most
-// `most`).
+// The objects a walk at that level reads: an entity's object of level 0, of
+// a level (the last for one past the count), else the one shown; a
+// character's part meshes of the instance of that level chosen alike.
+// Their number (at most `most`).
 int32_t LevelObjects(const R0Model* model, int32_t level, PR_Object** out, int32_t most) {
     if (model == nullptr || most < 1)
         return 0;
+    const int32_t at = level > 0 ? std::min<int32_t>(level, model->levelCount) - 1 : -1;
+    if (model->character != nullptr) {
+        const R0Character* character = model->character;
+        if (level == 0 && model->levelCharacter != nullptr)
+            character = model->levelCharacter;
+        else if (at >= 0 && model->levelCharacters != nullptr &&
+                 model->levelCharacters[at] != nullptr)
+            character = model->levelCharacters[at];
+        int32_t count = 0;
+        for (int32_t p = 0; p < character->partCount && count < most; ++p) {
+            const PR_Entity* entity = character->parts[p].entity;
+            if (entity != nullptr && entity->object != nullptr)
+                out[count++] = entity->object;
+        }
+        return count;
+    }
     PR_Object* object = model->object;
     if (level == 0 && model->levelObject != nullptr)
         object = model->levelObject;
-    else if (level > 0 && model->levelObjects != nullptr && model->levelCount > 0 &&
-             model->levelObjects[std::min<int32_t>(level, model->levelCount) - 1] != nullptr)
-        object = model->levelObjects[std::min<int32_t>(level, model->levelCount) - 1];
+    else if (at >= 0 && model->levelObjects != nullptr && model->levelObjects[at] != nullptr)
+        object = model->levelObjects[at];
     if (object == nullptr)
         return 0;
     out[0] = object;
@@ -212,32 +230,40 @@ int32_t SetVertices(R0Model* model, const R0ModelVertexItem* data, uint32_t mask
 }
 
 // Calls visit(u, v, user) for coordinate set n of each buffer vertex or
-// face corner of the level's objects. The pairs visited, or with items set
-// the items they make (a pair per buffer vertex, three per face).
+// face corner of the level's objects (with alsoFaces, for an object with
+// buffers its faces' corners as well, uncounted). The pairs visited, or
+// with items set the items they make (a pair per buffer vertex, three per
+// face).
 int32_t WalkTexCoords(const R0Model* model, int32_t segment, int32_t material, int32_t level,
-                      int32_t set, R0ModelTexCoordVisit visit, void* user, bool items) {
+                      int32_t set, R0ModelTexCoordVisit visit, void* user, bool items,
+                      bool alsoFaces) {
     if (visit == nullptr || set < 0)
         return 0;
-    return ForEachLevelObject(model, level, [&](PR_Object* object) {
-        if (object->buffers != nullptr) {
-            if (set >= kBufferSets)
-                return 0;
-            int32_t visited = 0;
-            ForEachBufferVertex(object, segment, material, [&](const R0ModelVertexView& view) {
-                if (float* pair = view.texture[set]) {
-                    visit(&pair[0], &pair[1], user);
-                    ++visited;
-                }
-            });
-            return visited;
-        }
+    auto faces = [&](PR_Object* object) {
         if (set >= kFaceSets)
             return 0;
-        const int32_t faces = ForEachSegmentFace(object, segment, material, [&](PR_Face& face) {
+        return ForEachSegmentFace(object, segment, material, [&](PR_Face& face) {
             for (int32_t k = 0; k < 3; ++k)
                 visit(&face.u[3 * set + k], &face.v[3 * set + k], user);
         });
-        return items ? faces : 3 * faces;
+    };
+    return ForEachLevelObject(model, level, [&](PR_Object* object) {
+        if (object->buffers == nullptr) {
+            const int32_t visited = faces(object);
+            return items ? visited : 3 * visited;
+        }
+        if (set >= kBufferSets)
+            return 0;
+        int32_t visited = 0;
+        ForEachBufferVertex(object, segment, material, [&](const R0ModelVertexView& view) {
+            if (float* pair = view.texture[set]) {
+                visit(&pair[0], &pair[1], user);
+                ++visited;
+            }
+        });
+        if (alsoFaces)
+            faces(object);
+        return visited;
     });
 }
 
@@ -291,7 +317,7 @@ int32_t R0ModelSetVerticesMasked(R0Model* model, const R0ModelVertexItem* data, 
 
 int32_t R0ModelWalkTexCoords(const R0Model* model, int32_t segment, int32_t material, int32_t level,
                              int32_t set, R0ModelTexCoordVisit visit, void* user) {
-    return WalkTexCoords(model, segment, material, level, set, visit, user, false);
+    return WalkTexCoords(model, segment, material, level, set, visit, user, false, true);
 }
 
 int32_t R0ModelGetTexCoords(const R0Model* model, float* out, int32_t segment, int32_t material,
@@ -304,7 +330,7 @@ int32_t R0ModelGetTexCoords(const R0Model* model, float* out, int32_t segment, i
         *at++ = *v;
     };
     float* at = out;
-    return WalkTexCoords(model, segment, material, level, set, read, &at, true);
+    return WalkTexCoords(model, segment, material, level, set, read, &at, true, false);
 }
 
 int32_t R0ModelSetTexCoords(R0Model* model, const float* data, int32_t segment, int32_t material,
@@ -317,7 +343,7 @@ int32_t R0ModelSetTexCoords(R0Model* model, const float* data, int32_t segment, 
         *v = *at++;
     };
     const float* at = data;
-    return WalkTexCoords(model, segment, material, level, set, write, &at, true);
+    return WalkTexCoords(model, segment, material, level, set, write, &at, true, false);
 }
 
 void R0ModelGetPolygonTexCoords(const PR_Face* polygon, R0Vector2 out[3]) {

@@ -10,12 +10,6 @@
 struct R0Model;
 struct R0Bounds;
 
-// Called with the current results once per contact found by a query.
-using ClContactCallback = void (*)(ClContactResults* results);
-// Null: none.
-void ClSetContactCallback(ClContactCallback callback);
-ClContactCallback ClGetContactCallback();
-
 // The segment from start to end against the volume placed by the matrix and
 // the scale (null: 1). The packed parts touched, 0 without contact.
 uint32_t ClCollideRay(R0Model* model, R0Bounds* bounds, const R0Matrix* matrix,

@@ -5,6 +5,7 @@
 // and the grid have nothing to test or draw yet.
 #include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_model.h"
+#include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/cl_grid_draw.h"
 #include "engine/scene/cl_intersect.h"
 #include "engine/scene/cl_narrow.h"
@@ -12,8 +13,6 @@
 #include "engine/scene/ob_world_sectors.h"
 
 namespace {
-
-ClContactCallback g_contactCallback = nullptr;
 
 // The nearest hit of the model ray test.
 struct RayScratch {
@@ -38,14 +37,6 @@ void VisitTriangle(R0Model*, const ClTriangle* triangle, const PR_Face* face) {
 }
 
 } // namespace
-
-void ClSetContactCallback(ClContactCallback callback) {
-    g_contactCallback = callback;
-}
-
-ClContactCallback ClGetContactCallback() {
-    return g_contactCallback;
-}
 
 uint32_t ClCollideRay(R0Model*, R0Bounds* bounds, const R0Matrix* matrix, const MpVector3D* scale,
                       const MpVector3D* start, const MpVector3D* end, ClContactResults* results,
@@ -72,8 +63,8 @@ uint32_t ClCollideRay(R0Model*, R0Bounds* bounds, const R0Matrix* matrix, const 
             results->count = 1;
             ClRayPoint(&ray, t < 0 ? 0 : t, &results->contacts[0].point);
             results->contacts[0].distance = t;
-            if (g_contactCallback != nullptr)
-                g_contactCallback(results);
+            if (ClContactCallback callback = ClGetContactCallback())
+                callback(results);
         }
     }
     return 0x00010001u; // the whole volume on both sides

@@ -14,8 +14,8 @@
 #include "engine/render/pr_objcache.h"
 #include "engine/render/pr_segment.h"
 #include "engine/render/pr_state.h"
+#include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/cl_narrow.h"
-#include "engine/scene/cl_query.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
 #include "tests/engine/render/pr_object_builder.h"
 #include "tests/support/material_entries.h"
@@ -476,8 +476,9 @@ TEST_F(ModelMaterialTest, TheTexturePassDrawsInModeFourAndPutsTheTexturesBack) {
 }
 
 int g_contacts = 0;
-void CountContact(ClContactResults*) {
+int32_t CountContact(ClContactResults*) {
     ++g_contacts;
+    return 0;
 }
 
 TEST_F(ModelMaterialTest, FadeModeDrawsInModeNineWhileTheLineOfSightCrossesTheVolume) {

@@ -138,9 +138,13 @@ TEST_F(ModelVertexTest, BufferCoordinateSetsPickTheirPair) {
     entries[1].entryIndex = 8;
     R0MaterialList list{2, entries, 0};
     model.materials = &list;
+    // The faces' copies move with them (hit tests read those), uncounted.
+    o.SetVertices(0, {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}});
+    o.SetFaces(0, {{0, 1, 2}}, {8});
     EXPECT_EQ(R0ModelScrollTexCoords(&model, -600, 0, -1, 8), 2);
     EXPECT_EQ(runs.Read(1, 1).uv[0][0], 11.0f - 600.0f);
     EXPECT_EQ(runs.Read(0, 1).uv[0][0], 1.0f);
+    EXPECT_EQ(o.Segment(0).faces[0].u[1], 1.0f - 600.0f);
     EXPECT_EQ(entries[1].offsetU, 512.0f);
     o.object.buffers = nullptr;
 }
