@@ -478,7 +478,7 @@ void R0FlashItemDestroy(R0NativeControl* control) {
     Report("flashdestroy", nullptr, nullptr, "", control);
 }
 
-// ---- Sector trees and collision grids ----
+// ---- Sector trees ----
 
 #include "engine/graphics/gr_standins.h"
 #include "engine/graphics/r0_anim.h"
@@ -486,15 +486,12 @@ void R0FlashItemDestroy(R0NativeControl* control) {
 #include "engine/render/pr_char.h"
 #include "engine/render/pr_entity.h"
 
-// No sector tree or grid is read from a record yet.
+// No sector tree is read from a record yet.
 ObWorldSectors* ObWorldSectorsFromResource(RsRecord*) {
     return nullptr;
 }
 void ObWorldSectorsGetSphere(const ObWorldSectors*, MpVector3D*, float*) {}
 void ObWorldSectorsGetBox(const ObWorldSectors*, MpVector3D*, MpVector3D*) {}
-ClGrid* ClGridFromResource(RsRecord*) {
-    return nullptr;
-}
 
 // Animation lists keep their offsets until controllers read them.
 int32_t R0AnimListRelocate(void*, uint32_t) {

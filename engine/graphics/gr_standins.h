@@ -9,12 +9,9 @@
 
 struct RsRecord;
 struct ObWorldSectors;
-struct ClGrid;
 
 // The sector tree of a world-sector record (null when it has none yet).
 ObWorldSectors* ObWorldSectorsFromResource(RsRecord* record);
 // The sphere and the box around the whole tree.
 void ObWorldSectorsGetSphere(const ObWorldSectors* tree, MpVector3D* outCentre, float* outRadius);
 void ObWorldSectorsGetBox(const ObWorldSectors* tree, MpVector3D* outMin, MpVector3D* outMax);
-// The collision grid of a heightfield record (null when it has none yet).
-ClGrid* ClGridFromResource(RsRecord* record);

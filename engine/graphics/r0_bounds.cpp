@@ -4,6 +4,7 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_manager.h"
 #include "engine/platform/rs_record.h"
+#include "engine/scene/cl_grid.h"
 #include "engine/scene/cl_intersect.h"
 
 #include <cstring>

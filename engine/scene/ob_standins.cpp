@@ -1,3 +1,4 @@
+#include "engine/platform/rs_record.h"
 #include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/cl_contact_info.h"
 #include "engine/scene/cl_grid.h"
@@ -11,7 +12,9 @@
 #include "engine/scene/ob_world.h"
 #include "engine/scene/r0_spline.h"
 
+// Start-up installs the preparation of collision grid records.
 int32_t ClCollisionManagerInit(uint32_t) {
+    RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, ClGridPrepare);
     return 0;
 }
 void ClCollisionManagerShutDown() {}
@@ -361,12 +364,4 @@ ObGroup::ObGroup(uint32_t typeId, void* element, const void* classData, void* su
     : ObPosition(typeId, element, classData, subRecords, cacheEntries) {
     SetClassBits(ObClassMaskBit(OB_GROUP));
     AddGroupMembers(this, element, subRecords);
-}
-
-// Collision grids: no grid is read from a record yet, so no point lies on one.
-bool ClGridGetValueAt(const ClGrid*, const MpVector3D&, uint32_t*) {
-    return false;
-}
-bool ClGridSetColourAt(ClGrid*, const MpVector3D&, const float[4]) {
-    return false;
 }

@@ -2,10 +2,14 @@
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_debug_draw.h"
 #include "engine/graphics/r0_graphics_device.h"
+#include "engine/platform/r0_memory.h"
+#include "engine/platform/rs_record.h"
+#include "engine/scene/cl_grid.h"
 #include "engine/scene/cl_intersect.h"
 #include "engine/scene/cl_narrow.h"
 #include "engine/scene/mp_shape.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
+#include "tests/support/grid_record_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +154,72 @@ TEST_F(ClDebugDrawTest, CollisionShapesDrawTheirOutlineInMode2) {
     R0CameraSetCurrent(nullptr);
     EXPECT_EQ(box.DebugDraw(2), 0); // no camera: nothing drawn, still 0
     EXPECT_EQ(R0LineList.count, 0);
+}
+
+// The diffuse colour word of line vertex i.
+uint32_t VertexColour(int32_t i) {
+    uint32_t colour;
+    std::memcpy(&colour, R0LineList.vertices + i * 16 + 12, 4);
+    return colour;
+}
+
+TEST_F(ClDebugDrawTest, AGridDrawsItsEdgesAndDiagonalsInTheirColours) {
+    GridRecordSpec spec;
+    spec.width = 2;
+    spec.depth = 1;
+    spec.flags = {0, 1};
+    spec.values = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0};
+    std::vector<uint8_t> bytes = GridRecord(spec);
+    RsRecord* record = reinterpret_cast<RsRecord*>(bytes.data());
+    RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, ClGridPrepare);
+    const uint32_t saved = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(1);
+    const int32_t prepared = RsRecordPrepare(record);
+    R0MemSetCurrentHeap(saved);
+    RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, nullptr);
+    ASSERT_EQ(prepared, 0);
+    const ClGrid* grid = ClGridFromResource(record);
+    ASSERT_NE(grid, nullptr);
+
+    ClGridDebugDraw(grid, nullptr, R0_DEBUG_OUTLINE);
+    EXPECT_EQ(R0LineList.count, 0); // no camera
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
+    R0LineList.count = 0;
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    R0DebugSetColor(grey);
+    R0Matrix shift;
+    const MpVector3D by(0, 0, 10);
+    R0MatrixTranslation(&shift, &by);
+    ClGridDebugDraw(grid, &shift, R0_DEBUG_OUTLINE);
+    // Two edges and a diagonal a cell, the far x edge and both far z edges.
+    ASSERT_EQ(R0LineList.count, 2 * 9);
+    const std::vector<MpVector3D> v = Vertices();
+    int diagonals = 0;
+    for (int32_t line = 0; line < 9; ++line) {
+        const MpVector3D& a = v[2 * line];
+        const MpVector3D& b = v[2 * line + 1];
+        EXPECT_TRUE(a.z == 10.0f || a.z == 11.0f) << a.z; // moved by the matrix
+        if (a.x != b.x && a.z != b.z) {
+            ++diagonals;
+            // Cell 0 runs from B to C, cell 1 (bit set) from A to D.
+            const bool first = a.x < 1.0f || b.x < 1.0f;
+            EXPECT_EQ(VertexColour(2 * line), first ? 0xFFFF0000u : 0xFF0000FFu) << line;
+            if (!first) {
+                EXPECT_TRUE(Near(a, MpVector3D(1, 0, 10)) && Near(b, MpVector3D(2, 0, 11)));
+            }
+        } else {
+            EXPECT_EQ(VertexColour(2 * line), 0xFF7F7F7Fu) << line;
+        }
+    }
+    EXPECT_EQ(diagonals, 2);
+    float after[4];
+    R0DebugGetColor(after);
+    EXPECT_EQ(after[0], 0.5f); // restored
+
+    R0LineList.count = 0;
+    ClGridDebugDraw(grid, nullptr, R0_DEBUG_FILLED); // drawn at once
+    EXPECT_EQ(R0LineList.count, 0);
+    R0MemHeapReset(1);
 }
 
 } // namespace

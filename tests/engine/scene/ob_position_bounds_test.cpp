@@ -3,14 +3,17 @@
 #include "engine/graphics/r0_bounds.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
+#include "engine/scene/cl_grid.h"
 #include "engine/scene/mp_shape.h"
 #include "engine/scene/ob_position.h"
 #include "tests/support/bounds_record_writer.h"
+#include "tests/support/grid_record_writer.h"
 #include "tests/support/heap_exhaustion.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -19,14 +22,21 @@ namespace {
 // their native volumes.
 class ObCollisionShapeTest : public ::testing::Test {
   protected:
-    void SetUp() override { RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare); }
+    void SetUp() override {
+        RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
+        RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, ClGridPrepare);
+    }
     void TearDown() override {
         RsRecordSetPreparer(RS_RECORD_BOUNDS, nullptr);
+        RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, nullptr);
         R0MemHeapReset(1);
     }
     // A prepared bounds record of the volume, as the object's collision model.
-    const void* Model(const BoundsShape& volume) {
-        records.push_back(BoundsRecordWriter(volume).Bytes());
+    const void* Model(const BoundsShape& volume, std::vector<uint8_t> geometry = {}) {
+        BoundsRecordWriter writer(volume);
+        if (!geometry.empty())
+            writer.Geometry(geometry);
+        records.push_back(writer.Bytes());
         RsRecord* record = reinterpret_cast<RsRecord*>(records.back().data());
         const uint32_t saved = R0MemGetCurrentHeap();
         R0MemSetCurrentHeap(1);
@@ -134,6 +144,42 @@ TEST_F(ObCollisionShapeTest, WithoutAGridTheGroundColourAnswersNoCollisionModel)
         EXPECT_EQ(r + g + b + a, 36);
         EXPECT_EQ(object->SetGroundColor(at, rgba), -1500);
     }
+}
+
+TEST_F(ObCollisionShapeTest, TheGroundColourIsTheGridCellsFirstValue) {
+    GridRecordSpec spec; // 2 x 2 cells of size 1 from the origin
+    spec.values = {0x80FF0001u, 0x11111111u, 0, 0, 0, 0, 0, 0};
+    ObPosition object;
+    object.SetCollisionModel(Model(Volume(R0_BOUNDS_HEIGHTFIELD, MpVector3D(0, 0, 0),
+                                          MpVector3D(2, 0, 2), MpVector3D(1, 0, 1), 1.5f),
+                                   GridRecord(spec)));
+    // The grid lies at the end of the bounds record.
+    std::vector<uint8_t>& bytes = records.back();
+    const size_t valuesAt = bytes.size() - GridRecord(spec).size() + GridRecordAt::kArrays + 4;
+
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    EXPECT_EQ(object.GetGroundColorBytes(MpVector3D(0.5f, 3, 0.5f), &r, &g, &b, &a), 0);
+    EXPECT_EQ(std::vector<int>({r, g, b, a}), std::vector<int>({128, 255, 0, 1}));
+    float rgba[4];
+    EXPECT_EQ(object.GetGroundColor(MpVector3D(1.5f, 0, 0.5f), rgba), 0);
+    EXPECT_EQ(rgba[0], 0.0f);
+
+    const float colour[4] = {1.5f, 0.5f, -1.0f, std::numeric_limits<float>::quiet_NaN()};
+    EXPECT_EQ(object.SetGroundColor(MpVector3D(1.5f, 0, 0.5f), colour), 0);
+    uint32_t stored = 0;
+    std::memcpy(&stored, bytes.data() + valuesAt + 8, 4);
+    EXPECT_EQ(stored, 0xFF7F0000u);
+
+    // Off the grid nothing is read or written, and the answer is -1500.
+    const std::vector<uint8_t> before = bytes;
+    rgba[0] = 7;
+    r = 9;
+    EXPECT_EQ(object.GetGroundColor(MpVector3D(2, 0, 0.5f), rgba), -1500);
+    EXPECT_EQ(object.GetGroundColorBytes(MpVector3D(-1, 0, 0.5f), &r, &g, &b, &a), -1500);
+    EXPECT_EQ(object.SetGroundColor(MpVector3D(0.5f, 0, 2), colour), -1500);
+    EXPECT_EQ(rgba[0], 7.0f);
+    EXPECT_EQ(r, 9);
+    EXPECT_EQ(bytes, before);
 }
 
 } // namespace
