@@ -1,4 +1,5 @@
 #include "engine/platform/ev_event_manager.h"
+#include "engine/platform/ev_event_queue.h"
 #include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_engine.h"
 #include "engine/platform/r0_memory.h"
@@ -348,6 +349,30 @@ TEST_F(RsInstancesTest, GroupMembersBecomeChildren) {
         RsResourceManager::ProcessGroupInstanceData(copy.data(), group, uint32_t(copy.size())),
         RS_ERR_CONVERT);
     EXPECT_EQ(RsResourceManager::ProcessGroupInstanceData(nullptr, group, 0), RS_ERR_NULL);
+}
+
+// Discarding a group kills it, which destroys its members with it, each
+// once (the sanitizer would report a second free). A queued group goes at
+// its next walk.
+TEST_F(RsInstancesTest, DiscardingAGroupFreesItAndItsMembersOnce) {
+    LoadGlobal({Member{kObjects + kGroup, 0, 0x00D00001u}});
+    EXPECT_EQ(Process(), 1000);
+    ObBase* group = Object(0x00D00001u);
+    ASSERT_NE(dynamic_cast<ObGroup*>(group), nullptr);
+    const uint32_t members[] = {RS_INSTANCE_MADE | 1, RS_INSTANCE_MADE | 2};
+    for (uint32_t id : members)
+        ASSERT_NE(Object(id), nullptr);
+    const size_t before = RsResourceManager::ActiveSlot().objects.size();
+    const size_t children = group->GetChildCount();
+    EXPECT_GE(children, 2u);
+    const bool queued = group->IsActive();
+    RsResourceManager::DiscardObject(group);
+    if (queued)
+        EvEventQueue::UpdateObjects(&EvEventManager::GetActive()->queue, 0);
+    EXPECT_EQ(Object(0x00D00001u), nullptr);
+    for (uint32_t id : members)
+        EXPECT_EQ(Object(id), nullptr);
+    EXPECT_EQ(RsResourceManager::ActiveSlot().objects.size(), before - 1 - children);
 }
 
 TEST_F(RsInstancesTest, GroupListingItselfStopsNesting) {

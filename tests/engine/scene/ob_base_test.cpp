@@ -311,13 +311,16 @@ TEST_F(ObBaseTest, AChildLeavingALiveParentGoesOnAtTheTopLevel) {
 
 int32_t g_initArgument = 0;
 int g_inits = 0;
-void CountInit(ObBase*, int32_t argument) {
+ObBase* g_initObject = nullptr;
+void CountInit(ObBase* object, int32_t argument) {
     ++g_inits;
     g_initArgument = argument;
+    g_initObject = object;
 }
 
 TEST_F(ObBaseTest, InitRunsOnceAtTheFirstUpdateWithTheFrameArgument) {
     g_inits = 0;
+    g_initObject = nullptr;
     ObBase* object = Base();
     object->SetInitCallback(CountInit);
     EvEventManager::ActivateObject(object);
@@ -327,6 +330,7 @@ TEST_F(ObBaseTest, InitRunsOnceAtTheFirstUpdateWithTheFrameArgument) {
     Frame(78);
     EXPECT_EQ(g_inits, 1);
     EXPECT_EQ(g_initArgument, 77);
+    EXPECT_EQ(g_initObject, object);
     EXPECT_TRUE(object->GetFlags() & OB_FLAG_INITIALISED);
     EXPECT_TRUE(object->WasUpdatedThisFrame());
 }
