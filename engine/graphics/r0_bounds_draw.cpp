@@ -3,7 +3,7 @@
 
 #include "engine/graphics/r0_debug_draw.h"
 #include "engine/graphics/r0_model.h"
-#include "engine/scene/cl_grid_draw.h"
+#include "engine/scene/cl_grid.h"
 #include "engine/scene/ob_world_sectors.h"
 
 namespace {

@@ -1,12 +1,11 @@
-// Stand-ins of the collision query layer, the world's sector tree and the
-// collision grid that the graphics runtime calls, until their own code
-// lands. The model ray test and the ray against a volume do real tests on
-// what is built (a model's triangles, a volume's sphere); the sector tree
-// and the grid have nothing to test or draw yet.
+// Stand-ins of the collision query layer and the world's sector tree that
+// the graphics runtime calls, until their own code lands. The model ray
+// test and the ray against a volume do real tests on what is built (a
+// model's triangles, a volume's sphere); the sector tree has nothing to
+// test or draw yet.
 #include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/scene/cl_collision_manager.h"
-#include "engine/scene/cl_grid_draw.h"
 #include "engine/scene/cl_intersect.h"
 #include "engine/scene/cl_narrow.h"
 #include "engine/scene/cl_query.h"
@@ -102,5 +101,3 @@ int32_t ObWorldSectorsRayTest(ObWorldSectors*, const ClRay*, ClContactResults*) 
 
 void ObWorldSectorsDebugDraw(const ObWorldSectors*, int32_t, const float*, const float*,
                              const R0Matrix*, uint32_t, uint32_t) {}
-
-void ClGridDebugDraw(const ClGrid*, const R0Matrix*, uint32_t) {}
