@@ -109,8 +109,11 @@ void R0ModelLayerMatrix(const R0Matrix& from, PR_Matrix* to);
 // Places each part under the matrix (the model's scale folded in), brings
 // the pose up to date and draws every visible part's segments in two
 // passes with R0CurrentSkin and R0CurrentBoneSegments set to the part's
-// skin and bones; both are null again afterwards.
-void R0ModelDrawCharacter(R0Model* model, const R0Matrix& matrix);
+// skin and bones; both are null again afterwards. With saved textures
+// (flag 0x10, R0ModelSaveTextures) every visible part is drawn once first
+// with every material in mode 4.
+void R0ModelDrawCharacter(R0Model* model, const R0Matrix& matrix, const int32_t* savedTextures,
+                          bool ownApplied);
 
 // The sphere of the type's box (bone -1) or of the skin vertices weighted
 // above 0.3 for the bone. 0, 1 without a character.

@@ -4,6 +4,7 @@
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_model_character.h"
+#include "engine/graphics/r0_model_local.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_entity.h"
 #include "engine/render/pr_math.h"
@@ -16,7 +17,8 @@ void R0ModelLayerMatrix(const R0Matrix& from, PR_Matrix* to) {
     }
 }
 
-void R0ModelDrawCharacter(R0Model* model, const R0Matrix& matrix) {
+void R0ModelDrawCharacter(R0Model* model, const R0Matrix& matrix, const int32_t* savedTextures,
+                          bool ownApplied) {
     R0Character* character = model->character;
     if (character == nullptr)
         return;
@@ -29,25 +31,35 @@ void R0ModelDrawCharacter(R0Model* model, const R0Matrix& matrix) {
     }
     // A skin deformed on the device needs only the bones.
     R0ModelUpdatePose(model, character->hardwareSkinning ? 0 : 1);
-    for (int32_t p = 0; p < character->partCount; ++p) {
-        R0CharacterPart& part = character->parts[p];
-        PR_Entity* entity = part.entity;
-        if (!part.visible || entity == nullptr || entity->object == nullptr ||
-            entity->object->segments == nullptr)
-            continue;
-        R0CurrentSkin = part.skin;
-        R0CurrentBoneSegments = part.bones != nullptr && part.bones->object != nullptr
-                                    ? part.bones->object->segments
-                                    : nullptr;
-        PR_TransformEntity(entity);
-        PR_Object* object = entity->object;
-        for (uint32_t pass = 0; pass < 2; ++pass)
-            for (int32_t i = 0; i < object->segmentCount; ++i) {
-                PR_Segment* segment = &object->segments[i];
-                if (((segment->flags & PR_SEGMENT_SECOND_PASS) != 0) == (pass == 1))
-                    PR_RenderSegmentTnL(entity, segment);
-            }
-        R0CurrentSkin = nullptr;
-        R0CurrentBoneSegments = nullptr;
+    // Each visible part with its skin and bones current: its segments once
+    // (the texture pass), or in two passes, those marked for the second last.
+    auto draw = [&](bool once) {
+        for (int32_t p = 0; p < character->partCount; ++p) {
+            R0CharacterPart& part = character->parts[p];
+            PR_Entity* entity = part.entity;
+            if (!part.visible || entity == nullptr || entity->object == nullptr ||
+                entity->object->segments == nullptr)
+                continue;
+            R0CurrentSkin = part.skin;
+            R0CurrentBoneSegments = part.bones != nullptr && part.bones->object != nullptr
+                                        ? part.bones->object->segments
+                                        : nullptr;
+            PR_TransformEntity(entity);
+            PR_Object* object = entity->object;
+            for (uint32_t pass = 0; pass < (once ? 1u : 2u); ++pass)
+                for (int32_t i = 0; i < object->segmentCount; ++i) {
+                    PR_Segment* segment = &object->segments[i];
+                    if (once || ((segment->flags & PR_SEGMENT_SECOND_PASS) != 0) == (pass == 1))
+                        PR_RenderSegmentTnL(entity, segment);
+                }
+            R0CurrentSkin = nullptr;
+            R0CurrentBoneSegments = nullptr;
+        }
+    };
+    if (savedTextures != nullptr) {
+        R0ModelBeginTexturePass(model, ownApplied);
+        draw(true);
+        R0ModelEndTexturePass(model, savedTextures, ownApplied);
     }
+    draw(false);
 }

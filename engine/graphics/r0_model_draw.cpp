@@ -115,7 +115,7 @@ void R0ModelDraw(R0Model* model, const R0Matrix* matrix, const MpVector3D* scale
     if (model->entity != nullptr)
         DrawEntity(model, folded, segments, count, textures, applied);
     else if (model->character != nullptr)
-        R0ModelDrawCharacter(model, folded);
+        R0ModelDrawCharacter(model, folded, textures, applied);
 
     R0ModelEndTextures(model, textures, applied);
     for (uint32_t i = 0; applied && i < n; ++i)

@@ -321,15 +321,19 @@ struct DrawnLayer {
 };
 std::vector<DrawnLayer> g_layers;
 
-TEST_F(CharacterModelTest, ALayerIsDrawnWithItsSkinAndBonesCurrent) {
-    R0Model* model = Create();
-    ASSERT_NE(model, nullptr);
-    R0Character* hero = model->character;
+void NeverCulled(R0Character* hero) {
     for (int32_t p = 0; p < hero->partCount; ++p) {
         PR_Object* mesh = hero->parts[p].entity->object;
         for (int32_t i = 0; i < mesh->segmentCount; ++i)
             mesh->segments[i].flags |= PR_SEGMENT_NEVER_CULLED;
     }
+}
+
+TEST_F(CharacterModelTest, ALayerIsDrawnWithItsSkinAndBonesCurrent) {
+    R0Model* model = Create();
+    ASSERT_NE(model, nullptr);
+    R0Character* hero = model->character;
+    NeverCulled(hero);
     // The spine bends the skin: corner 1 follows it.
     hero->parts[0].bones->states[1].position.x = 3;
     PR_SetDeviceCallback([](PR_Material*) {
@@ -354,6 +358,36 @@ TEST_F(CharacterModelTest, ALayerIsDrawnWithItsSkinAndBonesCurrent) {
     EXPECT_FLOAT_EQ(corners[1].position[1], 0);
     EXPECT_FLOAT_EQ(corners[2].position[0], 3); // the head moved with the spine
     EXPECT_FLOAT_EQ(corners[2].position[1], 10);
+    R0ModelDestroy(model);
+}
+
+std::vector<uint32_t> g_kinds;
+
+TEST_F(CharacterModelTest, TheTexturePassDrawsEveryVisiblePartInModeFourFirst) {
+    R0Model* model = Create();
+    ASSERT_NE(model, nullptr);
+    R0Character* hero = model->character;
+    NeverCulled(hero);
+    R0ModelSetMaterialModeAll(model, R0_MODEL_MODE_TEXTURE_PASS);
+    PR_SetDeviceCallback([](PR_Material* material) {
+        g_kinds.push_back(material->kind);
+        g_layers.push_back({R0CurrentSkin, R0CurrentBoneSegments});
+        return int32_t(1);
+    });
+    g_kinds.clear();
+    g_layers.clear();
+    const R0Matrix at = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}}};
+    R0ModelDraw(model, &at, nullptr, nullptr, 0);
+    PR_SetDeviceCallback(nullptr);
+    ASSERT_EQ(g_kinds.size() % 2, 0u);
+    ASSERT_FALSE(g_kinds.empty());
+    const size_t half = g_kinds.size() / 2;
+    for (size_t i = 0; i < g_kinds.size(); ++i) {
+        EXPECT_EQ(g_kinds[i], i < half ? 4u : 8u) << i;
+        EXPECT_EQ(g_layers[i].skin, hero->parts[0].skin) << i;
+    }
+    EXPECT_EQ(R0CurrentSkin, nullptr);
+    EXPECT_EQ(R0ModelGetMaterialMode(model, 0), 8u);
     R0ModelDestroy(model);
 }
 
