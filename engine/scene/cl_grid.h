@@ -32,6 +32,7 @@
 
 struct RsRecord;
 struct ClTriangle;
+struct ClContactResults;
 
 // The stored grid (little-endian). Offsets count from the record's first
 // byte; the run-time words (flag mask, flag bits) are never read from it.
@@ -148,3 +149,13 @@ void ClGridWalkBox(const ClGrid* grid, const ClAxisBox& box, ClGridTriangleFn fn
 // Points go through the matrix when one is given; nothing without a grid
 // or a current camera. The debug colour is restored.
 void ClGridDebugDraw(const ClGrid* grid, const R0Matrix* matrix, uint32_t flags);
+
+// The ray against every triangle under the box around its segment: 1 on a
+// hit, the nearest in contact 0 (point, face normal, surface id, distance),
+// count 1 when there is room; else 0 and count 0.
+int32_t ClGridRayTest(const ClGrid* grid, const ClRay& ray, ClContactResults* results);
+// The sphere against every triangle under its box, a contact per triangle
+// it touches (the triangle's point nearest the centre, the normal towards
+// the centre, face plane, depth, surface id) until the results are full.
+// 1 when a contact was written, else 0.
+int32_t ClGridCollideSphere(const ClGrid* grid, const R0Sphere& sphere, ClContactResults* results);

@@ -3,6 +3,7 @@
 // over the cells' triangles.
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
+#include "engine/scene/cl_contact.h"
 #include "engine/scene/cl_grid.h"
 #include "engine/scene/cl_narrow.h"
 #include "tests/support/grid_record_writer.h"
@@ -333,6 +334,91 @@ TEST_F(ClGridTest, MutatedRecordsNeverReadOutsideThemselves) {
                       Collect, &visits);
     }
     EXPECT_GT(prepared, 0);
+}
+
+// A flat floor of 4 x 4 cells at height 0 from (-2, -2), the first
+// triangles' value 0x11, the second ones' 0x22.
+GridRecordSpec Floor() {
+    GridRecordSpec spec;
+    spec.width = spec.depth = 4;
+    spec.origin[0] = spec.origin[2] = -2;
+    for (int i = 0; i < 16; ++i) {
+        spec.values.push_back(0x11);
+        spec.values.push_back(0x22);
+    }
+    return spec;
+}
+
+TEST_F(ClGridTest, ARayHitsTheNearestFrontFace) {
+    std::vector<uint8_t> bytes = GridRecord(Floor());
+    ClGrid* grid = Grid(bytes);
+    ASSERT_NE(grid, nullptr);
+    ClContact contacts[2] = {};
+    ClContactResults results{CL_RESULT_POINT | CL_RESULT_NORMAL, 2, 9, contacts, -1, -1, nullptr};
+    ClRay ray;
+    const MpVector3D top(0.3f, 5, 0.4f), bottom(0.3f, -5, 0.4f), beside(0.9f, 5, 0.8f);
+    ClRayInit(&ray, &top, &bottom);
+    EXPECT_EQ(ClGridRayTest(grid, ray, &results), 1);
+    ASSERT_EQ(results.count, 1);
+    EXPECT_NEAR(contacts[0].point.x, 0.3f, 1e-5f);
+    EXPECT_NEAR(contacts[0].point.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(contacts[0].normal.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(contacts[0].distance, 5.0f, 1e-4f);
+    EXPECT_EQ(contacts[0].surfaceId, 0x11u); // below the cell's diagonal
+    ClRayInit(&ray, &beside, &bottom);
+    EXPECT_EQ(ClGridRayTest(grid, ray, nullptr), 1);
+    const MpVector3D corner(0.9f, -5, 0.8f);
+    ClRayInit(&ray, &beside, &corner);
+    EXPECT_EQ(ClGridRayTest(grid, ray, &results), 1);
+    EXPECT_EQ(contacts[0].surfaceId, 0x22u); // past the diagonal
+    // From below the floor's back faces are not hit; off the grid nothing is.
+    ClRayInit(&ray, &bottom, &top);
+    EXPECT_EQ(ClGridRayTest(grid, ray, &results), 0);
+    EXPECT_EQ(results.count, 0);
+    const MpVector3D far(9, 5, 0), farBelow(9, -5, 0);
+    ClRayInit(&ray, &far, &farBelow);
+    EXPECT_EQ(ClGridRayTest(grid, ray, &results), 0);
+}
+
+TEST_F(ClGridTest, ASphereOnTheFloorGetsContactsOnItsTriangles) {
+    std::vector<uint8_t> bytes = GridRecord(Floor());
+    ClGrid* grid = Grid(bytes);
+    ASSERT_NE(grid, nullptr);
+    ClContact contacts[8] = {};
+    ClContactResults results{
+        CL_RESULT_POINT | CL_RESULT_NORMAL | CL_RESULT_DEPTH, 8, 0, contacts, -1, -1, nullptr};
+    const R0Sphere resting{MpVector3D(0.5f, 0.5f, 0.25f), 0.6f};
+    EXPECT_EQ(ClGridCollideSphere(grid, resting, &results), 1);
+    ASSERT_GE(results.count, 2); // the triangle below and neighbours within reach
+    int below = 0;
+    for (uint8_t i = 0; i < results.count; ++i) {
+        const ClContact& c = contacts[i];
+        EXPECT_NEAR(c.point.y, 0.0f, 1e-5f) << int(i); // on the triangle
+        EXPECT_NEAR(c.planeNormal.y, 1.0f, 1e-5f);
+        EXPECT_GT(c.depth, 0.0f);
+        EXPECT_LE(c.depth, 0.1f + 1e-5f);
+        EXPECT_TRUE(c.surfaceId == 0x11u || c.surfaceId == 0x22u);
+        // Towards the centre from the point.
+        const MpVector3D to = resting.centre - c.point;
+        EXPECT_GT(R0Vec3Dot(&to, &c.normal), 0.0f);
+        if (std::fabs(c.point.x - 0.5f) < 1e-5f && std::fabs(c.point.z - 0.25f) < 1e-5f) {
+            ++below;
+            EXPECT_NEAR(c.normal.y, 1.0f, 1e-5f);
+            EXPECT_NEAR(c.depth, 0.1f, 1e-5f);
+            EXPECT_EQ(c.surfaceId, 0x11u);
+        }
+    }
+    EXPECT_EQ(below, 1);
+    // A full output ends the collection.
+    results.capacity = 1;
+    EXPECT_EQ(ClGridCollideSphere(grid, resting, &results), 1);
+    EXPECT_EQ(results.count, 1);
+    const R0Sphere above{MpVector3D(0.5f, 2, 0.25f), 0.6f};
+    const R0Sphere away{MpVector3D(9, 0, 9), 0.6f};
+    results.capacity = 8;
+    EXPECT_EQ(ClGridCollideSphere(grid, above, &results), 0);
+    EXPECT_EQ(ClGridCollideSphere(grid, away, &results), 0);
+    EXPECT_EQ(results.count, 0);
 }
 
 } // namespace
