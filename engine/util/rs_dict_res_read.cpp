@@ -248,13 +248,25 @@ int32_t RsDictResRead(const void* entries, uint32_t available, uint32_t count, U
                       uint32_t* consumed) {
     if (dict == nullptr)
         return RS_RES_ERR_BAD_RECORD;
+    // Into an empty dictionary only the record's nested dictionaries can be
+    // child containers: without one there is nothing to relink, and the
+    // walk over every entry is saved.
+    bool relink = dict->GetCount() != 0;
     const int32_t result = CheckedRead(
         entries, available,
         [&](RsResWalk& w, uint64_t end, uint64_t* next) {
             return RsResWalkDict(w, 0, end, count, 0, next);
         },
-        [&](const uint8_t* p) { ReadDict(p, 0, count, *dict); }, consumed);
-    UtDataRelinkParents(*dict);
+        [&](const uint8_t* p) {
+            for (uint64_t at = 0, i = 0; !relink && i < count; ++i) {
+                relink = RsResLoadWord(p + at + 4) == UT_TYPE_UTDICT;
+                at += 16 + uint64_t(RsResLoadWord(p + at + 12));
+            }
+            ReadDict(p, 0, count, *dict);
+        },
+        consumed);
+    if (relink)
+        UtDataRelinkParents(*dict);
     return result;
 }
 

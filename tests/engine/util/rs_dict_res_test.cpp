@@ -625,6 +625,23 @@ TEST(RsDictRes, LargeDictionariesWriteEntryForEntryInKeyOrderAndReadBack) {
     }
 }
 
+TEST(RsDictRes, ChildContainersReadIntoAnEmptyDictionaryPointAtIt) {
+    const UtDataReservedKeys& keys = UtDataGetReservedKeys();
+    UtDict dict;
+    for (int i = 0; i < 10; ++i)
+        dict[Key(("plain" + std::to_string(i)).c_str())].SetU32(uint32_t(i));
+    UtDict& child = dict[Key("child")].GetUtDict();
+    child[keys.name].SetString(UtString("child"));
+    child[keys.parent].SetVoidPtr(nullptr);
+    Record record = Create(dict, &g_UtEndianNToB);
+    ASSERT_NE(record.data, nullptr);
+    ASSERT_EQ(RsDictResConvert(record.data, record.length, nullptr), 0);
+    UtDict back;
+    ASSERT_EQ(RsDictResLoad(record.data, record.length, &back), 0);
+    EXPECT_EQ(back[Key("child")].GetUtDict()[keys.parent].GetVoidPtr(), &back);
+    EXPECT_EQ(back[Key("plain3")].GetU32(), 3u);
+}
+
 TEST(RsTableArrayResReadData, ElementsTakeTheirEntriesOnTopOfTheDefault) {
     Bytes b(false);
     b.U32(1).U32(Key("A")).U32(2).U32(0).U32(4).U32(1);
