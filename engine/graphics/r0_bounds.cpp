@@ -168,7 +168,7 @@ int32_t R0BoundsPrepareRecord(RsRecord* record) {
     if (record == nullptr)
         return RS_ERR_CONVERT;
     if (RsRecordIsPrepared(record))
-        return -1;
+        return R0_BOUNDS_PREPARED_ALREADY;
     const int32_t result = RsRecordPrepare(record);
     return result < 0 ? result : 0;
 }
@@ -202,7 +202,7 @@ void R0BoundsDestroy(R0Bounds* volume) {
 
 int32_t R0BoundsSetSphere(R0Bounds* volume, const MpVector3D* centre, float radius, int32_t key) {
     if (volume == nullptr || centre == nullptr)
-        return -1;
+        return R0_BOUNDS_ERR_ARGUMENT;
     if (IsWhole(key)) {
         volume->centre = *centre;
         volume->radius = radius;

@@ -39,6 +39,10 @@ enum : uint8_t {
 };
 
 constexpr int32_t R0_BOUNDS_WHOLE = -1; // the key naming the volume itself
+// R0BoundsPrepareRecord on a record prepared already; R0BoundsSetSphere
+// without a volume or a centre.
+constexpr int32_t R0_BOUNDS_PREPARED_ALREADY = -1;
+constexpr int32_t R0_BOUNDS_ERR_ARGUMENT = -1;
 
 // ---- Stored layouts (kind-3 records) ----
 

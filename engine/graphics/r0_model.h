@@ -354,6 +354,12 @@ int32_t R0ModelSetBoneCallback(R0Model* model, int32_t bone, R0BoneCallback call
 
 // A bone's link when it has none.
 constexpr int32_t R0_MODEL_BONE_NO_LINK = 0x8000;
+// A bone the model lacks (or a model without a character).
+constexpr int32_t R0_MODEL_NO_BONE = -2;
+// No material or controller of that index, key or name.
+constexpr int32_t R0_MODEL_NOT_FOUND = -1;
+// Memory could not be had.
+constexpr int32_t R0_MODEL_ERR_NO_MEMORY = -4;
 
 // 0 without a character.
 int32_t R0ModelGetBoneCount(const R0Model* model);

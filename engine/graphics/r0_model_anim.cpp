@@ -90,12 +90,12 @@ int32_t R0ModelFindAnimByKey(const R0Model* model, uint32_t key) {
         if (const R0AnimController* controller = ControllerAt(model, i))
             if (controller->nameKey == key)
                 return i;
-    return -1;
+    return R0_MODEL_NOT_FOUND;
 }
 
 int32_t R0ModelFindAnim(const R0Model* model, const char* name) {
     if (name == nullptr)
-        return -1;
+        return R0_MODEL_NOT_FOUND;
     return R0ModelFindAnimByKey(model, UtDictKeyFromName(name));
 }
 

@@ -86,7 +86,7 @@ int32_t R0ModelCachesInit() {
     CHR_InitRegistry(kInitialSlots[R0_MODEL_CACHE_CHARACTERS]);
     for (int32_t c = 0; c < R0_MODEL_CACHE_COUNT; ++c)
         if (g_caches[c].slots == nullptr && !Grow(&g_caches[c], 0, kInitialSlots[c]))
-            return -4;
+            return R0_MODEL_ERR_NO_MEMORY;
     return 0;
 }
 

@@ -95,7 +95,7 @@ void PrepareAnimations(R0Character* character) {
 int32_t R0CHR_InitializeCharacterData(R0Character* character, int32_t index) {
     const CHR_Type* type = TypeOf(index);
     if (character == nullptr || type == nullptr)
-        return -3;
+        return R0_CHARACTER_ERR_ARGUMENT;
     character->type = index;
     character->animation = 0;
     character->previousAnimation = -1;
@@ -104,7 +104,7 @@ int32_t R0CHR_InitializeCharacterData(R0Character* character, int32_t index) {
         return 0;
     character->parts = new (std::nothrow) R0CharacterPart[size_t(count)]{};
     if (character->parts == nullptr)
-        return -4;
+        return R0_MODEL_ERR_NO_MEMORY;
     character->partCount = count;
     bool skinned = false;
     for (int32_t l = 0; l < count; ++l)
@@ -123,7 +123,7 @@ int32_t R0CHR_InitializeCharacterData(R0Character* character, int32_t index) {
                               "R0CHR_InitializeCharacterData");
             part.skin = layer.skin;
             if (!InitializeBones(part, skinned))
-                return -4;
+                return R0_MODEL_ERR_NO_MEMORY;
         }
         part.placement = Placement(*type, layer);
         part.visible = layer.active != 0 ? 1 : 0;

@@ -65,6 +65,7 @@ struct R0Character {
 // "Cannot create bones entity.  Bones Object was probably not loaded").
 // 0, or -4 without memory (the instance keeps what was made, for
 // R0CharacterFree).
+constexpr int32_t R0_CHARACTER_ERR_ARGUMENT = -3; // no instance, or no such type
 int32_t R0CHR_InitializeCharacterData(R0Character* character, int32_t type);
 
 // An instance of the type registered under the name (no case; null when

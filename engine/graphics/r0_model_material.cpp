@@ -73,7 +73,7 @@ int32_t R0ModelFindMaterial(const R0Model* model, int32_t tableIndex) {
     for (uint32_t i = 0; list != nullptr && i < list->count; ++i)
         if (list->materials[i].entryIndex == tableIndex)
             return int32_t(i);
-    return -1;
+    return R0_MODEL_NOT_FOUND;
 }
 
 int32_t R0ModelFindMaterialByName(const R0Model* model, const char* name, int32_t* outIndex) {

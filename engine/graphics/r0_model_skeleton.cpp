@@ -190,20 +190,20 @@ int32_t R0ModelGetBoneCount(const R0Model* model) {
 
 int32_t R0ModelFindBone(const R0Model* model, const char* name) {
     if (name == nullptr)
-        return -2;
+        return R0_MODEL_NO_BONE;
     const int32_t count = R0ModelGetBoneCount(model);
     for (int32_t b = 0; b < count; ++b) {
         const PR_Segment* segment = BoneSegment(model, b);
         if (segment->name != nullptr && PR_CompareNoCase(segment->name, name) == 0)
             return b;
     }
-    return -2;
+    return R0_MODEL_NO_BONE;
 }
 
 int32_t R0ModelGetBoneLink(const R0Model* model, int32_t bone) {
     const PR_Segment* segment = BoneSegment(model, bone);
     if (segment == nullptr)
-        return -2;
+        return R0_MODEL_NO_BONE;
     return segment->parent != nullptr ? segment->parent->index : int32_t(R0_MODEL_BONE_NO_LINK);
 }
 

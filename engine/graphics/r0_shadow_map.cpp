@@ -146,16 +146,16 @@ int32_t BeginPass(bool clearing) {
     HostRenderDevice* device = Device();
     const R0TargetSlot* slot = MapSlot();
     if (g_map.camera == nullptr || g_map.casterPassOpen || device == nullptr || slot == nullptr)
-        return -1;
+        return R0_SHADOW_ERR_FAILED;
     const bool aim = DirectionSet();
     if (!aim && !clearing)
-        return -1;
+        return R0_SHADOW_ERR_FAILED;
     HostTexture* texture = nullptr;
     uint8_t stage = 0;
     HostSurface* level = nullptr;
     if (!R0TextureGetDevice(slot->texture, &texture, &stage) ||
         HostFailed(texture->GetSurfaceLevel(0, &level)))
-        return -1;
+        return R0_SHADOW_ERR_FAILED;
 
     SavedView& saved = g_map.saved;
     saved.activeCamera = PR_GetActiveCamera();
@@ -175,7 +175,7 @@ int32_t BeginPass(bool clearing) {
         Release(&saved.target);
         Release(&saved.depth);
         level->Release();
-        return -1;
+        return R0_SHADOW_ERR_FAILED;
     }
     level->Release(); // the device holds it while it is the target
 
@@ -217,7 +217,7 @@ void ClearWholeMap() {
 int32_t R0ShadowMapCreate(int32_t size) {
     if (R0ConfigHas(R0_CONFIG_DISABLE_SHADOWS) || R0TextureTableCount() <= 0 ||
         size < kSmallestSize)
-        return -1;
+        return R0_SHADOW_ERR_FAILED;
     R0ShadowMapDestroy();
     const R0HeapIndex heap = R0MemGetCurrentHeap();
     R0MemSetCurrentHeap(0);
@@ -247,13 +247,13 @@ int32_t R0ShadowMapCreate(int32_t size) {
 
 int32_t R0ShadowMapCreateTarget() {
     if (g_map.camera == nullptr)
-        return -1;
+        return R0_SHADOW_ERR_FAILED;
     if (MapSlot() != nullptr)
         return 0;
     const uint32_t side = uint32_t(g_map.size);
     g_map.slot = R0TargetSlotCreate(side, side, R0_SHADOW_MAP_NAME, 1);
     if (g_map.slot < 0)
-        return -1;
+        return R0_SHADOW_ERR_FAILED;
     ClearWholeMap();
     return 0;
 }
@@ -299,7 +299,7 @@ void R0ShadowMapSetFar(float distance) {
 int32_t R0ShadowMapSetRange(float range) {
     // Also refuses a range that is not a number.
     if (!(range > 0.0f && range <= R0_SHADOW_LIGHT_DISTANCE))
-        return -1;
+        return R0_SHADOW_ERR_FAILED;
     g_map.range = range;
     g_map.fieldOfView = std::asin(range / R0_SHADOW_LIGHT_DISTANCE);
     ApplyRange(g_map.camera);

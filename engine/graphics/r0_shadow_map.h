@@ -31,6 +31,8 @@ constexpr float R0_SHADOW_FAR_DEFAULT = 20.0f;
 constexpr float R0_SHADOW_RANGE_DEFAULT = 50.0f;
 // The name of the map's render-target slot and texture.
 constexpr const char* R0_SHADOW_MAP_NAME = "R0_ShadowMap";
+// The answer of an operation that could not be done (below: -1).
+constexpr int32_t R0_SHADOW_ERR_FAILED = -1;
 
 // ---- Life ----
 
