@@ -177,6 +177,37 @@ class ObDraw : public ObPosition {
     // or above the bone count, -4 without memory for the callback table.
     int32_t SetBoneCallback(int32_t bone, ObBoneCallback* callback);
 
+    // ---- Vertices and texture coordinates ----
+    // (segment -1: all; material: a material table index, -1 all; level: a
+    // level of detail, negative the level shown. Vertex records are 40
+    // bytes: position, normal, colour channels, the fields the mask picks.)
+    // The model's vertex count over all segments; 0 without model.
+    int32_t GetVertexTotal();
+    // The count of the selection, or with use last and an own buffer the
+    // count of the latest read; 0 without model.
+    int32_t GetVertexCount(int32_t segment, int32_t material, int32_t level, bool useLast);
+    int32_t GetTexCoordCount(int32_t segment, int32_t ignored, int32_t level);
+    // Reads the selection's vertices into *buffer. With use own, an own
+    // buffer and a null *buffer: *buffer becomes the own buffer and *count
+    // the latest read's count, the model is not asked; 0. Else a null
+    // *buffer gets the own buffer (made on first use with room for all the
+    // model's vertices; -4 and *count 0 when it cannot be); a given buffer
+    // needs *count at least the selection's count (-6 and *count 0). Then
+    // *count is the number read. -1300 without model.
+    int32_t GetVertices(R0ModelVertexItem** buffer, int32_t* count, uint32_t mask, int32_t segment,
+                        int32_t material, int32_t level, bool useOwn);
+    // The same for coordinate set n into float pairs, with the own
+    // texture-coordinate buffer.
+    int32_t GetTexCoords(float** buffer, int32_t* count, int32_t set, int32_t segment,
+                         int32_t material, int32_t level);
+    // Writes the records back into the model (a null buffer: the own one,
+    // -3 when there is none); -6 when the capacity (the own buffer's room
+    // for a null buffer) is below the selection's count; -1300.
+    int32_t SetVertices(const R0ModelVertexItem* buffer, int32_t capacity, uint32_t mask,
+                        int32_t segment, int32_t material, int32_t level);
+    int32_t SetTexCoords(const float* buffer, int32_t capacity, int32_t set, int32_t segment,
+                         int32_t material, int32_t level);
+
     // ---- Attachments ----
     // ObPosition's AddChild; the child follows the bone (its parent bone),
     // inherits this object's transform and sits at the position in parent
@@ -268,6 +299,9 @@ class ObDraw : public ObPosition {
     int32_t attachmentBone = -1; // its own bone aligned with the parent's
     R0Matrix* attachmentOffset = nullptr;
     ObRenderModule* drawFilter = nullptr;
+    // Bookkeeping of the own buffers: the items each has room for.
+    uint32_t vertexRoom = 0;
+    uint32_t texCoordRoom = 0;
 
   private:
     void InitDraw(const void* classData);

@@ -1,11 +1,12 @@
 // Drawables in the frame pass: the cameras that see them (first draw,
 // frustum, world sectors), their draw with facing, fog and draw filter, the
-// shadow receivers' draw, the bone callbacks' round trip and children on
-// bones.
+// shadow receivers' draw, the bone callbacks' round trip, children on
+// bones and the reads and writes of vertices and texture coordinates.
 #include "engine/graphics/gr_call_observer.h"
 #include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_model.h"
+#include "engine/graphics/r0_model_geometry.h"
 #include "engine/graphics/r0_shadow_map.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/r0_texture_draw.h"
@@ -449,6 +450,100 @@ TEST_F(ObDrawRenderTest, AChildOnABoneFollowsTheBone) {
     EXPECT_EQ(v.x, 1.0f); // left alone
     EXPECT_EQ(hero->RemoveChild(held), 1001);
     EXPECT_EQ(held->parentBone, -1);
+}
+
+// The character's vertices: its two parts' triangles, three corners each,
+// the body's at (0, 0, 0), (10, 0, 0) and (0, 10, 0).
+TEST_F(ObDrawRenderTest, VerticesAreReadIntoTheOwnBufferOrTheCallers) {
+    ObDraw bare;
+    R0ModelVertexItem* buffer = nullptr;
+    int32_t count = 5;
+    EXPECT_EQ(bare.GetVertices(&buffer, &count, 0x3FF, -1, -1, -1, false), -1300);
+    EXPECT_EQ(bare.GetVertexTotal(), 0);
+    EXPECT_EQ(bare.GetVertexCount(-1, -1, -1, false), 0);
+    EXPECT_EQ(bare.SetVertices(nullptr, 0, 0x3FF, -1, -1, -1), -1300);
+
+    std::unique_ptr<ObDraw> hero = Hero(MpVector3D(0, 0, 0));
+    EXPECT_EQ(hero->GetVertexTotal(), 6);
+    EXPECT_EQ(hero->SetVertices(nullptr, 0, 0x3FF, -1, -1, -1), -3); // no own buffer yet
+    EXPECT_EQ(hero->GetVertices(nullptr, &count, 0x3FF, -1, -1, -1, false), -3);
+    // A null buffer gets the own one, with room for all of them.
+    ASSERT_EQ(hero->GetVertices(&buffer, &count, 0x3FF, -1, -1, -1, false), 0);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer, hero->vertexBuffer);
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(buffer[1].position[0], 10.0f);
+    EXPECT_EQ(buffer[2].position[1], 10.0f);
+    // With use own, a null buffer gets the own one and the last count; the
+    // model is not asked (segment 1 has no vertices).
+    R0ModelVertexItem* again = nullptr;
+    int32_t againCount = 0;
+    ASSERT_EQ(hero->GetVertices(&again, &againCount, 0x3FF, 1, -1, -1, true), 0);
+    EXPECT_EQ(again, buffer);
+    EXPECT_EQ(againCount, 6);
+    EXPECT_EQ(hero->GetVertexCount(1, -1, -1, true), 6);
+    EXPECT_EQ(hero->GetVertexCount(1, -1, -1, false), 0);
+    // Without it the selection is read.
+    again = nullptr;
+    ASSERT_EQ(hero->GetVertices(&again, &againCount, 0x3FF, 1, -1, -1, false), 0);
+    EXPECT_EQ(again, buffer);
+    EXPECT_EQ(againCount, 0);
+
+    // A caller's buffer must hold the selection.
+    std::vector<R0ModelVertexItem> mine(6);
+    R0ModelVertexItem* given = mine.data();
+    int32_t room = 5;
+    EXPECT_EQ(hero->GetVertices(&given, &room, 0x3FF, -1, -1, -1, false), -6);
+    EXPECT_EQ(room, 0);
+    room = 6;
+    ASSERT_EQ(hero->GetVertices(&given, &room, 0x3FF, -1, -1, -1, false), 0);
+    EXPECT_EQ(given, mine.data());
+    EXPECT_EQ(room, 6);
+    EXPECT_EQ(mine[1].position[0], 10.0f);
+
+    // Written back into the model: the caller's records, then the own ones.
+    mine[1].position[0] = 20;
+    EXPECT_EQ(hero->SetVertices(mine.data(), 5, R0_MODEL_VERTEX_POSITION, -1, -1, -1), -6);
+    ASSERT_EQ(hero->SetVertices(mine.data(), 6, R0_MODEL_VERTEX_POSITION, -1, -1, -1), 0);
+    std::vector<R0ModelVertexItem> check(6);
+    ASSERT_EQ(R0ModelGetVertices(hero->model, check.data(), 0x3FF, -1, -1, -1), 6);
+    EXPECT_EQ(check[1].position[0], 20.0f);
+    hero->vertexBuffer[2].position[1] = 30;
+    ASSERT_EQ(hero->SetVertices(nullptr, 0, R0_MODEL_VERTEX_POSITION, -1, -1, -1), 0);
+    ASSERT_EQ(R0ModelGetVertices(hero->model, check.data(), 0x3FF, -1, -1, -1), 6);
+    EXPECT_EQ(check[2].position[1], 30.0f);
+}
+
+TEST_F(ObDrawRenderTest, TextureCoordinatesHaveTheirOwnBuffer) {
+    ObDraw bare;
+    float* uv = nullptr;
+    int32_t count = 5;
+    EXPECT_EQ(bare.GetTexCoords(&uv, &count, 0, -1, -1, -1), -1300);
+    EXPECT_EQ(bare.GetTexCoordCount(-1, 0, -1), 0);
+
+    std::unique_ptr<ObDraw> hero = Hero(MpVector3D(0, 0, 0));
+    EXPECT_EQ(hero->GetTexCoordCount(-1, 7, -1), 6); // the middle argument is not used
+    EXPECT_EQ(hero->SetTexCoords(nullptr, 0, 0, -1, -1, -1), -3);
+    ASSERT_EQ(hero->GetTexCoords(&uv, &count, 0, -1, -1, -1), 0);
+    ASSERT_NE(uv, nullptr);
+    EXPECT_EQ(uv, hero->texCoordBuffer);
+    EXPECT_EQ(count, 6);
+
+    std::vector<float> mine(12, -1);
+    float* given = mine.data();
+    int32_t room = 5;
+    EXPECT_EQ(hero->GetTexCoords(&given, &room, 0, -1, -1, -1), -6);
+    EXPECT_EQ(room, 0);
+    room = 6;
+    ASSERT_EQ(hero->GetTexCoords(&given, &room, 0, -1, -1, -1), 0);
+    EXPECT_EQ(room, 6);
+    EXPECT_EQ(std::vector<float>(uv, uv + 12), mine);
+
+    mine[2] = 0.25f;
+    EXPECT_EQ(hero->SetTexCoords(mine.data(), 5, 0, -1, -1, -1), -6);
+    ASSERT_EQ(hero->SetTexCoords(mine.data(), 6, 0, -1, -1, -1), 0);
+    ASSERT_EQ(hero->GetTexCoords(&uv, &count, 0, -1, -1, -1), 0);
+    EXPECT_EQ(uv[2], 0.25f);
 }
 
 } // namespace
