@@ -11,12 +11,14 @@
 #include "engine/host/host_audio_fake.h"
 #include "engine/host/host_mixer_fake.h"
 #include "engine/platform/ev_event_manager.h"
+#include "engine/platform/r0_graphics_glue.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound_manager.h"
+#include "engine/render/pr_char_library.h"
 #include "engine/scene/cl_contact_info.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_base.h"
@@ -25,7 +27,9 @@
 #include "engine/scene/ob_emitter.h"
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_spline.h"
+#include "tests/support/character_model_record.h"
 #include "tests/support/gr_call_log.h"
+#include "tests/support/headless_screen.h"
 #include "tests/support/model_record_writer.h"
 #include "tests/support/native_caller.h"
 #include "tools/content/sound_record.h"
@@ -302,6 +306,33 @@ TEST_F(ScObjectNativesTest, DrawablesBonesAndTextures) {
     EXPECT_EQ(n_.Call("ObObjectSetTexture", {d, 1, 0, d}), -3); // not a texture
     R0HandleReleaseTexture(texture);
     draw.model->materials = nullptr;
+}
+
+// A character's bones: Root, Spine 5 above it, Head 3 above the spine.
+TEST_F(ScObjectNativesTest, DrawableBonesOfACharacter) {
+    HeadlessScreen screen(true);
+    ASSERT_TRUE(screen.Started());
+    ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
+    CHR_RegisterLibraryExtensions();
+    ModelRecordWriter writer(R0_MODEL_CHARACTER);
+    writer.Name("hero.chr").Data(character_record::Library("HERO", character_record::Definition()));
+    std::vector<uint8_t> record = writer.Bytes();
+    {
+        ObDraw draw;
+        draw.model = R0ModelCreate(reinterpret_cast<RsRecord*>(record.data()), nullptr);
+        draw.SetPosition(MpVector3D(1, 0, 0), OB_SPACE_WORLD);
+        int32_t d = Obj(&draw);
+        int32_t index = n_.Alloc(1);
+        EXPECT_EQ(n_.Call("ObObjectFindBoneID", {d, n_.Text("head"), index}), 0);
+        EXPECT_EQ(*n_.Cells(index), 2);
+        int32_t v = n_.Vec(0, 0, 0);
+        EXPECT_EQ(n_.Call("ObObjectGetBoneWorldPosition", {d, 2, v}), 0);
+        const MpVector3D head = n_.ReadVec(v);
+        EXPECT_FLOAT_EQ(head.x, 1);
+        EXPECT_FLOAT_EQ(head.y, 8);
+        EXPECT_EQ(n_.Call("ObObjectGetBoneWorldPosition", {d, 3, v}), -6);
+    }
+    R0GraphicsSubsystemsShutDown();
 }
 
 TEST_F(ScObjectNativesTest, AnimationsAndTheirResume) {
