@@ -70,6 +70,10 @@ struct GrTextStyle {
 // camera's channel when it holds one; the next frame pass draws them.
 // -7001 whether queued or not, -4 when the entry cannot be made.
 constexpr int32_t GR_TEXT_QUEUED = -7001;
+// A bad channel, or an interface in no channel (or not in the one named).
+constexpr int32_t GR_ERR_CHANNEL = -1;
+// ReleaseCameraChannel: no channel holds the camera.
+constexpr int32_t GR_ERR_NOT_ATTACHED = -5;
 int32_t GrGraphicsManagerQueueText(ObCamera* camera, const UtString& text, const GrTextStyle& style,
                                    int32_t x, int32_t y);
 

@@ -103,7 +103,7 @@ ObCamera* GrGraphicsManagerGetChannelCamera(int32_t channel) {
 
 int32_t GrGraphicsManagerAddInterface(int32_t channel, UiInterface* ui) {
     if (!GoodChannel(channel) || ui == nullptr)
-        return -1;
+        return GR_ERR_CHANNEL;
     GrGraphicsManagerRemoveInterface(ui);
     LinkBefore(channel, ui, nullptr);
     return 0;
@@ -112,7 +112,7 @@ int32_t GrGraphicsManagerAddInterface(int32_t channel, UiInterface* ui) {
 int32_t GrGraphicsManagerInsertInterface(int32_t channel, UiInterface* ui, UiInterface* other) {
     if (!GoodChannel(channel) || ui == nullptr || other == nullptr || ui == other ||
         other->channelId != channel)
-        return -1;
+        return GR_ERR_CHANNEL;
     GrGraphicsManagerRemoveInterface(ui);
     LinkBefore(channel, ui, other);
     return 0;
@@ -120,7 +120,7 @@ int32_t GrGraphicsManagerInsertInterface(int32_t channel, UiInterface* ui, UiInt
 
 int32_t GrGraphicsManagerRemoveInterface(UiInterface* ui) {
     if (ui == nullptr || ui->channelId < 0)
-        return -1;
+        return GR_ERR_CHANNEL;
     Unlink(ui);
     ui->channelId = -1;
     return 0;
@@ -153,7 +153,7 @@ int32_t GrGraphicsManagerReleaseCameraChannel(ObCamera* camera) {
         camera->channelMask = 0;
         return 0;
     }
-    return -5;
+    return GR_ERR_NOT_ATTACHED;
 }
 
 UiInterface* GrStandinChannelHead(int32_t channel) {

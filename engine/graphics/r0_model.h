@@ -358,6 +358,8 @@ constexpr int32_t R0_MODEL_BONE_NO_LINK = 0x8000;
 constexpr int32_t R0_MODEL_NO_BONE = -2;
 // No material or controller of that index, key or name.
 constexpr int32_t R0_MODEL_NOT_FOUND = -1;
+// R0ModelHitTest: the model is hit (0: missed).
+constexpr int32_t R0_MODEL_HIT = -1;
 // Memory could not be had.
 constexpr int32_t R0_MODEL_ERR_NO_MEMORY = -4;
 

@@ -80,7 +80,7 @@ int32_t R0ModelSetBoneCallback(R0Model* model, int32_t bone, R0BoneCallback call
         return 0;
     node = new (std::nothrow) R0BoneCallbackNode{callback, user, bone, *link};
     if (node == nullptr)
-        return -4;
+        return R0_MODEL_ERR_NO_MEMORY;
     *link = node;
     return 0;
 }

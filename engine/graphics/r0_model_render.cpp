@@ -106,5 +106,5 @@ int32_t R0ModelHitTest(R0Model* model, const ClRay* ray, int32_t x, int32_t y,
     if ((resultFlags & CL_RESULT_OPAQUE_ONLY) != 0 &&
         !R0TextureHitTest(rect.texture, int32_t(dx / rect.scaleX), int32_t(dy / rect.scaleY)))
         return 0;
-    return -1;
+    return R0_MODEL_HIT;
 }

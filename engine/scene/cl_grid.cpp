@@ -169,7 +169,7 @@ void ClGridSetCellFlag(ClGrid* grid, int32_t cell, bool on) {
 
 int32_t ClGridCellIndex(const ClGrid* grid, const MpVector3D& point) {
     if (grid == nullptr)
-        return -1;
+        return CL_GRID_NO_CELL;
     const float column = (point.x - grid->originX) * grid->inverseCellSize;
     const float row = (point.z - grid->originZ) * grid->inverseCellSize;
     // Truncation towards zero: anything above -1 and below the count lands
@@ -177,11 +177,11 @@ int32_t ClGridCellIndex(const ClGrid* grid, const MpVector3D& point) {
     // Not-a-number fails both tests.
     if (!(column > -1.0f && column < float(grid->width)) ||
         !(row > -1.0f && row < float(grid->depth)))
-        return -1;
+        return CL_GRID_NO_CELL;
     const uint32_t j = uint32_t(int64_t(column));
     const uint32_t i = uint32_t(int64_t(row));
     if (j >= grid->width || i >= grid->depth)
-        return -1;
+        return CL_GRID_NO_CELL;
     return int32_t(j + i * grid->width);
 }
 

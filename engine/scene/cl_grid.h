@@ -106,7 +106,9 @@ uint32_t ClGridGetCellFlag(const ClGrid* grid, int32_t cell);
 void ClGridSetCellFlag(ClGrid* grid, int32_t cell, bool on);
 
 // column = trunc((x - origin x) x inverse cell size), row likewise with z:
-// column + row x width inside the grid, else -1 (not-a-number too).
+// column + row x width inside the grid, else CL_GRID_NO_CELL (not-a-number
+// too).
+constexpr int32_t CL_GRID_NO_CELL = -1;
 int32_t ClGridCellIndex(const ClGrid* grid, const MpVector3D& point);
 // The cell's first value; 0 for a cell off the grid.
 uint32_t ClGridGetCellValue(const ClGrid* grid, int32_t cell);
