@@ -8,7 +8,6 @@
 #include "engine/scene/cl_intersect.h"
 #include "engine/scene/cl_query.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -63,9 +62,10 @@ int32_t R0ModelHitTestRay(R0Model* model, const ClRay* ray, const R0Matrix* matr
     results.resultFlags = resultFlags | (opaqueOnly ? uint32_t(CL_RESULT_TEXCOORDS) : 0u);
     results.partA = results.partB = -2;
     results.owner = info;
-    if (info != nullptr && info->contacts != nullptr && info->capacity > 0) {
-        results.contacts = info->contacts;
-        results.capacity = uint8_t(std::min<uint32_t>(info->capacity, 255));
+    ClContactResults* caller = info != nullptr ? info->GetResults() : nullptr;
+    if (caller != nullptr && caller->contacts != nullptr && caller->capacity > 0) {
+        results.contacts = caller->contacts;
+        results.capacity = caller->capacity;
     } else {
         results.contacts = &own;
         results.capacity = 1;
@@ -77,8 +77,8 @@ int32_t R0ModelHitTestRay(R0Model* model, const ClRay* ray, const R0Matrix* matr
         const int32_t texture = R0ModelGetMaterialTexture(model, int32_t(hit.surfaceId));
         if (texture > 0 && !R0TextureHitTestUV(texture, Fraction(hit.texU), Fraction(hit.texV))) {
             results.count = 0;
-            if (info != nullptr)
-                info->count = 0;
+            if (caller != nullptr)
+                caller->count = 0;
             return 0;
         }
     }
@@ -89,7 +89,7 @@ int32_t R0ModelHitTestRay(R0Model* model, const ClRay* ray, const R0Matrix* matr
     R0MatrixTransformVector(&world, &normal, &turned);
     if (R0Vec3Normalize(&turned, &hit.normal) != 0)
         hit.normal = turned;
-    if (info != nullptr)
-        info->count = results.count;
+    if (caller != nullptr)
+        caller->count = results.count;
     return -1;
 }

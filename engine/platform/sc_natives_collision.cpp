@@ -10,7 +10,8 @@ namespace {
 
 constexpr uint16_t CONTACT = R0_HANDLE_CLASS_CONTACT;
 // Most contact records a script may ask room for; more is answered as no
-// memory rather than a block of the script's choosing.
+// memory rather than a block of the script's choosing. A record holds at
+// most CL_MAX_CONTACTS, so a request between the two gets that many.
 constexpr uint32_t MAX_CONTACTS = 4096;
 
 ClContactInfo* Contact(const ScArgs& a, uint32_t i) {
@@ -25,7 +26,7 @@ int32_t NatClContactInfoCreate(const ScArgs& a) {
                                         : new (std::nothrow) ClContactInfo();
     if (info == nullptr)
         return 0;
-    if (capacity != 0 && info->capacity == 0) {
+    if (capacity != 0 && info->contactArray == nullptr) { // no memory
         delete info;
         return 0;
     }
@@ -58,7 +59,7 @@ int32_t NatClContactInfoGetContactPoint(const ScArgs& a) {
 
 int32_t NatClContactInfoGetNormal(const ScArgs& a) {
     ClContactInfo* info = Contact(a, 1);
-    MpVector3D* normal = info != nullptr ? info->GetNormal(a.Int(3)) : nullptr;
+    MpVector3D* normal = info != nullptr ? info->GetNormalPtr(a.Int(3)) : nullptr;
     if (normal == nullptr || !a.PutVector(2, *normal))
         return SC_NATIVE_MISSING;
     return 0;

@@ -211,24 +211,6 @@ int32_t ObLight::SetOn(bool value) {
 
 // Collision queries.
 
-ClContactInfo::ClContactInfo(uint32_t room) {
-    contacts = new (std::nothrow) ClContact[room]();
-    capacity = contacts != nullptr ? room : 0;
-}
-ClContactInfo::~ClContactInfo() {
-    R0HandleReleaseObject(this);
-    delete[] contacts;
-}
-ClContact* ClContactInfo::GetContact(int32_t i) {
-    if (i < 0 || static_cast<uint32_t>(i) >= capacity)
-        return nullptr;
-    return &contacts[i];
-}
-MpVector3D* ClContactInfo::GetNormal(int32_t i) {
-    ClContact* contact = GetContact(i);
-    return contact != nullptr ? &contact->normal : nullptr;
-}
-
 namespace {
 struct CollisionState {
     ObPosition* slots[1024];
@@ -281,10 +263,10 @@ int32_t ClCollisionManager::GetRayContactInfo(const MpVector3D&, const MpVector3
                                               ObPosition* object, ClContactInfo* info, int32_t) {
     if (object == nullptr || object->GetCollisionModel() == nullptr)
         return OB_ERROR_MISSING;
-    if (info != nullptr && info->capacity > 0) {
-        info->contacts[0].point = end;
-        info->contacts[0].normal = MpVector3D(0, 1, 0);
-        info->count = 1;
+    if (ClContact* contact = info != nullptr ? info->GetContact(0) : nullptr) {
+        contact->point = end;
+        contact->normal = MpVector3D(0, 1, 0);
+        info->GetResults()->count = 1;
     }
     return CL_RAY_HIT;
 }

@@ -74,16 +74,16 @@ TEST_F(ModelHitTest, OpaqueOnlyHitsMissTexelsOfAlphaFiveOrLess) {
         const ClRay ray = Down(c.x, 100);
         EXPECT_EQ(R0ModelHitTest(&model, &ray, 0, 0, &at, &scale, &info, c.flags), c.result)
             << c.x << " " << c.flags;
-        EXPECT_EQ(info.resultFlags, c.flags);
-        EXPECT_EQ(info.count, c.result != 0 ? 1u : 0u) << c.x << " " << c.flags;
+        EXPECT_EQ(info.GetResults()->resultFlags, c.flags);
+        EXPECT_EQ(info.GetNumContacts(), c.result != 0 ? 1u : 0u) << c.x << " " << c.flags;
         if (c.result == 0)
             continue;
         // The hit's point and normal in world space.
-        EXPECT_NEAR(info.contacts[0].point.x, c.x, 1e-3);
-        EXPECT_NEAR(info.contacts[0].point.y, 100, 1e-3);
-        EXPECT_NEAR(info.contacts[0].point.z, 0, 1e-3);
-        EXPECT_NEAR(info.contacts[0].normal.z, 1, 1e-5);
-        EXPECT_EQ(info.contacts[0].surfaceId, 0u); // the material's position in the list
+        EXPECT_NEAR(info.GetContact(0)->point.x, c.x, 1e-3);
+        EXPECT_NEAR(info.GetContact(0)->point.y, 100, 1e-3);
+        EXPECT_NEAR(info.GetContact(0)->point.z, 0, 1e-3);
+        EXPECT_NEAR(info.GetContact(0)->normal.z, 1, 1e-5);
+        EXPECT_EQ(info.GetContact(0)->surfaceId, 0u); // the material's position in the list
     }
 
     // Without a contact record the answer is the same.

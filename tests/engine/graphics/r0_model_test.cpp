@@ -306,7 +306,7 @@ TEST_F(ModelTest, AFlipBookFrameIsHitInsideItsPlacedRectangle) {
     ClContactInfo info;
     ASSERT_EQ(R0TextureSetAlpha(big, 5.0f / 255), 0);
     EXPECT_EQ(R0ModelHitTest(model, nullptr, 99, 48, &at, nullptr, &info, 0x20), 0);
-    EXPECT_EQ(info.resultFlags, 0x20u);
+    EXPECT_EQ(info.GetResults()->resultFlags, 0x20u);
     EXPECT_EQ(R0ModelHitTest(model, nullptr, 99, 48, &at, nullptr, &info, 0), -1);
     ASSERT_EQ(R0TextureSetAlpha(big, 7.0f / 255), 0);
     EXPECT_EQ(R0ModelHitTest(model, nullptr, 99, 48, &at, nullptr, &info, 0x20), -1);
