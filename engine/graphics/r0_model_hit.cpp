@@ -91,5 +91,5 @@ int32_t R0ModelHitTestRay(R0Model* model, const ClRay* ray, const R0Matrix* matr
         hit.normal = turned;
     if (caller != nullptr)
         caller->count = results.count;
-    return -1;
+    return R0_MODEL_HIT;
 }
