@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-struct GridRecordSpec {
+struct GridRecordLayout {
     uint32_t width = 2;
     uint32_t depth = 2;
     float origin[3] = {0, 0, 0}; // x, base height, z
@@ -17,7 +17,7 @@ struct GridRecordSpec {
     std::vector<float> heights;   // (width + 1) x (depth + 1); zeros when empty
 };
 
-std::vector<uint8_t> GridRecord(const GridRecordSpec& spec);
+std::vector<uint8_t> GridRecord(const GridRecordLayout& layout);
 
 // Byte offsets in the record of the stored grid's words.
 struct GridRecordAt {

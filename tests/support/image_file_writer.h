@@ -14,7 +14,7 @@ struct TestPicture {
 // unless opaque).
 TestPicture TestPictureMake(uint32_t width, uint32_t height, bool opaque = true);
 
-struct BmpSpec {
+struct BmpPicture {
     int32_t width = 0;
     int32_t height = 0; // negative: rows stored top-down
     uint16_t bits = 24; // 1, 2, 4, 8 (indices), 24, 32 (colours); others: zero rows
@@ -25,9 +25,9 @@ struct BmpSpec {
 };
 // The 54-byte headers, the palette for 8 bits and fewer, then the rows
 // bottom-up (or top-down for a negative height), padded to 4 bytes.
-std::vector<uint8_t> BmpFileWrite(const BmpSpec& spec);
+std::vector<uint8_t> BmpFileWrite(const BmpPicture& picture);
 
-struct TgaSpec {
+struct TgaPicture {
     uint16_t width = 0, height = 0;
     uint8_t depth = 24;     // 24 or 32 (other depths write 4-byte pixels as 32)
     uint8_t type = 2;       // 2 raw, 10 run-length
@@ -39,4 +39,4 @@ struct TgaSpec {
 // The 18-byte header, the id field, then the pixels in the order the
 // descriptor gives; run-length rows pack runs of equal pixels (at most 128
 // a packet, never across a row).
-std::vector<uint8_t> TgaFileWrite(const TgaSpec& spec);
+std::vector<uint8_t> TgaFileWrite(const TgaPicture& picture);

@@ -13,7 +13,7 @@
 #include <jpeglib.h>
 // clang-format on
 
-struct PngSpec {
+struct PngPicture {
     uint32_t width = 0, height = 0;
     int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
     int bitDepth = 8;
@@ -29,23 +29,24 @@ inline void PngWrite(png_structp png, png_bytep data, png_size_t length) {
     out->insert(out->end(), data, data + length);
 }
 inline void PngFlush(png_structp) {}
-inline bool PngInto(png_structp png, png_infop info, const PngSpec& spec,
+inline bool PngInto(png_structp png, png_infop info, const PngPicture& picture,
                     std::vector<uint8_t>* out) {
     if (setjmp(png_jmpbuf(png)) != 0)
         return false;
     png_set_write_fn(png, out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, picture.width, picture.height, picture.bitDepth, picture.colourType,
+                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()), nullptr);
+    if (!picture.palette.empty())
+        png_set_PLTE(png, info, picture.palette.data(), int(picture.palette.size()));
+    if (!picture.transparency.empty())
+        png_set_tRNS(png, info, picture.transparency.data(), int(picture.transparency.size()),
+                     nullptr);
     png_write_info(png, info);
-    const size_t rowBytes = spec.samples.size() / spec.height;
-    std::vector<png_bytep> rows(spec.height);
-    for (uint32_t y = 0; y < spec.height; ++y)
-        rows[y] = const_cast<png_bytep>(spec.samples.data() + y * rowBytes);
+    const size_t rowBytes = picture.samples.size() / picture.height;
+    std::vector<png_bytep> rows(picture.height);
+    for (uint32_t y = 0; y < picture.height; ++y)
+        rows[y] = const_cast<png_bytep>(picture.samples.data() + y * rowBytes);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     return true;
@@ -83,11 +84,11 @@ inline bool JpegInto(jpeg_compress_struct* info, uint32_t width, uint32_t height
 } // namespace image_encode_detail
 
 // The PNG file; empty when the library refuses the picture.
-inline std::vector<uint8_t> PngFileWrite(const PngSpec& spec) {
+inline std::vector<uint8_t> PngFileWrite(const PngPicture& picture) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (!image_encode_detail::PngInto(png, info, spec, &out))
+    if (!image_encode_detail::PngInto(png, info, picture, &out))
         out.clear();
     png_destroy_write_struct(&png, &info);
     return out;

@@ -26,12 +26,12 @@ std::vector<Fixture> Fixtures() {
     const TestPicture p = TestPictureMake(5, 3, false);
     std::vector<Fixture> out;
     for (uint16_t bits : {24, 32}) {
-        BmpSpec spec;
-        spec.width = 5;
-        spec.height = 3;
-        spec.bits = bits;
-        spec.rgba = p.rgba;
-        out.push_back({"true" + std::to_string(bits) + ".bmp", BmpFileWrite(spec)});
+        BmpPicture picture;
+        picture.width = 5;
+        picture.height = 3;
+        picture.bits = bits;
+        picture.rgba = p.rgba;
+        out.push_back({"true" + std::to_string(bits) + ".bmp", BmpFileWrite(picture)});
     }
     std::vector<uint8_t> indices(15), palette(256 * 3);
     for (size_t i = 0; i < indices.size(); ++i)
@@ -40,19 +40,19 @@ std::vector<Fixture> Fixtures() {
         palette[i] = uint8_t(i);
     for (uint16_t bits : {1, 4, 8})
         out.push_back({"index" + std::to_string(bits) + ".bmp",
-                       BmpFileWrite(BmpSpec{5, 3, bits, 0, {}, indices, palette})});
+                       BmpFileWrite(BmpPicture{5, 3, bits, 0, {}, indices, palette})});
     for (uint8_t depth : {24, 32})
         for (uint8_t type : {2, 10}) {
-            TgaSpec spec;
-            spec.width = 5;
-            spec.height = 3;
-            spec.depth = depth;
-            spec.type = type;
-            spec.descriptor = depth == 32 ? 0x20 : 0;
-            spec.id = {'x'};
-            spec.rgba = p.rgba;
+            TgaPicture picture;
+            picture.width = 5;
+            picture.height = 3;
+            picture.depth = depth;
+            picture.type = type;
+            picture.descriptor = depth == 32 ? 0x20 : 0;
+            picture.id = {'x'};
+            picture.rgba = p.rgba;
             out.push_back({"t" + std::to_string(depth) + "_" + std::to_string(type) + ".tga",
-                           TgaFileWrite(spec)});
+                           TgaFileWrite(picture)});
         }
     std::vector<uint8_t> rgb(5 * 3 * 3), grey(5 * 3);
     for (size_t i = 0; i < rgb.size(); ++i)
@@ -66,7 +66,7 @@ std::vector<Fixture> Fixtures() {
     out.push_back(
         {"interlaced.png", PngFileWrite({5, 3, PNG_COLOR_TYPE_RGB, 8, true, rgb, {}, {}})});
     out.push_back({"grey.png", PngFileWrite({5, 3, PNG_COLOR_TYPE_GRAY, 8, false, grey, {}, {}})});
-    PngSpec indexed{5, 3, PNG_COLOR_TYPE_PALETTE, 8, false, {}, {{1, 2, 3}, {4, 5, 6}}, {7}};
+    PngPicture indexed{5, 3, PNG_COLOR_TYPE_PALETTE, 8, false, {}, {{1, 2, 3}, {4, 5, 6}}, {7}};
     indexed.samples.assign(15, 1);
     out.push_back({"palette.png", PngFileWrite(indexed)});
     return out;

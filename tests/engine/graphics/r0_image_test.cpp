@@ -47,24 +47,24 @@ std::vector<uint8_t> Opaque(const TestPicture& p) {
     return out;
 }
 
-BmpSpec Bmp(const TestPicture& p, uint16_t bits) {
-    BmpSpec spec;
-    spec.width = int32_t(p.width);
-    spec.height = int32_t(p.height);
-    spec.bits = bits;
-    spec.rgba = p.rgba;
-    return spec;
+BmpPicture Bmp(const TestPicture& p, uint16_t bits) {
+    BmpPicture picture;
+    picture.width = int32_t(p.width);
+    picture.height = int32_t(p.height);
+    picture.bits = bits;
+    picture.rgba = p.rgba;
+    return picture;
 }
 
-TgaSpec Tga(const TestPicture& p, uint8_t depth, uint8_t type, uint8_t descriptor = 0) {
-    TgaSpec spec;
-    spec.width = uint16_t(p.width);
-    spec.height = uint16_t(p.height);
-    spec.depth = depth;
-    spec.type = type;
-    spec.descriptor = descriptor;
-    spec.rgba = p.rgba;
-    return spec;
+TgaPicture Tga(const TestPicture& p, uint8_t depth, uint8_t type, uint8_t descriptor = 0) {
+    TgaPicture picture;
+    picture.width = uint16_t(p.width);
+    picture.height = uint16_t(p.height);
+    picture.depth = depth;
+    picture.type = type;
+    picture.descriptor = descriptor;
+    picture.rgba = p.rgba;
+    return picture;
 }
 
 // The indices of an 8-bit palette surface, row by row.
@@ -122,13 +122,13 @@ TEST_F(ImageTest, TheBmpDepthIsReadWithoutMovingTheStream) {
         std::vector<uint8_t> bytes;
         uint32_t depth;
     };
-    BmpSpec compressed = Bmp(p, 24);
+    BmpPicture compressed = Bmp(p, 24);
     compressed.compression = 1;
     std::vector<uint8_t> notBm = BmpFileWrite(Bmp(p, 24));
     notBm[1] = 'A';
     const Case cases[] = {
         {"24-bit", BmpFileWrite(Bmp(p, 24)), 24},
-        {"8-bit", BmpFileWrite(BmpSpec{2, 2, 8, 0, {}, {0, 1, 2, 3}, {}}), 8},
+        {"8-bit", BmpFileWrite(BmpPicture{2, 2, 8, 0, {}, {0, 1, 2, 3}, {}}), 8},
         {"compressed", BmpFileWrite(compressed), 0},
         {"not BM", notBm, 0},
         {"short header", std::vector<uint8_t>(notBm.begin(), notBm.begin() + 53), 0},
@@ -146,11 +146,11 @@ TEST_F(ImageTest, TheBmpDepthIsReadWithoutMovingTheStream) {
 
 TEST_F(ImageTest, BmpSizesAndDataAreChecked) {
     const TestPicture p = TestPictureMake(4, 3);
-    BmpSpec compressed = Bmp(p, 24);
+    BmpPicture compressed = Bmp(p, 24);
     compressed.compression = 1; // run-length
-    BmpSpec topDown = Bmp(p, 24);
+    BmpPicture topDown = Bmp(p, 24);
     topDown.height = -3;
-    BmpSpec noWidth = Bmp(p, 24);
+    BmpPicture noWidth = Bmp(p, 24);
     noWidth.width = 0;
     std::vector<uint8_t> tooWide = BmpFileWrite(Bmp(p, 24));
     tooWide[19] = 0x10; // 4096 pixels, above the device's 2048; all rows there
@@ -192,8 +192,8 @@ TEST_F(ImageTest, PaletteBmpsBecomeIndexSurfacesAndSetThePalette) {
         PR_TextureSettings before{};
         PR_GetTextureSettings(&before);
         ASSERT_EQ(before.paletteCapture, 1);
-        const Bmp8Result r =
-            RunBmp8(BmpFileWrite(BmpSpec{int32_t(w), int32_t(h), bits, 0, {}, indices, palette}));
+        const Bmp8Result r = RunBmp8(
+            BmpFileWrite(BmpPicture{int32_t(w), int32_t(h), bits, 0, {}, indices, palette}));
         ASSERT_NE(r.surface, nullptr) << bits;
         EXPECT_EQ(r.width, w);
         EXPECT_EQ(r.height, h);
@@ -221,7 +221,8 @@ TEST_F(ImageTest, PaletteBmpsBecomeIndexSurfacesAndSetThePalette) {
 
 TEST_F(ImageTest, APaletteStaysWhenCaptureIsOffOrTheFileIsRefused) {
     std::vector<uint8_t> palette(256 * 3, 200);
-    const std::vector<uint8_t> file = BmpFileWrite(BmpSpec{2, 2, 8, 0, {}, {1, 2, 3, 4}, palette});
+    const std::vector<uint8_t> file =
+        BmpFileWrite(BmpPicture{2, 2, 8, 0, {}, {1, 2, 3, 4}, palette});
     PR_TextureSettings settings{};
     PR_GetTextureSettings(&settings);
     std::memset(settings.palette, 7, sizeof settings.palette);
@@ -241,8 +242,9 @@ TEST_F(ImageTest, APaletteStaysWhenCaptureIsOffOrTheFileIsRefused) {
     EXPECT_EQ(after.palette[1][0], 7);
     // Bit counts without a row rule, and more than 8 bits, give nothing.
     for (uint16_t bits : {2, 3, 5, 6, 7, 16})
-        EXPECT_EQ(RunBmp8(BmpFileWrite(BmpSpec{2, 2, bits, 0, {}, {0, 1, 1, 0}, palette})).surface,
-                  nullptr)
+        EXPECT_EQ(
+            RunBmp8(BmpFileWrite(BmpPicture{2, 2, bits, 0, {}, {0, 1, 1, 0}, palette})).surface,
+            nullptr)
             << bits;
 }
 
@@ -253,9 +255,9 @@ TEST_F(ImageTest, TgaRowAndColumnOrdersGiveOnePicture) {
     for (uint8_t depth : {24, 32})
         for (uint8_t type : {2, 10})
             for (uint8_t descriptor : {0x00, 0x20, 0x10, 0x30}) {
-                TgaSpec spec = Tga(p, depth, type, descriptor);
-                spec.id = {'i', 'd', '!'};
-                const Decoded d = Decode(R0ImageReadTga, TgaFileWrite(spec));
+                TgaPicture picture = Tga(p, depth, type, descriptor);
+                picture.id = {'i', 'd', '!'};
+                const Decoded d = Decode(R0ImageReadTga, TgaFileWrite(picture));
                 ASSERT_TRUE(d.ok) << int(depth) << " " << int(type) << " " << int(descriptor);
                 EXPECT_EQ(d.width, 5u);
                 EXPECT_EQ(d.height, 3u);
@@ -297,14 +299,14 @@ TEST_F(ImageTest, TgaFilesThatCannotBeReadGiveNothing) {
     const TestPicture p = TestPictureMake(4, 4);
     struct Case {
         const char* name;
-        TgaSpec spec;
+        TgaPicture picture;
         size_t cut;
     };
-    TgaSpec mapped = Tga(p, 24, 2);
+    TgaPicture mapped = Tga(p, 24, 2);
     mapped.colourMapType = 1;
-    TgaSpec grey = Tga(p, 24, 2);
+    TgaPicture grey = Tga(p, 24, 2);
     grey.depth = 16; // raw 15/16-bit pixels are refused
-    TgaSpec noWidth = Tga(p, 24, 2);
+    TgaPicture noWidth = Tga(p, 24, 2);
     noWidth.width = 0;
     const Case cases[] = {
         {"colour-mapped", mapped, 0},
@@ -315,7 +317,7 @@ TEST_F(ImageTest, TgaFilesThatCannotBeReadGiveNothing) {
         {"header only", Tga(p, 24, 2), 48},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> bytes = TgaFileWrite(c.spec);
+        std::vector<uint8_t> bytes = TgaFileWrite(c.picture);
         bytes.resize(bytes.size() - c.cut);
         EXPECT_FALSE(Decode(R0ImageReadTga, bytes).ok) << c.name;
     }
@@ -419,7 +421,7 @@ TEST_F(ImageTest, PngsOfEveryKindBecomeRgba) {
         }
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngPicture picture;
         std::vector<uint8_t> expected;
     };
     const Case cases[] = {
@@ -436,7 +438,7 @@ TEST_F(ImageTest, PngsOfEveryKindBecomeRgba) {
         {"grey 1-bit", {7, 5, PNG_COLOR_TYPE_GRAY, 1, false, low, {}, {}}, lowRgba},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> file = PngFileWrite(c.spec);
+        const std::vector<uint8_t> file = PngFileWrite(c.picture);
         ASSERT_FALSE(file.empty()) << c.name;
         const Decoded d = Decode(R0ImageReadPng, file);
         ASSERT_TRUE(d.ok) << c.name;
@@ -447,15 +449,15 @@ TEST_F(ImageTest, PngsOfEveryKindBecomeRgba) {
 }
 
 TEST_F(ImageTest, PalettePngsExpandWithTheirTransparency) {
-    PngSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.colourType = PNG_COLOR_TYPE_PALETTE;
-    spec.samples = {0, 1, 2, 1, 2, 2, 0, 0};
-    spec.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-    const std::vector<uint8_t> opaque = PngFileWrite(spec);
-    spec.transparency = {0, 128};
-    const std::vector<uint8_t> clear = PngFileWrite(spec);
+    PngPicture picture;
+    picture.width = 4;
+    picture.height = 2;
+    picture.colourType = PNG_COLOR_TYPE_PALETTE;
+    picture.samples = {0, 1, 2, 1, 2, 2, 0, 0};
+    picture.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    const std::vector<uint8_t> opaque = PngFileWrite(picture);
+    picture.transparency = {0, 128};
+    const std::vector<uint8_t> clear = PngFileWrite(picture);
     const Decoded a = Decode(R0ImageReadPng, opaque);
     const Decoded b = Decode(R0ImageReadPng, clear);
     ASSERT_TRUE(a.ok);

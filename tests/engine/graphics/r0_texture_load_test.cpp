@@ -23,11 +23,11 @@ namespace {
 
 std::vector<uint8_t> Bmp24(uint32_t width, uint32_t height) {
     const TestPicture p = TestPictureMake(width, height);
-    BmpSpec spec;
-    spec.width = int32_t(width);
-    spec.height = int32_t(height);
-    spec.rgba = p.rgba;
-    return BmpFileWrite(spec);
+    BmpPicture picture;
+    picture.width = int32_t(width);
+    picture.height = int32_t(height);
+    picture.rgba = p.rgba;
+    return BmpFileWrite(picture);
 }
 
 int32_t FromMemory(const char* name, const std::vector<uint8_t>& bytes) {
@@ -139,12 +139,12 @@ TEST_F(TextureLoadTest, AJpegBecomesAPowerOfTwoTexture) {
 
 TEST_F(TextureLoadTest, PicturesThatAreNotDecodedGiveTheNullHandle) {
     const TestPicture p = TestPictureMake(4, 4);
-    BmpSpec rle;
+    BmpPicture rle;
     rle.width = 4;
     rle.height = 4;
     rle.rgba = p.rgba;
     rle.compression = 1;
-    TgaSpec mapped;
+    TgaPicture mapped;
     mapped.width = 4;
     mapped.height = 4;
     mapped.colourMapType = 1;
@@ -178,7 +178,7 @@ TEST_F(TextureLoadTest, AnEightBitBmpSetsTheCurrentPalette) {
     for (uint32_t i = 0; i < palette.size(); ++i)
         palette[i] = uint8_t(i * 5);
     const int32_t handle = FromMemory(
-        "indexed.bmp", BmpFileWrite(BmpSpec{4, 2, 8, 0, {}, {0, 1, 2, 3, 4, 5, 6, 7}, palette}));
+        "indexed.bmp", BmpFileWrite(BmpPicture{4, 2, 8, 0, {}, {0, 1, 2, 3, 4, 5, 6, 7}, palette}));
     ASSERT_NE(handle, 0);
     EXPECT_NE(R0TextureEntry(handle)->texture, nullptr);
     PR_TextureSettings settings{};
@@ -191,11 +191,11 @@ TEST_F(TextureLoadTest, AnEightBitBmpSetsTheCurrentPalette) {
 TEST_F(TextureLoadTest, FilesLoadThroughTheFileLayer) {
     Save("ground.tga", [] {
         const TestPicture p = TestPictureMake(16, 8);
-        TgaSpec spec;
-        spec.width = 16;
-        spec.height = 8;
-        spec.rgba = p.rgba;
-        return TgaFileWrite(spec);
+        TgaPicture picture;
+        picture.width = 16;
+        picture.height = 8;
+        picture.rgba = p.rgba;
+        return TgaFileWrite(picture);
     }());
     const int32_t handle = R0TextureLoadFromFile(R0_LOC_RESOURCEPATH_ID, "ground.tga", 1);
     ASSERT_NE(handle, 0);

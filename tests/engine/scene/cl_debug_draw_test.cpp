@@ -164,12 +164,12 @@ uint32_t VertexColour(int32_t i) {
 }
 
 TEST_F(ClDebugDrawTest, AGridDrawsItsEdgesAndDiagonalsInTheirColours) {
-    GridRecordSpec spec;
-    spec.width = 2;
-    spec.depth = 1;
-    spec.flags = {0, 1};
-    spec.values = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0};
-    std::vector<uint8_t> bytes = GridRecord(spec);
+    GridRecordLayout layout;
+    layout.width = 2;
+    layout.depth = 1;
+    layout.flags = {0, 1};
+    layout.values = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0};
+    std::vector<uint8_t> bytes = GridRecord(layout);
     RsRecord* record = reinterpret_cast<RsRecord*>(bytes.data());
     RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, ClGridPrepare);
     const uint32_t saved = R0MemGetCurrentHeap();

@@ -69,13 +69,13 @@ bool Same(const MpVector3D& a, const MpVector3D& b) {
 }
 
 TEST_F(ClGridTest, PointsFindTheirCellByTruncation) {
-    GridRecordSpec spec;
-    spec.width = 4;
-    spec.depth = 3;
-    spec.origin[0] = 10;
-    spec.origin[2] = -4;
-    spec.cellSize = 2;
-    std::vector<uint8_t> bytes = GridRecord(spec);
+    GridRecordLayout layout;
+    layout.width = 4;
+    layout.depth = 3;
+    layout.origin[0] = 10;
+    layout.origin[2] = -4;
+    layout.cellSize = 2;
+    std::vector<uint8_t> bytes = GridRecord(layout);
     ClGrid* grid = Grid(bytes);
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->width, 4u);
@@ -105,9 +105,9 @@ TEST_F(ClGridTest, PointsFindTheirCellByTruncation) {
 }
 
 TEST_F(ClGridTest, CellValuesReadAndWriteAsColours) {
-    GridRecordSpec spec;
-    spec.values = {0xFF8000FFu, 0x11111111u, 0x80FF0001u, 0x22222222u, 0, 0, 0, 0};
-    std::vector<uint8_t> bytes = GridRecord(spec);
+    GridRecordLayout layout;
+    layout.values = {0xFF8000FFu, 0x11111111u, 0x80FF0001u, 0x22222222u, 0, 0, 0, 0};
+    std::vector<uint8_t> bytes = GridRecord(layout);
     ClGrid* grid = Grid(bytes);
     ASSERT_NE(grid, nullptr);
     uint32_t value = 0;
@@ -170,10 +170,10 @@ TEST(ClGridColourTest, ComponentsOutsideZeroToOneStayInTheirChannel) {
 }
 
 TEST_F(ClGridTest, TheFlagMaskHasABitPerCell) {
-    GridRecordSpec spec;
-    spec.width = 3;
-    spec.depth = 11; // 33 cells: the flag of cell 32 is in a second word
-    std::vector<uint8_t> bytes = GridRecord(spec);
+    GridRecordLayout layout;
+    layout.width = 3;
+    layout.depth = 11; // 33 cells: the flag of cell 32 is in a second word
+    std::vector<uint8_t> bytes = GridRecord(layout);
     ClGrid* grid = Grid(bytes);
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->flagBits, 1);
@@ -203,12 +203,12 @@ TEST_F(ClGridTest, TheFlagMaskHasABitPerCell) {
 }
 
 TEST_F(ClGridTest, TheDiagonalBitChoosesTheCellsTriangles) {
-    GridRecordSpec spec;
-    spec.flags = {0, 1, 0, 0};
-    spec.values = {1, 2, 3, 4, 5, 6, 7, 8};
-    spec.heights = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-    spec.origin[1] = 10; // base height
-    std::vector<uint8_t> bytes = GridRecord(spec);
+    GridRecordLayout layout;
+    layout.flags = {0, 1, 0, 0};
+    layout.values = {1, 2, 3, 4, 5, 6, 7, 8};
+    layout.heights = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    layout.origin[1] = 10; // base height
+    std::vector<uint8_t> bytes = GridRecord(layout);
     ClGrid* grid = Grid(bytes);
     ASSERT_NE(grid, nullptr);
     std::vector<Visit> visits;
@@ -226,15 +226,15 @@ TEST_F(ClGridTest, TheDiagonalBitChoosesTheCellsTriangles) {
 }
 
 TEST_F(ClGridTest, TheBoxWalkTruncatesToWholeCells) {
-    GridRecordSpec spec;
-    spec.width = 4;
-    spec.depth = 3;
-    spec.cellSize = 2;
-    spec.origin[0] = 1;
-    spec.values.resize(24);
+    GridRecordLayout layout;
+    layout.width = 4;
+    layout.depth = 3;
+    layout.cellSize = 2;
+    layout.origin[0] = 1;
+    layout.values.resize(24);
     for (uint32_t i = 0; i < 12; ++i)
-        spec.values[2 * i] = i; // first value: the cell index
-    std::vector<uint8_t> bytes = GridRecord(spec);
+        layout.values[2 * i] = i; // first value: the cell index
+    std::vector<uint8_t> bytes = GridRecord(layout);
     ClGrid* grid = Grid(bytes);
     ASSERT_NE(grid, nullptr);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -264,10 +264,10 @@ TEST_F(ClGridTest, TheBoxWalkTruncatesToWholeCells) {
 }
 
 TEST_F(ClGridTest, RecordsThatLeaveTheirBytesAreRefused) {
-    GridRecordSpec spec;
-    spec.width = 3;
-    spec.depth = 2;
-    const std::vector<uint8_t> good = GridRecord(spec);
+    GridRecordLayout layout;
+    layout.width = 3;
+    layout.depth = 2;
+    const std::vector<uint8_t> good = GridRecord(layout);
     const uint32_t size = uint32_t(good.size());
     const uint32_t nanBits = 0x7FC00000u, infBits = 0x7F800000u;
     struct {
@@ -301,10 +301,10 @@ TEST_F(ClGridTest, RecordsThatLeaveTheirBytesAreRefused) {
 // Mutated records are refused or give a grid whose every cell can be read
 // and walked within the record (the sanitizer checks the reads).
 TEST_F(ClGridTest, MutatedRecordsNeverReadOutsideThemselves) {
-    GridRecordSpec spec;
-    spec.width = 3;
-    spec.depth = 4;
-    const std::vector<uint8_t> good = GridRecord(spec);
+    GridRecordLayout layout;
+    layout.width = 3;
+    layout.depth = 4;
+    const std::vector<uint8_t> good = GridRecord(layout);
     std::mt19937 random(20261217);
     int prepared = 0;
     for (int round = 0; round < 300; ++round) {
@@ -338,15 +338,15 @@ TEST_F(ClGridTest, MutatedRecordsNeverReadOutsideThemselves) {
 
 // A flat floor of 4 x 4 cells at height 0 from (-2, -2), the first
 // triangles' value 0x11, the second ones' 0x22.
-GridRecordSpec Floor() {
-    GridRecordSpec spec;
-    spec.width = spec.depth = 4;
-    spec.origin[0] = spec.origin[2] = -2;
+GridRecordLayout Floor() {
+    GridRecordLayout layout;
+    layout.width = layout.depth = 4;
+    layout.origin[0] = layout.origin[2] = -2;
     for (int i = 0; i < 16; ++i) {
-        spec.values.push_back(0x11);
-        spec.values.push_back(0x22);
+        layout.values.push_back(0x11);
+        layout.values.push_back(0x22);
     }
-    return spec;
+    return layout;
 }
 
 TEST_F(ClGridTest, ARayHitsTheNearestFrontFace) {

@@ -147,15 +147,15 @@ TEST_F(ObCollisionShapeTest, WithoutAGridTheGroundColourAnswersNoCollisionModel)
 }
 
 TEST_F(ObCollisionShapeTest, TheGroundColourIsTheGridCellsFirstValue) {
-    GridRecordSpec spec; // 2 x 2 cells of size 1 from the origin
-    spec.values = {0x80FF0001u, 0x11111111u, 0, 0, 0, 0, 0, 0};
+    GridRecordLayout layout; // 2 x 2 cells of size 1 from the origin
+    layout.values = {0x80FF0001u, 0x11111111u, 0, 0, 0, 0, 0, 0};
     ObPosition object;
     object.SetCollisionModel(Model(Volume(R0_BOUNDS_HEIGHTFIELD, MpVector3D(0, 0, 0),
                                           MpVector3D(2, 0, 2), MpVector3D(1, 0, 1), 1.5f),
-                                   GridRecord(spec)));
+                                   GridRecord(layout)));
     // The grid lies at the end of the bounds record.
     std::vector<uint8_t>& bytes = records.back();
-    const size_t valuesAt = bytes.size() - GridRecord(spec).size() + GridRecordAt::kArrays + 4;
+    const size_t valuesAt = bytes.size() - GridRecord(layout).size() + GridRecordAt::kArrays + 4;
 
     uint8_t r = 0, g = 0, b = 0, a = 0;
     EXPECT_EQ(object.GetGroundColorBytes(MpVector3D(0.5f, 3, 0.5f), &r, &g, &b, &a), 0);
