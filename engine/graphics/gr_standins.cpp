@@ -478,20 +478,10 @@ void R0FlashItemDestroy(R0NativeControl* control) {
     Report("flashdestroy", nullptr, nullptr, "", control);
 }
 
-// ---- Sector trees ----
-
-#include "engine/graphics/gr_standins.h"
 #include "engine/graphics/r0_anim.h"
 #include "engine/graphics/r0_model_character.h"
 #include "engine/render/pr_char.h"
 #include "engine/render/pr_entity.h"
-
-// No sector tree is read from a record yet.
-ObWorldSectors* ObWorldSectorsFromResource(RsRecord*) {
-    return nullptr;
-}
-void ObWorldSectorsGetSphere(const ObWorldSectors*, MpVector3D*, float*) {}
-void ObWorldSectorsGetBox(const ObWorldSectors*, MpVector3D*, MpVector3D*) {}
 
 // Animation lists keep their offsets until controllers read them.
 int32_t R0AnimListRelocate(void*, uint32_t) {

@@ -1,11 +1,11 @@
 #include "engine/graphics/r0_bounds.h"
 
-#include "engine/graphics/gr_standins.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_manager.h"
 #include "engine/platform/rs_record.h"
 #include "engine/scene/cl_grid.h"
 #include "engine/scene/cl_intersect.h"
+#include "engine/scene/ob_world_sectors.h"
 
 #include <cstring>
 #include <new>

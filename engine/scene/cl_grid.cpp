@@ -6,12 +6,12 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_manager.h"
 #include "engine/platform/rs_record.h"
+#include "engine/scene/cl_le_bytes.h"
 #include "engine/scene/cl_narrow.h"
 #include "engine/scene/ob_results.h"
 #include "engine/util/ut_debug.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -19,26 +19,12 @@ namespace {
 
 constexpr uint32_t HEADER = sizeof(RsRecord);
 
-uint32_t ReadLE32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void WriteLE32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(value >> (8 * i));
-}
-float ReadLEFloat(const uint8_t* p) {
-    const uint32_t word = ReadLE32(p);
-    float value;
-    std::memcpy(&value, &word, 4);
-    return value;
-}
-
 // The field at its offset in the stored grid.
 uint32_t Word(const uint8_t* stored, size_t offset) {
-    return ReadLE32(stored + offset);
+    return ClReadLE32(stored + offset);
 }
 float Float(const uint8_t* stored, size_t offset) {
-    return ReadLEFloat(stored + offset);
+    return ClReadLEFloat(stored + offset);
 }
 MpVector3D Vector(const uint8_t* stored, size_t offset) {
     return MpVector3D(Float(stored, offset), Float(stored, offset + 4), Float(stored, offset + 8));
@@ -188,13 +174,13 @@ int32_t ClGridCellIndex(const ClGrid* grid, const MpVector3D& point) {
 uint32_t ClGridGetCellValue(const ClGrid* grid, int32_t cell) {
     if (!OnGrid(grid, cell))
         return 0;
-    return ReadLE32(grid->cellValues + 8 * size_t(cell));
+    return ClReadLE32(grid->cellValues + 8 * size_t(cell));
 }
 
 void ClGridSetCellColour(ClGrid* grid, int32_t cell, const float rgba[4]) {
     if (!OnGrid(grid, cell))
         return;
-    WriteLE32(grid->cellValues + 8 * size_t(cell), ClGridColourToValue(rgba));
+    ClWriteLE32(grid->cellValues + 8 * size_t(cell), ClGridColourToValue(rgba));
 }
 
 bool ClGridGetValueAt(const ClGrid* grid, const MpVector3D& point, uint32_t* value) {
@@ -233,7 +219,7 @@ namespace {
 MpVector3D Corner(const ClGrid* grid, uint32_t j, uint32_t i) {
     const size_t at = size_t(j) + size_t(i) * (size_t(grid->width) + 1);
     return MpVector3D(grid->originX + float(j) * grid->cellSize,
-                      grid->baseHeight + ReadLEFloat(grid->heights + 4 * at),
+                      grid->baseHeight + ClReadLEFloat(grid->heights + 4 * at),
                       grid->originZ + float(i) * grid->cellSize);
 }
 
@@ -271,8 +257,8 @@ void ClGridWalkBox(const ClGrid* grid, const ClAxisBox& box, ClGridTriangleFn fn
             const size_t cell = size_t(j) + size_t(i) * grid->width;
             const MpVector3D a = Corner(grid, j, i), b = Corner(grid, j + 1, i);
             const MpVector3D c = Corner(grid, j, i + 1), d = Corner(grid, j + 1, i + 1);
-            const uint32_t first = ReadLE32(grid->cellValues + 8 * cell);
-            const uint32_t second = ReadLE32(grid->cellValues + 8 * cell + 4);
+            const uint32_t first = ClReadLE32(grid->cellValues + 8 * cell);
+            const uint32_t second = ClReadLE32(grid->cellValues + 8 * cell + 4);
             if (grid->cellFlags[cell] & 1) {
                 ClTriangleInit(&triangle, &a, &d, &b);
                 fn(grid, &triangle, first, context);
@@ -326,8 +312,8 @@ void ClGridDebugDraw(const ClGrid* grid, const R0Matrix* matrix, uint32_t flags)
             const size_t cell = size_t(j) + size_t(i) * grid->width;
             const MpVector3D a = Corner(grid, j, i), b = Corner(grid, j + 1, i);
             const MpVector3D c = Corner(grid, j, i + 1), d = Corner(grid, j + 1, i + 1);
-            const uint32_t first = ReadLE32(grid->cellValues + 8 * cell);
-            const uint32_t second = ReadLE32(grid->cellValues + 8 * cell + 4);
+            const uint32_t first = ClReadLE32(grid->cellValues + 8 * cell);
+            const uint32_t second = ClReadLE32(grid->cellValues + 8 * cell + 4);
             const bool diagonal = (grid->cellFlags[cell] & 1) != 0;
             if (flags & R0_DEBUG_OUTLINE) {
                 R0DebugSetColor(saved);

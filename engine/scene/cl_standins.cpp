@@ -1,15 +1,13 @@
-// Stand-ins of the collision query layer and the world's sector tree that
-// the graphics runtime calls, until their own code lands. The model ray
-// test and the ray against a volume do real tests on what is built (a
-// model's triangles, a volume's sphere); the sector tree has nothing to
-// test or draw yet.
+// Stand-ins of the collision query layer that the graphics runtime calls,
+// until their own code lands. The model ray test and the ray against a
+// volume do real tests on what is built (a model's triangles, a volume's
+// sphere).
 #include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/cl_intersect.h"
 #include "engine/scene/cl_narrow.h"
 #include "engine/scene/cl_query.h"
-#include "engine/scene/ob_world_sectors.h"
 
 namespace {
 
@@ -94,10 +92,3 @@ int32_t ClRayTestModel(R0Model* model, const ClRay* ray, ClContactResults* resul
     }
     return 1;
 }
-
-int32_t ObWorldSectorsRayTest(ObWorldSectors*, const ClRay*, ClContactResults*) {
-    return 0;
-}
-
-void ObWorldSectorsDebugDraw(const ObWorldSectors*, int32_t, const float*, const float*,
-                             const R0Matrix*, uint32_t, uint32_t) {}

@@ -10,11 +10,14 @@
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_spline.h"
 #include "engine/scene/ob_world.h"
+#include "engine/scene/ob_world_sectors.h"
 #include "engine/scene/r0_spline.h"
 
-// Start-up installs the preparation of collision grid records.
+// Start-up installs the preparations of collision grid and world-sector
+// records.
 int32_t ClCollisionManagerInit(uint32_t) {
     RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, ClGridPrepare);
+    RsRecordSetPreparer(RS_RECORD_SECTORS, ObWorldSectorsPrepare);
     return 0;
 }
 void ClCollisionManagerShutDown() {}

@@ -8,8 +8,10 @@
 #include "engine/scene/cl_intersect.h"
 #include "engine/scene/cl_narrow.h"
 #include "engine/scene/mp_shape.h"
+#include "engine/scene/ob_world_sectors.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
 #include "tests/support/grid_record_writer.h"
+#include "tests/support/sector_record_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,18 @@ uint32_t VertexColour(int32_t i) {
     return colour;
 }
 
+// Prepares the record on level heap 1 with the kind's preparation.
+int32_t PrepareOnLevelHeap(std::vector<uint8_t>& bytes, uint8_t kind, RsRecordPreparer preparer) {
+    RsRecord* record = reinterpret_cast<RsRecord*>(bytes.data());
+    RsRecordSetPreparer(kind, preparer);
+    const uint32_t saved = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(1);
+    const int32_t prepared = RsRecordPrepare(record);
+    R0MemSetCurrentHeap(saved);
+    RsRecordSetPreparer(kind, nullptr);
+    return prepared;
+}
+
 TEST_F(ClDebugDrawTest, AGridDrawsItsEdgesAndDiagonalsInTheirColours) {
     GridRecordLayout layout;
     layout.width = 2;
@@ -170,15 +184,8 @@ TEST_F(ClDebugDrawTest, AGridDrawsItsEdgesAndDiagonalsInTheirColours) {
     layout.flags = {0, 1};
     layout.values = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0};
     std::vector<uint8_t> bytes = GridRecord(layout);
-    RsRecord* record = reinterpret_cast<RsRecord*>(bytes.data());
-    RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, ClGridPrepare);
-    const uint32_t saved = R0MemGetCurrentHeap();
-    R0MemSetCurrentHeap(1);
-    const int32_t prepared = RsRecordPrepare(record);
-    R0MemSetCurrentHeap(saved);
-    RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, nullptr);
-    ASSERT_EQ(prepared, 0);
-    const ClGrid* grid = ClGridFromResource(record);
+    ASSERT_EQ(PrepareOnLevelHeap(bytes, RS_RECORD_HEIGHTFIELD, ClGridPrepare), 0);
+    const ClGrid* grid = ClGridFromResource(reinterpret_cast<RsRecord*>(bytes.data()));
     ASSERT_NE(grid, nullptr);
 
     ClGridDebugDraw(grid, nullptr, R0_DEBUG_OUTLINE);
@@ -219,6 +226,49 @@ TEST_F(ClDebugDrawTest, AGridDrawsItsEdgesAndDiagonalsInTheirColours) {
     R0LineList.count = 0;
     ClGridDebugDraw(grid, nullptr, R0_DEBUG_FILLED); // drawn at once
     EXPECT_EQ(R0LineList.count, 0);
+    R0MemHeapReset(1);
+}
+
+TEST_F(ClDebugDrawTest, ASectorTreeDrawsItsBoxesAndTriangles) {
+    SectorRecord built = SectorTreeRecord(SectorStripLayout(2));
+    ASSERT_EQ(PrepareOnLevelHeap(built.bytes, RS_RECORD_SECTORS, ObWorldSectorsPrepare), 0);
+    const ObWorldSectors* tree =
+        ObWorldSectorsFromResource(reinterpret_cast<RsRecord*>(built.bytes.data()));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    R0DebugSetColor(grey);
+    const float red[4] = {1, 0, 0, 1};
+    const float green[4] = {0, 1, 0, 1};
+    R0Matrix shift;
+    const MpVector3D by(0, 0, 10);
+    R0MatrixTranslation(&shift, &by);
+
+    // Three boxes of 12 edges in red, four triangles of 3 edges in green,
+    // all moved by the matrix.
+    R0LineList.count = 0;
+    ObWorldSectorsDebugDraw(tree, 0, red, green, &shift, 1, R0_DEBUG_OUTLINE);
+    ASSERT_EQ(R0LineList.count, 2 * (3 * 12 + 4 * 3));
+    int redLines = 0;
+    for (int32_t line = 0; line < R0LineList.count / 2; ++line) {
+        const uint32_t colour = VertexColour(2 * line);
+        EXPECT_TRUE(colour == 0xFFFF0000u || colour == 0xFF00FF00u) << line;
+        redLines += colour == 0xFFFF0000u ? 1 : 0;
+    }
+    EXPECT_EQ(redLines, 36);
+    for (const MpVector3D& v : Vertices())
+        EXPECT_TRUE(v.z >= 10.0f && v.z <= 11.0f) << v.z;
+
+    // A leaf alone; box flag 2 fills each box (drawn at once) and outlines
+    // it in white; no triangle colour, no triangles.
+    R0LineList.count = 0;
+    ObWorldSectorsDebugDraw(tree, 2, red, nullptr, nullptr, 2, R0_DEBUG_OUTLINE);
+    ASSERT_EQ(R0LineList.count, 2 * 12);
+    EXPECT_EQ(VertexColour(0), 0xFFFFFFFFu);
+    EXPECT_GE(Vertices()[0].x, 1.0f);
+    float after[4];
+    R0DebugGetColor(after);
+    EXPECT_EQ(after[0], 0.5f); // restored
     R0MemHeapReset(1);
 }
 
