@@ -477,6 +477,33 @@ void R0MediaItemDestroy(R0NativeControl* control) {
 void R0FlashItemDestroy(R0NativeControl* control) {
     Report("flashdestroy", nullptr, nullptr, "", control);
 }
+void R0EditBoxDraw(R0NativeControl* box, const R0Matrix*, const MpVector3D*) {
+    Report("editdraw", nullptr, nullptr, "", box);
+}
+void R0EditBoxSetVisible(R0NativeControl* box, bool on) {
+    Report("editvisible", nullptr, nullptr, "", box, {on ? 1u : 0u});
+}
+int32_t R0EditBoxGetState(const R0NativeControl*) {
+    return 0;
+}
+void R0EditBoxSetState(R0NativeControl* box, int32_t state) {
+    Report("editstate", nullptr, nullptr, "", box, {uint32_t(state)});
+}
+bool R0EditBoxIsWindowShown(const R0NativeControl*) {
+    return false;
+}
+void R0MediaItemDraw(R0NativeControl* item, const R0Matrix*, const MpVector3D*) {
+    Report("mediadraw", nullptr, nullptr, "", item);
+}
+void R0MediaItemSetVisible(R0NativeControl* item, bool on) {
+    Report("mediavisible", nullptr, nullptr, "", item, {on ? 1u : 0u});
+}
+void R0FlashDraw(R0NativeControl* item, const R0Matrix*, const MpVector3D*) {
+    Report("flashdraw", nullptr, nullptr, "", item);
+}
+void R0FlashSetVisible(R0NativeControl* item, bool on) {
+    Report("flashvisible", nullptr, nullptr, "", item, {on ? 1u : 0u});
+}
 
 #include "engine/graphics/r0_anim.h"
 #include "engine/graphics/r0_model_character.h"

@@ -2,6 +2,8 @@
 // player and Flash items.
 #pragma once
 
+#include "engine/util/r0_math.h"
+
 #include <cstdint>
 
 // The kinds of native controls.
@@ -16,3 +18,17 @@ struct R0NativeControl {
 void R0EditItemDestroy(R0NativeControl* control);
 void R0MediaItemDestroy(R0NativeControl* control);
 void R0FlashItemDestroy(R0NativeControl* control);
+
+// What render items ask of the native controls: draw at the matrix's
+// translation (scale may be null), show or hide the native window, and
+// the edit box's state (1 active, 2 inactive, 3 hidden by the control) and
+// whether its window is shown.
+void R0EditBoxDraw(R0NativeControl* box, const R0Matrix* matrix, const MpVector3D* scale);
+void R0EditBoxSetVisible(R0NativeControl* box, bool on);
+int32_t R0EditBoxGetState(const R0NativeControl* box);
+void R0EditBoxSetState(R0NativeControl* box, int32_t state);
+bool R0EditBoxIsWindowShown(const R0NativeControl* box);
+void R0MediaItemDraw(R0NativeControl* item, const R0Matrix* matrix, const MpVector3D* scale);
+void R0MediaItemSetVisible(R0NativeControl* item, bool on);
+void R0FlashDraw(R0NativeControl* item, const R0Matrix* matrix, const MpVector3D* scale);
+void R0FlashSetVisible(R0NativeControl* item, bool on);
