@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/scene/cl_contact_info.h"
+#include "engine/scene/cl_query.h"
 #include "engine/util/r0_math.h"
 
 #include <cstdint>
@@ -44,20 +45,3 @@ class ClCollisionManager {
     static int32_t GetRayContactInfo(const MpVector3D& start, const MpVector3D& end,
                                      ObPosition* object, ClContactInfo* info, int32_t mode);
 };
-
-// The per-contact callback of the collision queries: called once for each
-// contact found, with the results' contact pointer at that contact.
-using ClContactCallback = int32_t (*)(ClContactResults* results);
-// Sets it (null: none) and reads it.
-void ClSetContactCallback(ClContactCallback callback);
-ClContactCallback ClGetContactCallback();
-
-// Sweeps volume A of model A (null: none) from its previous matrix to its
-// matrix against the volume of model B's own resource at model B's matrix
-// and scale (scales may be null). On contact A's matrix moves back to where
-// the contact happened. The packed parts of the contact, 0 without one.
-uint32_t ClSweepShapeAgainstModel(const R0Model* modelA, const R0Bounds* boundsA,
-                                  const R0Matrix* previousA, R0Matrix* matrixA,
-                                  const MpVector3D* scaleA, const R0Model* modelB,
-                                  const R0Matrix* matrixB, const MpVector3D* scaleB,
-                                  ClContactResults* results);

@@ -32,6 +32,7 @@
 
 struct RsRecord;
 struct ClTriangle;
+struct ClOrientedBox;
 struct ClContactResults;
 
 // The stored grid (little-endian). Offsets count from the record's first
@@ -161,3 +162,25 @@ int32_t ClGridRayTest(const ClGrid* grid, const ClRay& ray, ClContactResults* re
 // the centre, face plane, depth, surface id) until the results are full.
 // 1 when a contact was written, else 0.
 int32_t ClGridCollideSphere(const ClGrid* grid, const R0Sphere& sphere, ClContactResults* results);
+// The oriented box against every triangle under its bounding box: the box
+// contacts (through the query scratch state's box results) until the
+// results are full. 1 when a contact was written, else 0.
+int32_t ClGridCollideBox(const ClGrid* grid, const ClOrientedBox& box, ClContactResults* results);
+// The sphere of the radius swept along the ray: collects the candidates (at
+// most CL_MAX_CANDIDATES) and copies those within 0.01 of the nearest into
+// the results. 1 after a hit (the count may be 0), else 0.
+int32_t ClGridSweepSphere(const ClGrid* grid, const ClRay& ray, float radius,
+                          ClContactResults* results);
+// The box swept from its matrix's translation to the current matrix's: as
+// the sphere sweep, without depths.
+int32_t ClGridSweepBox(const ClGrid* grid, const ClOrientedBox& box, const R0Matrix& current,
+                       ClContactResults* results);
+// The box at its final place against the candidates of the last sweep: 0
+// when that sweep found nothing; 1 when a contact was written.
+int32_t ClGridBoxContacts(const ClGrid* grid, const ClOrientedBox& box, ClContactResults* results);
+// After a sphere sweep (of the grid or the sector tree; the source is not
+// read): the candidates whose triangle the sphere touches without lying
+// beyond its plane become contacts; when none does, those whose plane alone
+// it reaches. 1 when a contact was written, else 0.
+int32_t ClContactsFromCandidates(const void* source, const R0Sphere& sphere,
+                                 ClContactResults* results);

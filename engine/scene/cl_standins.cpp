@@ -5,9 +5,11 @@
 #include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/scene/cl_collision_manager.h"
+#include "engine/scene/cl_grid.h"
 #include "engine/scene/cl_intersect.h"
 #include "engine/scene/cl_narrow.h"
 #include "engine/scene/cl_query.h"
+#include "engine/scene/ob_world_sectors.h"
 
 namespace {
 
@@ -35,9 +37,9 @@ void VisitTriangle(R0Model*, const ClTriangle* triangle, const PR_Face* face) {
 
 } // namespace
 
-uint32_t ClCollideRay(R0Model*, R0Bounds* bounds, const R0Matrix* matrix, const MpVector3D* scale,
-                      const MpVector3D* start, const MpVector3D* end, ClContactResults* results,
-                      uint32_t extraFlags) {
+uint32_t ClCollideRay(R0Model*, const R0Bounds* bounds, const R0Matrix* matrix,
+                      const MpVector3D* scale, const MpVector3D* start, const MpVector3D* end,
+                      ClContactResults* results, uint32_t extraFlags) {
     if (bounds == nullptr || matrix == nullptr || start == nullptr || end == nullptr)
         return 0;
     const MpVector3D s = scale != nullptr ? *scale : MpVector3D(1, 1, 1);
@@ -91,4 +93,76 @@ int32_t ClRayTestModel(R0Model* model, const ClRay* ray, ClContactResults* resul
         }
     }
     return 1;
+}
+
+// Until the query layer's own code: no contact.
+uint32_t ClCollideShapes(R0Model*, const R0Bounds*, const R0Matrix*, const MpVector3D*, R0Model*,
+                         const R0Bounds*, const R0Matrix*, const MpVector3D*, ClContactResults*) {
+    return 0;
+}
+uint32_t ClSweepShapes(R0Model*, const R0Bounds*, const R0Matrix*, R0Matrix*, const MpVector3D*,
+                       R0Model*, const R0Bounds*, const R0Matrix*, const MpVector3D*,
+                       ClContactResults*) {
+    return 0;
+}
+int32_t ClSweepBox(const R0Bounds*, const R0Matrix*, const R0Matrix*, MpVector3D*, MpVector3D*) {
+    return 0;
+}
+int32_t ClTestVolumes(R0Model*, const R0BoundsKey*, const R0Bounds*, const R0Matrix*,
+                      const MpVector3D*, R0Model*, const R0BoundsKey*, const R0Bounds*,
+                      const R0Matrix*, const MpVector3D*, ClContactResults*) {
+    return 0;
+}
+int32_t ClRayTestVolume(R0Model*, const R0BoundsKey*, const R0Bounds*, const R0Matrix*,
+                        const MpVector3D*, const MpVector3D*, const MpVector3D*,
+                        ClContactResults*) {
+    return 0;
+}
+int32_t ClShapeTestResource(const R0Bounds*, const R0Bounds*, const R0Matrix*, const R0Matrix*,
+                            const MpVector3D*, const MpVector3D*, ClContactResults*) {
+    return 0;
+}
+int32_t ClShapeSweepResource(const R0Bounds*, const R0Bounds*, const R0Matrix*, R0Matrix*,
+                             const MpVector3D*, const R0Matrix*, const MpVector3D*,
+                             ClContactResults*) {
+    return 0;
+}
+int32_t ClRayTestResource(const R0Bounds*, const R0Matrix*, const MpVector3D*, const MpVector3D*,
+                          const MpVector3D*, ClContactResults*) {
+    return 0;
+}
+
+// The sector tree's collision entries: no tree, no contact.
+int32_t ObWorldSectorsCollideSphere(ObWorldSectors*, const R0Sphere*, ClContactResults*) {
+    return 0;
+}
+int32_t ObWorldSectorsCollideBox(ObWorldSectors*, const ClOrientedBox*, ClContactResults*) {
+    return 0;
+}
+int32_t ObWorldSectorsSweepSphere(ObWorldSectors*, const ClRay*, float, ClContactResults*) {
+    return 0;
+}
+int32_t ObWorldSectorsSweepBox(ObWorldSectors*, const ClOrientedBox*, const R0Matrix*,
+                               ClContactResults*) {
+    return 0;
+}
+int32_t ObWorldSectorsBoxContacts(ObWorldSectors*, const ClOrientedBox*, ClContactResults*) {
+    return 0;
+}
+
+// The collision grid's box and swept queries: no contact yet.
+int32_t ClGridCollideBox(const ClGrid*, const ClOrientedBox&, ClContactResults*) {
+    return 0;
+}
+int32_t ClGridSweepSphere(const ClGrid*, const ClRay&, float, ClContactResults*) {
+    return 0;
+}
+int32_t ClGridSweepBox(const ClGrid*, const ClOrientedBox&, const R0Matrix&, ClContactResults*) {
+    return 0;
+}
+int32_t ClGridBoxContacts(const ClGrid*, const ClOrientedBox&, ClContactResults*) {
+    return 0;
+}
+int32_t ClContactsFromCandidates(const void*, const R0Sphere&, ClContactResults*) {
+    return 0;
 }

@@ -274,7 +274,7 @@ int32_t ClCollisionManager::GetRayContactInfo(const MpVector3D&, const MpVector3
     return CL_RAY_HIT;
 }
 
-// The query layer's per-contact callback and the sweep against a model.
+// The query layer's sweep against a model.
 
 // Access for tests (declared in tests/support): the function that answers
 // the sweeps in place of the geometry (null: no contact).
@@ -284,16 +284,8 @@ using ClSweepFunction = uint32_t (*)(const R0Model*, const R0Bounds*, const R0Ma
 void ClStandinSetSweep(ClSweepFunction sweep);
 
 namespace {
-ClContactCallback g_contactCallback = nullptr;
 ClSweepFunction g_sweep = nullptr;
 } // namespace
-
-void ClSetContactCallback(ClContactCallback callback) {
-    g_contactCallback = callback;
-}
-ClContactCallback ClGetContactCallback() {
-    return g_contactCallback;
-}
 
 void ClStandinSetSweep(ClSweepFunction sweep) {
     g_sweep = sweep;
