@@ -73,7 +73,7 @@ int32_t NatClCollisionManagerGetRayContactInfo(const ScArgs& a) {
     ClContactInfo* info = Contact(a, 4);
     if (info == nullptr && a.U32(4) != 0)
         return SC_NATIVE_MISSING;
-    return ClCollisionManager::GetRayContactInfo(start, end, object, info, a.Int(5));
+    return ClCollisionManager::GetRayContactInfo(start, end, object, info, a.U32(5));
 }
 
 const ScNativeRow ROWS[] = {

@@ -707,11 +707,11 @@ int32_t ObPosition::UpdateCollision() {
     constexpr uint32_t IMMEDIATE = 0x10000;
     if (!IsInWorldSector() &&
         (flags & (OB_FLAG_COLLIDE_OBJECTS | OB_FLAG_COLLIDE_SECTORS | OB_FLAG_COLLIDE_WORLD))) {
-        if (collisionSlot < 0) {
-            const int32_t added = ClCollisionManager::AddObject(this);
-            if (added < 0)
-                return added;
-        }
+        // Also when it keeps a slot from before a level switch, which the
+        // emptied cache no longer holds: the manager tells.
+        const int32_t added = ClCollisionManager::AddObject(this);
+        if (added < 0)
+            return added;
         collisionStartMatrix = lastWorldMatrix;
         if ((ClCollisionManager::GetWorldFlags() & IMMEDIATE) &&
             (flags & (OB_FLAG_COLLIDE_SECTORS | OB_FLAG_COLLIDE_WORLD)))

@@ -18,6 +18,7 @@ class UiItem;
 class UiInterface;
 class MpPhysicsModule;
 class MpShape;
+struct R0Bounds;
 
 // Flags of positioned objects.
 enum : uint32_t {
@@ -169,6 +170,8 @@ class ObPosition : public ObBase {
     // point: 0, or -1500 (nothing written) as GetGroundColor.
     int32_t SetGroundColor(const MpVector3D& point, const float rgba[4]);
     const void* GetCollisionModel() const { return collisionModel; }
+    // The bounding volume of the collision model; null without one.
+    R0Bounds* GetCollisionBounds() const;
     int32_t SetCollisionModel(const void* model) {
         collisionModel = model;
         return OB_OK;

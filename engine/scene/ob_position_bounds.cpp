@@ -12,7 +12,7 @@ namespace {
 
 // The bounding volume of a collision model that is a prepared bounds
 // record; null for anything else.
-const R0Bounds* CollisionVolume(const void* model) {
+R0Bounds* CollisionVolume(const void* model) {
     if (model == nullptr)
         return nullptr;
     const RsRecord* record = static_cast<const RsRecord*>(model);
@@ -34,6 +34,10 @@ MpVector3D Scaled(const MpVector3D& v, const MpVector3D& s) {
 }
 
 } // namespace
+
+R0Bounds* ObPosition::GetCollisionBounds() const {
+    return CollisionVolume(collisionModel);
+}
 
 int32_t ObPosition::GetCollisionShape(MpShape* shape) {
     const R0Bounds* volume = CollisionVolume(collisionModel);

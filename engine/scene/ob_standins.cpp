@@ -1,7 +1,6 @@
 #include "engine/platform/rs_record.h"
 #include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/cl_contact_info.h"
-#include "engine/scene/cl_grid.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_emitter.h"
@@ -12,19 +11,6 @@
 #include "engine/scene/ob_world.h"
 #include "engine/scene/ob_world_sectors.h"
 #include "engine/scene/r0_spline.h"
-
-// Start-up installs the preparations of collision grid and world-sector
-// records.
-int32_t ClCollisionManagerInit(uint32_t) {
-    RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, ClGridPrepare);
-    RsRecordSetPreparer(RS_RECORD_SECTORS, ObWorldSectorsPrepare);
-    return 0;
-}
-void ClCollisionManagerShutDown() {}
-void ClCollisionManagerUpdate(uint32_t) {}
-int32_t ClCollisionManagerSetupLevel() {
-    return 0;
-}
 
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_handle.h"
@@ -210,68 +196,6 @@ bool ObEmitter::EmitterIsOn() {
 int32_t ObLight::SetOn(bool value) {
     lit = value && !R0ConfigHas(R0_CONFIG_DISABLE_LIGHTS);
     return 0;
-}
-
-// Collision queries.
-
-namespace {
-struct CollisionState {
-    ObPosition* slots[1024];
-    uint32_t worldFlags;
-    uint32_t objectFlags;
-};
-CollisionState g_collision{};
-} // namespace
-
-int32_t ClCollisionManager::AddObject(ObPosition* object) {
-    if (object->collisionSlot >= 0)
-        return 0;
-    for (int32_t i = 0; i < 1024; ++i) {
-        if (g_collision.slots[i] == nullptr) {
-            g_collision.slots[i] = object;
-            object->collisionSlot = i;
-            return 0;
-        }
-    }
-    return OB_ERROR_OUT_OF_RANGE;
-}
-int32_t ClCollisionManager::RemoveObject(ObPosition* object) {
-    const int32_t slot = object->collisionSlot;
-    if (slot < 0 || slot >= 1024 || g_collision.slots[slot] != object)
-        return OB_ERROR_OUT_OF_RANGE;
-    g_collision.slots[slot] = nullptr;
-    object->collisionSlot = -1;
-    return 0;
-}
-int32_t ClCollisionManager::CollideWithWorld(ObPosition*) {
-    return 0;
-}
-int32_t ClCollisionManager::CollideWithObjects(ObPosition*) {
-    return 0;
-}
-uint32_t ClCollisionManager::GetWorldFlags() {
-    return g_collision.worldFlags;
-}
-void ClCollisionManager::SetWorldFlags(uint32_t value) {
-    g_collision.worldFlags = value;
-}
-uint32_t ClCollisionManager::GetObjectFlags() {
-    return g_collision.objectFlags;
-}
-void ClCollisionManager::SetObjectFlags(uint32_t value) {
-    g_collision.objectFlags = value;
-}
-
-int32_t ClCollisionManager::GetRayContactInfo(const MpVector3D&, const MpVector3D& end,
-                                              ObPosition* object, ClContactInfo* info, int32_t) {
-    if (object == nullptr || object->GetCollisionModel() == nullptr)
-        return OB_ERROR_MISSING;
-    if (ClContact* contact = info != nullptr ? info->GetContact(0) : nullptr) {
-        contact->point = end;
-        contact->normal = MpVector3D(0, 1, 0);
-        info->GetResults()->count = 1;
-    }
-    return CL_RAY_HIT;
 }
 
 // The query layer's sweep against a model.

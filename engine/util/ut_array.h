@@ -74,7 +74,7 @@ template <typename T, uint32_t N, int B, typename Init = UtArrayDefaultInit<T>> 
     T* GetData() { return m_items; }
     const T* GetData() const { return m_items; }
 
-  private:
+  protected:
     uint32_t m_count = 0;
     T m_items[N];
 };

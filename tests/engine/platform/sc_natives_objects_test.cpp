@@ -1,6 +1,7 @@
 // The natives of scene objects, collision, render channels, interface items
 // and screens, against the services they call.
 #include "engine/graphics/gr_graphics_manager.h"
+#include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_font.h"
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_model.h"
@@ -27,6 +28,7 @@
 #include "engine/scene/ob_emitter.h"
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_spline.h"
+#include "tests/support/bounds_record_writer.h"
 #include "tests/support/character_model_record.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/headless_screen.h"
@@ -439,21 +441,39 @@ TEST_F(ScObjectNativesTest, ContactRecordsAndRays) {
     EXPECT_EQ(n_.Call("ClContactInfoCreate", {4097}), 0);
     EXPECT_EQ(n_.Call("ClContactInfoCreate", {-1}), 0);
     EXPECT_EQ(n_.Call("ClContactInfoSetResultFlags", {info, 5}), 0);
+    // The target's collision model: a sphere of radius 1 around (1, 2, 3),
+    // prepared on level heap 1 (reset at the end).
+    BoundsShape sphere;
+    sphere.centre[0] = 1;
+    sphere.centre[1] = 2;
+    sphere.centre[2] = 3;
+    sphere.radius = sphere.secondRadius = 1;
+    sphere.kind = R0_BOUNDS_SPHERE;
+    std::vector<uint8_t> bounds = BoundsRecordWriter(sphere).Bytes();
+    RsRecord* record = reinterpret_cast<RsRecord*>(bounds.data());
+    RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
+    R0MemSetCurrentHeap(1);
+    ASSERT_EQ(R0BoundsPrepareRecord(record), 0);
+    R0MemSetCurrentHeap(0);
     ObPosition target, bare;
-    const uint32_t model = 0;
-    target.SetCollisionModel(&model);
-    int32_t start = n_.Vec(0, 5, 0), end = n_.Vec(1, 2, 3);
+    target.SetCollisionModel(record);
+    int32_t start = n_.Vec(1, 5, 3), end = n_.Vec(1, 2, 3);
     EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, end, Obj(&bare), info, 0}),
               -3);
     EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, BAD, Obj(&target), info, 0}),
               -3);
     EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, end, Obj(&target), 0, 0}),
               6002);
+    EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo",
+                      {n_.Vec(3, 5, 3), n_.Vec(3, 2, 3), Obj(&target), info, 0}),
+              6001);
     EXPECT_EQ(n_.Call("ClCollisionManagerGetRayContactInfo", {start, end, Obj(&target), info, 0}),
               6002);
     int32_t v = n_.Vec(0, 0, 0);
     EXPECT_EQ(n_.Call("ClContactInfoGetContactPoint", {info, 0, v}), 0);
+    EXPECT_NEAR(n_.ReadVec(v).y, 3.0f, 1e-4f); // where the ray enters the sphere
     EXPECT_EQ(n_.ReadVec(v).z, 3.0f);
+    R0HandleResolveContact(uint32_t(info))->GetContact(0)->normal = MpVector3D(0, 1, 0);
     EXPECT_EQ(n_.Call("ClContactInfoGetNormal", {info, v, 0}), 0); // vector before index
     EXPECT_EQ(n_.ReadVec(v).y, 1.0f);
     // Indexes outside the records, and the empty form, hold nothing.
@@ -469,6 +489,8 @@ TEST_F(ScObjectNativesTest, ContactRecordsAndRays) {
     R0HandleReleaseObject(&target);
     R0HandleReleaseObject(&bare);
     EXPECT_EQ(R0HandleCount(), before);
+    RsRecordSetPreparer(RS_RECORD_BOUNDS, nullptr);
+    R0MemHeapReset(1);
 }
 
 TEST_F(ScObjectNativesTest, EventsOfObjects) {
