@@ -4,7 +4,6 @@
 #include "engine/graphics/r0_font.h"
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_lights.h"
-#include "engine/graphics/r0_mask.h"
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_screen_text.h"
 #include "engine/graphics/r0_shadow_map.h"
@@ -452,11 +451,6 @@ int32_t GrGraphicsManagerSetAmbientColor(float, float, float, float) {
 void GrGraphicsManagerDiscardPending() {}
 
 // ---- Masks, fonts and native controls ----
-
-R0Bitmap* R0MaskCopy(const void* record, uint32_t a, uint32_t b, uint32_t c) {
-    Report("maskcopy", nullptr, nullptr, "", record, {a, b, c});
-    return record != nullptr ? R0BitmapCreate(8, 8, 8) : nullptr;
-}
 
 // Draws with the host's sans-serif face, as every face name does.
 R0Font* R0FontCreateFromResource(const void* record, int32_t width, int32_t height,

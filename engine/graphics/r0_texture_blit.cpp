@@ -66,6 +66,19 @@ int32_t LockTexture(int32_t handle, R0LockedSurface* lock) {
     return 0;
 }
 
+// An 8-bit bitmap as a one-byte surface: rows of its row bytes, which may
+// be longer than its width; each pixel reads as grey with that alpha.
+R0LockedSurface BitmapSurface(const R0Bitmap* bitmap) {
+    R0LockedSurface view{};
+    view.width = bitmap->width;
+    view.height = bitmap->height;
+    view.pitch = bitmap->rowBytes;
+    view.bytesPerPixel = 1;
+    view.pixels = bitmap->pixels;
+    view.format = view.format2 = R0_PIXEL_FORMAT_A8;
+    return view;
+}
+
 // Runs the copy with both textures locked (1 when either cannot be; the
 // other is unlocked again) and unlocks both.
 template <typename Copy> int32_t WithBothLocked(int32_t src, int32_t dst, Copy copy) {
@@ -223,47 +236,59 @@ void R0PixelBlend(int32_t srcAlpha, int32_t srcRed, int32_t srcGreen, int32_t sr
     R0PixelWrite(dstFormat, dstPixel, out[0], out[1], out[2], alpha);
 }
 
+bool R0BlitClip(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth, uint32_t dstHeight,
+                int32_t* srcX, int32_t* srcY, int32_t* width, int32_t* height, int32_t* dstX,
+                int32_t* dstY) {
+    const int32_t srcW = int32_t(srcWidth), srcH = int32_t(srcHeight);
+    const int32_t dstW = int32_t(dstWidth), dstH = int32_t(dstHeight);
+    int32_t sx = *srcX, sy = *srcY, w = *width, h = *height, dx = *dstX, dy = *dstY;
+    if (w == 0)
+        w = srcW;
+    if (h == 0)
+        h = srcH;
+    // A rectangle outside either side does nothing.
+    if (sx >= srcW || sy >= srcH || dx >= dstW || dy >= dstH || w <= 0 || h <= 0 ||
+        int64_t(sx) + w <= 0 || int64_t(sy) + h <= 0 || int64_t(dx) + w <= 0 ||
+        int64_t(dy) + h <= 0)
+        return false;
+    if (sx < 0) {
+        w += sx;
+        dx -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        h += sy;
+        dy -= sy;
+        sy = 0;
+    }
+    w = std::min(w, srcW - sx);
+    h = std::min(h, srcH - sy);
+    if (dx < 0) {
+        sx -= dx;
+        w += dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        sy -= dy;
+        h += dy;
+        dy = 0;
+    }
+    w = std::min(w, dstW - dx);
+    h = std::min(h, dstH - dy);
+    if (w <= 0 || h <= 0 || dx >= dstW || dy >= dstH)
+        return false;
+    *srcX = sx, *srcY = sy, *width = w, *height = h, *dstX = dx, *dstY = dy;
+    return true;
+}
+
 int32_t R0SurfaceBlit(const R0LockedSurface& src, int32_t srcX, int32_t srcY, int32_t width,
                       int32_t height, const R0LockedSurface& dst, int32_t dstX, int32_t dstY,
                       const R0Bitmap* maskBitmap, int32_t maskX, int32_t maskY) {
     if (!Usable(src) || !Usable(dst))
         return 1;
-    const int32_t srcW = int32_t(src.width), srcH = int32_t(src.height);
     const int32_t dstW = int32_t(dst.width), dstH = int32_t(dst.height);
-    if (width == 0)
-        width = srcW;
-    if (height == 0)
-        height = srcH;
-    // Clip against both surfaces; a rectangle outside either does nothing.
-    if (srcX >= srcW || srcY >= srcH || dstX >= dstW || dstY >= dstH || width <= 0 || height <= 0 ||
-        int64_t(srcX) + width <= 0 || int64_t(srcY) + height <= 0 || int64_t(dstX) + width <= 0 ||
-        int64_t(dstY) + height <= 0)
-        return 0;
-    if (srcX < 0) {
-        width += srcX;
-        dstX -= srcX;
-        srcX = 0;
-    }
-    if (srcY < 0) {
-        height += srcY;
-        dstY -= srcY;
-        srcY = 0;
-    }
-    width = std::min(width, srcW - srcX);
-    height = std::min(height, srcH - srcY);
-    if (dstX < 0) {
-        srcX -= dstX;
-        width += dstX;
-        dstX = 0;
-    }
-    if (dstY < 0) {
-        srcY -= dstY;
-        height += dstY;
-        dstY = 0;
-    }
-    width = std::min(width, dstW - dstX);
-    height = std::min(height, dstH - dstY);
-    if (width <= 0 || height <= 0 || dstX >= dstW || dstY >= dstH)
+    if (!R0BlitClip(src.width, src.height, dst.width, dst.height, &srcX, &srcY, &width, &height,
+                    &dstX, &dstY))
         return 0;
 
     const Mask mask{maskBitmap, maskX, maskY};
@@ -421,6 +446,19 @@ int32_t R0TextureCopyFromCamera(int32_t texture, R0Camera* camera, int32_t srcX,
     return result;
 }
 
+int32_t R0TextureBlitFromBitmap(const R0Bitmap* bitmap, int32_t srcX, int32_t srcY, int32_t width,
+                                int32_t height, int32_t handle, int32_t dstX, int32_t dstY) {
+    if (bitmap == nullptr || bitmap->pixels == nullptr || bitmap->bitsPerPixel != 8)
+        return 1;
+    R0LockedSurface to;
+    if (LockTexture(handle, &to) != 0)
+        return 1;
+    const int32_t result = R0SurfaceBlit(BitmapSurface(bitmap), srcX, srcY, width, height, to, dstX,
+                                         dstY, nullptr, 0, 0);
+    R0TextureUnlock(&to);
+    return result;
+}
+
 int32_t R0TextureCopyToBitmap(int32_t handle, int32_t srcX, int32_t srcY, int32_t width,
                               int32_t height, R0Bitmap* bitmap, int32_t dstX, int32_t dstY,
                               const R0Bitmap* mask, int32_t maskX, int32_t maskY) {
@@ -429,15 +467,7 @@ int32_t R0TextureCopyToBitmap(int32_t handle, int32_t srcX, int32_t srcY, int32_
     R0LockedSurface from;
     if (LockTexture(handle, &from) != 0)
         return 1;
-    // The bitmap as a one-byte surface: rows of its row bytes, which may be
-    // longer than its width.
-    R0LockedSurface to{};
-    to.width = bitmap->width;
-    to.height = bitmap->height;
-    to.pitch = bitmap->rowBytes;
-    to.bytesPerPixel = 1;
-    to.pixels = bitmap->pixels;
-    to.format = to.format2 = R0_PIXEL_FORMAT_A8;
+    const R0LockedSurface to = BitmapSurface(bitmap);
     const int32_t result =
         R0SurfaceBlit(from, srcX, srcY, width, height, to, dstX, dstY, mask, maskX, maskY);
     R0TextureUnlock(&from);

@@ -75,6 +75,19 @@ int32_t R0TextureCopyToBitmap(int32_t handle, int32_t srcX, int32_t srcY, int32_
                               int32_t height, R0Bitmap* bitmap, int32_t dstX, int32_t dstY,
                               const R0Bitmap* mask, int32_t maskX, int32_t maskY);
 
+// A rectangle of an 8-bit bitmap into the texture through the blit: each
+// pixel reads as grey with that alpha, so the flags' colour and alpha modes
+// decide the result. 1 for a bitmap that is not 8 bits deep or a texture
+// that cannot be locked.
+int32_t R0TextureBlitFromBitmap(const R0Bitmap* bitmap, int32_t srcX, int32_t srcY, int32_t width,
+                                int32_t height, int32_t handle, int32_t dstX, int32_t dstY);
+
+// Clips a copy's rectangle against both sides as every blit does (a width
+// or height of 0 is the source's full size): false when nothing is left.
+bool R0BlitClip(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth, uint32_t dstHeight,
+                int32_t* srcX, int32_t* srcY, int32_t* width, int32_t* height, int32_t* dstX,
+                int32_t* dstY);
+
 // The same copies between locked surfaces (1 when either has no pixels).
 int32_t R0SurfaceBlit(const R0LockedSurface& src, int32_t srcX, int32_t srcY, int32_t width,
                       int32_t height, const R0LockedSurface& dst, int32_t dstX, int32_t dstY,

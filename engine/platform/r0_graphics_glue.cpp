@@ -4,6 +4,7 @@
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_lights.h"
+#include "engine/graphics/r0_mask.h"
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_particles.h"
@@ -125,6 +126,7 @@ int32_t R0GraphicsSubsystemsInit() {
     RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
     RsRecordSetPreparer(RS_RECORD_MODEL, R0ModelPrepare);
     RsRecordSetPreparer(RS_RECORD_EMITTER, R0EmitterPrepare);
+    RsRecordSetPreparer(RS_RECORD_MASK, R0MaskPrepare);
     if (g_started)
         return 0;
     g_started = true;

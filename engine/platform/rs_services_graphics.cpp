@@ -130,7 +130,7 @@ R0Bitmap* RsResourceManager::CreateMask(uint32_t id) {
     RsResourceRequest request{RsFourCC("MkFm"), id, nullptr, 0};
     if (LockResource(&request, nullptr) < 0)
         return nullptr;
-    R0Bitmap* copy = R0MaskCopy(request.data, 0, 2, 1);
+    R0Bitmap* copy = R0MaskFromRecord(static_cast<RsRecord*>(request.data), 0, 2, 1);
     UnlockResource(&request);
     return copy;
 }

@@ -415,18 +415,7 @@ TEST_F(R0SurfaceBlitTest, RandomRectanglesFlagsAndMasksStayInside) {
 
 // ---- Textures ----
 
-class R0TextureBlitTest : public TextureDeviceTest {
-  protected:
-    void SetUp() override {
-        TextureDeviceTest::SetUp();
-        saved_ = R0TextureGetBlitFlags();
-    }
-    void TearDown() override {
-        R0TextureSetBlitFlags(saved_);
-        TextureDeviceTest::TearDown();
-    }
-    uint32_t saved_ = 0;
-};
+using R0TextureBlitTest = TextureBlitFlagsTest;
 
 TEST_F(R0TextureBlitTest, TheFlagsSetBeforeTheTableStartsAreKept) {
     R0TextureSetBlitFlags(0x50000);

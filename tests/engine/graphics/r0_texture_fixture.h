@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/graphics/r0_texture.h"
+#include "engine/graphics/r0_texture_blit.h"
 #include "engine/host/host_render_device_fake.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/render/pr_state.h"
@@ -35,4 +36,18 @@ class TextureDeviceTest : public RenderLayerTest {
     // Changes the adapter model before the device starts.
     virtual void EditAdapter(HostRenderAdapterModel&) {}
     static HostRenderDevice* Device() { return PR_State.current.device; }
+};
+
+// The same, keeping the process-wide blit flags as they were.
+class TextureBlitFlagsTest : public TextureDeviceTest {
+  protected:
+    void SetUp() override {
+        TextureDeviceTest::SetUp();
+        saved_ = R0TextureGetBlitFlags();
+    }
+    void TearDown() override {
+        R0TextureSetBlitFlags(saved_);
+        TextureDeviceTest::TearDown();
+    }
+    uint32_t saved_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/heap_exhaustion.h"
+#include "tests/support/mask_record_writer.h"
 
 #include <initializer_list>
 #include <string>
@@ -40,8 +41,9 @@ class RsServicesGraphicsTest : public ArchiveTest {
                            {ArchiveBytes().U32(1).U32(2), ArchiveBytes().U32(3).U32(4)});
         archive.FormRecord("FtFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_DISK, 0,
                            {ArchiveBytes().U32(5).U32(6)});
-        archive.FormRecord("MkFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_DISK, 0,
-                           {ArchiveBytes().U32(8).U32(8).Zeros(64)});
+        archive.FormRecord(
+            "MkFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_DISK, 0,
+            {ArchiveBytes().Raw(MaskRecord(3, 2, {0, 3, 9, 8, 7, 0, 0, 0, 2, 6, 0, 1}, true))});
         archive.EndChunk();
         Save(archive);
         ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), 3002);
@@ -222,17 +224,17 @@ TEST_F(RsServicesGraphicsTest, MasksAreCopiedFromTheirRecord) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second); // a private copy each time
+    EXPECT_NE(first->pixels, second->pixels);
+    EXPECT_EQ(first->ownership, 3u);
+    ASSERT_EQ(first->width, 3u);
+    EXPECT_EQ(std::vector<uint8_t>(first->pixels, first->pixels + 6),
+              (std::vector<uint8_t>{9, 8, 7, 6, 6, 0}));
     EXPECT_EQ(DiskCache("MkFm").lockCount, 0u);
-    const std::vector<GrLoggedCall> copies = Calls("maskcopy");
-    ASSERT_EQ(copies.size(), 2u);
-    EXPECT_NE(copies[0].subject, nullptr);
-    ExpectArgs(copies[0], {0, 2, 1});
     EXPECT_EQ(RsResourceManager::DeleteBitmap(first), nullptr);
     EXPECT_EQ(RsResourceManager::DeleteBitmap(second), nullptr);
 
     EXPECT_EQ(RsResourceManager::CreateMask(kMask + 1), nullptr);
     EXPECT_EQ(RsResourceManager::CreateMask(0x80000000u), nullptr);
-    EXPECT_EQ(Calls("maskcopy").size(), 2u);
 }
 
 TEST_F(RsServicesGraphicsTest, BitmapsComeFromThePixelBufferLayer) {
