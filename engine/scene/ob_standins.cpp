@@ -198,33 +198,6 @@ int32_t ObLight::SetOn(bool value) {
     return 0;
 }
 
-// The query layer's sweep against a model.
-
-// Access for tests (declared in tests/support): the function that answers
-// the sweeps in place of the geometry (null: no contact).
-using ClSweepFunction = uint32_t (*)(const R0Model*, const R0Bounds*, const R0Matrix*, R0Matrix*,
-                                     const MpVector3D*, const R0Model*, const R0Matrix*,
-                                     const MpVector3D*, ClContactResults*);
-void ClStandinSetSweep(ClSweepFunction sweep);
-
-namespace {
-ClSweepFunction g_sweep = nullptr;
-} // namespace
-
-void ClStandinSetSweep(ClSweepFunction sweep) {
-    g_sweep = sweep;
-}
-
-uint32_t ClSweepShapeAgainstModel(const R0Model* modelA, const R0Bounds* boundsA,
-                                  const R0Matrix* previousA, R0Matrix* matrixA,
-                                  const MpVector3D* scaleA, const R0Model* modelB,
-                                  const R0Matrix* matrixB, const MpVector3D* scaleB,
-                                  ClContactResults* results) {
-    if (g_sweep == nullptr)
-        return 0;
-    return g_sweep(modelA, boundsA, previousA, matrixA, scaleA, modelB, matrixB, scaleB, results);
-}
-
 namespace {
 
 // The group's members, from the first "GrFm" request of its sub-record list
