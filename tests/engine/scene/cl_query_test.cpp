@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -447,27 +448,34 @@ class ClQueryGridTest : public ClQueryTest {
     void SetUp() override {
         ClQueryTest::SetUp();
         RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, ClGridPrepare);
-        GridRecordLayout layout;
-        layout.width = layout.depth = 6;
-        for (int i = 0; i < 36; ++i) {
-            layout.values.push_back(0x11);
-            layout.values.push_back(0x22);
-        }
-        bytes = GridRecord(layout);
-        const uint32_t saved = R0MemGetCurrentHeap();
-        R0MemSetCurrentHeap(1);
-        RsRecord* record = reinterpret_cast<RsRecord*>(bytes.data());
-        EXPECT_EQ(RsRecordPrepareChecked(record, uint32_t(bytes.size())), 0);
-        R0MemSetCurrentHeap(saved);
-        ground = Box(R0_BOUNDS_HEIGHTFIELD, MpVector3D(0, -1, 0), MpVector3D(6, 1, 6));
-        ground.geometry = record;
+        ground = Ground(6);
     }
     void TearDown() override {
         RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, nullptr);
         R0MemHeapReset(1);
         ClQueryTest::TearDown();
     }
-    std::vector<uint8_t> bytes;
+    // A flat floor of cells x cells unit cells, values 0x11 (first
+    // triangle) and 0x22 (second), prepared on heap 1.
+    R0Bounds Ground(uint32_t cells) {
+        GridRecordLayout layout;
+        layout.width = layout.depth = cells;
+        for (uint32_t i = 0; i < cells * cells; ++i) {
+            layout.values.push_back(0x11);
+            layout.values.push_back(0x22);
+        }
+        records.push_back(GridRecord(layout));
+        const uint32_t saved = R0MemGetCurrentHeap();
+        R0MemSetCurrentHeap(1);
+        RsRecord* record = reinterpret_cast<RsRecord*>(records.back().data());
+        EXPECT_EQ(RsRecordPrepareChecked(record, uint32_t(records.back().size())), 0);
+        R0MemSetCurrentHeap(saved);
+        R0Bounds volume = Box(R0_BOUNDS_HEIGHTFIELD, MpVector3D(0, -1, 0),
+                              MpVector3D(float(cells), 1, float(cells)));
+        volume.geometry = record;
+        return volume;
+    }
+    std::deque<std::vector<uint8_t>> records; // the records stay where they are
     R0Bounds ground;
 };
 
@@ -534,6 +542,141 @@ TEST_F(ClQueryGridTest, ARayMeetsTheGroundInTheWorld) {
     ASSERT_EQ(g_seen.size(), 1u);
     const MpVector3D beside(30, 5, 3), besideEnd(30, -5, 3);
     EXPECT_EQ(ClCollideRay(nullptr, &ground, &groundAt, &doubled, &beside, &besideEnd, &results, 0),
+              0u);
+}
+
+// A unit sphere dropped 5 from a centre at height 3 over a point 'gap'
+// from the edge x = 1 of the floor's cell (1, 1): the triangle below meets
+// it after 2, the one across the edge 1 - sqrt(1 - gap^2) later.
+TEST_F(ClQueryGridTest, ASphereSweepKeepsTheTrianglesWithinAHundredthOfTheNearest) {
+    ClGrid* grid = R0BoundsGetHeightfield(&ground);
+    ASSERT_NE(grid, nullptr);
+    struct Case {
+        float gap;
+        float later; // 1 - sqrt(1 - gap^2)
+        uint8_t kept;
+    };
+    const Case cases[] = {{0.133862f, 0.009f, 2}, {0.198997f, 0.02f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.later);
+        const MpVector3D from(1 + c.gap, 3, 1.3f), to(1 + c.gap, -2, 1.3f);
+        ClRay ray;
+        ClRayInit(&ray, &from, &to);
+        ClContact contacts[4] = {};
+        ClContactResults results{CL_RESULT_NORMAL, 4, 0, contacts, -2, -2, nullptr};
+        EXPECT_EQ(ClGridSweepSphere(grid, ray, 1, &results), 1);
+        ASSERT_EQ(results.count, c.kept);
+        // In the walk's order: cell (0, 1) comes before cell (1, 1).
+        const ClContact& below = contacts[c.kept - 1];
+        EXPECT_NEAR(below.distance, 2.0f, 1e-4f);
+        EXPECT_EQ(below.surfaceId, 0x11u); // the first triangle of cell (1, 1)
+        EXPECT_NEAR(below.normal.y, 1.0f, 1e-5f);
+        EXPECT_NEAR(below.depth, 1.0f - (-2.0f), 1e-4f); // radius - end's height
+        EXPECT_NEAR(below.positionAtContact.y, 1.0f, 1e-4f);
+        if (c.kept == 2) {
+            EXPECT_NEAR(contacts[0].distance, 2.0f + c.later, 1e-4f);
+            EXPECT_EQ(contacts[0].surfaceId, 0x22u); // the second of cell (0, 1)
+        }
+        // The sphere at the end, sunk 3 into the floor, touches both again.
+        ClContact finals[4] = {};
+        ClContactResults out{CL_RESULT_NORMAL, 4, 0, finals, -2, -2, nullptr};
+        EXPECT_EQ(
+            ClContactsFromCandidates(grid, R0Sphere{MpVector3D(1 + c.gap, 0.5f, 1.3f), 1}, &out),
+            1);
+        EXPECT_GE(out.count, 1);
+        EXPECT_NEAR(finals[0].depth, 0.5f, 1e-4f);
+        EXPECT_NEAR(finals[0].point.y, -0.5f, 1e-4f); // centre - radius x face normal
+    }
+    // Above the floor and moving away: no hit, and no contacts after it.
+    const MpVector3D up(3, 2, 3), higher(3, 4, 3);
+    ClRay away;
+    ClRayInit(&away, &up, &higher);
+    EXPECT_EQ(ClGridSweepSphere(grid, away, 1, nullptr), 0);
+    ClContact contact{};
+    ClContactResults one{0, 1, 0, &contact, -2, -2, nullptr};
+    EXPECT_EQ(ClContactsFromCandidates(grid, R0Sphere{up, 1}, &one), 0);
+}
+
+TEST_F(ClQueryGridTest, TheCandidateListEndsAtOneHundredAndTwentyEight) {
+    const R0Bounds wide = Ground(12); // 288 triangles
+    ClGrid* grid = R0BoundsGetHeightfield(&wide);
+    ASSERT_NE(grid, nullptr);
+    const MpVector3D from(6, 30, 6), to(6, -1, 6);
+    ClRay ray;
+    ClRayInit(&ray, &from, &to);
+    EXPECT_EQ(ClGridSweepSphere(grid, ray, 20, nullptr), 1);
+    EXPECT_EQ(ClGetQueryScratch()->candidateCount, 128u);
+}
+
+// A sphere or a box swept into the floor is pushed out along its normal;
+// no depth exceeds the travel + 0.05.
+TEST_F(ClQueryGridTest, ShapesSweptIntoTheGroundArePushedOut) {
+    const R0Bounds ball = Sphere(MpVector3D(), 0.5f);
+    const R0Bounds box =
+        Box(R0_BOUNDS_ORIENTED_BOX, MpVector3D(-0.5f, -0.5f, -0.5f), MpVector3D(0.5f, 0.5f, 0.5f));
+    const MpVector3D doubled(2, 2, 2);
+    const R0Matrix groundAt = At(0);
+    struct Case {
+        const R0Bounds* shape;
+        const MpVector3D* scale;
+        float from, to, restsAt;
+    };
+    const Case cases[] = {
+        {&ball, nullptr, 3, -0.4f, 0.5f},
+        // Scaled by 2 the sphere's radius is 1 for the sweep as for the
+        // contacts: it stops before the end of its way.
+        {&ball, &doubled, 3, 0.8f, 1.0f},
+        {&box, nullptr, 3, 0.2f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.shape->kind) << " to " << c.to);
+        g_seen.clear();
+        const R0Matrix previous = At(3, c.from, 3);
+        R0Matrix moved = At(3, c.to, 3);
+        ClContact contacts[8] = {};
+        ClContactResults results{
+            CL_RESULT_NORMAL | CL_RESULT_DEPTH | CL_RESULT_POINT, 8, 0, contacts, -2, -2, nullptr};
+        EXPECT_EQ(ClSweepShapes(nullptr, c.shape, &previous, &moved, c.scale, nullptr, &ground,
+                                &groundAt, nullptr, &results),
+                  0x00010001u);
+        EXPECT_NEAR(moved.m[3][1], c.restsAt, 1e-3f);
+        EXPECT_NEAR(moved.m[3][0], 3.0f, 1e-4f);
+        EXPECT_NEAR(moved.m[3][2], 3.0f, 1e-4f);
+        ASSERT_GE(results.count, 1);
+        EXPECT_EQ(g_seen.size(), results.count);
+        for (uint8_t i = 0; i < results.count; ++i) {
+            EXPECT_LE(contacts[i].depth, (c.from - c.to) + 0.05f + 1e-4f);
+            EXPECT_NEAR(contacts[i].planeNormal.y, 1.0f, 1e-5f);
+        }
+    }
+    // Moving above the ground: nothing touched, the matrix where it was sent.
+    const R0Matrix previous = At(3, 3, 3);
+    R0Matrix moved = At(3, 2, 3);
+    EXPECT_EQ(ClSweepShapes(nullptr, &ball, &previous, &moved, nullptr, nullptr, &ground, &groundAt,
+                            nullptr, nullptr),
+              0u);
+    EXPECT_EQ(moved.m[3][1], 2.0f);
+}
+
+TEST_F(ClQueryGridTest, ABoxOnTheGroundTouchesItWithItsLowCorners) {
+    const R0Bounds box =
+        Box(R0_BOUNDS_ORIENTED_BOX, MpVector3D(-0.5f, -0.5f, -0.5f), MpVector3D(0.5f, 0.5f, 0.5f));
+    const R0Matrix groundAt = At(0), sunk = At(3, 0.4f, 3), above = At(3, 0.7f, 3);
+    ClContact contacts[8] = {};
+    ClContactResults results{
+        CL_RESULT_NORMAL | CL_RESULT_DEPTH | CL_RESULT_POINT, 8, 0, contacts, -2, -2, nullptr};
+    EXPECT_EQ(ClCollideShapes(nullptr, &box, &sunk, nullptr, nullptr, &ground, &groundAt, nullptr,
+                              &results),
+              0x00010001u);
+    ASSERT_GE(results.count, 1);
+    for (uint8_t i = 0; i < results.count; ++i) {
+        EXPECT_NEAR(contacts[i].point.y, -0.1f, 1e-4f); // a corner below the floor
+        EXPECT_NEAR(contacts[i].normal.y, 1.0f, 1e-5f);
+        EXPECT_NEAR(contacts[i].depth, 0.1f, 1e-4f);
+        EXPECT_TRUE(contacts[i].surfaceId == 0x11u || contacts[i].surfaceId == 0x22u);
+    }
+    EXPECT_EQ(ClCollideShapes(nullptr, &box, &above, nullptr, nullptr, &ground, &groundAt, nullptr,
+                              &results),
               0u);
 }
 
