@@ -2,10 +2,12 @@
 // opaque-only hits decided by the hit material's texture.
 #include "engine/graphics/r0_model.h"
 
+#include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_texture_blit.h"
 #include "engine/scene/cl_contact_info.h"
 #include "engine/scene/cl_intersect.h"
+#include "engine/scene/cl_query.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
 #include "tests/engine/render/pr_object_builder.h"
 
@@ -99,6 +101,67 @@ TEST_F(ModelHitTest, OpaqueOnlyHitsMissTexelsOfAlphaFiveOrLess) {
     const R0Matrix flat = {{{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1000, 0, 0}}};
     EXPECT_EQ(R0ModelHitTest(&model, &through, 0, 0, &flat, &scale, nullptr, 0), 0);
     EXPECT_EQ(R0ModelHitTest(&model, nullptr, 0, 0, &at, &scale, nullptr, 0), 0);
+}
+
+// Two quads, the one of material 7 at z = 5 in front of the one of
+// material 5 at z = 0: a ray from z = 10 down -z meets the front one first.
+TEST_F(ModelHitTest, TheRayTestKeepsTheNearestTriangleWithItsMaterialAndCoordinates) {
+    object.SetVertices(0, {{0, 0, 0},
+                           {100, 0, 0},
+                           {0, 200, 0},
+                           {100, 200, 0},
+                           {0, 0, 5},
+                           {100, 0, 5},
+                           {0, 200, 5},
+                           {100, 200, 5}});
+    object.SetFaces(0, {{0, 1, 2}, {1, 3, 2}, {4, 5, 6}, {5, 7, 6}}, {5, 5, 7, 7});
+    R0Material materials[2] = {};
+    materials[0].entryIndex = 5;
+    materials[1].entryIndex = 7;
+    R0MaterialList two{2, materials, 0};
+    model.materials = &two;
+    for (uint32_t flags : {0u, uint32_t(CL_RESULT_TEXCOORDS)}) {
+        SCOPED_TRACE(flags);
+        ClContact contact{};
+        contact.texU = contact.texV = -7;
+        ClContactResults results{flags, 1, 0, &contact, -2, -2, nullptr};
+        const ClRay ray = Down(30, 40);
+        EXPECT_EQ(ClRayTestModel(&model, &ray, &results), 1);
+        EXPECT_EQ(results.count, 1);
+        EXPECT_NEAR(contact.distance, 5.0f, 1e-4f);
+        EXPECT_NEAR(contact.point.z, 5.0f, 1e-4f);
+        EXPECT_NEAR(contact.normal.z, 1.0f, 1e-5f);
+        EXPECT_EQ(contact.surfaceId, 1u); // material 7 is second in the list
+        EXPECT_NEAR(contact.texU, flags != 0 ? 0.3f : -7.0f, 1e-4f);
+        EXPECT_NEAR(contact.texV, flags != 0 ? 0.4f : -7.0f, 1e-4f);
+    }
+    // A material missing from the list gives -1.
+    materials[1].entryIndex = 9;
+    ClContact contact{};
+    ClContactResults results{0, 1, 0, &contact, -2, -2, nullptr};
+    const ClRay ray = Down(30, 40);
+    EXPECT_EQ(ClRayTestModel(&model, &ray, &results), 1);
+    EXPECT_EQ(contact.surfaceId, 0xFFFFFFFFu);
+    const ClRay beside = Down(300, 40);
+    EXPECT_EQ(ClRayTestModel(&model, &beside, &results), 0);
+
+    // A volume of kind 8 is the model's own triangles, through its hit test,
+    // in the world: at x 1000 and scale 2 the front quad is at z = 10.
+    materials[1].entryIndex = 7;
+    R0Bounds own;
+    own.kind = R0_BOUNDS_MODEL;
+    const R0Matrix at = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1000, 0, 0}}};
+    const MpVector3D scale(2, 2, 2);
+    const MpVector3D start(1060, 80, 20), end(1060, 80, -20);
+    results = ClContactResults{CL_RESULT_POINT, 1, 0, &contact, -2, -2, nullptr};
+    EXPECT_EQ(ClCollideRay(&model, &own, &at, &scale, &start, &end, &results, 0), 0x00010001u);
+    EXPECT_EQ(results.count, 1);
+    EXPECT_NEAR(contact.point.x, 1060.0f, 1e-3f);
+    EXPECT_NEAR(contact.point.z, 10.0f, 1e-3f);
+    EXPECT_EQ(contact.surfaceId, 1u);
+    const MpVector3D off(1500, 80, 20), offEnd(1500, 80, -20);
+    EXPECT_EQ(ClCollideRay(&model, &own, &at, &scale, &off, &offEnd, &results, 0), 0u);
+    EXPECT_EQ(results.count, 0);
 }
 
 } // namespace
