@@ -10,6 +10,8 @@
 #include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_model.h"
 
+#include <cmath>
+
 namespace {
 
 // The test of one part pair (null: the whole volume) and, on contact, the
@@ -137,10 +139,13 @@ uint32_t ClSweepShapes(R0Model* modelA, const R0Bounds* boundsA, const R0Matrix*
     const float step = boundsA->radius < boundsB->radius ? boundsA->radius : boundsB->radius;
     if (step < CL_EPSILON)
         return CL_NO_CONTACT;
-    const MpVector3D p0 = clq::TranslationOf(clq::MatrixOf(previousA));
+    // Without a previous matrix the object has not moved.
     const MpVector3D p1 = clq::TranslationOf(*matrixA);
+    const MpVector3D p0 = previousA != nullptr ? clq::TranslationOf(*previousA) : p1;
     const MpVector3D travel = p1 - p0;
     const float length = R0Vec3Length(&travel);
+    if (!std::isfinite(length))
+        return CL_NO_CONTACT;
     auto collide = [&]() {
         return ClCollideShapes(modelA, boundsA, matrixA, scaleA, modelB, boundsB, matrixB, scaleB,
                                results);

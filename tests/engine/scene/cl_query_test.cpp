@@ -365,15 +365,27 @@ TEST_F(ClQuerySweepTest, TheFirstSampleTouchingStopsOneStepBehind) {
     }
 }
 
-TEST_F(ClQuerySweepTest, ASweepWithoutRadiusAnswersNothing) {
+TEST_F(ClQuerySweepTest, SweepsWithoutRadiusOrAWayToGoAreStaticOrNothing) {
     const R0Bounds point = Sphere(MpVector3D(), 0);
+    const R0Bounds mover = Sphere(MpVector3D(), 0.5f);
     const R0Bounds other = Sphere(MpVector3D(), 1);
-    const R0Matrix previous = At(0), partner = At(0);
+    const R0Matrix previous = At(0), partner = At(3);
     R0Matrix moved = At(1);
     EXPECT_EQ(ClSweepShapes(nullptr, &point, &previous, &moved, nullptr, nullptr, &other, &partner,
                             nullptr, nullptr),
               0u);
     EXPECT_EQ(moved.m[3][0], 1.0f);
+    // No previous matrix: one static test where it is.
+    moved = At(2);
+    EXPECT_EQ(ClSweepShapes(nullptr, &mover, nullptr, &moved, nullptr, nullptr, &other, &partner,
+                            nullptr, nullptr),
+              0x00010001u);
+    EXPECT_EQ(moved.m[3][0], 2.0f);
+    // A way that is not a number is never sampled.
+    moved = At(std::nanf(""));
+    EXPECT_EQ(ClSweepShapes(nullptr, &mover, &previous, &moved, nullptr, nullptr, &other, &partner,
+                            nullptr, nullptr),
+              0u);
 }
 
 TEST_F(ClQueryTest, ASweepBoxHoldsTheSphereAtBothPlaces) {
