@@ -27,137 +27,11 @@
 #include <iterator>
 #include <new>
 
-// Access for tests to the channel lists (declared in tests/support).
-void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera);
-UiInterface* GrStandinChannelHead(int32_t channel);
-
-// Start-up and the level reset start and stop the graphics services.
-int32_t GrGraphicsManagerStartUp(uint8_t*) {
-    return R0GraphicsSubsystemsInit();
-}
-void GrGraphicsManagerShutDown() {
-    GrGraphicsManagerResetLevel();
-}
-void GrGraphicsManagerUpdate() {}
-void GrGraphicsManagerRender() {}
-void GrGraphicsManagerResetLevel() {
-    R0GraphicsSubsystemsShutDown();
-}
-
-// Render channels and interface screens.
-
 #include "engine/platform/r0_handle.h"
 #include "engine/scene/ob_base.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_position.h"
 #include <cstring>
-
-namespace {
-
-ObCamera* g_channelCameras[GR_CHANNEL_COUNT];
-UiInterface* g_channelHeads[GR_CHANNEL_COUNT];
-
-bool GoodChannel(int32_t channel) {
-    return channel >= 0 && channel < GR_CHANNEL_COUNT;
-}
-
-void Unlink(UiInterface* ui) {
-    if (ui->previous != nullptr)
-        ui->previous->next = ui->next;
-    else if (GoodChannel(ui->channelId) && g_channelHeads[ui->channelId] == ui)
-        g_channelHeads[ui->channelId] = ui->next;
-    if (ui->next != nullptr)
-        ui->next->previous = ui->previous;
-    ui->next = ui->previous = nullptr;
-}
-
-// Links ui before `before` (at the end for null) in the channel's list.
-void LinkBefore(int32_t channel, UiInterface* ui, UiInterface* before) {
-    ui->channelId = channel;
-    if (before == nullptr) {
-        UiInterface** link = &g_channelHeads[channel];
-        UiInterface* last = nullptr;
-        while (*link != nullptr) {
-            last = *link;
-            link = &last->next;
-        }
-        *link = ui;
-        ui->previous = last;
-        return;
-    }
-    ui->next = before;
-    ui->previous = before->previous;
-    if (before->previous != nullptr)
-        before->previous->next = ui;
-    else
-        g_channelHeads[channel] = ui;
-    before->previous = ui;
-}
-
-} // namespace
-
-ObCamera* GrGraphicsManagerGetChannelCamera(int32_t channel) {
-    return GoodChannel(channel) ? g_channelCameras[channel] : nullptr;
-}
-
-int32_t GrGraphicsManagerAddInterface(int32_t channel, UiInterface* ui) {
-    if (!GoodChannel(channel) || ui == nullptr)
-        return GR_ERR_CHANNEL;
-    GrGraphicsManagerRemoveInterface(ui);
-    LinkBefore(channel, ui, nullptr);
-    return 0;
-}
-
-int32_t GrGraphicsManagerInsertInterface(int32_t channel, UiInterface* ui, UiInterface* other) {
-    if (!GoodChannel(channel) || ui == nullptr || other == nullptr || ui == other ||
-        other->channelId != channel)
-        return GR_ERR_CHANNEL;
-    GrGraphicsManagerRemoveInterface(ui);
-    LinkBefore(channel, ui, other);
-    return 0;
-}
-
-int32_t GrGraphicsManagerRemoveInterface(UiInterface* ui) {
-    if (ui == nullptr || ui->channelId < 0)
-        return GR_ERR_CHANNEL;
-    Unlink(ui);
-    ui->channelId = -1;
-    return 0;
-}
-
-// Attaches the camera to the channel as the camera assignment does (its
-// channel index and mask set), detaching the channel's camera before.
-void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera) {
-    if (!GoodChannel(channel))
-        return;
-    if (camera != nullptr)
-        GrGraphicsManagerReleaseCameraChannel(camera);
-    if (ObCamera* old = g_channelCameras[channel]) {
-        old->channelIndex = -1;
-        old->channelMask = 0;
-    }
-    g_channelCameras[channel] = camera;
-    if (camera != nullptr) {
-        camera->channelIndex = channel;
-        camera->channelMask = 1u << channel;
-    }
-}
-
-int32_t GrGraphicsManagerReleaseCameraChannel(ObCamera* camera) {
-    for (ObCamera*& held : g_channelCameras) {
-        if (camera == nullptr || held != camera)
-            continue;
-        held = nullptr;
-        camera->channelIndex = -1;
-        camera->channelMask = 0;
-        return 0;
-    }
-    return GR_ERR_NOT_ATTACHED;
-}
-
-UiInterface* GrStandinChannelHead(int32_t channel) {
-    return GoodChannel(channel) ? g_channelHeads[channel] : nullptr;
-}
 
 namespace {
 
@@ -299,7 +173,36 @@ void UiInterface::Remove(UiItem* item) {
 }
 
 void UiInterface::RemoveAndDelete() {
+    if (flags & UI_INTERFACE_PROCESSING) {
+        flags |= UI_INTERFACE_DELETE_PENDING;
+        return;
+    }
     delete this;
+}
+
+// The frame pass's steps report themselves ("uilayout", "uimouse",
+// "uidraw" with the interface, args[0] the mouse code), marked as being
+// processed meanwhile.
+namespace {
+void ReportStep(const char* what, UiInterface* ui, int32_t code);
+}
+int32_t UiInterface::Layout(ObCamera*) {
+    flags |= UI_INTERFACE_PROCESSING;
+    ReportStep("uilayout", this, 0);
+    flags &= ~UI_INTERFACE_PROCESSING;
+    return 0;
+}
+int32_t UiInterface::ProcessMouse(int32_t code, int32_t, int32_t, uint32_t) {
+    flags |= UI_INTERFACE_PROCESSING;
+    ReportStep("uimouse", this, code);
+    flags &= ~UI_INTERFACE_PROCESSING;
+    return code;
+}
+int32_t UiInterface::Draw(ObCamera*) {
+    flags |= UI_INTERFACE_PROCESSING;
+    ReportStep("uidraw", this, 0);
+    flags &= ~UI_INTERFACE_PROCESSING;
+    return 0;
 }
 
 UiItem* UiInterface::GetItemAt(int32_t position) const {
@@ -314,37 +217,23 @@ UiItem* UiInterface::GetItem(int32_t type) const {
 }
 
 void UiInterface::SetFront() {
-    if (channelId < 0)
-        return;
-    int32_t channel = channelId;
-    Unlink(this);
-    LinkBefore(channel, this, g_channelHeads[channel]);
+    if (channelId != -1)
+        GrGraphicsManagerMoveInterfaceToFront(this);
 }
 
 void UiInterface::SetBack() {
-    if (channelId < 0)
-        return;
-    int32_t channel = channelId;
-    Unlink(this);
-    LinkBefore(channel, this, nullptr);
+    if (channelId != -1)
+        GrGraphicsManagerMoveInterfaceToBack(this);
 }
 
 void UiInterface::Forward() {
-    if (channelId < 0 || previous == nullptr)
-        return;
-    UiInterface* before = previous;
-    int32_t channel = channelId;
-    Unlink(this);
-    LinkBefore(channel, this, before);
+    if (channelId != -1)
+        GrGraphicsManagerMoveInterfaceForward(this);
 }
 
 void UiInterface::Backward() {
-    if (channelId < 0 || next == nullptr)
-        return;
-    UiInterface* after = next->next;
-    int32_t channel = channelId;
-    Unlink(this);
-    LinkBefore(channel, this, after);
+    if (channelId != -1)
+        GrGraphicsManagerMoveInterfaceBackward(this);
 }
 
 void UiInterface::SortItems() {
@@ -388,18 +277,6 @@ void Report(const char* what, const float* first = nullptr, const float* second 
 }
 } // namespace
 
-// A text the channel would draw is reported as "queuetext" with its
-// position, colours and camera.
-int32_t GrGraphicsManagerQueueText(ObCamera* camera, const UtString& text, const GrTextStyle& style,
-                                   int32_t x, int32_t y) {
-    if (camera != nullptr && camera->channelMask != 0 && camera->channelIndex != -1) {
-        UtString copy(text);
-        Report("queuetext", style.text, style.background, UtStrGetChars(copy.Buffer()), camera,
-               {uint32_t(camera->channelIndex)}, x, y);
-    }
-    return GR_TEXT_QUEUED;
-}
-
 void UiInterface::AddQueuedObject(ObBase* object) {
     Report("queueadd", nullptr, nullptr, "", object, {}, typeId);
 }
@@ -410,6 +287,12 @@ int32_t UiInterface::LayoutObjectItem(ObPosition* object) {
     Report("layoutobject", nullptr, nullptr, "", object, {}, typeId);
     return 0;
 }
+
+namespace {
+void ReportStep(const char* what, UiInterface* ui, int32_t code) {
+    Report(what, nullptr, nullptr, "", ui, {uint32_t(code)});
+}
+} // namespace
 
 GrCallObserver GrSetCallObserver(GrCallObserver observer) {
     GrCallObserver old = g_observer;
@@ -425,30 +308,6 @@ void GrCallReport(const GrCall& call) {
     g_observer(call);
     R0MemSetCurrentHeap(heap);
 }
-
-// ---- Drawables ----
-
-int32_t GrGraphicsManagerGetChannelCapacity() {
-    return GR_CHANNEL_COUNT;
-}
-int32_t GrGraphicsManagerSubmit(ObDraw* drawable) {
-    Report("submit", nullptr, nullptr, "", drawable);
-    return 0;
-}
-void GrGraphicsManagerUnlinkDrawable(ObDraw* drawable) {
-    Report("unlinkdrawable", nullptr, nullptr, "", drawable);
-}
-
-int32_t GrGraphicsManagerCreateContext(const GrLevelSettings*) {
-    return 0;
-}
-int32_t GrGraphicsManagerInit(const GrLevelSettings*) {
-    return 0;
-}
-int32_t GrGraphicsManagerSetAmbientColor(float, float, float, float) {
-    return 0;
-}
-void GrGraphicsManagerDiscardPending() {}
 
 // ---- Masks, fonts and native controls ----
 

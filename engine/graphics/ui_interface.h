@@ -2,13 +2,24 @@
 // a render channel of the graphics manager.
 #pragma once
 
+#include "engine/util/r0_list.h"
+
 #include <cstdint>
 
 class ObBase;
+class ObCamera;
 class ObPosition;
 class UiItem;
 
-class UiInterface {
+// Flags of an interface besides the record's bits 0 (cursor-interactive)
+// and 1: being processed while Layout, ProcessMouse or Draw runs (or the
+// frame pass's BeforeInterface), and delete pending when RemoveAndDelete
+// came meanwhile.
+constexpr uint32_t UI_INTERFACE_DELETE_PENDING = 0x40000000;
+constexpr uint32_t UI_INTERFACE_PROCESSING = 0x80000000;
+
+// Linked into its channel's interface list through the r0listnode base.
+class UiInterface : public r0listnode {
   public:
     static constexpr int32_t CAPACITY = 32;
     UiInterface() : UiInterface(nullptr, CAPACITY) {}
@@ -40,14 +51,22 @@ class UiInterface {
     // Appends an item that is in no interface yet, kept in priority order.
     bool Add(UiItem* item);
     void Remove(UiItem* item);
-    // Leaves its channel and is deleted.
+    // Leaves its channel and is deleted; while it is being processed it is
+    // only marked delete pending (the frame pass deletes it after the step).
     void RemoveAndDelete();
+    // The frame pass's three steps: scale to the camera's viewport and lay
+    // out the bound objects; hit-test the items under the mouse and send
+    // enter, over and leave events (11001 once an interface took the mouse,
+    // else the code handed in); draw the items.
+    int32_t Layout(ObCamera* camera);
+    int32_t ProcessMouse(int32_t code, int32_t x, int32_t y, uint32_t buttons);
+    int32_t Draw(ObCamera* camera);
     int32_t SizeOf() const { return count; }
     int32_t Capacity() const { return capacity; }
     UiItem* GetItemAt(int32_t position) const;
     UiItem* GetItem(int32_t typeId) const;
-    UiInterface* Next() const { return next; }
-    UiInterface* Previous() const { return previous; }
+    UiInterface* Next() const { return static_cast<UiInterface*>(next); }
+    UiInterface* Previous() const { return static_cast<UiInterface*>(prev); }
     void SetFront();
     void SetBack();
     void Forward();
@@ -75,6 +94,6 @@ class UiInterface {
     UiItem** items = nullptr;
     int32_t capacity = 0;
     int32_t count = 0;
-    UiInterface* next = nullptr;     // towards the back of its channel list
-    UiInterface* previous = nullptr; // towards the front
+    // The r0listnode links: next towards the back of its channel list,
+    // prev towards the front.
 };

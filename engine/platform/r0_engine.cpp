@@ -52,7 +52,7 @@ int32_t StartManagers() {
         return r;
     if ((r = Step("FlFileManagerInit", FlFileManagerInit())) < 0)
         return r;
-    if ((r = Step("GrGraphicsManagerStartUp", GrGraphicsManagerStartUp(nullptr))) < 0)
+    if ((r = Step("GrGraphicsManagerStartUp", GrGraphicsManagerStartup())) < 0)
         return r;
     if ((r = Step("SnSoundManager::Init", SnSoundManager::Init(kSoundChannels))) < 0)
         return r;
@@ -132,7 +132,7 @@ void EngineShutDown() {
     SnSoundManager::Shutdown();
     Step("SnSoundManager::Shutdown", 0);
     UtDebugPrint("ShutDown -- Graphics manager...\n");
-    GrGraphicsManagerShutDown();
+    GrGraphicsManagerShutdown();
     Step("GrGraphicsManagerShutDown", 0);
     UtDebugPrint("ShutDown -- Resource manager...\n");
     RsResourceManager::ShutDown();

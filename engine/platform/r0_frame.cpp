@@ -113,7 +113,7 @@ int32_t EngineReinitForLevel(uint16_t levelId) {
     EvEventManager::Forget();
     SnSoundManager::Reinit();
     FlResetWorkingDir();
-    GrGraphicsManagerResetLevel();
+    GrGraphicsManagerDestroyContext();
     RsResourceManager::ShutDown();
     const int32_t result = RsResourceManager::ActivateLevel(levelId);
     if (result < 0) {

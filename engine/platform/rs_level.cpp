@@ -54,9 +54,22 @@ int32_t LoadArchives(const uint8_t* record, uint32_t length) {
     return RS_OK;
 }
 
+// A level's render settings from its records: the channel capacity (8 when
+// they give none), the sorted-priority mask and the ambient colour.
+struct GrLevelSettings {
+    int32_t count = GR_DEFAULT_CHANNEL_CAPACITY;
+    uint64_t value = 0;
+    bool hasFloats = false;
+    float floats[4] = {};
+    uint32_t MaskLow() const { return uint32_t(value); }
+    uint32_t MaskHigh() const { return uint32_t(value >> 32); }
+};
+
 GrLevelSettings LevelSettings(uint16_t level) {
     GrLevelSettings settings;
-    settings.count = RsResourceManager::GetLevelGraphicsCount(level);
+    const uint32_t count = RsResourceManager::GetLevelGraphicsCount(level);
+    settings.count =
+        count < uint32_t(GR_MAX_CHANNEL_CAPACITY) ? int32_t(count) : GR_MAX_CHANNEL_CAPACITY;
     settings.value = RsResourceManager::GetLevelGraphicsValue(level);
     settings.hasFloats = RsResourceManager::GetLevelFloats(level, settings.floats) == 0;
     return settings;
@@ -68,7 +81,7 @@ void LoadInBackground(LoaderParameters* p) {
     UtDebugPrint("Progress -- Setting up the engine managers for next level...\n");
     UtDebugPrint("Progress -- >> Graphics manager next level setup...\n");
     GrLevelSettings settings = LevelSettings(slot.levelNumber);
-    if ((p->result = GrGraphicsManagerCreateContext(&settings)) < 0)
+    if ((p->result = GrGraphicsManagerCreateContext(settings.count)) < 0)
         return;
     UtDebugPrint("Progress -- >> Event manager next level setup...\n");
     if ((p->result = EvEventManager::SetupNextLevel()) < 0)
@@ -180,7 +193,7 @@ int32_t RsResourceManager::ActivateLevel(uint16_t levelId) {
     int32_t r;
     UtDebugPrint("Progress -- >> Graphics manager setup...\n");
     GrLevelSettings settings = LevelSettings(levelId);
-    if ((r = GrGraphicsManagerInit(&settings)) < 0)
+    if ((r = GrGraphicsManagerInit(settings.count, settings.MaskLow(), settings.MaskHigh())) < 0)
         return r;
     if (settings.hasFloats)
         GrGraphicsManagerSetAmbientColor(settings.floats[0], settings.floats[1], settings.floats[2],

@@ -355,7 +355,7 @@ int32_t RsResourceManager::PollLoader() {
         // The half-made level goes: its pending managers, its slot and its heap.
         MpPhysicsManagerDiscardPending();
         EvEventManager::ForgetPending();
-        GrGraphicsManagerDiscardPending();
+        GrGraphicsManagerDropLoadingContext();
         ResetLevelSlot(state.loading, RS_NO_LEVEL);
         R0MemHeapReset(state.loadingHeap);
     }

@@ -27,7 +27,8 @@ int32_t NatGrGraphicsManagerAddIntrBefore(const ScArgs& a) {
     UiInterface* other = Interface(a, 3);
     if (ui == nullptr || other == nullptr)
         return SC_NATIVE_MISSING;
-    return GrGraphicsManagerInsertInterface(a.Int(1), ui, other);
+    // The other interface is the anchor the new one goes in front of.
+    return GrGraphicsManagerInsertInterface(a.Int(1), other, ui);
 }
 
 int32_t NatGrGraphicsManagerRemoveIntr(const ScArgs& a) {

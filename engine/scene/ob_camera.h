@@ -24,7 +24,7 @@ struct R0Camera;
 struct R0Bounds;
 struct R0RenderTarget;
 class ObCamera;
-class ObCameraModule;
+class UiInterface;
 
 // Instance record of a camera: the fields after the positioned object's.
 enum : uint32_t {
@@ -52,6 +52,21 @@ constexpr uint32_t OB_CAMERA_SWEEP_CONTACTS = 10;
 
 // Called by the frame pass after the camera's scene has been drawn.
 using ObCameraPostRenderCallback = void (*)(ObCamera* camera);
+
+// Hooks of the frame pass around a camera's channel, in the order it calls
+// them: BeginFrame after the clear, BeginInterfaces after the 3-D scene,
+// BeforeInterface and AfterInterface around each interface drawn,
+// EndInterfaces after the last one, EndFrame before the scene ends.
+class ObCameraModule {
+  public:
+    virtual ~ObCameraModule() = default;
+    virtual void BeginFrame(ObCamera* camera) = 0;
+    virtual void EndFrame(ObCamera* camera) = 0;
+    virtual void BeginInterfaces(ObCamera* camera) = 0;
+    virtual void EndInterfaces(ObCamera* camera) = 0;
+    virtual void BeforeInterface(ObCamera* camera, UiInterface* ui) = 0;
+    virtual void AfterInterface(ObCamera* camera, UiInterface* ui) = 0;
+};
 
 class ObCamera : public ObPosition {
   public:

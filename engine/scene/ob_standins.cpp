@@ -184,6 +184,10 @@ void ObWorld::TakeOutOfSector(ObPosition* child) {
 ObWorldSectors* ObWorld::GetSectors() const {
     return nullptr;
 }
+// No sector tree to walk yet: nothing is stamped or kept.
+int32_t ObWorld::CollectVisibleSectors(ObCamera*) {
+    return 0;
+}
 
 int32_t ObEmitter::SetEmitterOnOff(bool value) {
     emitting = value;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct ObWorldSectors;
+class ObCamera;
 
 // A level's world: a drawn object whose record also holds the world's
 // own fields.
@@ -27,6 +28,11 @@ class ObWorld : public ObDraw {
     // Takes a moved child out of its world sector: from now on it is an
     // ordinary child, updated every frame.
     void TakeOutOfSector(ObPosition* child);
+    // Called by the frame pass for the camera before the world is drawn:
+    // stamps the sectors the camera sees with its channel bit (their
+    // objects updated once a frame) and keeps their segments for the draw.
+    // 0, also for a null camera.
+    int32_t CollectVisibleSectors(ObCamera* camera);
     // The world's sector tree (null when it has none).
     ObWorldSectors* GetSectors() const;
 };

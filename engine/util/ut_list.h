@@ -67,6 +67,15 @@ template <typename T> class UtList {
         return 0;
     }
 
+    // Removes and frees every node.
+    void Clear() {
+        while (m_list.head != nullptr) {
+            r0listnode* node = m_list.head;
+            R0ListRemove(&m_list, node);
+            delete static_cast<Node*>(node);
+        }
+    }
+
     uint32_t GetCount() const { return m_list.count; }
     Iterator begin() const { return Iterator(static_cast<Node*>(m_list.head)); }
     Iterator end() const { return Iterator(); }

@@ -1,14 +1,10 @@
 // A recorder of the calls the graphics runtime reports to its call observer
-// (engine/graphics/gr_call_observer.h), and test access to the graphics
-// manager's channel lists.
+// (engine/graphics/gr_call_observer.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class ObCamera;
-class UiInterface;
 
 struct GrLoggedCall {
     std::string what;
@@ -26,8 +22,3 @@ void GrCallLogStart();
 std::vector<GrLoggedCall>& GrCallLog();
 // How many recorded calls have the name.
 int32_t GrCallLogCount(const char* what);
-
-// Sets the camera of a render channel; the front of a channel's interface
-// list (null for an empty list or a bad channel).
-void GrStandinSetChannelCamera(int32_t channel, ObCamera* camera);
-UiInterface* GrStandinChannelHead(int32_t channel);

@@ -1,5 +1,6 @@
 #include "tests/support/process_state.h"
 
+#include "engine/graphics/gr_graphics_manager.h"
 #include "engine/host/host_process_fake.h"
 #include "engine/host/host_settings_fake.h"
 #include "engine/host/host_thread_fake.h"
@@ -16,6 +17,7 @@
 void TestResetProcessState() {
     R0SoundSystemUninit();
     PR_Input_ReleaseDevices();
+    GrGraphicsManagerReset();
     R0GraphicsSystemShutDown();
     HostProcessSetProgramPath(nullptr);
     HostProcessSetFrameLimit(0);

@@ -4,9 +4,9 @@
 #pragma once
 
 // Shuts down what a failed or ended start-up leaves up (the sound system, the
-// input devices, the graphics services and the render device), then resets: the program path and
-// frame limit, refused thread-local slots, the system settings and the message-box log, the
-// configuration, the file locations, the system state and step observer, the
+// input devices, the graphics manager, the graphics services and the render device), then resets:
+// the program path and frame limit, refused thread-local slots, the system settings and the
+// message-box log, the configuration, the file locations, the system state and step observer, the
 // trace sink, the application table, and the main thread's heap (heap 0).
 void TestResetProcessState();
 

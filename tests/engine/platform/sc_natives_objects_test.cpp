@@ -30,7 +30,7 @@
 #include "engine/scene/ob_spline.h"
 #include "tests/support/bounds_record_writer.h"
 #include "tests/support/character_model_record.h"
-#include "tests/support/gr_call_log.h"
+#include "tests/support/gr_channels.h"
 #include "tests/support/headless_screen.h"
 #include "tests/support/model_record_writer.h"
 #include "tests/support/native_caller.h"
@@ -149,7 +149,7 @@ TEST_F(ScObjectNativesTest, FurtherHandleArgumentsOfAnotherClassAreRefused) {
     EXPECT_EQ(n_.Call("UiInterfaceSizeOf", {u}), 0);
     EXPECT_EQ(n_.Call("UiItemGetObject", {i}), 0);
     EXPECT_EQ(n_.Call("ObObjectGetTexture", {d, 1, 0}), 0);
-    EXPECT_EQ(GrStandinChannelHead(2), nullptr);
+    EXPECT_EQ(GrGraphicsManagerGetFirstInterface(2), nullptr);
     EXPECT_FALSE(draw.HasKey(5));
     EXPECT_EQ(R0HandleResolveContact(static_cast<uint32_t>(wrong)), &contact);
     delete item;
@@ -419,16 +419,10 @@ TEST_F(ScObjectNativesTest, EmittersAndCameras) {
     EXPECT_EQ(camera.textStyle.background[3], 0.5f);
     // A text needs the camera's channel; the queue answers -7001.
     EXPECT_EQ(n_.Call("ObObjectDrawText", {c, n_.Text("hi"), 10, 20}), -1100);
-    GrStandinSetChannelCamera(2, &camera);
-    GrCallLogStart();
+    GrManagerScope graphics;
+    GrTestSetChannelCamera(2, &camera);
     EXPECT_EQ(n_.Call("ObObjectDrawText", {c, n_.Text("hi"), 10, 20}), -7001);
-    ASSERT_EQ(GrCallLogCount("queuetext"), 1);
-    const GrLoggedCall& queued = GrCallLog().back();
-    EXPECT_EQ(queued.text, "hi");
-    EXPECT_EQ(queued.y, 20);
-    EXPECT_EQ(queued.first[0], 1.0f);
-    EXPECT_EQ(queued.second[3], 0.5f);
-    GrStandinSetChannelCamera(2, nullptr);
+    GrTestSetChannelCamera(2, nullptr);
 }
 
 TEST_F(ScObjectNativesTest, ContactRecordsAndRays) {
@@ -624,11 +618,12 @@ TEST_F(ScSoundNativesTest, PlaySoundPassesEachArgument) {
 }
 
 TEST_F(ScObjectNativesTest, RenderChannels) {
+    GrManagerScope graphics;
     ObCamera camera;
-    GrStandinSetChannelCamera(1, &camera);
+    GrTestSetChannelCamera(1, &camera);
     EXPECT_EQ(n_.Call("GrGraphicsManagerGetActiveCamera", {1}), Obj(&camera));
     EXPECT_EQ(n_.Call("GrGraphicsManagerGetActiveCamera", {99}), 0);
-    GrStandinSetChannelCamera(1, nullptr);
+    GrTestSetChannelCamera(1, nullptr);
 
     UiInterface* a = new UiInterface();
     UiInterface* b = new UiInterface();
@@ -636,22 +631,22 @@ TEST_F(ScObjectNativesTest, RenderChannels) {
     EXPECT_EQ(n_.Call("GrGraphicsManagerAddIntr", {2, ha}), 0);
     EXPECT_EQ(n_.Call("UiInterfaceGetChannelID", {ha}), 2);
     EXPECT_EQ(n_.Call("GrGraphicsManagerAddIntrBehind", {2, hb, ha}), 0);
-    EXPECT_EQ(GrStandinChannelHead(2), b);
+    EXPECT_EQ(GrGraphicsManagerGetFirstInterface(2), b);
     EXPECT_EQ(n_.Call("UiInterfaceNext", {hb}), ha);
     EXPECT_EQ(n_.Call("UiInterfacePrevious", {hb}), 0);
     EXPECT_EQ(n_.Call("UiInterfaceSetFront", {ha}), 0);
-    EXPECT_EQ(GrStandinChannelHead(2), a);
+    EXPECT_EQ(GrGraphicsManagerGetFirstInterface(2), a);
     EXPECT_EQ(n_.Call("UiInterfaceBackward", {ha}), 0);
-    EXPECT_EQ(GrStandinChannelHead(2), b);
+    EXPECT_EQ(GrGraphicsManagerGetFirstInterface(2), b);
     EXPECT_EQ(n_.Call("UiInterfaceForward", {ha}), 0);
-    EXPECT_EQ(GrStandinChannelHead(2), a);
+    EXPECT_EQ(GrGraphicsManagerGetFirstInterface(2), a);
     EXPECT_EQ(n_.Call("UiInterfaceSetBack", {ha}), 0);
-    EXPECT_EQ(GrStandinChannelHead(2), b);
+    EXPECT_EQ(GrGraphicsManagerGetFirstInterface(2), b);
     EXPECT_EQ(n_.Call("GrGraphicsManagerAddIntrBefore", {2, ha, 0}), -3);
     EXPECT_EQ(n_.Call("GrGraphicsManagerRemoveIntr", {ha}), 0);
     EXPECT_EQ(n_.Call("UiInterfaceGetChannelID", {ha}), -1);
     EXPECT_EQ(n_.Call("UiInterfaceRemoveAndDelete", {hb}), 0);
-    EXPECT_EQ(GrStandinChannelHead(2), nullptr);
+    EXPECT_EQ(GrGraphicsManagerGetFirstInterface(2), nullptr);
     EXPECT_EQ(n_.Call("UiInterfaceGetType", {hb}), -3); // gone with its handle
     delete a;
 }

@@ -22,6 +22,7 @@
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/character_model_record.h"
 #include "tests/support/gr_call_log.h"
+#include "tests/support/gr_channels.h"
 #include "tests/support/headless_screen.h"
 #include "tests/support/model_record_writer.h"
 
@@ -71,14 +72,12 @@ class ObDrawRenderTest : public SceneTest {
         RsObjResIntGet(RS_OBJ_CAMERA)->InitDefaults(data);
         camera = std::make_unique<ObCamera>(RS_BUILTIN_CAMERA_ID, nullptr, data, nullptr, nullptr);
         ASSERT_NE(camera->renderCamera, nullptr);
-        GrStandinSetChannelCamera(0, camera.get());
+        GrTestSetChannelCamera(0, camera.get());
         ASSERT_EQ(camera->UpdateView(), 0);
         ASSERT_EQ(R0CameraSetCurrent(camera->renderCamera), 0);
         GrCallLogStart();
     }
     void TearDown() override {
-        for (int32_t channel = 0; channel < GR_CHANNEL_COUNT; ++channel)
-            GrStandinSetChannelCamera(channel, nullptr);
         R0CameraSetCurrent(nullptr);
         camera.reset();
         GrSetCallObserver(nullptr);
