@@ -1,3 +1,4 @@
+#include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_material.h"
 #include "engine/host/host_child_fake.h"
 #include "engine/host/host_os_fake.h"
@@ -30,11 +31,14 @@ namespace {
 std::vector<std::string> g_steps;
 std::vector<std::string> g_traces;
 
-bool g_graphicsUpAtLoad = false; // the graphics services when the global archive loads
+bool g_graphicsUpAtLoad = false;  // the graphics services when the global archive loads
+GrShadowSettings g_shadowsAtLoad; // the shadow settings then
 void RecordStep(const char* step, int32_t, void*) {
     g_steps.push_back(step);
-    if (std::string(step) == "RsResourceManager::LoadGlobalResources")
+    if (std::string(step) == "RsResourceManager::LoadGlobalResources") {
         g_graphicsUpAtLoad = R0GraphicsSubsystemsStarted();
+        g_shadowsAtLoad = GrGraphicsManagerGetShadowSettings();
+    }
 }
 void RecordTrace(const char* text, void*) {
     g_traces.push_back(text);
@@ -44,6 +48,10 @@ uint32_t g_hookFlags = 0;
 void PreInit(uint32_t* flags, uint32_t* value) {
     g_hookFlags = *flags;
     *value = 77;
+    // As the game's hook sets them, before the graphics manager starts.
+    GrGraphicsManagerSetShadowsEnabled(1);
+    GrGraphicsManagerSetShadowMapSize(512);
+    GrGraphicsManagerSetShadowFar(45);
 }
 void ShutDownHook(uint32_t*, uint32_t*) {}
 
@@ -123,6 +131,11 @@ TEST_F(StartupTest, RunsInOrderAndShutsDownInOrder) {
     // The graphics services run from the engine's start-up to the shutdown.
     EXPECT_TRUE(g_graphicsUpAtLoad);
     EXPECT_FALSE(R0GraphicsSubsystemsStarted());
+    // The hook's shadow settings outlive the graphics manager's start.
+    EXPECT_EQ(g_shadowsAtLoad.enabled, 1);
+    EXPECT_EQ(g_shadowsAtLoad.mapSize, 512);
+    EXPECT_EQ(g_shadowsAtLoad.far, 45.0f);
+    EXPECT_EQ(g_shadowsAtLoad.range, 50.0f);
     EXPECT_EQ(R0Materials.entries, nullptr);
 }
 
