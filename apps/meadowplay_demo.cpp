@@ -1,6 +1,7 @@
 #include "apps/meadowplay_demo.h"
 
 #include "apps/r0_headless.h"
+#include "engine/graphics/gr_graphics_manager.h"
 #include "engine/host/host_allocator.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_application.h"
@@ -9,6 +10,7 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound_manager.h"
+#include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_ref.h"
 #include "engine/util/r0_location.h"
@@ -53,6 +55,7 @@ struct DemoState {
     uint32_t meadowFrame = 0; // frames the logic object has run
     ObRef watched;            // the first walker
     ObRef victim;             // the walker the logic object kills
+    bool cameraDrawn = false; // the level's camera has drawn its channel
 };
 
 DemoState& State() {
@@ -233,6 +236,29 @@ void ReportMeadowObjects() {
           logic + walkers + riders, logic, walkers + riders, riders);
 }
 
+// The level's camera reports the first frame it draws, once per level.
+void CameraDrawn(ObCamera* camera) {
+    DemoState& state = State();
+    if (state.cameraDrawn)
+        return;
+    state.cameraDrawn = true;
+    Print("graphics: channel %d drawn by camera 0x%08X in the level's frame %u",
+          camera->GetChannelIndex(), camera->GetType(), GrGraphicsManagerGetFrameCount());
+}
+
+// A switched-on camera for the level: the graphics manager's camera
+// assignment gives it channel 0 in the next frame, which it then draws.
+void MakeCamera() {
+    State().cameraDrawn = false;
+    ObCamera* camera = RsResourceManager::CreateCameraObject();
+    if (camera == nullptr) {
+        Print("graphics: no camera could be made");
+        return;
+    }
+    camera->SetOnOff(true);
+    camera->SetPostRenderCallback(CameraDrawn);
+}
+
 // Called by the activation once the level is set up.
 int32_t LevelInit(LevelInitInfo* info) {
     if (info->background != 0)
@@ -250,6 +276,7 @@ int32_t LevelInit(LevelInitInfo* info) {
     }
     if (info->levelId == DEMO_LEVEL_MEADOW)
         ReportMeadowObjects();
+    MakeCamera();
     PlayTune();
     return 0;
 }
@@ -446,6 +473,8 @@ int32_t GlobalInit(LevelInitInfo* info) {
 }
 
 void ShutDown(uint32_t*, uint32_t*) {
+    Print("graphics: %u frames drawn in the last level, %u rendered in the run",
+          GrGraphicsManagerGetFrameCount(), EvEventManager::Frame()->framesRendered);
     DestroyGlobalTUTREC();
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,13 +87,13 @@ class MeadowplayDemoTest : public HeadlessRunTest {
     LocationSandbox box;
 };
 
-// The demo's lines without the record keeper's, the activity's and the
-// meadow objects'.
+// The demo's lines without the record keeper's, the activity's, the meadow
+// objects' and the graphics manager's.
 std::vector<MeadowplayDemoLine> LevelLines() {
     std::vector<MeadowplayDemoLine> lines;
     for (const MeadowplayDemoLine& line : MeadowplayDemoLog())
         if (line.text.rfind("records: ", 0) != 0 && line.text.rfind("activity: ", 0) != 0 &&
-            line.text.rfind("objects: ", 0) != 0)
+            line.text.rfind("objects: ", 0) != 0 && line.text.rfind("graphics: ", 0) != 0)
             lines.push_back(line);
     return lines;
 }
@@ -214,6 +215,31 @@ TEST_F(MeadowplayDemoTest, AnUnknownLevelIsReportedAndTheStartLevelStays) {
 TEST_F(MeadowplayDemoTest, ALevelSwitchWithoutANameIsABadCommandLine) {
     EXPECT_EQ(Run({"--frames", "10", "--level"}), 2);
     EXPECT_EQ(Run({"--frames", "10", "--level", ""}), 2);
+}
+
+TEST_F(MeadowplayDemoTest, EachLevelsCameraDrawsItsChannelFromTheLevelsFirstFrame) {
+    ASSERT_EQ(Run({"--frames", "250", "--level", "Pond"}), 0);
+    const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
+    const std::string drawn =
+        "graphics: channel 0 drawn by camera 0x40500002 in the level's frame 0";
+    const std::vector<std::string> steps = {"level 1 \"Meadow\": activated in heap ", drawn,
+                                            "level 2 \"Pond\": activated in heap ", drawn,
+                                            "graphics: "};
+    int at = 0;
+    for (const std::string& step : steps) {
+        at = Find(log, step, at);
+        ASSERT_GE(at, 0) << step;
+        ++at;
+    }
+    // The last level's frames are every frame the run rendered since it began.
+    unsigned last = 0, all = 0;
+    ASSERT_EQ(std::sscanf(log[at - 1].text.c_str(),
+                          "graphics: %u frames drawn in the last level, %u rendered in the run",
+                          &last, &all),
+              2)
+        << log[at - 1].text;
+    EXPECT_GT(last, 0u);
+    EXPECT_GT(all, last);
 }
 
 TEST_F(MeadowplayDemoTest, TheMeadowsObjectsWalkAndTheKilledOneLeavesNothingBehind) {
