@@ -17,6 +17,7 @@
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_light.h"
 #include "tests/engine/scene/scene_test_util.h"
+#include "tests/support/gr_call_log.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/headless_screen.h"
 #include "tests/support/model_record_writer.h"
@@ -154,13 +155,15 @@ class GrFramePassTest : public SceneTest {
         screen.reset();
         SceneTest::TearDown();
     }
-    std::unique_ptr<ObCamera> MakeCamera() {
+    // A switched-on camera, in the level's camera list when listed.
+    std::unique_ptr<ObCamera> MakeCamera(bool listed = true) {
         uint8_t data[156] = {};
         RsObjResIntGet(RS_OBJ_CAMERA)->InitDefaults(data);
         auto made =
             std::make_unique<ObCamera>(RS_BUILTIN_CAMERA_ID, nullptr, data, nullptr, nullptr);
         made->SetOnOff(true);
-        RsResourceManager::CallerSlot().cameras.Add(made.get());
+        if (listed)
+            RsResourceManager::CallerSlot().cameras.Add(made.get());
         return made;
     }
     // The next frame's clock and camera assignment.
@@ -272,6 +275,51 @@ TEST_F(GrFramePassTest, ShadowsWithoutAShadowLightDrawNoReceivers) {
         EXPECT_EQ(Only(g_log, {"caster", "ground", "receive"}), (Log{"caster", "ground"}));
         NextFrame();
     }
+}
+
+TEST_F(GrFramePassTest, AShadowMapThatCannotBeMadeIsTriedAgainNextFrame) {
+    GrGraphicsManagerSetShadowsEnabled(1);
+    GrGraphicsManagerSetShadowMapSize(4); // leaves no texel inside the border
+    ObLight light;
+    SetShadowLight(&light);
+    Recorder* caster = Object("caster", 0);
+    caster->SetCastsShadow(true);
+    Recorder* ground = Object("ground", 0);
+    ground->SetReceivesShadow(true);
+    const auto frame = [&] {
+        Submit({caster, ground});
+        g_log.clear();
+        EXPECT_EQ(GrGraphicsManagerRender(), 0);
+        NextFrame();
+        return Only(g_log, {"caster", "ground", "receive"});
+    };
+    EXPECT_EQ(frame(), (Log{"caster", "ground"}));
+    EXPECT_EQ(GrMainContext()->shadowMapReady, 0);
+    EXPECT_EQ(GrGraphicsManagerSetShadowMapSize(16), 0); // not made: the size may change
+    EXPECT_EQ(frame(), (Log{"caster", "ground"}));       // made; this frame sets the light
+    EXPECT_EQ(GrGraphicsManagerSetShadowMapSize(32), -7002);
+    EXPECT_EQ(frame(), (Log{"caster", "caster", "ground", "receive ground"}));
+}
+
+TEST_F(GrFramePassTest, TextsNeedTheCamerasChannelAndAreDrawnOnce) {
+    std::unique_ptr<ObCamera> other = MakeCamera(false); // holds no channel
+    EXPECT_EQ(GrGraphicsManagerQueueText(other.get(), UtString("lost"), other->textStyle, 0, 0),
+              -7001);
+    GrTextStyle style = {{1, 0, 0, 1}, {0, 0, 1, 1}, 2};
+    EXPECT_EQ(GrGraphicsManagerQueueText(camera.get(), UtString("kept"), style, 7, 8), -7001);
+    GrCallLogStart(); // the text's colours and font
+    ASSERT_EQ(GrGraphicsManagerRender(), 0);
+    ASSERT_EQ(GrCallLogCount("text"), 1);
+    const GrLoggedCall& text = GrCallLog().back();
+    EXPECT_EQ(text.text, "kept");
+    EXPECT_EQ(text.first[0], 1.0f);
+    EXPECT_EQ(text.second[2], 1.0f);
+    EXPECT_EQ(text.x, 7);
+    EXPECT_EQ(text.y, 8);
+    NextFrame();
+    GrCallLogStart();
+    ASSERT_EQ(GrGraphicsManagerRender(), 0);
+    EXPECT_EQ(GrCallLogCount("text"), 0); // the texts went with the frame
 }
 
 TEST_F(GrFramePassTest, AnObjectOfferedToADrawnChannelWaitsForTheNextFrame) {
