@@ -591,8 +591,17 @@ int32_t GrGraphicsManagerInsertInterface(int32_t channel, UiInterface* anchor, U
 }
 
 int32_t GrGraphicsManagerRemoveInterface(UiInterface* ui) {
+    if (ui == nullptr)
+        return GR_ERR_NOT_FOUND;
     GrGraphicsContext* context = Selected();
-    GrInterfaceList* list = ui != nullptr ? HoldingList(context, ui) : nullptr;
+    GrInterfaceList* list = HoldingList(context, ui);
+    if (list == nullptr) {
+        // An interface deleted on the other thread's side (one of the
+        // loader's, destroyed on the main thread) must not stay linked.
+        GrGraphicsContext* main = g_main.load();
+        context = context == main ? g_loading.load() : main;
+        list = HoldingList(context, ui);
+    }
     if (list == nullptr)
         return GR_ERR_NOT_FOUND;
     Unlink(context, list, ui);

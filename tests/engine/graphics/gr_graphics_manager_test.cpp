@@ -109,6 +109,16 @@ TEST_F(GrGraphicsManagerTest, TheLoaderThreadsHeapSelectsTheLoadingContext) {
     R0MemSetCurrentHeap(0); // the main thread still sees the running level
     EXPECT_EQ(GrGraphicsManagerGetChannelCapacity(), 8);
     EXPECT_EQ(GrGraphicsManagerGetFirstInterface(0), nullptr);
+    // One of the loader's interfaces deleted on the main thread leaves its list.
+    R0MemSetCurrentHeap(2);
+    UiInterface* dropped = new UiInterface();
+    ASSERT_EQ(GrGraphicsManagerAddInterface(0, dropped), 0);
+    R0MemSetCurrentHeap(0);
+    delete dropped;
+    R0MemSetCurrentHeap(2);
+    EXPECT_EQ(GrGraphicsManagerGetFirstInterface(0), ui);
+    EXPECT_EQ(GrGraphicsManagerGetInterfaceCount(0), 1);
+    R0MemSetCurrentHeap(0);
     EXPECT_EQ(GrGraphicsManagerRemoveLight(&loadedLight), -5);
     EXPECT_EQ(GrGraphicsManagerGetLightCount(), 1);
 
