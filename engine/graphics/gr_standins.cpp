@@ -23,6 +23,7 @@
 #include "engine/util/ut_endian.h"
 #include "engine/util/ut_string.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <new>
@@ -412,4 +413,79 @@ void R0AnimEvaluatePose(R0Model* model, R0Character* character, float advance, i
                            int32_t(flags & CHR_OMIT_NORMALS));
     }
     character->time += advance;
+}
+
+// Controllers made at run time (spline events). No event keys are made by
+// these yet: a controller owns none, so freeing one frees only itself.
+R0AnimController* R0AnimCreate(int32_t kind) {
+    R0AnimController* controller = new (std::nothrow) R0AnimController{};
+    if (controller == nullptr)
+        return nullptr;
+    controller->kind = kind;
+    controller->ownership = R0_ANIM_OWNS_KEYS;
+    controller->currentStep = -1;
+    return controller;
+}
+
+R0AnimController* R0AnimCopy(const R0AnimController* controller) {
+    if (controller == nullptr)
+        return nullptr;
+    R0AnimController* copy = new (std::nothrow) R0AnimController(*controller);
+    if (copy == nullptr)
+        return nullptr;
+    copy->owner = nullptr;
+    copy->ownership = R0_ANIM_SHARES_KEYS;
+    return copy;
+}
+
+void R0AnimFree(R0AnimController* controller) {
+    if (controller != nullptr && controller->ownership != R0_ANIM_IN_RECORD)
+        delete controller;
+}
+
+void R0AnimSetLength(R0AnimController* controller, int32_t steps) {
+    if (controller != nullptr)
+        controller->length = steps;
+}
+
+void* R0AnimFindKey(const R0AnimController* controller, int32_t step, int32_t delta,
+                    int32_t* outStep) {
+    if (controller == nullptr) {
+        if (outStep != nullptr)
+            *outStep = step;
+        return nullptr;
+    }
+    const int32_t count = controller->eventKeys != nullptr ? controller->eventKeyCount : 0;
+    const auto key = [&](int32_t i) { return controller->eventKeys[i]; };
+    const auto at = [&](int32_t i) { return int64_t(RsReadU32(key(i))); };
+    int64_t out = step;
+    void* found = nullptr;
+    if (delta > 0) {
+        const int64_t end = std::min<int64_t>(int64_t(step) + delta, controller->length);
+        out = end;
+        for (int32_t i = 0; i < count; ++i) {
+            if (at(i) < step)
+                continue;
+            if (at(i) < end) {
+                found = key(i);
+                out = i + 1 < count ? std::min(end, at(i + 1)) : end;
+            }
+            break;
+        }
+    } else if (delta < 0) {
+        const int64_t end = -int64_t(delta) > step ? 0 : int64_t(step) + delta;
+        out = end;
+        for (int32_t i = count; i-- > 0;) {
+            if (at(i) > step)
+                continue;
+            if (at(i) > end) {
+                found = key(i);
+                out = i > 0 ? std::max(end, at(i - 1)) : end;
+            }
+            break;
+        }
+    }
+    if (outStep != nullptr)
+        *outStep = int32_t(out);
+    return found;
 }

@@ -53,6 +53,21 @@ struct R0AnimController {
     void** eventKeys;
 };
 
+// A zeroed controller of the kind that owns its event keys (ownership 1),
+// current step -1, stopped; null without memory.
+R0AnimController* R0AnimCreate(int32_t kind);
+// A copy sharing the event keys (ownership 2, no owner); null without memory.
+R0AnimController* R0AnimCopy(const R0AnimController* controller);
+// Frees by ownership: nothing for one in a record; its event data, keys and
+// key array, then itself for an owner; only itself for a copy.
+void R0AnimFree(R0AnimController* controller);
+void R0AnimSetLength(R0AnimController* controller, int32_t steps);
+// The event key crossed moving from step by delta (null: none), and in
+// *outStep the step at which the move stops. A key starts with its step
+// (u32); keys are in ascending step order.
+void* R0AnimFindKey(const R0AnimController* controller, int32_t step, int32_t delta,
+                    int32_t* outStep);
+
 // Relocates a model record's animation list, `available` bytes from its
 // first byte to the record's end, once. 0 or a negative code.
 int32_t R0AnimListRelocate(void* list, uint32_t available);

@@ -17,6 +17,7 @@
 #include "engine/render/pr_core.h"
 #include "engine/render/pr_light.h"
 #include "engine/render/pr_state.h"
+#include "engine/scene/r0_spline.h"
 #include "engine/util/ut_key.h"
 
 #include <cmath>
@@ -127,6 +128,7 @@ int32_t R0GraphicsSubsystemsInit() {
     RsRecordSetPreparer(RS_RECORD_MODEL, R0ModelPrepare);
     RsRecordSetPreparer(RS_RECORD_EMITTER, R0EmitterPrepare);
     RsRecordSetPreparer(RS_RECORD_MASK, R0MaskPrepare);
+    RsRecordSetPreparer(RS_RECORD_SPLINE, R0SplinePrepare);
     if (g_started)
         return 0;
     g_started = true;

@@ -119,7 +119,7 @@ int32_t Attach(ObBase* object, ObBase* parent, const Member& member) {
         ObSpline* spline = dynamic_cast<ObSpline*>(parent);
         if (spline == nullptr || child == nullptr)
             return OB_ERROR_NOT_ON_SPLINE;
-        return spline->AttachChildAtPosition(child, member.splinePlace);
+        return spline->AttachChildOnSpline(child, member.splinePlace);
     }
     if (member.flags & kAttachToNode) {
         ObDraw* draw = dynamic_cast<ObDraw*>(parent);

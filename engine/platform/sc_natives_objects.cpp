@@ -72,7 +72,7 @@ int32_t NatObObjectAddChild(const ScArgs& a) {
     int32_t bone = a.Int(4);
     if (bone == -1) {
         if (ObSpline* spline = dynamic_cast<ObSpline*>(parent))
-            return spline->AddChild(child, a.Float(3));
+            return spline->AttachChildOnSpline(child, a.Float(3));
         return parent->AddChild(child);
     }
     ObDraw* draw = dynamic_cast<ObDraw*>(parent);

@@ -182,7 +182,10 @@ int32_t ObPosition::GetParentMatrix(R0Matrix* out) {
         const float length = R0SplineGetLength(spline->GetSpline());
         const float distance = splineCursor != nullptr ? splineCursor->distance : 0.0f;
         const float at = length > TINY ? distance / length : 0.0f;
+        // Without a frame there (no keys or segment) the child sits at the
+        // spline's origin.
         R0Matrix onSpline, splineWorld;
+        R0MatrixIdentity(&onSpline);
         int32_t result = R0SplineGetMatrix(spline->GetSpline(), at, &onSpline);
         if (result >= 0)
             result = spline->ComputeWorldMatrix(&splineWorld);
@@ -669,7 +672,7 @@ int32_t ObPosition::MoveOnSpline(float amount, int32_t kind) {
     ObSplineCursor* cursor = GetSplineCursor();
     if (cursor == nullptr)
         return OB_ERROR_NO_MEMORY;
-    return MoveAlongSpline(spline->GetSpline(), cursor, amount, kind,
+    return MoveAlongSpline(cursor, this, spline->GetSpline(), amount, kind,
                            (flags & OB_FLAG_SPLINE_WRAP) != 0);
 }
 

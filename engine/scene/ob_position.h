@@ -225,7 +225,7 @@ class ObPosition : public ObBase {
         return OB_OK;
     }
     // Adds the child at the position in this object's space, inheriting.
-    int32_t AttachChildAt(ObPosition* child, const MpVector3D& position);
+    virtual int32_t AttachChildAt(ObPosition* child, const MpVector3D& position);
     int32_t EndCollisionFrame();
     int32_t OnMoved();
     int32_t UpdateCollision();

@@ -7,10 +7,8 @@
 #include "engine/scene/ob_group.h"
 #include "engine/scene/ob_light.h"
 #include "engine/scene/ob_position.h"
-#include "engine/scene/ob_spline.h"
 #include "engine/scene/ob_world.h"
 #include "engine/scene/ob_world_sectors.h"
-#include "engine/scene/r0_spline.h"
 
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_handle.h"
@@ -107,67 +105,6 @@ int32_t ObAnim::FindAnimID(const UtString& name, int32_t* id) {
         }
     }
     return OB_ERROR_OUT_OF_RANGE;
-}
-
-// A straight spline along x, 10 long, run through in 10 seconds.
-struct R0Spline {
-    float length;
-    uint32_t duration;
-};
-namespace {
-const R0Spline g_straight{10.0f, 10000};
-} // namespace
-
-float R0SplineGetLength(const R0Spline* spline) {
-    return spline != nullptr ? spline->length : 0.0f;
-}
-uint32_t R0SplineGetDuration(const R0Spline* spline) {
-    return spline != nullptr ? spline->duration : 0;
-}
-int32_t R0SplineGetMatrix(const R0Spline* spline, float parameter, R0Matrix* out) {
-    const MpVector3D at(R0SplineGetLength(spline) * parameter, 0, 0);
-    return R0MatrixTranslation(out, &at);
-}
-int32_t MoveAlongSpline(const R0Spline* spline, ObSplineCursor* cursor, float amount, int32_t,
-                        bool) {
-    cursor->distance += amount;
-    const float length = R0SplineGetLength(spline);
-    const float parameter = length > 0 ? cursor->distance / length : 0;
-    cursor->parameter = parameter > 0 ? uint32_t(parameter * 100000.0f) : 0;
-    return 0;
-}
-
-ObSpline::ObSpline() {
-    SetClassBits(OB_MASK_SPLINE);
-    spline = &g_straight;
-}
-ObSpline::ObSpline(uint32_t typeId, void* element, const void* classData, void* subRecords,
-                   RsElementCache** cacheEntries)
-    : ObPosition(typeId, element, classData, subRecords, cacheEntries) {
-    SetClassBits(OB_MASK_SPLINE);
-    spline = &g_straight;
-}
-int32_t ObSpline::GetPositionAt(float parameter, MpVector3D* out) {
-    const MpVector3D at = GetPositionVec(OB_SPACE_WORLD);
-    *out = MpVector3D(at.x + parameter, at.y, at.z);
-    return 0;
-}
-int32_t ObSpline::AddChild(ObPosition* child, float offset) {
-    const int32_t result = ObBase::AddChild(child);
-    if (result < 0)
-        return result;
-    child->SetInheritFlag(OB_FLAG_INHERITS);
-    if (ObSplineCursor* cursor = child->GetSplineCursor())
-        cursor->distance = offset;
-    child->SetPosition(MpVector3D(0, 0, 0), OB_SPACE_LOCAL);
-    return result;
-}
-
-int32_t ObSpline::AttachChildAtPosition(ObPosition* child, float place) {
-    const int32_t result = AddChild(child, 0.0f);
-    if (result >= 0 && child->GetSplineCursor() != nullptr)
-        child->GetSplineCursor()->distance = place;
-    return result;
 }
 
 bool ObWorld::GetSectorVisibility(int32_t sectorIndex, uint32_t* stamp, uint32_t* channels) const {

@@ -84,6 +84,10 @@ inline float R0QuatDot(const R0Quat* a, const R0Quat* b) {
 // The rotation of a unit quaternion (x, y, z, w); components and products
 // below 0.00001 in size count as 0; translation 0.
 int32_t R0QuatToMatrix(const R0Quat* q, R0Matrix* out);
+// Spherical interpolation from q1 (t = 0) to q2 (t = 1) the short way round
+// (q2 negated when q1 . q2 < 0), linear when the two are within 0.00001;
+// components below 0.00001 in size become 0; not normalised.
+int32_t R0QuatSlerp(const R0Quat* q1, const R0Quat* q2, float t, R0Quat* out);
 inline void R0QuatNegate(const R0Quat* q, R0Quat* out) {
     R0Vec4Negate(q, out);
 }

@@ -300,6 +300,29 @@ int32_t R0QuatToMatrix(const R0Quat* q, R0Matrix* out) {
     return 0;
 }
 
+int32_t R0QuatSlerp(const R0Quat* q1, const R0Quat* q2, float t, R0Quat* out) {
+    R0Quat to = *q2;
+    float c = R0QuatDot(q1, &to);
+    if (c < 0) {
+        R0QuatNegate(&to, &to);
+        c = -c;
+    }
+    float k1 = 1 - t, k2 = t;
+    if (1 - c > 0.00001f) {
+        const float a = std::acos(c);
+        const float s = std::sin(a);
+        k1 = std::sin((1 - t) * a) / s;
+        k2 = std::sin(t * a) / s;
+    }
+    const auto zeroed = [](float v) { return std::fabs(v) < 0.00001f ? 0.0f : v; };
+    const R0Quat from = *q1;
+    out->x = zeroed(k1 * from.x + k2 * to.x);
+    out->y = zeroed(k1 * from.y + k2 * to.y);
+    out->z = zeroed(k1 * from.z + k2 * to.z);
+    out->w = zeroed(k1 * from.w + k2 * to.w);
+    return 0;
+}
+
 bool R0MatrixEquals(const R0Matrix* a, const R0Matrix* b) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)

@@ -250,7 +250,7 @@ TEST_F(RsInstancesTest, AttachModes) {
     LoadGlobal({
         Member{kObjects + kSpline, 0, 0x00D00001u},
         Member{kObjects + kDraw, 0, 0x00D00002u},
-        Member{kObjects + kPosition, 0x1 | 0x8, 0x00D00003u, 0, 0x00D00001u, 0, 2.5f},
+        Member{kObjects + kPosition, 0x1 | 0x8, 0x00D00003u, 0, 0x00D00001u, 0, 0.25f},
         Member{kObjects + kPosition, 0x1 | 0x4, 0x00D00004u, 0, 0x00D00002u, 7},
         Member{kObjects + kPosition, 0x1 | 0x8, 0x00D00005u, 0, 0x00D00002u},
         Member{kObjects + kPosition, 0x1 | 0x4, 0x00D00006u, 0, 0x00D00001u},
@@ -260,7 +260,9 @@ TEST_F(RsInstancesTest, AttachModes) {
     auto* onNode = dynamic_cast<ObPosition*>(Object(0x00D00004u));
     ASSERT_TRUE(onSpline && onNode);
     EXPECT_EQ(onSpline->GetParent(), Object(0x00D00001u));
-    EXPECT_EQ(onSpline->GetPositionOnSpline(OB_SPLINE_DISTANCE), 2.5f);
+    // The place is the parameter on the spline (this spline object has no
+    // spline of its own, so the distance is 0).
+    EXPECT_EQ(onSpline->GetPositionOnSpline(OB_SPLINE_PARAMETER), 0.25f);
     EXPECT_EQ(onNode->GetParent(), Object(0x00D00002u));
     EXPECT_EQ(onNode->parentBone, 7);
     EXPECT_TRUE(onNode->InheritsTransform());

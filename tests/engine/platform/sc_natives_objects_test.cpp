@@ -218,15 +218,24 @@ TEST_F(ScObjectNativesTest, SingleAxisRotations) {
 
 TEST_F(ScObjectNativesTest, HierarchyAndSplines) {
     ObSpline spline;
+    // A line 10 long along x, evenly parametrised (tangents of the chord).
+    const float ends[] = {0, 0, 0, 10, 0, 0};
+    const float parameters[] = {0, 1};
+    spline.spline = R0SplineCreate(2, ends, nullptr, parameters, 0, 10);
+    ASSERT_NE(spline.spline, nullptr);
+    for (uint32_t i = 0; i < 2; ++i)
+        spline.spline->keys[i].position->inTangent = spline.spline->keys[i].position->outTangent =
+            MpVector3D(10, 0, 0);
     ObPosition child, other;
     ObDraw draw, drawChild;
     ObPosition positioned;
     ObBase plain;
     int32_t s = Obj(&spline), c = Obj(&child), d = Obj(&draw), dc = Obj(&drawChild);
-    // Bone -1 on a spline parent: at the spline offset.
-    EXPECT_EQ(n_.Call("ObObjectAddChild", {s, c, FloatCell(2.9f), -1, -1}), 1000);
+    // Bone -1 on a spline parent: at that parameter of the spline.
+    EXPECT_EQ(n_.Call("ObObjectAddChild", {s, c, FloatCell(0.29f), -1, -1}), 1000);
     EXPECT_EQ(child.GetParent(), &spline);
-    EXPECT_EQ(child.GetPositionOnSpline(OB_SPLINE_DISTANCE), 2.9f);
+    EXPECT_EQ(child.GetSplineCursor()->parameter, 29000u);
+    EXPECT_NEAR(child.GetPositionOnSpline(OB_SPLINE_DISTANCE), 2.9f, 1e-6f);
     EXPECT_EQ(n_.Call("ObObjectGetParent", {c}), s);
     // Kind 0 is the parameter, kind 1 the distance along the spline.
     EXPECT_EQ(n_.Call("ObObjectGetPositionOnSpline", {c, 1}), 2);
@@ -244,8 +253,9 @@ TEST_F(ScObjectNativesTest, HierarchyAndSplines) {
     EXPECT_EQ(n_.Call("ObObjectSetPositionOnSpline", {Obj(&other), FloatCell(1), 0}), -1400);
     EXPECT_EQ(n_.Call("ObObjectMoveOnSpline", {Obj(&other), FloatCell(1), 0}), -1400);
     int32_t v = n_.Vec(0, 0, 0);
-    EXPECT_EQ(n_.Call("ObObjectGetPositionAt", {s, FloatCell(4), v}), 0);
-    EXPECT_EQ(n_.ReadVec(v).x, 4.0f);
+    EXPECT_EQ(n_.Call("ObObjectGetPositionAt", {s, FloatCell(0.4f), v}), 0);
+    EXPECT_NEAR(n_.ReadVec(v).x, 4.0f, 1e-5f);
+    EXPECT_EQ(n_.Call("ObObjectGetPositionAt", {s, FloatCell(4), v}), 1); // beyond the end
     EXPECT_EQ(n_.Call("ObObjectGetPositionAt", {c, FloatCell(4), v}), -3);
 
     // Bones: the parent must be a drawable, an attachment bone needs a

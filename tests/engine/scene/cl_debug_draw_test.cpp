@@ -1,4 +1,5 @@
-// Debug drawing of frustums, boxes and spheres through the debug lines.
+// Debug drawing of frustums, boxes, spheres and splines through the debug
+// lines.
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_debug_draw.h"
 #include "engine/graphics/r0_graphics_device.h"
@@ -9,6 +10,7 @@
 #include "engine/scene/cl_narrow.h"
 #include "engine/scene/mp_shape.h"
 #include "engine/scene/ob_world_sectors.h"
+#include "engine/scene/r0_spline.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
 #include "tests/support/grid_record_writer.h"
 #include "tests/support/sector_record_writer.h"
@@ -270,6 +272,34 @@ TEST_F(ClDebugDrawTest, ASectorTreeDrawsItsBoxesAndTriangles) {
     R0DebugGetColor(after);
     EXPECT_EQ(after[0], 0.5f); // restored
     R0MemHeapReset(1);
+}
+
+void ExpectSplineVertex(const MpVector3D& a, const MpVector3D& b) {
+    EXPECT_TRUE(Near(a, b)) << a.x << " " << a.y << " " << a.z;
+}
+
+TEST_F(ClDebugDrawTest, ASplineIsDrawnAlongItsPathThenItsKeysAxes) {
+    const float positions[] = {0, 0, 0, 10, 0, 0};
+    const float parameters[] = {0, 1};
+    R0Spline* spline = R0SplineCreate(2, positions, nullptr, parameters, 0, 10);
+    ASSERT_NE(spline, nullptr);
+    R0Matrix up;
+    const MpVector3D lift(0, 5, 0);
+    R0MatrixTranslation(&up, &lift);
+    const MpVector3D scale(2, 1, 1);
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
+    ASSERT_EQ(R0SplineDebugDraw(spline, 4, nullptr, &up, &scale), 0);
+    const std::vector<MpVector3D> v = Vertices();
+    // 4 lines along the path, 3 axes for each of the 2 keys.
+    ASSERT_EQ(v.size(), 2u * (4 + 6));
+    ExpectSplineVertex(v[0], MpVector3D(0, 5, 0));
+    for (int i = 1; i < 4; ++i)
+        ExpectSplineVertex(v[2 * i], v[2 * i - 1]); // joined
+    ExpectSplineVertex(v[7], MpVector3D(20, 5, 0));
+    // The key axes are carried by the matrix, not scaled: key 1's z axis is 2 long.
+    ExpectSplineVertex(v[8 + 6], MpVector3D(10, 5, 0));
+    ExpectSplineVertex(v[8 + 11], MpVector3D(10, 5, 2));
+    R0SplineDestroy(spline);
 }
 
 } // namespace
