@@ -1,5 +1,6 @@
 #include "engine/platform/rs_record.h"
 #include "engine/scene/r0_spline.h"
+#include "tests/support/heap_exhaustion.h"
 #include "tests/support/spline_record_writer.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,29 @@ TEST(R0Spline, ClosedUniformSegments) {
     MpVector3D p;
     EXPECT_EQ(R0SplineGetPosition(s.spline, 1.01f, &p), 1);
     EXPECT_EQ(R0SplineGetPosition(s.spline, -0.01f, &p), 1);
+}
+
+TEST(R0Spline, ClosedSegmentsByParameter) {
+    // The first key carries the end of the loop (1); its segment starts at 0.
+    Made s({0, 0, 0, 3, 0, 0, 6, 0, 0}, {1, 0.3f, 0.6f}, R0_SPLINE_CLOSED, 10);
+    EXPECT_FLOAT_EQ(s->keys[2].inverseSpan, 1 / 0.4f);
+    struct Case {
+        float t;
+        uint32_t a, b;
+        float u;
+    };
+    for (const Case& c :
+         {Case{0.15f, 0, 1, 0.5f}, Case{0.45f, 1, 2, 0.5f}, Case{0.8f, 2, 0, 0.5f}}) {
+        float u = -1;
+        const R0SplineKey *a = nullptr, *b = nullptr;
+        ASSERT_EQ(R0SplineFindSegment(s.spline, c.t, &u, &a, &b), 0) << c.t;
+        EXPECT_EQ(a, &s->keys[c.a]) << c.t;
+        EXPECT_EQ(b, &s->keys[c.b]) << c.t;
+        EXPECT_NEAR(u, c.u, 1e-5f) << c.t;
+    }
+    float u;
+    const R0SplineKey *a, *b;
+    EXPECT_EQ(R0SplineFindSegment(s.spline, 1.2f, &u, &a, &b), 1);
 }
 
 TEST(R0Spline, LengthsBySamplingAndOfTimedSplines) {
@@ -335,6 +359,21 @@ TEST_F(R0SplineRecordTest, OffsetsOutsideTheRecordAreRefused) {
     // Shorter than its header.
     SplineRecord r = WriteSplineRecord(TwoKeys());
     EXPECT_EQ(R0SplinePrepare(Record(r), 8 + 31), -3010);
+}
+
+TEST_F(R0SplineRecordTest, WithoutMemoryNothingIsMade) {
+    const float positions[] = {0, 0, 0, 10, 0, 0};
+    R0Spline* made = reinterpret_cast<R0Spline*>(1);
+    SplineRecord r = WriteSplineRecord(TwoKeys());
+    int32_t prepared = 0;
+    WithoutMemory([&] {
+        made = R0SplineCreate(2, positions, nullptr, nullptr, 0, 0);
+        prepared = RsRecordPrepare(Record(r));
+    });
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(prepared, -4);
+    EXPECT_FALSE(RsRecordIsPrepared(Record(r)));
+    EXPECT_EQ(RsRecordGetNative(Record(r)), nullptr);
 }
 
 } // namespace
