@@ -10,10 +10,8 @@
 #include "engine/scene/ob_world.h"
 #include "tests/engine/scene/scene_test_util.h"
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
-#include <vector>
 
 namespace {
 
