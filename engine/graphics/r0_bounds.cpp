@@ -148,6 +148,10 @@ int32_t R0BoundsPrepare(RsRecord* record, uint32_t bytes) {
     volume->secondRadius = stored.secondRadius;
     volume->geometry = geometry;
     volume->kind = stored.kind;
+    if (geometry != nullptr && volume->kind == R0_BOUNDS_HEIGHTFIELD)
+        volume->grid = ClGridFromResource(geometry);
+    if (geometry != nullptr && volume->kind == R0_BOUNDS_SECTORS)
+        volume->sectors = ObWorldSectorsFromResource(geometry);
     R0BoundsKey* keys =
         reinterpret_cast<R0BoundsKey*>(static_cast<uint8_t*>(block) + sizeof(R0Bounds));
     R0BoundsKey** link = &volume->keys;
@@ -351,13 +355,14 @@ R0BoundsKey* R0BoundsAddKey(R0Bounds* volume, uint8_t kind, int32_t key) {
 ClGrid* R0BoundsGetHeightfield(const R0Bounds* volume) {
     if (volume == nullptr || volume->kind != R0_BOUNDS_HEIGHTFIELD || volume->geometry == nullptr)
         return nullptr;
-    return ClGridFromResource(volume->geometry);
+    return volume->grid != nullptr ? volume->grid : ClGridFromResource(volume->geometry);
 }
 
 ObWorldSectors* R0BoundsGetSectors(const R0Bounds* volume) {
     if (volume == nullptr || volume->kind != R0_BOUNDS_SECTORS || volume->geometry == nullptr)
         return nullptr;
-    return ObWorldSectorsFromResource(volume->geometry);
+    return volume->sectors != nullptr ? volume->sectors
+                                      : ObWorldSectorsFromResource(volume->geometry);
 }
 
 void R0BoundsDescribe(const R0Bounds* volume, R0BoundsDescription* out) {

@@ -103,8 +103,13 @@ struct R0Bounds {
     float radius = 0;
     float secondRadius = 0;       // the vertical radius of an ellipsoid, else the radius
     RsRecord* geometry = nullptr; // the finer geometry's record, prepared by its kind
-    R0BoundsKey* keys = nullptr;  // in insertion order
-    uint8_t owned = 0;            // 1: made at run time, freed by R0BoundsDestroy
+    // The finer geometry's structure, looked up once when a record's volume
+    // is prepared (the side table's lookup takes a lock and a scan); it goes
+    // with the same heap as the volume.
+    ClGrid* grid = nullptr;
+    ObWorldSectors* sectors = nullptr;
+    R0BoundsKey* keys = nullptr; // in insertion order
+    uint8_t owned = 0;           // 1: made at run time, freed by R0BoundsDestroy
     uint8_t kind = R0_BOUNDS_NONE;
 };
 
@@ -163,8 +168,9 @@ R0BoundsKey* R0BoundsFindKey(const R0Bounds* volume, int32_t key);
 // without memory or for key -1).
 R0BoundsKey* R0BoundsAddKey(R0Bounds* volume, uint8_t kind, int32_t key);
 
-// The collision grid of a kind-7 volume, the sector tree of a kind-5 one;
-// null for other kinds or without finer geometry.
+// The collision grid of a kind-7 volume, the sector tree of a kind-5 one
+// (the one found when the volume was prepared, else looked up); null for
+// other kinds or without finer geometry.
 ClGrid* R0BoundsGetHeightfield(const R0Bounds* volume);
 ObWorldSectors* R0BoundsGetSectors(const R0Bounds* volume);
 
