@@ -220,6 +220,26 @@ bool ModelRay(R0Model* model, const ClRay& ray, const R0Matrix* matrix, const Mp
     return hit;
 }
 
+uint8_t KindOf(const R0BoundsKey* part, const R0Bounds* bounds) {
+    return part != nullptr     ? part->kind
+           : bounds != nullptr ? bounds->kind
+                               : uint8_t(R0_BOUNDS_NONE);
+}
+
+// The distance along the ray of each contact, which the narrow phase leaves
+// in the depth: the part of the ray beyond a sphere's hit, the distance from
+// the start of a box's.
+void SetRayDistances(ClContactResults* results, uint8_t kind, float length) {
+    if (results == nullptr || results->contacts == nullptr || results->resultFlags == 0)
+        return;
+    if (kind != R0_BOUNDS_SPHERE && kind != R0_BOUNDS_BOX && kind != R0_BOUNDS_ORIENTED_BOX)
+        return;
+    for (uint8_t i = 0; i < results->count && i < results->capacity; ++i) {
+        ClContact& contact = results->contacts[i];
+        contact.distance = kind == R0_BOUNDS_SPHERE ? length - contact.depth : contact.depth;
+    }
+}
+
 } // namespace
 
 int32_t ClTestVolumes(R0Model* modelA, const R0BoundsKey* partA, const R0Bounds* boundsA,
@@ -248,8 +268,8 @@ int32_t ClRayTestVolume(R0Model* model, const R0BoundsKey* part, const R0Bounds*
         results->partB = KeyOf(part);
     }
     bool hit = false;
+    ClRay ray{};
     if (bounds != nullptr && start != nullptr && end != nullptr) {
-        ClRay ray;
         ClRayInit(&ray, start, end);
         const uint8_t kind = part != nullptr ? part->kind : bounds->kind;
         if (kind == R0_BOUNDS_MODEL) {
@@ -267,8 +287,11 @@ int32_t ClRayTestVolume(R0Model* model, const R0BoundsKey* part, const R0Bounds*
                 hit = ClRayBox(&ray, &side.box, results);
         }
     }
-    if (hit)
+    if (hit) {
+        if (ray.length > CL_EPSILON)
+            SetRayDistances(results, KindOf(part, bounds), ray.length);
         return 1;
+    }
     if (results != nullptr) {
         results->count = 0;
         results->partA = results->partB = int16_t(CL_PART_NONE);

@@ -426,6 +426,25 @@ TEST_F(ClQueryTest, ARayOfNoLengthHitsOnlyWhatHoldsItsStart) {
     }
 }
 
+TEST_F(ClQueryTest, RayContactsCarryTheirDistanceAlongTheRay) {
+    const R0Bounds ball = Sphere(MpVector3D(), 1);
+    const R0Bounds box = Box(R0_BOUNDS_BOX, MpVector3D(-1, -1, -1), MpVector3D(1, 1, 1));
+    const R0Bounds oriented =
+        Box(R0_BOUNDS_ORIENTED_BOX, MpVector3D(-1, -1, -1), MpVector3D(1, 1, 1));
+    const R0Matrix here = At(0);
+    const MpVector3D start(-10, 0, 0), end(10, 0, 0);
+    for (const R0Bounds* volume : {&ball, &box, &oriented}) {
+        SCOPED_TRACE(int(volume->kind));
+        ClContact contacts[2] = {};
+        ClContactResults results{CL_RESULT_POINT, 2, 0, contacts, -2, -2, nullptr};
+        EXPECT_EQ(ClCollideRay(nullptr, volume, &here, nullptr, &start, &end, &results, 0),
+                  0x00010001u);
+        ASSERT_EQ(results.count, 2); // in and out
+        EXPECT_NEAR(contacts[0].distance, 9.0f, 1e-4f);
+        EXPECT_NEAR(contacts[1].distance, 11.0f, 1e-4f);
+    }
+}
+
 TEST_F(ClQueryTest, RayPartsNameTheirKeysAndAMissNamesNone) {
     std::vector<R0BoundsKey> parts = {SpherePart(2, MpVector3D(0, 0, 0), 0.5f),
                                       SpherePart(6, MpVector3D(3, 0, 0), 0.5f)};
