@@ -397,6 +397,8 @@ TEST_F(MovementPhysicsTest, BlackGroundStopsTheMoverExceptInAvatarState3) {
         g_avatarState = c.state;
         avatar->Erase(MP_KEY_BLACK_GROUND);
         ObPosition* mover = Mover(MpVector3D(0, 0, 0));
+        // The world serves only as ground: nothing ahead can stop the mover.
+        (*mover)[Key("dkTunnelCollision")].SetU32(1);
         Record(mover)->velocity = MpVector3D(4, 0, 0);
         TraceCapture trace;
         EXPECT_EQ(Step(mover), 0);
@@ -421,9 +423,175 @@ TEST_F(MovementPhysicsTest, BlackGroundStopsTheMoverExceptInAvatarState3) {
     world.SetCollisionModel(GroundModel(0x000000FF));
     g_avatarState = 0;
     ObPosition* mover = Mover(MpVector3D(100, 0, 0));
+    (*mover)[Key("dkTunnelCollision")].SetU32(1);
     Record(mover)->velocity = MpVector3D(4, 0, 0);
     EXPECT_EQ(Step(mover), 0);
     EXPECT_GT(mover->GetPositionVec(OB_SPACE_WORLD).x, 100.0f);
 }
 
 } // namespace
+
+// ---- Steps that meet the ground and walls of a grid world ----
+
+class MovementOnGroundTest : public MovementPhysicsTest {
+  protected:
+    // A world object over a 4 x 4 grid of cells of size 10 from (-20, -20):
+    // flat at height 0 up to x = 0, then, over the cell column from x = 0 to
+    // 10, rising by `rise` to a plateau.
+    ObWorld* World(float rise) {
+        GridRecordLayout layout;
+        layout.width = layout.depth = 4;
+        layout.cellSize = 10;
+        layout.origin[0] = layout.origin[2] = -20;
+        layout.values.assign(2 * 16, 0x00FF00FFu);
+        layout.heights.assign(25, 0.0f);
+        for (uint32_t i = 0; i <= 4; ++i)
+            for (uint32_t j = 3; j <= 4; ++j)
+                layout.heights[j + i * 5] = rise;
+        BoundsShape volume;
+        volume.kind = R0_BOUNDS_HEIGHTFIELD;
+        volume.min[0] = volume.min[2] = -20;
+        volume.max[0] = volume.max[2] = 20;
+        volume.max[1] = rise;
+        volume.radius = volume.secondRadius = 40;
+        BoundsRecordWriter writer(volume);
+        writer.Geometry(GridRecord(layout));
+        records.push_back(writer.Bytes());
+        const uint32_t saved = R0MemGetCurrentHeap();
+        R0MemSetCurrentHeap(1);
+        EXPECT_EQ(R0BoundsPrepareRecord(reinterpret_cast<RsRecord*>(records.back().data())), 0);
+        R0MemSetCurrentHeap(saved);
+        world.SetCollisionModel(records.back().data());
+        RsResourceManager::CallerSlot().world = &world;
+        return &world;
+    }
+    // A step with the velocity set (steering off), 16 ms after the last.
+    int32_t StepAt(ObPosition* mover, const MpVector3D& velocity) {
+        mover->Erase(Key("dkInputEnabled"));
+        Record(mover)->velocity = velocity;
+        return Step(mover);
+    }
+    ObWorld world;
+};
+
+TEST_F(MovementOnGroundTest, AMoverStandingOnFlatGroundStaysOnIt) {
+    World(0);
+    ObPosition* mover = Mover(MpVector3D(-5, 0, -5));
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(StepAt(mover, MpVector3D()), 0);
+        EXPECT_NEAR(module.groundDistance, 0.0f, 1e-4f);
+        EXPECT_EQ(module.grounded, 1);
+        EXPECT_NEAR(mover->GetPositionVec(OB_SPACE_WORLD).y, 0.0f, 1e-4f);
+        EXPECT_EQ(Record(mover)->velocity.y, 0.0f);
+        EXPECT_NEAR(module.groundNormal.y, 1.0f, 1e-4f);
+    }
+    EXPECT_EQ((*mover)[Key("dkInputEnabled")].GetU32Const(), 1u);
+}
+
+TEST_F(MovementOnGroundTest, AMoverOffALedgeFallsAndLandsExactlyOnTheGround) {
+    World(0);
+    ObPosition* mover = Mover(MpVector3D(-5, 10, -5));
+    float previous = 10.0f;
+    int frames = 0;
+    for (; frames < 100 && mover->GetPositionVec(OB_SPACE_WORLD).y > 0.0f; ++frames) {
+        ASSERT_EQ(StepAt(mover, Record(mover)->velocity), 0);
+        const float y = mover->GetPositionVec(OB_SPACE_WORLD).y;
+        EXPECT_LT(y, previous);
+        previous = y;
+        if (y > 0.0f) {
+            EXPECT_EQ(module.grounded, 0);
+            EXPECT_FALSE(mover->HasKey(Key("dkInputEnabled")));
+        }
+    }
+    ASSERT_LT(frames, 100);
+    EXPECT_GT(frames, 10); // 10 units at 32 per second squared take about 0.8 s
+    EXPECT_NEAR(mover->GetPositionVec(OB_SPACE_WORLD).y, 0.0f, 1e-4f);
+    EXPECT_EQ(Record(mover)->velocity.y, 0.0f);
+    EXPECT_EQ((*mover)[Key("dkInputEnabled")].GetU32Const(), 1u);
+}
+
+TEST_F(MovementOnGroundTest, SteepWallsStopOrDeflectTheMoverAndGentleSlopesDoNot) {
+    struct Case {
+        const char* what;
+        float rise;          // over the 10 units of the slope's cell
+        MpVector3D velocity; // towards +x, the slope's foot 0.5 ahead
+        uint32_t contact;
+        bool advances; // moves on along x
+    } cases[] = {
+        {"head-on into a steep wall", 50.0f, MpVector3D(3, 0, 0), 1, false},
+        {"45 degrees: walkable", 10.0f, MpVector3D(3, 0, 0), 0, true},
+        {"47 degrees: a wall", 10.72f, MpVector3D(3, 0, 0), 1, false},
+        {"at an angle along a steep wall", 50.0f, MpVector3D(3, 0, 3), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World(c.rise);
+        ObPosition* mover = Mover(MpVector3D(-0.5f, 0, -5));
+        // The probes run just above the feet, so they meet a slope at its foot.
+        SetF32(mover, "dkForwardHeightAdj", -1.9f);
+        ASSERT_EQ(StepAt(mover, c.velocity), 0);
+        const MpVector3D at = mover->GetPositionVec(OB_SPACE_WORLD);
+        EXPECT_EQ((*mover)[Key("dkForwardContact")].GetU32Const(), c.contact);
+        if (c.advances) {
+            EXPECT_GT(at.x, -0.5f);
+        } else {
+            EXPECT_LE(at.x, -0.5f);
+        }
+        if (c.velocity.z != 0.0f) {
+            EXPECT_NE(at.z, -5.0f); // it slides on
+        } else if (c.contact == 1) {
+            EXPECT_EQ(Record(mover)->velocity.x, 0.0f);
+        }
+        mover->SetPhysicsModule(nullptr);
+        module.PostCollisionUpdate();
+    }
+}
+
+TEST_F(MovementOnGroundTest, AnObjectNeverUnderneathIsProbedAheadButNotStoodOn) {
+    World(0);
+    // A box 1 high under the mover, and the same kind of box ahead of it.
+    BoundsShape box;
+    box.kind = R0_BOUNDS_BOX;
+    box.min[0] = box.min[2] = -2;
+    box.max[0] = box.max[2] = 2;
+    box.max[1] = 1;
+    box.centre[1] = 0.5f;
+    box.radius = box.secondRadius = 3;
+    records.push_back(BoundsRecordWriter(box).Bytes());
+    const uint32_t saved = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(1);
+    ASSERT_EQ(R0BoundsPrepareRecord(reinterpret_cast<RsRecord*>(records.back().data())), 0);
+    R0MemSetCurrentHeap(saved);
+    const void* boxModel = records.back().data();
+
+    for (uint32_t never : {0u, 1u}) {
+        SCOPED_TRACE(never);
+        ObPosition* below = Active();
+        below->SetCollisionModel(boxModel);
+        below->SetPosition(MpVector3D(-10, 0, -10), OB_SPACE_WORLD);
+        (*below)[Key("dkNeverUnderneath")].SetU32(never);
+        ObPosition* mover = Mover(MpVector3D(-10, 1, -10));
+        module.ProcessObjectCollision(mover, -1, below, -1, nullptr);
+        ASSERT_EQ(StepAt(mover, MpVector3D()), 0);
+        const float y = mover->GetPositionVec(OB_SPACE_WORLD).y;
+        if (never == 1) {
+            EXPECT_LT(y, 1.0f); // the ground is 1 below: it falls
+            EXPECT_EQ(module.grounded, 0);
+        } else {
+            EXPECT_NEAR(y, 1.0f, 1e-4f);
+            EXPECT_EQ((*mover)[MP_KEY_STANDING_ON].GetU32Const(), uint32_t(below->GetID()));
+        }
+
+        // Ahead, the box's side is a wall either way.
+        ObPosition* ahead = Active();
+        ahead->SetCollisionModel(boxModel);
+        ahead->SetPosition(MpVector3D(10, 0, 10), OB_SPACE_WORLD);
+        (*ahead)[Key("dkNeverUnderneath")].SetU32(never);
+        ObPosition* walker = Mover(MpVector3D(7.5f, 0, 10));
+        SetF32(walker, "dkForwardHeightAdj", -1.5f); // below the box's top
+        module.ProcessObjectCollision(walker, -1, ahead, -1, nullptr);
+        ASSERT_EQ(StepAt(walker, MpVector3D(3, 0, 0)), 0);
+        EXPECT_EQ((*walker)[Key("dkForwardContact")].GetU32Const(), 1u);
+        EXPECT_EQ(walker->GetPositionVec(OB_SPACE_WORLD).x, 7.5f);
+    }
+}
