@@ -171,6 +171,13 @@ int32_t ClGridCellIndex(const ClGrid* grid, const MpVector3D& point) {
     return int32_t(j + i * grid->width);
 }
 
+float ClGridGetCornerHeight(const ClGrid* grid, uint32_t column, uint32_t row) {
+    if (grid == nullptr || column > grid->width || row > grid->depth)
+        return 0.0f;
+    const size_t at = size_t(column) + size_t(row) * (size_t(grid->width) + 1);
+    return ClReadLEFloat(grid->heights + 4 * at);
+}
+
 uint32_t ClGridGetCellValue(const ClGrid* grid, int32_t cell) {
     if (!OnGrid(grid, cell))
         return 0;
@@ -217,9 +224,8 @@ void ClGridGetBox(const ClGrid* grid, MpVector3D* outMin, MpVector3D* outMax) {
 namespace {
 
 MpVector3D Corner(const ClGrid* grid, uint32_t j, uint32_t i) {
-    const size_t at = size_t(j) + size_t(i) * (size_t(grid->width) + 1);
     return MpVector3D(grid->originX + float(j) * grid->cellSize,
-                      grid->baseHeight + ClReadLEFloat(grid->heights + 4 * at),
+                      grid->baseHeight + ClGridGetCornerHeight(grid, j, i),
                       grid->originZ + float(i) * grid->cellSize);
 }
 

@@ -111,6 +111,9 @@ void ClGridSetCellFlag(ClGrid* grid, int32_t cell, bool on);
 // too).
 constexpr int32_t CL_GRID_NO_CELL = -1;
 int32_t ClGridCellIndex(const ClGrid* grid, const MpVector3D& point);
+// The stored height of corner (column, row), without the base height; 0 for
+// a corner off the grid (column above the width or row above the depth).
+float ClGridGetCornerHeight(const ClGrid* grid, uint32_t column, uint32_t row);
 // The cell's first value; 0 for a cell off the grid.
 uint32_t ClGridGetCellValue(const ClGrid* grid, int32_t cell);
 // Packs the colour into the cell's first value (ClGridColourToValue);
