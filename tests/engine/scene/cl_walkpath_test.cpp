@@ -2,15 +2,19 @@
 // blocked goals, corridors, thinning, window limits), the line test, the
 // walk along the route, the ground height and the stamps of moving objects.
 #include "engine/graphics/r0_bounds.h"
+#include "engine/graphics/r0_model.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
 #include "engine/scene/cl_grid.h"
 #include "engine/scene/cl_walkpath.h"
+#include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_position.h"
 #include "engine/scene/r0_spline.h"
+#include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/bounds_record_writer.h"
 #include "tests/support/grid_record_writer.h"
 #include "tests/support/heap_exhaustion.h"
+#include "tests/support/model_record_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +53,26 @@ std::vector<std::string> Open(uint32_t width, uint32_t depth) {
 
 // Records are prepared on level heap 1, whose reset at the end drops their
 // grids; the splines the plans make are destroyed at the end.
-class ClWalkPathTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
+struct WalkTestParts {
+    void BeginParts() {
         RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, ClGridPrepare);
         RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
     }
-    void TearDown() override {
+    void EndParts() {
         for (R0Spline* spline : splines)
             R0SplineDestroy(spline);
         RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, nullptr);
         RsRecordSetPreparer(RS_RECORD_BOUNDS, nullptr);
+    }
+    std::deque<std::vector<uint8_t>> records;
+    std::vector<R0Spline*> splines;
+};
+
+class ClWalkPathTest : public ::testing::Test, protected WalkTestParts {
+  protected:
+    void SetUp() override { BeginParts(); }
+    void TearDown() override {
+        EndParts();
         R0MemHeapReset(1);
     }
     static void OnHeap1(const std::function<void()>& body) {
@@ -127,9 +140,6 @@ class ClWalkPathTest : public ::testing::Test {
         }
         return true;
     }
-
-    std::deque<std::vector<uint8_t>> records;
-    std::vector<R0Spline*> splines;
 };
 
 void ExpectPoint(const MpVector3D& p, float x, float y, float z) {
@@ -646,6 +656,90 @@ TEST_F(ClGridStampTest, TheModelsGridIsStamped) {
     EXPECT_EQ(ClGridStampObjectOnModel(&walker, &walker, &stamp, true), 0);
     EXPECT_EQ(ClGridStampObjectOnModel(&walker, &area, &stamp, true), 1);
     EXPECT_TRUE(Flagged(R0BoundsGetHeightfield(area.GetCollisionBounds())).empty());
+}
+
+} // namespace
+
+namespace {
+
+// Obstacles are looked up by instance id, so these plans run in a level.
+class ClWalkObstacleTest : public SceneTest, protected WalkTestParts {
+  protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        BeginParts();
+    }
+    void TearDown() override {
+        EndParts();
+        SceneTest::TearDown();
+        R0MemHeapReset(1);
+    }
+    RsRecord* Prepared(std::vector<uint8_t> bytes) {
+        records.push_back(std::move(bytes));
+        RsRecord* record = reinterpret_cast<RsRecord*>(records.back().data());
+        const uint32_t saved = R0MemGetCurrentHeap();
+        R0MemSetCurrentHeap(1);
+        EXPECT_EQ(RsRecordPrepareChecked(record, uint32_t(records.back().size())), 0);
+        R0MemSetCurrentHeap(saved);
+        return record;
+    }
+};
+
+TEST_F(ClWalkObstacleTest, RoutesAndWalkersClimbOntoObstacles) {
+    ClGrid* grid = ClGridFromResource(Prepared(GridRecord(Layout(Open(20, 3)))));
+    ASSERT_NE(grid, nullptr);
+    // A box 1 high and 4 wide, its model's sphere reaching the whole route.
+    BoundsShape box;
+    box.kind = R0_BOUNDS_BOX;
+    box.min[0] = box.min[2] = -2;
+    box.max[0] = box.max[2] = 2;
+    box.max[1] = 1;
+    box.radius = box.secondRadius = 3;
+    std::vector<uint8_t> modelBytes = ModelRecordWriter(R0_MODEL_TEXTURE).Bytes();
+    ObDraw* obstacle = new ObDraw();
+    obstacle->instanceId = RsResourceManager::NewInstanceId();
+    ASSERT_EQ(RsResourceManager::RegisterObject(obstacle), 0);
+    obstacle->model = R0ModelCreate(reinterpret_cast<RsRecord*>(modelBytes.data()), nullptr);
+    ASSERT_NE(obstacle->model, nullptr);
+    obstacle->model->radius = 30;
+    obstacle->SetCollisionModel(Prepared(BoundsRecordWriter(box).Bytes()));
+    const uint32_t obstacles[] = {uint32_t(obstacle->GetID()), 0};
+
+    // The box goes under the middle point of the route planned without it.
+    ClWalkPath path(nullptr, MpVector3D(), MpVector3D(), 0, nullptr, nullptr, 0, nullptr);
+    ASSERT_EQ(path.Plan(grid, MpVector3D(0.5f, 0, 1.5f), MpVector3D(19.5f, 0, 1.5f), kThreshold,
+                        nullptr, nullptr, 0, nullptr),
+              1);
+    splines.push_back(path.spline);
+    const float middle = ClWalkRoutePoints()[1].x;
+    obstacle->SetPosition(MpVector3D(middle, 0, 1.5f), OB_SPACE_WORLD);
+    ASSERT_EQ(path.Plan(grid, MpVector3D(0.5f, 0, 1.5f), MpVector3D(19.5f, 0, 1.5f), kThreshold,
+                        nullptr, obstacles, 0, nullptr),
+              1);
+    splines.push_back(path.spline);
+    const MpVector3D* route = ClWalkRoutePoints();
+    ASSERT_EQ(path.pointCount, 3u);
+    // The middle point (2.0 above the ground) comes down onto the box's top,
+    // nearer the ends' height; the ends stay.
+    EXPECT_FLOAT_EQ(route[1].y, 1.0f);
+    EXPECT_EQ(route[0].y, 0.0f);
+    EXPECT_EQ(route[2].y, 0.0f);
+
+    // A walker over the box stands on its top, beside it on the ground.
+    MpVector3D position, direction;
+    bool onTop = false, onGround = false;
+    while (path.Advance(&position, &direction, 0.5f, 0, nullptr) == 0) {
+        if (position.x > middle - 1.9f && position.x < middle + 1.9f) {
+            EXPECT_NEAR(position.y, 1.0f, 1e-4f) << position.x;
+            onTop = true;
+        } else if (position.x < middle - 2.1f || position.x > middle + 2.1f) {
+            EXPECT_NEAR(position.y, 0.0f, 1e-4f) << position.x;
+            onGround = true;
+        }
+    }
+    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(onGround);
+    obstacle->Kill();
 }
 
 } // namespace
