@@ -100,6 +100,10 @@ class ClCollisionManagerTest : public SceneTest {
         BoundsShape shape;
         shape.radius = shape.secondRadius = radius;
         shape.kind = R0_BOUNDS_SPHERE;
+        return Model(shape);
+    }
+    // A prepared record of the volume.
+    const void* Model(const BoundsShape& shape) {
         records.push_back(BoundsRecordWriter(shape).Bytes());
         RsRecord* record = reinterpret_cast<RsRecord*>(records.back().data());
         const uint32_t saved = R0MemGetCurrentHeap();
@@ -122,9 +126,11 @@ class ClCollisionManagerTest : public SceneTest {
         object->SetPosition(at, OB_SPACE_WORLD);
         object->collisionStartMatrix = *object->GetWorldMatrix();
     }
-    // Moves the object from where its sweep starts.
+    // Moves the object from where its sweep starts (as its update would
+    // have seen it move).
     static void MoveTo(ObPosition* object, const MpVector3D& to) {
-        object->SetPosition(to, OB_SPACE_WORLD);
+        const MpVector3D at = object->GetPositionVec(OB_SPACE_WORLD);
+        object->MoveBy(MpVector3D(to.x - at.x, to.y - at.y, to.z - at.z), OB_SPACE_WORLD);
         object->flags |= OB_FLAG_MOVED;
     }
     ObWorld* UseWorld(float radius, const MpVector3D& at = MpVector3D(0, 0, 0)) {
