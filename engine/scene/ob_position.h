@@ -259,6 +259,10 @@ class ObPosition : public ObBase {
     ObRef lastContact;
 
   private:
+    // The volume GetCollisionBounds found for boundsModel.
+    mutable R0Bounds* bounds = nullptr;
+    mutable const void* boundsModel = nullptr;
+
     void InitPosition(const void* classData);
     int32_t Switch(uint32_t bit, bool on) {
         flags = on ? flags | bit : flags & ~bit;

@@ -36,7 +36,13 @@ MpVector3D Scaled(const MpVector3D& v, const MpVector3D& s) {
 } // namespace
 
 R0Bounds* ObPosition::GetCollisionBounds() const {
-    return CollisionVolume(collisionModel);
+    // The record's volume is looked up in the side table (a lock and a
+    // scan) once per collision model, not on every test.
+    if (collisionModel != boundsModel || bounds == nullptr) {
+        bounds = CollisionVolume(collisionModel);
+        boundsModel = collisionModel;
+    }
+    return bounds;
 }
 
 int32_t ObPosition::GetCollisionShape(MpShape* shape) {
