@@ -10,7 +10,9 @@
 #include <cstdint>
 
 class EvEventQueue;
+class ObBase;
 class ObPosition;
+class ObWorld;
 struct R0Bounds;
 struct R0Model;
 
@@ -110,6 +112,12 @@ class ClCollisionManager {
     static void SetWorldFlags(uint32_t flags);
     static uint32_t GetObjectFlags();
     static void SetObjectFlags(uint32_t flags);
+    // The level's world object the world tests use: the one held, else the
+    // resource manager's (then held); null when the level has none.
+    static ObWorld* GetWorldObject();
+    // A world being destroyed: forgotten when it is the one held (null:
+    // whatever is held).
+    static void ForgetWorldObject(const ObBase* world);
 
     // Enters the object in the cache and writes its slot into it: 0 (also
     // when it is cached already), -3 for null, -6 when the cache is full

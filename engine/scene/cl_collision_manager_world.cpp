@@ -11,8 +11,8 @@
 namespace {
 
 // The level's world object, looked up when none is held: 0, or the lookup's
-// error (-3007 without one; -3 when it is no positioned object).
-int32_t FindWorld(ObPosition** out) {
+// error (-3007 without one; -3 when it is no world object).
+int32_t FindWorld(ObWorld** out) {
     ClManagerState& state = ClManager();
     ObBase* world = state.world.Get();
     if (world == nullptr) {
@@ -21,13 +21,13 @@ int32_t FindWorld(ObPosition** out) {
             *out = nullptr;
             return result < 0 ? result : CL_ERROR_NO_WORLD;
         }
-        if ((world->GetClassMask() & OB_MASK_POSITION) == 0) {
+        if ((world->GetClassMask() & OB_MASK_WORLD) == 0) {
             *out = nullptr;
             return OB_ERROR_MISSING;
         }
         state.world.Set(world);
     }
-    *out = static_cast<ObPosition*>(world);
+    *out = static_cast<ObWorld*>(world);
     return OB_OK;
 }
 
@@ -49,7 +49,7 @@ int32_t WorldTest(ObPosition* object, const R0Matrix* start) {
     if (object == nullptr || !ClCollisionManager::IsCollidable(object) ||
         !ClCollisionManager::IsMover(object))
         return OB_OK;
-    ObPosition* world = nullptr;
+    ObWorld* world = nullptr;
     if (FindWorld(&world) < 0)
         return OB_OK;
     ClManagerState& state = ClManager();
@@ -81,6 +81,18 @@ int32_t WorldTest(ObPosition* object, const R0Matrix* start) {
 }
 
 } // namespace
+
+ObWorld* ClCollisionManager::GetWorldObject() {
+    ObWorld* world = nullptr;
+    FindWorld(&world);
+    return world;
+}
+
+void ClCollisionManager::ForgetWorldObject(const ObBase* world) {
+    ClManagerState& state = ClManager();
+    if (world == nullptr || state.world.Get() == world)
+        state.world.Clear();
+}
 
 int32_t ClCollisionManager::CollideWithWorld(ObPosition* object) {
     return (ClManager().worldFlags & CL_PASS_SWEPT) ? CollideWithWorldSwept(object)
@@ -152,7 +164,7 @@ int32_t ClCollisionManager::GetRayContactInfo(const MpVector3D& start, const MpV
 }
 
 int32_t ClCollisionManager::GetWorldContactInfo(ObPosition* object, ClContactInfo* info) {
-    ObPosition* world = nullptr;
+    ObWorld* world = nullptr;
     const int32_t found = FindWorld(&world);
     if (found < 0)
         return found;

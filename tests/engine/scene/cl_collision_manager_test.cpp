@@ -223,6 +223,26 @@ TEST_F(ClCollisionManagerTest, WorldQueryWithoutAWorldObjectOrBoundsWritesNothin
     EXPECT_EQ(info.objectB, nullptr);
 }
 
+TEST_F(ClCollisionManagerTest, TheWorldObjectIsHeldUntilForgotten) {
+    EXPECT_EQ(ClCollisionManager::GetWorldObject(), nullptr);
+    ObWorld* first = UseWorld(1.0f);
+    EXPECT_EQ(ClCollisionManager::GetWorldObject(), first);
+    ObWorld* second = UseWorld(1.0f);
+    EXPECT_EQ(ClCollisionManager::GetWorldObject(), first); // held
+    ClCollisionManager::ForgetWorldObject(second);          // not the one held
+    EXPECT_EQ(ClCollisionManager::GetWorldObject(), first);
+    ClCollisionManager::ForgetWorldObject(first);
+    EXPECT_EQ(ClCollisionManager::GetWorldObject(), second);
+    ClCollisionManager::ForgetWorldObject(nullptr);
+    RsResourceManager::CallerSlot().world = first;
+    EXPECT_EQ(ClCollisionManager::GetWorldObject(), first);
+    // A level whose world slot holds no world has none.
+    ObPosition* plain = Position();
+    RsResourceManager::CallerSlot().world = plain;
+    ClCollisionManager::ForgetWorldObject(nullptr);
+    EXPECT_EQ(ClCollisionManager::GetWorldObject(), nullptr);
+}
+
 TEST_F(ClCollisionManagerTest, DefaultCallbackHandsTheRecordToObjectAsModule) {
     ObPosition* a = Ball(MpVector3D(0, 0, 0));
     ClContactInfo info(3);
