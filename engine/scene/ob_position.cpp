@@ -726,9 +726,11 @@ int32_t ObPosition::UpdateCollision() {
     }
     if (collisionSlot < 0)
         return OB_OK;
+    // A slot kept from before a level switch is only forgotten (-6): the
+    // object was no longer cached, which is what it asks for.
     const int32_t result = ClCollisionManager::RemoveObject(this);
     R0MatrixIdentity(&collisionStartMatrix);
-    return result;
+    return result == OB_ERROR_OUT_OF_RANGE ? OB_OK : result;
 }
 
 bool ObPosition::HasMoved() const {

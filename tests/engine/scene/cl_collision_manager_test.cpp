@@ -86,6 +86,12 @@ TEST_F(ClCollisionManagerTest, AnObjectKeptOverALevelSwitchIsCachedAgainAndFrees
     EXPECT_EQ(survivor->UpdateCollision(), 0);
     EXPECT_EQ(survivor->collisionSlot, 1);
     EXPECT_EQ(ClCollisionManager::GetCache()->Get(1), survivor);
+
+    // One that stopped colliding meanwhile only forgets its slot.
+    ASSERT_EQ(ClCollisionManager::Create(), 0);
+    survivor->SetCollideObjects(false);
+    EXPECT_EQ(survivor->UpdateCollision(), 0);
+    EXPECT_EQ(survivor->collisionSlot, -1);
 }
 
 TEST_F(ClCollisionManagerTest, TheObjectPastTheLastSlotIsRefusedAndTakesPartInNoTest) {
