@@ -9,6 +9,7 @@ enum : int32_t {
     OB_ERROR_BAD_SPACE = -2, // coordinate space other than 0, 1, 2
     OB_ERROR_MISSING = -3,   // null, self, cycle, no children, array too small
     OB_ERROR_NO_MEMORY = -4,
+    OB_ERROR_NOT_FOUND = -5,         // no such sector, or no queue to remove from
     OB_ERROR_OUT_OF_RANGE = -6,      // index or priority out of range
     OB_ERROR_NOT_QUEUED = -1001,     // dead, or not in the queue it is removed from
     OB_ERROR_ALREADY_QUEUED = -1002, // already has a parent or already queued

@@ -107,25 +107,6 @@ int32_t ObAnim::FindAnimID(const UtString& name, int32_t* id) {
     return OB_ERROR_OUT_OF_RANGE;
 }
 
-bool ObWorld::GetSectorVisibility(int32_t sectorIndex, uint32_t* stamp, uint32_t* channels) const {
-    if (sectorIndex < 0 || sectorIndex >= sectorCount || sectorIndex >= 4)
-        return false;
-    *stamp = sectorStamps[sectorIndex];
-    *channels = sectorChannels[sectorIndex];
-    return true;
-}
-
-void ObWorld::TakeOutOfSector(ObPosition* child) {
-    child->flags &= ~OB_FLAG_IN_WORLD_SECTOR;
-}
-ObWorldSectors* ObWorld::GetSectors() const {
-    return nullptr;
-}
-// No sector tree to walk yet: nothing is stamped or kept.
-int32_t ObWorld::CollectVisibleSectors(ObCamera*) {
-    return 0;
-}
-
 int32_t ObEmitter::SetEmitterOnOff(bool value) {
     emitting = value;
     return 0;
@@ -170,7 +151,6 @@ void AddGroupMembers(ObBase* group, const void* element, const void* subRecords)
     }
 OB_RECORD_CONSTRUCTOR(ObAnim, ObDraw, ObClassMaskBit(OB_ANIM))
 OB_RECORD_CONSTRUCTOR(ObLight, ObPosition, ObClassMaskBit(OB_LIGHT))
-OB_RECORD_CONSTRUCTOR(ObWorld, ObDraw, OB_MASK_WORLD)
 OB_RECORD_CONSTRUCTOR(ObEmitter, ObPosition, ObClassMaskBit(OB_EMITTER))
 #undef OB_RECORD_CONSTRUCTOR
 

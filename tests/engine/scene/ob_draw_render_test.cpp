@@ -19,12 +19,14 @@
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_world.h"
+#include "engine/scene/ob_world_sectors.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/character_model_record.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/headless_screen.h"
 #include "tests/support/model_record_writer.h"
+#include "tests/support/sector_record_writer.h"
 
 #include <cmath>
 #include <memory>
@@ -270,36 +272,54 @@ TEST_F(ObDrawRenderTest, FacingTheCameraOrTheScreenTurnsOnlyTheDrawnMatrix) {
 }
 
 TEST_F(ObDrawRenderTest, AnObjectInAWorldSectorIsSeenThroughItsSector) {
-    ObWorld world;
-    world.sectorCount = 2;
-    std::unique_ptr<ObDraw> drawable = Sprite(kBehind); // the frustum has no say
-    ASSERT_EQ(world.AddChild(drawable.get()), 1000);
-    drawable->flags |= OB_FLAG_IN_WORLD_SECTOR;
-    drawable->sectorIndex = 1;
-    drawable->firstDrawPending = 0;
-    const uint32_t now = EvEventManager::GetMilliseconds();
-    const struct {
-        uint32_t stamp;
-        uint32_t channels;
-        int32_t sector;
-        uint32_t drawn;
-    } cases[] = {
-        {now, 0x1, 1, 1},      // seen this frame by channel 0
-        {now, 0x2, 1, 0},      // by another channel only
-        {now - 16, 0x1, 1, 0}, // in an earlier frame
-        {now, 0x1, 3, 0},      // no such sector
-    };
-    for (const auto& c : cases) {
-        world.sectorStamps[1] = c.stamp;
-        world.sectorChannels[1] = c.channels;
-        drawable->sectorIndex = c.sector;
-        drawable->drawnChannels = 0;
-        EXPECT_EQ(Drawn(drawable.get()), c.drawn) << c.channels << " " << c.sector;
+    // The tree is prepared on level heap 1, reset once the world is gone.
+    SectorRecord tree = SectorTreeRecord(SectorStripLayout(2));
+    RsRecordSetPreparer(RS_RECORD_SECTORS, ObWorldSectorsPrepare);
+    const uint32_t heap = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(1);
+    ASSERT_EQ(RsRecordPrepare(reinterpret_cast<RsRecord*>(tree.bytes.data())), 0);
+    R0MemSetCurrentHeap(heap);
+    RsRecordSetPreparer(RS_RECORD_SECTORS, nullptr);
+    {
+        ObWorld world;
+        world.AttachSectors(
+            ObWorldSectorsFromResource(reinterpret_cast<RsRecord*>(tree.bytes.data())));
+        ObWorldSector* sector = world.GetSector(1);
+        ASSERT_NE(sector, nullptr);
+        std::unique_ptr<ObDraw> drawable = Sprite(kBehind); // the frustum has no say
+        drawable->sectorIndex = 1;
+        ASSERT_EQ(world.AddChild(drawable.get()), 1000);
+        EXPECT_TRUE(drawable->IsInWorldSector());
+        drawable->firstDrawPending = 0;
+        const uint32_t now = EvEventManager::GetMilliseconds();
+        const struct {
+            uint32_t stamp;
+            uint32_t channels;
+            int32_t sector;
+            uint32_t drawn;
+        } cases[] = {
+            {now, 0x1, 1, 1},      // seen this frame by channel 0
+            {now, 0x2, 1, 0},      // by another channel only
+            {now - 16, 0x1, 1, 0}, // in an earlier frame
+            {now, 0x1, 3, 0},      // no such sector
+            {now, 0x1, 0, 0},      // an inner node has no sector
+        };
+        for (const auto& c : cases) {
+            sector->stamp = c.stamp;
+            sector->channels = c.channels;
+            drawable->sectorIndex = c.sector;
+            drawable->drawnChannels = 0;
+            EXPECT_EQ(Drawn(drawable.get()), c.drawn) << c.channels << " " << c.sector;
+        }
+        drawable->sectorIndex = 1;
+        drawable->drawnChannels = 0x3;
+        drawable->SetChannelMask(0x2);
+        EXPECT_EQ(drawable->GetVisibleChannels(), 0x2u); // the drawn channels decide
+        EXPECT_EQ(world.RemoveChild(drawable.get()), 1001);
+        EXPECT_FALSE(drawable->IsInWorldSector());
+        EXPECT_EQ(drawable->GetParent(), nullptr);
     }
-    drawable->drawnChannels = 0x3;
-    drawable->SetChannelMask(0x2);
-    EXPECT_EQ(drawable->GetVisibleChannels(), 0x2u); // the drawn channels decide
-    world.RemoveChild(drawable.get());
+    R0MemHeapReset(1);
 }
 
 TEST_F(ObDrawRenderTest, ShadowReceiversDrawInsideTheShadowVolume) {
