@@ -4,6 +4,8 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
 #include "engine/scene/cl_contact.h"
+#include "engine/scene/cl_grid.h"
+#include "engine/scene/cl_query.h"
 #include "engine/scene/ob_world_sectors.h"
 #include "tests/support/sector_record_writer.h"
 
@@ -19,7 +21,12 @@ namespace {
 // Records are prepared on level heap 1, whose reset drops their trees.
 class ObSectorsTest : public ::testing::Test {
   protected:
-    void SetUp() override { RsRecordSetPreparer(RS_RECORD_SECTORS, ObWorldSectorsPrepare); }
+    void SetUp() override {
+        RsRecordSetPreparer(RS_RECORD_SECTORS, ObWorldSectorsPrepare);
+        // No sweep of an earlier test lingers.
+        ClGetQueryScratch()->hit = 0;
+        ClGetQueryScratch()->candidateCount = 0;
+    }
     void TearDown() override {
         RsRecordSetPreparer(RS_RECORD_SECTORS, nullptr);
         R0MemHeapReset(1);
@@ -327,10 +334,13 @@ TEST_F(ObSectorsTest, MutatedRecordsNeverReadOutsideThemselves) {
         ObWorldSectorsQueryBox(tree, &everything, Collect, &met);
         ObWorldSectorsForEachLeaf(tree, Collect, &met);
         ClContactResults r = Results(16);
+        const R0Sphere sphere{MpVector3D(1, 0, 0.5f), 2};
+        ObWorldSectorsCollideSphere(tree, &sphere, &r);
         ClRay ray;
         const MpVector3D from(1.5f, 3, 0.5f), to(1.5f, -3, 0.5f);
         ClRayInit(&ray, &from, &to);
         ObWorldSectorsRayTest(tree, &ray, &r);
+        ObWorldSectorsSweepSphere(tree, &ray, 0.5f, &r);
         ObWorldSectorsDebugDraw(tree, int32_t(round % 6), nullptr, nullptr, nullptr, 0, 0);
         R0MemHeapReset(1);
     }
@@ -396,4 +406,174 @@ TEST_F(ObSectorsTest, FreeAndDestroyFollowTheOwnershipBits) {
     ObWorldSectorsDestroy(nullptr);
 }
 
+TEST_F(ObSectorsTest, AStaticSphereTouchesTheTrianglesUnderIt) {
+    SectorRecord record = SectorTreeRecord(SectorStripLayout(3));
+    ObWorldSectors* tree = Tree(record.bytes);
+    ASSERT_NE(tree, nullptr);
+    // Resting 0.4 deep on the floor over the middle of leaf 2's second
+    // triangle.
+    const R0Sphere sphere{MpVector3D(1.7f, 0.1f, 0.7f), 0.5f};
+    ClContactResults r = Results(8, CL_RESULT_NORMAL | CL_RESULT_DEPTH | CL_RESULT_POINT);
+    EXPECT_EQ(ObWorldSectorsCollideSphere(tree, &sphere, &r), 1);
+    ASSERT_GE(r.count, 1);
+    bool found = false;
+    for (uint32_t i = 0; i < r.count; ++i) {
+        const ClContact& c = contacts_[i];
+        EXPECT_GE(c.surfaceId, 2u);
+        EXPECT_LE(c.surfaceId, 5u);
+        EXPECT_EQ(c.planeNormal.y, 1.0f);
+        if (c.surfaceId == 3) {
+            found = true;
+            // The triangle's point nearest the centre.
+            EXPECT_NEAR(c.point.x, 1.7f, 1e-5f);
+            EXPECT_NEAR(c.point.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(c.normal.y, 1.0f, 1e-5f);
+            EXPECT_NEAR(c.depth, 0.4f, 1e-5f);
+        }
+    }
+    EXPECT_TRUE(found);
+
+    // A full output ends the walk.
+    ClContactResults one = Results(1);
+    EXPECT_EQ(ObWorldSectorsCollideSphere(tree, &sphere, &one), 1);
+    EXPECT_EQ(one.count, 1);
+
+    const R0Sphere above{MpVector3D(1.5f, 0.6f, 0.5f), 0.5f};
+    ClContactResults miss = Results(4);
+    EXPECT_EQ(ObWorldSectorsCollideSphere(tree, &above, &miss), 0);
+    EXPECT_EQ(miss.count, 0);
+}
+
+TEST_F(ObSectorsTest, ASphereSweepKeepsTheCandidatesNearTheNearest) {
+    // The sphere (radius 0.5) falls from y = 3 to 0 and meets a first
+    // triangle after 1.0; the second after 1.0 + gap.
+    struct Case {
+        float gap;
+        uint8_t kept;
+    };
+    for (const Case c : {Case{0.005f, 2}, Case{0.02f, 1}}) {
+        SectorRecord record =
+            SectorTreeRecord(SquaresLayout({{0, 1.5f, false}, {0, 1.5f - c.gap, false}}));
+        ObWorldSectors* tree = Tree(record.bytes);
+        ASSERT_NE(tree, nullptr);
+        ClRay ray;
+        const MpVector3D from(0.5f, 3, 0.5f), to(0.5f, 0, 0.5f);
+        ClRayInit(&ray, &from, &to);
+        ClContactResults r = Results(8);
+        EXPECT_EQ(ObWorldSectorsSweepSphere(tree, &ray, 0.5f, &r), 1) << c.gap;
+        ASSERT_EQ(r.count, c.kept) << c.gap;
+        EXPECT_EQ(ClGetQueryScratch()->candidateCount, 2u);
+        const ClContact& first = contacts_[0];
+        EXPECT_EQ(first.surfaceId, 100u);
+        EXPECT_NEAR(first.distance, 1.0f, 1e-4f);
+        EXPECT_NEAR(first.positionAtContact.y, 2.0f, 1e-4f);
+        EXPECT_EQ(first.normal.y, 1.0f);
+        EXPECT_NEAR(first.depth, 0.5f + 1.5f, 1e-4f); // radius - distance of the end
+        EXPECT_EQ(first.triangle.plane.normal.y, 1.0f);
+        EXPECT_NEAR(first.ray.length, 3.0f, 1e-5f);
+        R0MemHeapReset(1);
+    }
+}
+
+TEST_F(ObSectorsTest, ASweepRecordsAtMost128Candidates) {
+    // Two leaves of 100 stacked triangles each, under the path.
+    std::vector<Square> squares;
+    for (int i = 0; i < 200; ++i)
+        squares.push_back({0, 1.0f - 0.003f * float(i), false});
+    SectorTreeLayout layout = SquaresLayout(squares);
+    SectorNodeLayout root = layout.nodes[0];
+    root.triangles.clear();
+    root.firstChild = 1;
+    SectorNodeLayout a = layout.nodes[0], b = layout.nodes[0];
+    a.nextSibling = 2;
+    a.triangles.resize(100);
+    b.triangles.erase(b.triangles.begin(), b.triangles.begin() + 100);
+    layout.nodes = {root, a, b};
+    SectorRecord record = SectorTreeRecord(layout);
+    ObWorldSectors* tree = Tree(record.bytes);
+    ASSERT_NE(tree, nullptr);
+    ClRay ray;
+    const MpVector3D from(0.5f, 3, 0.5f), to(0.5f, -1, 0.5f);
+    ClRayInit(&ray, &from, &to);
+    ClContactResults r = Results(255);
+    EXPECT_EQ(ObWorldSectorsSweepSphere(tree, &ray, 0.5f, &r), 1);
+    const ClQueryScratch* s = ClGetQueryScratch();
+    ASSERT_EQ(s->candidateCount, 128u);
+    for (uint32_t i = 0; i < 128; ++i)
+        EXPECT_EQ(s->candidates[i].surfaceId, 100 + i);
+    // Four triangles lie within 0.01 of the nearest (gaps of 0.003).
+    EXPECT_EQ(r.count, 4);
+}
+
+TEST_F(ObSectorsTest, BoxesCollideAndSweepAgainstTheFloor) {
+    SectorRecord record = SectorTreeRecord(SectorStripLayout(3));
+    ObWorldSectors* tree = Tree(record.bytes);
+    ASSERT_NE(tree, nullptr);
+    R0Matrix at, current;
+    const MpVector3D start(1.5f, 2, 0.5f), end(1.5f, 0.1f, 0.5f), low(1.5f, 0.3f, 0.5f);
+    R0MatrixTranslation(&at, &start);
+    R0MatrixTranslation(&current, &end);
+    const ClOrientedBox box{MpVector3D(-0.2f, -0.2f, -0.2f), MpVector3D(0.2f, 0.2f, 0.2f), &at};
+
+    // Box contacts need a sweep that hit first.
+    ClContactResults r = Results(16, CL_RESULT_NORMAL | CL_RESULT_DEPTH | CL_RESULT_POINT);
+    EXPECT_EQ(ObWorldSectorsBoxContacts(tree, &box, &r), 0);
+
+    EXPECT_EQ(ObWorldSectorsSweepBox(tree, &box, &current, &r), 1);
+    ASSERT_GE(r.count, 1);
+    for (uint32_t i = 0; i < r.count; ++i) {
+        EXPECT_NEAR(contacts_[i].distance, 1.8f, 1e-4f) << i;
+        EXPECT_NEAR(contacts_[i].depth, 1.9f - 1.8f, 1e-4f) << i;
+        EXPECT_EQ(contacts_[i].planeNormal.y, 1.0f);
+        EXPECT_NEAR(contacts_[i].ray.length, 1.9f, 1e-5f);
+    }
+    // At its final place the box is 0.1 deep in the floor.
+    const ClOrientedBox placed{box.min, box.max, &current};
+    EXPECT_EQ(ObWorldSectorsBoxContacts(tree, &placed, &r), 1);
+    ASSERT_GE(r.count, 1);
+    EXPECT_NEAR(contacts_[0].depth, 0.1f, 1e-4f);
+    EXPECT_NEAR(contacts_[0].distance, 1.8f, 1e-4f);
+
+    // The static box, in the floor and above it.
+    EXPECT_EQ(ObWorldSectorsCollideBox(tree, &placed, &r), 1);
+    EXPECT_GE(r.count, 1);
+    EXPECT_GE(contacts_[0].surfaceId, 2u);
+    R0MatrixTranslation(&at, &low);
+    EXPECT_EQ(ObWorldSectorsCollideBox(tree, &box, &r), 0);
+    EXPECT_EQ(r.count, 0);
+    // A sweep that meets nothing leaves no candidates.
+    const MpVector3D high(1.5f, 5, 0.5f);
+    R0MatrixTranslation(&at, &high);
+    R0MatrixTranslation(&current, &high);
+    EXPECT_EQ(ObWorldSectorsSweepBox(tree, &box, &current, &r), 0);
+    EXPECT_EQ(ObWorldSectorsBoxContacts(tree, &placed, &r), 0);
+}
+
 } // namespace
+
+TEST_F(ObSectorsTest, ContactsAfterASphereSweepComeFromItsCandidates) {
+    SectorRecord record = SectorTreeRecord(SectorStripLayout(2));
+    ObWorldSectors* tree = Tree(record.bytes);
+    ASSERT_NE(tree, nullptr);
+    ClRay ray;
+    const MpVector3D from(0.5f, 2, 0.3f), to(0.5f, 0.3f, 0.3f);
+    ClRayInit(&ray, &from, &to);
+    ClContactResults r = Results(8);
+    ASSERT_EQ(ObWorldSectorsSweepSphere(tree, &ray, 0.5f, &r), 1);
+    // The sphere at the sweep's end, 0.2 deep in the floor.
+    const R0Sphere sphere{to, 0.5f};
+    ClContactResults out = Results(8);
+    EXPECT_EQ(ClContactsFromCandidates(tree, sphere, &out), 1);
+    ASSERT_GE(out.count, 1);
+    EXPECT_NEAR(contacts_[0].depth, 0.2f, 1e-5f);
+    EXPECT_NEAR(contacts_[0].point.y, -0.2f, 1e-5f); // centre - radius x normal
+    EXPECT_EQ(contacts_[0].normal.y, 1.0f);
+
+    // A sweep that meets nothing leaves nothing to build from.
+    const MpVector3D high(0.5f, 5, 0.3f), higher(0.5f, 6, 0.3f);
+    ClRayInit(&ray, &high, &higher);
+    EXPECT_EQ(ObWorldSectorsSweepSphere(tree, &ray, 0.5f, &r), 0);
+    EXPECT_EQ(ClContactsFromCandidates(tree, sphere, &out), 0);
+    EXPECT_EQ(out.count, 0);
+}
+
