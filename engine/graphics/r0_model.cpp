@@ -185,9 +185,10 @@ R0Model* R0ModelCreate(RsRecord* record, RsRecord* boundsRecord) {
         R0ModelMakeControllers(model, bytes, layout.animations);
         break;
     case R0_MODEL_FLIPBOOK:
-        R0ModelMakeControllers(model, bytes, layout.animations);
+        // Its frames first: binding knows a flip-book by them.
         model->frames = SharedFrames(bytes, layout);
         model->frameCount = model->frames != nullptr ? layout.frameCount : 0;
+        R0ModelMakeControllers(model, bytes, layout.animations);
         model->controller = 0;
         break;
     default:

@@ -86,11 +86,9 @@ R0AnimController* R0ModelStartAnim(R0Model* model, int32_t i, int32_t ignored, i
 }
 
 int32_t R0ModelFindAnimByKey(const R0Model* model, uint32_t key) {
-    for (int32_t i = 0; i < R0ModelGetAnimCount(model); ++i)
-        if (const R0AnimController* controller = ControllerAt(model, i))
-            if (controller->nameKey == key)
-                return i;
-    return R0_MODEL_NOT_FOUND;
+    if (model == nullptr)
+        return R0_MODEL_NOT_FOUND;
+    return R0AnimFindByKey(model->controllers, R0ModelGetAnimCount(model), key);
 }
 
 int32_t R0ModelFindAnim(const R0Model* model, const char* name) {

@@ -104,6 +104,9 @@ void R0ModelUpdateBones(R0Model* model, R0Character* character);
 // query (deform 0): evaluated again when the pose differs or the model has
 // bone callbacks.
 void R0ModelUpdatePose(R0Model* model, int32_t deform);
+// Records the shown character's time and animation as the pose its type's
+// objects hold, evaluated for a draw (deform 1) or a query (0).
+void R0ModelMarkPosed(R0Model* model, int32_t deform);
 
 // The model's 4x3 matrix as the rendering layer's 4x4 one.
 void R0ModelLayerMatrix(const R0Matrix& from, PR_Matrix* to);

@@ -112,6 +112,9 @@ void WalkBone(const BoneWalk& walk, PR_Segment* segment, const PR_Matrix& parent
         CallBack(walk, *segment, &world);
     segment->parentNormal = Then(state.rotation, parentRotation);
     segment->world = world;
+    if (walk.callbacks && segment->index < BoneArrayCount(walk.model))
+        walk.model->boneWorldPositions[segment->index] =
+            MpVector3D(world.m[3][0], world.m[3][1], world.m[3][2]);
     if (segment->child != nullptr)
         WalkChain(walk, segment->child, world, segment->parentNormal, depth + 1);
 }
@@ -159,25 +162,47 @@ void R0ModelUpdateBones(R0Model* model, R0Character* character) {
     }
 }
 
-void R0ModelUpdatePose(R0Model* model, int32_t deform) {
-    R0Character* character = model != nullptr ? model->character : nullptr;
+namespace {
+// The shown character's type: its objects are shared by its instances, so
+// the type records which pose they hold (deform flag, time bits,
+// animation).
+CHR_Type* PosedType(const R0Model* model) {
+    const R0Character* character = model != nullptr ? model->character : nullptr;
     if (character == nullptr || CHR_Registry.types == nullptr || character->type < 0 ||
         character->type >= CHR_Registry.capacity)
-        return;
-    // The type's objects are shared by its instances: the type records
-    // which pose they hold.
-    CHR_Type& type = CHR_Registry.types[character->type];
+        return nullptr;
+    return &CHR_Registry.types[character->type];
+}
+int32_t TimeBits(const R0Character* character) {
     int32_t time;
     std::memcpy(&time, &character->time, sizeof time);
-    const bool current = character->poseValid && type.runtime[0] >= deform &&
-                         type.runtime[1] == time && type.runtime[2] == character->animation;
+    return time;
+}
+} // namespace
+
+void R0ModelUpdatePose(R0Model* model, int32_t deform) {
+    const CHR_Type* type = PosedType(model);
+    if (type == nullptr)
+        return;
+    R0Character* character = model->character;
+    const bool current = character->poseValid && type->runtime[0] >= deform &&
+                         type->runtime[1] == TimeBits(character) &&
+                         type->runtime[2] == character->animation;
     if (current && model->boneCallbacks == nullptr)
         return;
+    // A bone callback that changes a matrix clears it again.
     character->poseValid = 1;
-    type.runtime[0] = deform;
-    type.runtime[1] = time;
-    type.runtime[2] = character->animation;
     R0AnimEvaluatePose(model, character, 0, deform, 0);
+    R0ModelMarkPosed(model, deform);
+}
+
+void R0ModelMarkPosed(R0Model* model, int32_t deform) {
+    CHR_Type* type = PosedType(model);
+    if (type == nullptr)
+        return;
+    type->runtime[0] = deform;
+    type->runtime[1] = TimeBits(model->character);
+    type->runtime[2] = model->character->animation;
 }
 
 // ---- Bone queries ----

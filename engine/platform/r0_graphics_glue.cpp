@@ -2,6 +2,7 @@
 
 #include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_clip.h"
 #include "engine/graphics/r0_graphics_device.h"
 #include "engine/graphics/r0_lights.h"
 #include "engine/graphics/r0_mask.h"
@@ -122,7 +123,9 @@ void HeldByServices(R0MemHeldVisitor visit, void* context) {
 
 int32_t R0GraphicsSubsystemsInit() {
     R0TextureSetDefaultFormat(8);
-    // Before any archive is read: texture sets are prepared as they load.
+    // Before any archive is read: texture sets are prepared as they load,
+    // and a sound record prepares the track it embeds.
+    RsRecordSetPreparer(RS_RECORD_ANIM_CLIP, R0AnimClipPrepare);
     RsRecordSetPreparer(RS_RECORD_TEXTURE_SET, R0TexturePackPrepare);
     RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
     RsRecordSetPreparer(RS_RECORD_MODEL, R0ModelPrepare);

@@ -89,8 +89,9 @@ void R0SoundSystemSetRolloffScale(float scale);
 
 // Checks a description lying in the first available bytes of its record:
 // the embedded track and the sound bytes must lie within them, and the file
-// offset must be -1 or not negative. A track is prepared as a record. False
-// for a description that breaks these rules; only a description that passed
+// offset must be -1 or not negative. A track is prepared as a record (one
+// that cannot be prepared stays unprepared: it is never read when the sound
+// plays). False for a description that breaks these rules; only one that passed
 // may be opened. The record must stay loaded while its sounds exist.
 bool R0SoundDescriptionPrepare(R0SoundDescription* description, uint32_t available);
 // The sound bytes of a prepared description held in its record, else null.

@@ -112,10 +112,15 @@ bool R0SoundDescriptionPrepare(R0SoundDescription* description, uint32_t availab
         if (!Within(fields.trackOffset, fields.trackSize, available))
             return false;
         // The track takes what its kind claims (a string table counts
-        // entries), which must lie within the track.
-        uint8_t* track = reinterpret_cast<uint8_t*>(description) + fields.trackOffset;
-        if (RsRecordPrepareChecked(reinterpret_cast<RsRecord*>(track), fields.trackSize) < 0)
+        // entries), which must lie within the track. Nothing reads the
+        // track when the sound plays: a track whose contents cannot be
+        // prepared stays unprepared and the sound is kept.
+        auto* track = reinterpret_cast<RsRecord*>(reinterpret_cast<uint8_t*>(description) +
+                                                  fields.trackOffset);
+        if (fields.trackSize < sizeof(RsRecord) || RsRecordClaimedBytes(track) > fields.trackSize)
             return false;
+        if (RsRecordPrepare(track) < 0)
+            UtDebugPrint("Sound description: its track is left unprepared\n");
     }
     return true;
 }

@@ -54,6 +54,8 @@ void RsSwapF32(void* field, const UtEndian* converter) {
 namespace {
 RsIdHook g_idHook = nullptr;
 uint32_t g_idUser = 0;
+RsDataHook g_dataHook = nullptr;
+uint32_t g_dataUser = 0;
 
 void ConvertId(void* field, uint32_t formType, const UtEndian* converter) {
     RsSwapU32(field, converter);
@@ -86,6 +88,15 @@ int32_t RsRecordRemapId(uint32_t* id) {
 
 int32_t RsRecordRemapIdAs(uint32_t* id, uint32_t formType) {
     return g_idHook != nullptr ? g_idHook(id, formType, g_idUser) : 0;
+}
+
+void RsRecordSetDataHook(RsDataHook hook, uint32_t user) {
+    g_dataHook = hook;
+    g_dataUser = user;
+}
+
+int32_t RsRecordRelocateData(void* data) {
+    return g_dataHook != nullptr && data != nullptr ? g_dataHook(data, g_dataUser) : 0;
 }
 
 namespace {

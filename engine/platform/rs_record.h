@@ -43,6 +43,14 @@ void RsRecordSetIdHook(RsIdHook hook, uint32_t user);
 int32_t RsRecordRemapId(uint32_t* id); // the hook's result, 0 without one
 int32_t RsRecordRemapIdAs(uint32_t* id, uint32_t formType);
 
+// The data-record hook: hook(embedded data record, user value) -> result.
+// Embedded data records (animation event data and keys) keep their stored
+// words; the hook is told of each when its owner is relocated.
+using RsDataHook = int32_t (*)(void* data, uint32_t user);
+void RsRecordSetDataHook(RsDataHook hook, uint32_t user); // null: none
+// The hook's result for the data record; 0 without a hook (or for null).
+int32_t RsRecordRelocateData(void* data);
+
 // A stored string record: 24-byte header {flags, encoding, reserved, length
 // in bytes, capacity in bytes, character word} and capacity bytes.
 struct RsStringRecordHeader {

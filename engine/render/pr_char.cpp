@@ -40,6 +40,7 @@ void FreeTracks(PR_Object* object) {
         s.positionKeys = nullptr;
         s.scaleKeys = nullptr;
         s.rotationKeyCount = s.positionKeyCount = s.scaleKeyCount = 0;
+        s.keyCapacity[0] = s.keyCapacity[1] = s.keyCapacity[2] = 0;
     }
 }
 
@@ -135,6 +136,9 @@ void LoadLayer(CHR_Type& type, int32_t l, const char* library, const CHR_Type* s
         s.positionKeyCount = s.positionKeys != nullptr ? g_lastKeyCounts[1] : 0;
         s.scaleKeys = ZeroedArray<PR_VectorKey>(g_lastKeyCounts[2]);
         s.scaleKeyCount = s.scaleKeys != nullptr ? g_lastKeyCounts[2] : 0;
+        s.keyCapacity[0] = s.rotationKeyCount;
+        s.keyCapacity[1] = s.positionKeyCount;
+        s.keyCapacity[2] = s.scaleKeyCount;
     }
 }
 

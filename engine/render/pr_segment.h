@@ -126,6 +126,9 @@ struct PR_Segment {
     PR_VectorKey* positionKeys;
     int32_t scaleKeyCount;
     PR_VectorKey* scaleKeys;
+    // Keys the three arrays hold room for when a character's bone motions
+    // are loaded into them (0 otherwise).
+    int32_t keyCapacity[3];
 };
 
 struct PR_Object {
