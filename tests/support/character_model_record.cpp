@@ -86,15 +86,59 @@ std::string Definition(const std::string& extra) {
            "end\n";
 }
 
+std::vector<uint8_t> BonesObject(const std::vector<Bone>& bones) {
+    ChunkWriter w;
+    w.Begin(0x0303).Begin(0x1000).U32(uint32_t(bones.size()));
+    for (const Bone& bone : bones) {
+        w.ChunkName(0x1010, bone.name);
+        Initial(w, bone.x, bone.y, bone.z);
+        objfile::Hierarchy(w, bone.child, bone.sibling, bone.parent);
+    }
+    w.End().End();
+    return w.Bytes();
+}
+
+std::vector<uint8_t> AnbFile(const std::vector<AnbMotion>& motions) {
+    ChunkWriter w;
+    w.U8('A').U8('N').U8('B').U32(uint32_t(motions.size()));
+    for (const AnbMotion& motion : motions) {
+        char name[64] = {};
+        motion.name.copy(name, 63);
+        for (char c : name)
+            w.U8(uint8_t(c));
+        w.U32(uint32_t(motion.bones.size())).U32(0);
+        for (const AnbBone& bone : motion.bones) {
+            w.U32(uint32_t(bone.rotations.size()));
+            for (const AnbRotation& k : bone.rotations)
+                w.S32(k.time).F32(k.x).F32(k.y).F32(k.z).F32(k.w);
+            for (const std::vector<AnbVector>* keys : {&bone.positions, &bone.scales}) {
+                w.U32(uint32_t(keys->size()));
+                for (const AnbVector& k : *keys)
+                    w.S32(k.time).F32(k.x).F32(k.y).F32(k.z);
+            }
+            w.U32(0);
+        }
+    }
+    return w.Bytes();
+}
+
 std::vector<uint8_t> Library(const std::string& type, const std::string& definition, bool bones) {
+    return Library(type, definition,
+                   bones ? LibraryParts{"", BonesFile(), {}} : LibraryParts{"", {}, {}});
+}
+
+std::vector<uint8_t> Library(const std::string& type, const std::string& definition,
+                             const LibraryParts& parts) {
     LibraryWriter w;
     w.Member(type + ".SCR", definition)
-        .Member("HERO.MOT", kMotions)
+        .Member("HERO.MOT", parts.motions.empty() ? std::string(kMotions) : parts.motions)
         .Member("BODY.PRO", MeshFile("body"))
         .Member("HAT.PRO", MeshFile("hat", 10))
         .Member("BODY.WGT", WeightFile());
-    if (bones)
-        w.Member("BONES.PRO", BonesFile());
+    if (!parts.bones.empty())
+        w.Member("BONES.PRO", parts.bones);
+    if (!parts.anb.empty())
+        w.Member("HERO.ANB", parts.anb);
     // Whole words, so the sections after it stay aligned (a short tail
     // holds no member).
     std::vector<uint8_t> bytes = w.Bytes();

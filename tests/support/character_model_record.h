@@ -17,4 +17,43 @@ std::string Definition(const std::string& extra = "");
 std::vector<uint8_t> Library(const std::string& type, const std::string& definition,
                              bool bones = true);
 
+// A bone of a bones object: its initial translation and its links (-1 none).
+struct Bone {
+    std::string name;
+    float x, y, z;
+    int32_t child, sibling, parent;
+};
+std::vector<uint8_t> BonesObject(const std::vector<Bone>& bones);
+
+// Bone motion files ("ANB"): per motion, per bone, its keys.
+struct AnbRotation {
+    int32_t time;
+    float x, y, z, w;
+};
+struct AnbVector {
+    int32_t time;
+    float x, y, z;
+};
+struct AnbBone {
+    std::vector<AnbRotation> rotations;
+    std::vector<AnbVector> positions;
+    std::vector<AnbVector> scales;
+};
+struct AnbMotion {
+    std::string name;
+    std::vector<AnbBone> bones;
+};
+std::vector<uint8_t> AnbFile(const std::vector<AnbMotion>& motions);
+
+// The library with its parts replaced where given: the motion definitions
+// (member "HERO.MOT"), the bones object ("BONES.PRO") and a bone motion
+// file (member "HERO.ANB", named by the definition's ANIM_FILE).
+struct LibraryParts {
+    std::string motions;
+    std::vector<uint8_t> bones;
+    std::vector<uint8_t> anb;
+};
+std::vector<uint8_t> Library(const std::string& type, const std::string& definition,
+                             const LibraryParts& parts);
+
 } // namespace character_record
