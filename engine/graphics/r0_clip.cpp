@@ -15,9 +15,10 @@
 namespace {
 
 // A list of `count` keys of `size` bytes at `offset` from the track, in
-// ascending time (each key's first word): inside the region's `size` bytes.
+// ascending time (the word at `timeAt` of each key): inside the region's
+// `size` bytes.
 bool KeysFit(const uint8_t* region, uint64_t track, uint32_t offset, uint32_t count,
-             uint32_t keySize, uint32_t bytes) {
+             uint32_t keySize, uint32_t bytes, uint32_t timeAt = 0) {
     if (count == 0)
         return true;
     const uint64_t first = track + offset;
@@ -25,7 +26,7 @@ bool KeysFit(const uint8_t* region, uint64_t track, uint32_t offset, uint32_t co
         return false;
     uint32_t previous = 0;
     for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t time = R0AnimLoad<uint32_t>(region + first + uint64_t(k) * keySize);
+        const uint32_t time = R0AnimLoad<uint32_t>(region + first + uint64_t(k) * keySize + timeAt);
         if (k > 0 && time < previous)
             return false;
         previous = time;
@@ -41,7 +42,8 @@ const char* TrackFault(uint32_t type, const uint8_t* region, uint64_t track, uin
         if (track + sizeof(R0ClipFramesTrack) > bytes)
             return "a frame track passes the record's end";
         const auto t = R0AnimLoad<R0ClipFramesTrack>(region + track);
-        if (!KeysFit(region, track, t.frames, t.frameCount, sizeof(R0ClipFrame), bytes))
+        if (!KeysFit(region, track, t.frames, t.frameCount, sizeof(R0ClipFrame), bytes,
+                     offsetof(R0ClipFrame, time)))
             return "frames pass the record's end or are out of order";
         return nullptr;
     }
