@@ -4,6 +4,7 @@
 // applied to a flip-book.
 #include "engine/graphics/r0_anim.h"
 
+#include "engine/graphics/r0_clip.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/platform/rs_record.h"
 #include "engine/util/ut_key.h"
@@ -335,6 +336,46 @@ TEST_F(AnimListTest, AListThatDoesNotFitItsRecordIsRefusedWhole) {
     R0Model* model = R0ModelCreate(AsRecord(good), nullptr);
     EXPECT_EQ(R0ModelGetAnimCount(model), 2);
     R0ModelDestroy(model);
+}
+
+TEST_F(AnimListTest, AClipControllerPlaysTheClipEmbeddedInItsTemplate) {
+    ClipWriter clip;
+    clip.Length(40)
+        .Track(5, anim_track::Frames({{1, 0}, {2, 20}}, 40, 1, 0x10000), "BARK")
+        .Track(6, anim_track::Motion(1, 1, 0, 0, 30), "LEAF");
+    AnimTemplateSpec spec = Frames("glow", 0, 0, 1);
+    spec.kind = R0_ANIM_CLIP;
+    spec.length = 40;
+    spec.clip = clip.Bytes();
+    AnimListWriter writer;
+    writer.Controller(spec);
+    uint32_t listAt = 0;
+    std::vector<uint8_t> bytes = FlipBook(writer.Bytes(), &listAt);
+    R0Model* model = R0ModelCreate(AsRecord(bytes), nullptr);
+    ASSERT_EQ(R0ModelGetAnimCount(model), 1);
+    R0AnimController* glow = model->controllers[0];
+    EXPECT_EQ(glow->kind, R0_ANIM_CLIP); // a kind of its own is kept
+    ASSERT_NE(glow->clip, nullptr);
+    EXPECT_TRUE(RsRecordIsPrepared(AsRecord(bytes)));
+    auto* embedded = reinterpret_cast<RsRecord*>(bytes.data() + listAt + writer.ClipAt(0));
+    EXPECT_TRUE(RsRecordIsPrepared(embedded));
+    EXPECT_EQ(glow->clip, R0ClipOf(embedded));
+    EXPECT_EQ(R0AnimGetTrackCount(glow), 2);
+    EXPECT_EQ(R0AnimGetTrackType(glow, 1), 6);
+    EXPECT_EQ(R0AnimGetTrackFlag(glow, 0), 1);
+    EXPECT_EQ(R0AnimGetTrackFlag(glow, 1), 1);
+    EXPECT_EQ(R0AnimGetLength(glow, 1), 30);
+    EXPECT_EQ(R0AnimGetTrackType(glow, 2), 0);
+    // The flip-book lists no material: applying changes nothing.
+    EXPECT_EQ(R0AnimApply(glow, 10, 10, 1), 20);
+    EXPECT_EQ(model->controller, 0);
+    R0ModelDestroy(model);
+
+    // A clip that does not fit refuses the whole list.
+    PutWord(&bytes, listAt + writer.ClipAt(0) + 8 + 12, 0x100000);
+    bytes[2] = 0;
+    embedded->prepared = 0;
+    EXPECT_EQ(R0ModelPrepare(AsRecord(bytes), uint32_t(bytes.size())), -3010);
 }
 
 } // namespace
