@@ -281,6 +281,18 @@ TEST_F(CharacterAnimTest, MorphChannelsLoadTheirWeightsIntoTheMorphRegister) {
     EXPECT_EQ(weights(), (std::vector<float>{0, 1}));
     EXPECT_EQ(channel.targets[0], &targets[1]);
     EXPECT_EQ(channel.targets[1], &targets[2]);
+    // The pose made with the character: a second key on the last frame
+    // wraps to the first frame's key.
+    const float ends[] = {0, 100};
+    R0MorphChannel wrapping{2, ends, keys, {nullptr, nullptr}};
+    set.channels = &wrapping;
+    model->character->time = 10;
+    R0AnimEvaluatePose(model, model->character, 0, 1, 1);
+    EXPECT_EQ(wrapping.targets[0], &targets[0]);
+    EXPECT_EQ(wrapping.targets[1], &targets[0]);
+    EXPECT_EQ(weights(), (std::vector<float>{0.1f, 0.9f}));
+    R0AnimEvaluatePose(model, model->character, 0, 1, 0);
+    EXPECT_EQ(wrapping.targets[1], &targets[1]); // only then
     layer.morph = nullptr;
 }
 
