@@ -17,6 +17,32 @@ void R0ModelLayerMatrix(const R0Matrix& from, PR_Matrix* to) {
     }
 }
 
+namespace {
+
+// Every visible skinned part's mesh has buffers whose nodes carry a bone
+// palette, so the device poses it from the bones.
+bool SkinnedOnDevice(const R0Character& character) {
+    for (int32_t p = 0; p < character.partCount; ++p) {
+        const R0CharacterPart& part = character.parts[p];
+        const PR_Object* mesh = part.entity != nullptr ? part.entity->object : nullptr;
+        if (!part.visible || part.skin == nullptr || mesh == nullptr)
+            continue;
+        if (mesh->buffers == nullptr)
+            return false;
+        for (int32_t s = 0; s < mesh->segmentCount; ++s) {
+            const PR_BufferRecord& record = mesh->buffers[s];
+            for (int32_t r = 0; record.runs != nullptr && r < record.runCount; ++r)
+                for (const PR_BufferNode* node = record.runs[r].nodes; node != nullptr;
+                     node = node->next)
+                    if (node->palette == nullptr)
+                        return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void R0ModelDrawCharacter(R0Model* model, const R0Matrix& matrix, const int32_t* savedTextures,
                           bool ownApplied) {
     R0Character* character = model->character;
@@ -29,8 +55,9 @@ void R0ModelDrawCharacter(R0Model* model, const R0Matrix& matrix, const int32_t*
         if (part.entity != nullptr)
             PR_Math.matrixProduct(&world, &part.placement, &part.entity->world);
     }
-    // A skin deformed on the device needs only the bones.
-    R0ModelUpdatePose(model, character->hardwareSkinning ? 0 : 1);
+    // A skin deformed on the device needs only the bones; one whose
+    // buffers carry no bone palette is deformed here all the same.
+    R0ModelUpdatePose(model, character->hardwareSkinning && SkinnedOnDevice(*character) ? 0 : 1);
     // Each visible part with its skin and bones current: its segments once
     // (the texture pass), or in two passes, those marked for the second last.
     auto draw = [&](bool once) {

@@ -323,4 +323,17 @@ TEST_F(CharacterAnimTest, TheTimeHoldsAtTheLoopPointOfALoopingAnimation) {
     EXPECT_EQ(hero->previousAnimation, 3);
 }
 
+TEST_F(CharacterAnimTest, AHardwareSkinnedCharacterWithoutBonePalettesIsDeformedWhenDrawn) {
+    R0Character* hero = model->character;
+    const CHR_Type& type = CHR_Registry.types[hero->type];
+    const R0Matrix at = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}}};
+    // The meshes were converted without a skin: no node has a palette, so
+    // nothing on the device would move the skin.
+    hero->hardwareSkinning = 1;
+    hero->poseValid = 0;
+    R0ModelDraw(model, &at, nullptr, nullptr, 0);
+    EXPECT_EQ(type.runtime[0], 1);
+    hero->hardwareSkinning = 0;
+}
+
 } // namespace
