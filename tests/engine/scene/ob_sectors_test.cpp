@@ -576,4 +576,3 @@ TEST_F(ObSectorsTest, ContactsAfterASphereSweepComeFromItsCandidates) {
     EXPECT_EQ(ClContactsFromCandidates(tree, sphere, &out), 0);
     EXPECT_EQ(out.count, 0);
 }
-
