@@ -6,23 +6,9 @@
 #include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_camera.h"
 #include "engine/platform/rs_record.h"
+#include "engine/scene/ob_record_read.h"
 
 #include <cstring>
-
-namespace {
-
-float ReadFloat(const uint8_t* bytes, uint32_t offset) {
-    const uint32_t word = RsReadU32(bytes + offset);
-    float value;
-    std::memcpy(&value, &word, sizeof value);
-    return value;
-}
-void ReadColour(const uint8_t* bytes, uint32_t offset, float out[4]) {
-    for (uint32_t i = 0; i < 4; ++i)
-        out[i] = ReadFloat(bytes, offset + 4 * i);
-}
-
-} // namespace
 
 ObCamera::ObCamera() {
     InitCamera(nullptr);
@@ -46,17 +32,17 @@ void ObCamera::InitCamera(const uint8_t* data) {
         requestedChannel = int32_t(RsReadU32(data + OB_CAMERA_REQUESTED_CHANNEL_AT));
         for (uint32_t i = 0; i < 4; ++i)
             viewport[i] = int32_t(RsReadU32(data + OB_CAMERA_VIEWPORT_AT + 4 * i));
-        clipPlanes[0] = ReadFloat(data, OB_CAMERA_VIEWPORT_AT + 16);
-        clipPlanes[1] = ReadFloat(data, OB_CAMERA_VIEWPORT_AT + 20);
-        fieldOfView[0] = ReadFloat(data, OB_CAMERA_FIELD_OF_VIEW_AT);
-        fieldOfView[1] = ReadFloat(data, OB_CAMERA_FIELD_OF_VIEW_AT + 4);
+        clipPlanes[0] = ObRecordFloat(data, OB_CAMERA_VIEWPORT_AT + 16);
+        clipPlanes[1] = ObRecordFloat(data, OB_CAMERA_VIEWPORT_AT + 20);
+        fieldOfView[0] = ObRecordFloat(data, OB_CAMERA_FIELD_OF_VIEW_AT);
+        fieldOfView[1] = ObRecordFloat(data, OB_CAMERA_FIELD_OF_VIEW_AT + 4);
         mode = data[OB_CAMERA_VIEWPORT_MODE_AT];
-        ReadColour(data, OB_CAMERA_FOG_COLOUR_AT, fogColour);
-        fogRange[0] = ReadFloat(data, OB_CAMERA_FOG_START_AT);
-        fogRange[1] = ReadFloat(data, OB_CAMERA_FOG_END_AT);
+        ObRecordFloats(data, OB_CAMERA_FOG_COLOUR_AT, fogColour, 4);
+        fogRange[0] = ObRecordFloat(data, OB_CAMERA_FOG_START_AT);
+        fogRange[1] = ObRecordFloat(data, OB_CAMERA_FOG_END_AT);
         // The stored clear colour is the record's; every other colour
         // starts at zero.
-        ReadColour(data, OB_CAMERA_BACKGROUND_AT, backgroundColor);
+        ObRecordFloats(data, OB_CAMERA_BACKGROUND_AT, backgroundColor, 4);
     }
     if (recordFlags & OB_CAMERA_RECORD_WHOLE)
         mode = R0_VIEWPORT_WHOLE;

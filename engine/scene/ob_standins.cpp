@@ -5,12 +5,10 @@
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_emitter.h"
 #include "engine/scene/ob_group.h"
-#include "engine/scene/ob_light.h"
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_world.h"
 #include "engine/scene/ob_world_sectors.h"
 
-#include "engine/platform/r0_config.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_resource_manager.h"
@@ -115,11 +113,6 @@ bool ObEmitter::EmitterIsOn() {
     return emitting;
 }
 
-int32_t ObLight::SetOn(bool value) {
-    lit = value && !R0ConfigHas(R0_CONFIG_DISABLE_LIGHTS);
-    return 0;
-}
-
 namespace {
 
 // The group's members, from the first "GrFm" request of its sub-record list
@@ -150,7 +143,6 @@ void AddGroupMembers(ObBase* group, const void* element, const void* subRecords)
         SetClassBits(bit);                                                                         \
     }
 OB_RECORD_CONSTRUCTOR(ObAnim, ObDraw, ObClassMaskBit(OB_ANIM))
-OB_RECORD_CONSTRUCTOR(ObLight, ObPosition, ObClassMaskBit(OB_LIGHT))
 OB_RECORD_CONSTRUCTOR(ObEmitter, ObPosition, ObClassMaskBit(OB_EMITTER))
 #undef OB_RECORD_CONSTRUCTOR
 
