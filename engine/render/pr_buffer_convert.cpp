@@ -174,17 +174,15 @@ bool Same(const PR_ConversionVertex& a, const PR_ConversionVertex& b, int32_t se
     return true;
 }
 
-// Buffer vertices of the node being built, by their hash.
-std::unordered_multimap<uint64_t, uint32_t>& SharedVertices() {
-    static std::unordered_multimap<uint64_t, uint32_t> table;
-    return table;
-}
-
 struct Conversion {
     PR_Segment* segment;
     PR_BufferRecord* record;
     const PR_Skin* skin;
     bool limitFlushed = false;
+    // Buffer vertices of the node being built, by their hash. It lives only
+    // for one segment's conversion: its memory comes from the heap current
+    // then, which may be a level heap that is reset before the next one.
+    std::unordered_multimap<uint64_t, uint32_t> shared;
 };
 
 void Flush(Conversion& c, PR_MaterialRun* run) {
@@ -194,7 +192,7 @@ void Flush(Conversion& c, PR_MaterialRun* run) {
     c.record->vertexTotal += s.bufferVertexCount;
     s.bufferIndexCount = 0;
     s.bufferVertexCount = 0;
-    SharedVertices().clear();
+    c.shared.clear();
     if (c.skin != nullptr)
         PR_ResetPalette();
 }
@@ -243,14 +241,14 @@ bool AddFace(Conversion& c, int32_t faceIndex) {
         }
         uint64_t hash = Hash(v, sets);
         int32_t found = -1;
-        auto range = SharedVertices().equal_range(hash);
+        auto range = c.shared.equal_range(hash);
         for (auto it = range.first; it != range.second && found < 0; ++it)
             if (Same(s.scratchVertices[it->second], v, sets))
                 found = int32_t(it->second);
         if (found < 0) {
             found = s.bufferVertexCount++;
             s.scratchVertices[found] = v;
-            SharedVertices().emplace(hash, uint32_t(found));
+            c.shared.emplace(hash, uint32_t(found));
         }
         corners[k] = uint32_t(found);
     }
@@ -410,7 +408,6 @@ void PR_ConvertSegmentToTnL(PR_Segment* segment, PR_BufferRecord* record, PR_Ski
     s.textureSets = channels + 1;
     s.bufferVertexCount = 0;
     s.bufferIndexCount = 0;
-    SharedVertices().clear();
     if (skin != nullptr)
         PR_ResetPalette();
     int32_t size = s.scratchVertexSize;
@@ -419,10 +416,9 @@ void PR_ConvertSegmentToTnL(PR_Segment* segment, PR_BufferRecord* record, PR_Ski
     s.scratchVertexSize = size;
 
     g_skin = skin;
-    Conversion c{segment, record, skin};
+    Conversion c{segment, record, skin, false, {}};
     for (int32_t r = 0; r < n; ++r)
         ConvertRun(c, r);
-    SharedVertices().clear();
     g_skin = nullptr;
     segment->flags |= PR_SEGMENT_CONVERTED;
 }

@@ -1,6 +1,7 @@
 // Converting segments into hardware buffers and drawing them.
 #include "engine/graphics/r0_material.h"
 #include "engine/host/host_render_device_fake.h"
+#include "engine/platform/r0_memory.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/render/pr_entity.h"
 #include "engine/render/pr_light.h"
@@ -484,6 +485,28 @@ TEST_F(BufferTest, FacesWithForeignCornersAreLeftOut) {
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->vertexCount, 3);
     EXPECT_EQ(n->indexCount, 3);
+    PR_FreeBufferRecords(&o.object);
+}
+
+// The table that shares vertices while a segment converts takes its memory
+// from the heap current then: converting on a level heap, resetting that heap
+// and converting again must not touch the released memory.
+TEST_F(BufferTest, AConversionAfterALevelHeapResetUsesNoMemoryOfThatHeap) {
+    R0HeapIndex previous = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(1);
+    {
+        TestObject o(1);
+        Triangles(o, 64, {1});
+        PR_ConvertObjectToTnL(&o.object);
+        EXPECT_EQ(o.object.buffers[0].vertexTotal, 192);
+        PR_FreeBufferRecords(&o.object);
+    }
+    R0MemSetCurrentHeap(previous);
+    R0MemHeapReset(1);
+    TestObject o(1);
+    Triangles(o, 64, {1});
+    PR_ConvertObjectToTnL(&o.object);
+    EXPECT_EQ(o.object.buffers[0].vertexTotal, 192);
     PR_FreeBufferRecords(&o.object);
 }
 
