@@ -222,15 +222,18 @@ int32_t DrawChannel(GrGraphicsContext* context, GrRenderChannel& channel, ObWorl
     return 0;
 }
 
+// The level's world object while it is shown, else null.
+ObWorld* VisibleWorld() {
+    ObWorld* world = dynamic_cast<ObWorld*>(RsResourceManager::GetWorldObject());
+    return world != nullptr && world->GetVisibility() ? world : nullptr;
+}
+
 } // namespace
 
 int32_t GrGraphicsManagerRender() {
     GrGraphicsContext* context = GrMainContext();
     if (!GrGraphicsManagerIsInitialised() || context == nullptr)
         return 0;
-    ObWorld* world = dynamic_cast<ObWorld*>(RsResourceManager::GetWorldObject());
-    if (world != nullptr && !world->GetVisibility())
-        world = nullptr;
     R0ParticlesSetFrameTime(int32_t(EvEventManager::GetMillisecondsDiff()));
 
     GrChannelList& list = context->channelList;
@@ -241,7 +244,10 @@ int32_t GrGraphicsManagerRender() {
         GrRenderChannel& channel = list.channels.At(i);
         context->passChannel = &channel;
         context->passInterfaces = &context->interfaces.At(i);
-        const int32_t result = channel.camera != nullptr ? DrawChannel(context, channel, world) : 0;
+        // Looked up for each channel: an object updated by a sector pass
+        // may have destroyed the world.
+        const int32_t result =
+            channel.camera != nullptr ? DrawChannel(context, channel, VisibleWorld()) : 0;
         if (result < 0) {
             // What this pass did not draw is dropped: stale links in the
             // lists would chain next frame's submissions into themselves.

@@ -3,6 +3,7 @@
 #include "engine/scene/cl_contact.h"
 #include "engine/scene/cl_grid.h"
 #include "engine/scene/cl_narrow.h"
+#include "engine/scene/cl_world_geometry.h"
 
 namespace {
 
@@ -25,27 +26,9 @@ void RayTriangle(const ClGrid*, const ClTriangle* triangle, uint32_t value, void
     walk->surface = value;
 }
 
-struct SphereWalk {
-    const R0Sphere* sphere;
-    ClContactResults* results;
-};
-
+// A static sphere through the world-geometry step the sector trees use.
 void SphereTriangle(const ClGrid*, const ClTriangle* triangle, uint32_t value, void* context) {
-    SphereWalk* walk = static_cast<SphereWalk*>(context);
-    ClContactResults* results = walk->results;
-    if (results->count >= results->capacity)
-        return;
-    MpVector3D point, normal;
-    float depth = 0;
-    if (!ClSphereTriangle(triangle, walk->sphere, &point, &normal, &depth))
-        return;
-    ClContact& contact = results->contacts[results->count++];
-    contact.point = point; // the triangle's point nearest the centre
-    contact.normal = normal;
-    contact.planeNormal = triangle->plane.normal;
-    contact.planeOffset = triangle->plane.offset;
-    contact.depth = depth;
-    contact.surfaceId = value;
+    ClWorldSphereTriangle(*triangle, value, *static_cast<const R0Sphere*>(context));
 }
 
 } // namespace
@@ -72,12 +55,10 @@ int32_t ClGridRayTest(const ClGrid* grid, const ClRay& ray, ClContactResults* re
 }
 
 int32_t ClGridCollideSphere(const ClGrid* grid, const R0Sphere& sphere, ClContactResults* results) {
-    if (results == nullptr || results->contacts == nullptr)
+    if (!ClWorldBegin(results))
         return 0;
-    results->count = 0;
     const MpVector3D reach(sphere.radius, sphere.radius, sphere.radius);
     const ClAxisBox box{sphere.centre - reach, sphere.centre + reach};
-    SphereWalk walk{&sphere, results};
-    ClGridWalkBox(grid, box, SphereTriangle, &walk);
-    return results->count > 0 ? 1 : 0;
+    ClGridWalkBox(grid, box, SphereTriangle, const_cast<R0Sphere*>(&sphere));
+    return ClWorldEnd(results);
 }

@@ -1,11 +1,13 @@
 // Queries of a collision grid that use the query scratch state: the static
 // box, the sphere and box sweeps with their candidate list, the box
 // contacts after a sweep, and the final contacts of a sphere sweep (shared
-// with the sector tree).
+// with the sector tree). Each triangle goes through the world-geometry
+// steps the sector trees use (cl_world_geometry.h).
 #include "engine/scene/cl_contact.h"
 #include "engine/scene/cl_grid.h"
 #include "engine/scene/cl_narrow.h"
 #include "engine/scene/cl_query.h"
+#include "engine/scene/cl_world_geometry.h"
 
 namespace {
 
@@ -22,106 +24,40 @@ ClContactResults* BoxResults(ClQueryScratch* scratch, uint32_t flags) {
     return box;
 }
 
-// Output into the caller's contacts, up to their room.
-void BeginOutput(ClQueryScratch* scratch, ClContactResults* results) {
-    scratch->output = results->contacts;
-    scratch->outputCapacity = results->contacts != nullptr ? results->capacity : 0;
-    scratch->outputCount = 0;
-    scratch->hit = 0;
-}
-
-void SetFace(ClContact* contact, const ClTriangle* triangle, uint32_t surface) {
-    contact->planeNormal = triangle->plane.normal;
-    contact->planeOffset = triangle->plane.offset;
-    contact->triangle = *triangle;
-    contact->surfaceId = surface;
-}
-
-// Static box: each box contact with the triangle's face, until the output
-// is full.
+// The walk's callbacks hand each triangle to the steps shared with the
+// sector trees; the box is the one kept in the scratch state. A grid walk
+// does not stop: once the output or the candidate list is full the steps
+// add nothing more.
 void BoxTriangle(const ClGrid*, const ClTriangle* triangle, uint32_t value, void*) {
-    ClQueryScratch* scratch = ClGetQueryScratch();
-    if (scratch->outputCount >= scratch->outputCapacity)
-        return;
-    scratch->surfaceId = value;
-    ClContactResults* box = &scratch->boxResults;
-    box->count = 0;
-    if (!ClBoxTriangle(triangle, &scratch->box, box))
-        return;
-    scratch->hit = 1;
-    for (uint8_t i = 0; i < box->count && scratch->outputCount < scratch->outputCapacity; ++i) {
-        ClContact& out = scratch->output[scratch->outputCount++];
-        out = box->contacts[i];
-        SetFace(&out, triangle, value);
-    }
+    ClWorldBoxTriangle(*triangle, value, ClGetQueryScratch()->box);
 }
 
-// Swept sphere: a candidate where the sphere first meets the triangle.
 void SweptSphereTriangle(const ClGrid*, const ClTriangle* triangle, uint32_t value, void*) {
-    ClQueryScratch* scratch = ClGetQueryScratch();
-    if (scratch->candidateCount >= CL_MAX_CANDIDATES)
-        return;
-    scratch->surfaceId = value;
-    MpVector3D centre, normal;
-    float distance = 0;
-    if (!ClSweepSphereTriangle(triangle, scratch->radius, &scratch->ray, &centre, &normal,
-                               &distance))
-        return;
-    ClContact& candidate = scratch->candidates[scratch->candidateCount++];
-    candidate.normal = normal;
-    candidate.point = centre - normal * scratch->radius;
-    candidate.positionAtContact = centre;
-    candidate.distance = distance;
-    candidate.ray = scratch->ray;
-    SetFace(&candidate, triangle, value);
-    scratch->hit = 1;
-    if (distance < scratch->nearest)
-        scratch->nearest = distance;
+    ClWorldSweepSphereTriangle(*triangle, value);
 }
 
-// Swept box: each contact of the box sweep becomes a candidate.
 void SweptBoxTriangle(const ClGrid*, const ClTriangle* triangle, uint32_t value, void*) {
-    ClQueryScratch* scratch = ClGetQueryScratch();
-    if (scratch->candidateCount >= CL_MAX_CANDIDATES)
-        return;
-    scratch->surfaceId = value;
-    ClContactResults* box = &scratch->boxResults;
-    box->count = 0;
-    box->contacts[0].positionAtContact = MpVector3D(-999.99f, -999.99f, -999.99f);
-    box->contacts[0].distance = -999.99f;
-    if (!ClSweepBoxTriangle(triangle, &scratch->box, &scratch->ray.delta, box))
-        return;
-    for (uint8_t i = 0; i < box->count && scratch->candidateCount < CL_MAX_CANDIDATES; ++i) {
-        ClContact& candidate = scratch->candidates[scratch->candidateCount++];
-        candidate = box->contacts[i];
-        candidate.ray = scratch->ray;
-        SetFace(&candidate, triangle, value);
-        scratch->hit = 1;
-        if (candidate.distance < scratch->nearest)
-            scratch->nearest = candidate.distance;
-    }
+    ClWorldSweepBoxTriangle(*triangle, value, ClGetQueryScratch()->box);
 }
 
-// Starts a sweep along the ray: its candidates go into the list.
-void BeginSweep(ClQueryScratch* scratch, const ClRay& ray) {
+// Starts a sweep along the ray: its candidates go into the list. Results
+// are not needed: a sweep without them still answers and leaves its
+// candidates for the contacts built after it.
+void BeginSweep(ClQueryScratch* scratch, const ClRay& ray, float radius) {
     scratch->ray = ray;
+    scratch->radius = radius;
     scratch->nearest = ray.length;
     scratch->candidateCount = 0;
     scratch->hit = 0;
 }
 
 // The candidates within the tolerance of the nearest, into the results.
-uint8_t KeepNearest(ClQueryScratch* scratch, ClContactResults* results) {
-    uint8_t kept = 0;
-    const uint8_t room = results->contacts != nullptr ? results->capacity : 0;
-    for (uint32_t i = 0; i < scratch->candidateCount && kept < room; ++i) {
-        const ClContact& candidate = scratch->candidates[i];
-        if (!(candidate.distance < scratch->nearest + CL_CANDIDATE_TOLERANCE))
-            continue;
-        results->contacts[kept++] = candidate;
-    }
-    results->count = kept;
-    return kept;
+void KeepNearest(ClContactResults* results, bool sphere) {
+    if (results == nullptr)
+        return;
+    results->count = 0;
+    if (results->contacts != nullptr)
+        ClWorldKeepNearest(results, sphere);
 }
 
 // A box's orientation kept in the scratch state for the callbacks.
@@ -137,20 +73,18 @@ int32_t ClGridCollideBox(const ClGrid* grid, const ClOrientedBox& box, ClContact
         return 0;
     ClQueryScratch* scratch = ClGetQueryScratch();
     KeepBox(scratch, box);
-    BoxResults(scratch, results->resultFlags);
-    BeginOutput(scratch, results);
+    if (!ClWorldBegin(results))
+        return 0;
     ClAxisBox around;
     ClBoxBounds(&scratch->box, &around);
     ClGridWalkBox(grid, around, BoxTriangle, nullptr);
-    results->count = uint8_t(scratch->outputCount);
-    return scratch->hit != 0 ? 1 : 0;
+    return ClWorldEnd(results);
 }
 
 int32_t ClGridSweepSphere(const ClGrid* grid, const ClRay& ray, float radius,
                           ClContactResults* results) {
     ClQueryScratch* scratch = ClGetQueryScratch();
-    BeginSweep(scratch, ray);
-    scratch->radius = radius;
+    BeginSweep(scratch, ray, radius);
     ClAxisBox around;
     ClRayBounds(&ray, &around);
     const MpVector3D reach(radius, radius, radius);
@@ -161,14 +95,7 @@ int32_t ClGridSweepSphere(const ClGrid* grid, const ClRay& ray, float radius,
         results->count = 0;
     if (scratch->hit == 0)
         return 0;
-    if (results != nullptr && KeepNearest(scratch, results) > 0) {
-        for (uint8_t i = 0; i < results->count; ++i) {
-            ClContact& contact = results->contacts[i];
-            contact.normal = contact.planeNormal;
-            contact.depth =
-                radius - (R0Vec3Dot(&ray.end, &contact.planeNormal) + contact.planeOffset);
-        }
-    }
+    KeepNearest(results, true);
     return 1;
 }
 
@@ -182,7 +109,7 @@ int32_t ClGridSweepBox(const ClGrid* grid, const ClOrientedBox& box, const R0Mat
     const MpVector3D to(current.m[3][0], current.m[3][1], current.m[3][2]);
     ClRay ray;
     ClRayInit(&ray, &from, &to);
-    BeginSweep(scratch, ray);
+    BeginSweep(scratch, ray, 0);
     BoxResults(scratch, results != nullptr ? results->resultFlags : 0);
     ClAxisBox around, moved;
     ClBoxBounds(&scratch->box, &around);
@@ -194,8 +121,7 @@ int32_t ClGridSweepBox(const ClGrid* grid, const ClOrientedBox& box, const R0Mat
         results->count = 0;
     if (scratch->hit == 0)
         return 0;
-    if (results != nullptr)
-        KeepNearest(scratch, results);
+    KeepNearest(results, false);
     return 1;
 }
 
@@ -206,23 +132,7 @@ int32_t ClGridBoxContacts(const ClGrid*, const ClOrientedBox& box, ClContactResu
     if (scratch->hit == 0 || results == nullptr || results->contacts == nullptr ||
         box.matrix == nullptr)
         return 0;
-    ClContactResults* found = BoxResults(scratch, results->resultFlags);
-    uint8_t written = 0;
-    for (uint32_t i = 0; i < scratch->candidateCount && written < results->capacity; ++i) {
-        const ClContact& candidate = scratch->candidates[i];
-        found->count = 0;
-        if (!ClBoxTriangleContacts(&candidate.triangle, &box, found))
-            continue;
-        for (uint8_t k = 0; k < found->count && written < results->capacity; ++k) {
-            ClContact& out = results->contacts[written++];
-            out = found->contacts[k];
-            SetFace(&out, &candidate.triangle, candidate.surfaceId);
-            out.distance = candidate.distance;
-            out.positionAtContact = candidate.positionAtContact;
-        }
-    }
-    results->count = written;
-    return written > 0 ? 1 : 0;
+    return ClWorldBoxContacts(box, results) > 0 ? 1 : 0;
 }
 
 int32_t ClContactsFromCandidates(const void*, const R0Sphere& sphere, ClContactResults* results) {

@@ -199,6 +199,11 @@ int32_t ObWorld::Kill() {
                 KillAll(sector->objects);
         }
     }
+    if (sectorPasses > 0) {
+        flags |= OB_FLAG_DEAD;
+        killAfterPass = true;
+        return OB_RESULT_LATER;
+    }
     return ObDraw::Kill();
 }
 
@@ -316,7 +321,13 @@ int32_t ObWorld::CollectVisibleSectors(ObCamera* camera) {
     if (ownSectors == nullptr)
         return OB_OK;
     SectorPass pass{this, camera->channelMask, EvEventManager::GetMilliseconds()};
+    ++sectorPasses;
     ObWorldSectorsWalkFrustum(sectors, camera->GetFrustum(), SeeSector, &pass);
+    --sectorPasses;
+    if (sectorPasses == 0 && killAfterPass) {
+        killAfterPass = false;
+        Kill(); // may destroy the world: nothing of it is touched after this
+    }
     return OB_OK;
 }
 

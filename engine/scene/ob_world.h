@@ -70,7 +70,10 @@ class ObWorld : public ObDraw {
 
     uint32_t GetClass() const override { return OB_WORLD; }
     // Takes every sector object out of its sector and kills it, then
-    // ObDraw's kill (which kills the children).
+    // ObDraw's kill (which kills the children). Inside the world's own
+    // sector pass (a sector object's update killing its world) the world is
+    // only marked dead (1000): the pass ends the kill when it is over, since
+    // the world's destruction would free the queue and the table it walks.
     int32_t Kill() override;
     // -3 for null, a queued object, the world itself or an ancestor of it. A
     // positioned child with a sector index other than -1 goes into that
@@ -98,7 +101,9 @@ class ObWorld : public ObDraw {
     // camera's channel bit, any other is stamped with the engine's
     // milliseconds, gets the bit as its channels and has its objects
     // updated now. The segments of the sectors met (not -1) make the
-    // visible segment list. 0; -3 for a null camera.
+    // visible segment list. 0; -3 for a null camera. A world killed by one
+    // of those updates is killed for good when the pass ends, which may
+    // destroy it: the caller looks the world up again before using it.
     int32_t CollectVisibleSectors(ObCamera* camera);
     // The model with only the visible segments, at the world matrix and
     // scale, when there are any. 0.
@@ -127,6 +132,8 @@ class ObWorld : public ObDraw {
     ObWorldSector** ownSectors = nullptr;
     uint32_t segmentRoom = 0;          // entries of each segment list
     int32_t* shadowSegments = nullptr; // the shadow pass's own list
+    uint32_t sectorPasses = 0;         // sector passes under way (they may nest)
+    bool killAfterPass = false;        // killed inside a sector pass
 
     // The construction's step that takes the tree: one sector per leaf (the
     // node's segment, the world's model) and the segment lists. For a world

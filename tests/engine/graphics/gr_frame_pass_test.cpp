@@ -11,16 +11,20 @@
 #include "engine/graphics/ui_interface.h"
 #include "engine/host/host_clock_fake.h"
 #include "engine/platform/r0_graphics_glue.h"
+#include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_record.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_light.h"
+#include "engine/scene/ob_world.h"
+#include "engine/scene/ob_world_sectors.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/headless_screen.h"
 #include "tests/support/model_record_writer.h"
+#include "tests/support/sector_record_writer.h"
 #include "tests/support/shadow_map_pass.h"
 
 #include <functional>
@@ -437,6 +441,54 @@ TEST_F(GrFramePassTest, DestroyingTheContextTakesTheChannelCamerasRenderCameras)
     EXPECT_EQ(GrGraphicsManagerRender(), 0); // not initialised: nothing
     camera.reset();                          // destroys nothing twice
     EXPECT_EQ(GrGraphicsManagerGetChannelCount(), 0);
+}
+
+// The world a sector object kills in its update.
+ObWorld* g_doomedWorld = nullptr;
+int32_t KillTheWorld(ObBase*, uint32_t) {
+    if (g_doomedWorld != nullptr)
+        g_doomedWorld->Kill();
+    g_doomedWorld = nullptr;
+    return OB_RESULT_STAY;
+}
+const ObjectBehaviour kKillTheWorld[] = {KillTheWorld, nullptr};
+
+TEST_F(GrFramePassTest, AWorldDestroyedInOneChannelsSectorPassIsNotDrawnByTheNext) {
+    // A strip of three sectors in front of both cameras; its tree is
+    // prepared on level heap 1, reset at the end.
+    SectorRecord tree = SectorTreeRecord(SectorStripLayout(3));
+    RsRecord* record = reinterpret_cast<RsRecord*>(tree.bytes.data());
+    RsRecordSetPreparer(RS_RECORD_SECTORS, ObWorldSectorsPrepare);
+    const uint32_t heap = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(1);
+    ASSERT_EQ(RsRecordPrepare(record), 0);
+    R0MemSetCurrentHeap(heap);
+    RsRecordSetPreparer(RS_RECORD_SECTORS, nullptr);
+
+    // Neither queued nor registered: its kill destroys it at once.
+    auto* world = new ObWorld();
+    world->AttachSectors(ObWorldSectorsFromResource(record));
+    world->SetVisibility(true);
+    RsResourceManager::CallerSlot().world = world;
+    auto* killer = new ObPosition();
+    killer->sectorIndex = 1;
+    ASSERT_EQ(world->AddChild(killer), 1000);
+    killer->SetBehaviourList(kKillTheWorld);
+    g_doomedWorld = world;
+
+    std::unique_ptr<ObCamera> second = MakeCamera(false);
+    GrTestSetChannelCamera(1, second.get());
+    ASSERT_EQ(second->channelIndex, 1);
+    for (ObCamera* c : {camera.get(), second.get()})
+        c->SetPosition(MpVector3D(1.5f, 0, -10), OB_SPACE_WORLD);
+    NextFrame();
+    ASSERT_EQ(GrGraphicsManagerRender(), 0); // clean under ASan
+    EXPECT_EQ(g_doomedWorld, nullptr);       // the first channel's pass ran the kill
+    EXPECT_EQ(RsResourceManager::GetWorldObject(), nullptr);
+    NextFrame();
+    EXPECT_EQ(GrGraphicsManagerRender(), 0);
+    GrTestSetChannelCamera(1, nullptr);
+    R0MemHeapReset(1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the end of a world with its sector objects.
 #include "engine/graphics/gr_call_observer.h"
 #include "engine/graphics/r0_bounds.h"
+#include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_shadow_map.h"
 #include "engine/platform/rs_form_type.h"
@@ -79,7 +80,9 @@ void ObserveDraws(const GrCall& call) {
 
 // Objects of the archive: 0 the world; 1 to 3 placed in sectors 1, 2 and
 // 3 (leaves over x 0-1, 1-2, 2-3 drawn by segments 0, 1, 2); 4 with sector
-// index 9, 5 with none; 6 a world without a tree; 7 with a collision volume.
+// index 9, 5 with none; 6 a world without a tree and without ambient colour
+// (only its alpha is set); 7 with a collision volume; 8 a world without a
+// tree whose ambient colour is blue.
 class ObWorldTest : public SceneTest {
   protected:
     void SetUp() override {
@@ -95,6 +98,7 @@ class ObWorldTest : public SceneTest {
         box.kind = 2;
         const float ambient[4] = {0.25f, 0, 0, 1};
         const float none[4] = {0, 0, 0, 0.5f};
+        const float blue[4] = {0, 0, 0.75f, 0.5f};
         ArchiveWriter archive;
         archive.BeginCat();
         archive.FormRecord("ObFm", RsFormTypeGetVersion(RsFourCC("ObFm")), RS_CLASS_GLOBAL_KEPT, 0,
@@ -103,7 +107,7 @@ class ObWorldTest : public SceneTest {
                             PlacedElement(3, MpVector3D(2.5f, 0, 0.5f)),
                             PlacedElement(9, MpVector3D(0, 0, 0)),
                             PlacedElement(-1, MpVector3D(0, 0, 0)), WorldElement(none, 2),
-                            PlacedElement(-1, MpVector3D(0, 0, 0), true)});
+                            PlacedElement(-1, MpVector3D(0, 0, 0), true), WorldElement(blue, 2)});
         archive.FormRecord("PtFm", ArchiveVersion(10, 0), RS_CLASS_GLOBAL_KEPT, 0,
                            {Native(BoundsRecordWriter(box).Bytes()),
                             Native(ModelRecordWriter(R0_MODEL_TEXTURE).Bytes()),
@@ -369,6 +373,85 @@ TEST_F(ObWorldTest, TheCollisionManagerForgetsADestroyedWorld) {
     EXPECT_EQ(slot.world, nullptr);
     EXPECT_EQ(ClCollisionManager::GetWorldContactInfo(object, nullptr), -3007);
     object->Kill();
+}
+
+// The world a sector object's behaviour kills, and the ids of the objects
+// gone with it.
+ObWorld* g_doomedWorld = nullptr;
+int32_t KillTheWorld(ObBase*, uint32_t) {
+    if (g_doomedWorld != nullptr)
+        g_doomedWorld->Kill();
+    g_doomedWorld = nullptr;
+    return OB_RESULT_STAY;
+}
+const ObjectBehaviour kKillTheWorld[] = {KillTheWorld, nullptr};
+
+TEST_F(ObWorldTest, AWorldKilledFromItsOwnSectorPassEndsWhenThePassIsOver) {
+    // Queued, the world goes with the next walk; not queued, as soon as the
+    // pass is over (the sector walk stays clean under ASan either way).
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "queued" : "not queued");
+        ObWorld* world = Made<ObWorld>(0);
+        ASSERT_NE(world, nullptr);
+        if (queued) {
+            ASSERT_EQ(EvEventManager::ActivateObject(world), 1000);
+        }
+        int32_t ids[4] = {};
+        for (uint32_t n = 1; n <= 3; ++n) {
+            placed[n] = Made<ObPosition>(n);
+            ASSERT_EQ(world->AddChild(placed[n]), 1000) << n;
+            ids[n] = placed[n]->GetID();
+        }
+        placed[1]->SetBehaviourList(kKillTheWorld);
+        const int32_t worldId = world->GetID();
+        auto all = Camera(0x1, 1.5f, true);
+        ASSERT_GE(Frame(), 0);
+        g_doomedWorld = world;
+        EXPECT_EQ(world->CollectVisibleSectors(all.get()), 0);
+        EXPECT_EQ(g_doomedWorld, nullptr); // the behaviour ran
+        for (uint32_t n = 1; n <= 3; ++n)
+            EXPECT_FALSE(Exists(ids[n])) << n;
+        EXPECT_EQ(Exists(worldId), queued);
+        if (queued) {
+            EXPECT_EQ(world->GetFlags() & OB_FLAG_DEAD, OB_FLAG_DEAD);
+            ASSERT_GE(Frame(), 0);
+            EXPECT_FALSE(Exists(worldId));
+        }
+    }
+}
+
+TEST_F(ObWorldTest, TheAmbientColourOfTheRecordGoesToTheRenderCamera) {
+    R0Camera* camera = R0CameraCreate();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(R0CameraSetCurrent(camera), 0);
+    const float start[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    R0CameraSetAmbientColor(camera, start);
+    struct Case {
+        uint32_t object;
+        float expected[4];
+    };
+    // Alpha alone is no colour: the camera keeps the one it had.
+    const Case cases[] = {
+        {6, {0.1f, 0.2f, 0.3f, 0.4f}},
+        {0, {0.25f, 0, 0, 1}},
+        {8, {0, 0, 0.75f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        ObWorld* world = Made<ObWorld>(c.object);
+        ASSERT_NE(world, nullptr) << c.object;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(camera->ambientColor[i], c.expected[i]) << c.object << " " << i;
+        world->Kill();
+    }
+    // Without a current camera the colour goes nowhere.
+    R0CameraSetCurrent(nullptr);
+    ObWorld* world = Made<ObWorld>(0);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(camera->ambientColor[2], 0.75f);
+    world->Kill();
+    const float none[4] = {0, 0, 0, 0};
+    R0CameraSetAmbientColor(camera, none);
+    R0CameraDestroy(camera);
 }
 
 } // namespace
