@@ -23,6 +23,21 @@ UtKeyId UtDictKeyFromName(const char* name);
 // key of the same 8-bit name while the native encoding is 8-bit.
 UtKeyId UtDictKeyFromString(const UtString& name);
 
+// The key id of a name fixed at build time: the same CRC-32 as
+// UtDictKeyFromName, for names known to the program
+// (constexpr UtKeyId dkSpeed = UtDictKeyConst("dkSpeed")); 0 for null.
+constexpr UtKeyId UtDictKeyConst(const char* name) {
+    if (name == nullptr)
+        return 0;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (; *name != 0; ++name) {
+        crc ^= uint8_t(*name);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
 // Fills the table (done by the first CRC computation; safe to call again).
 void UtCrc32BuildTable();
 // The table; its first entry is 0xFFFFFFFF until it is built.

@@ -31,6 +31,17 @@ TEST(UtKey, KnownIds) {
     EXPECT_EQ(UtCrc32Table()[1], 0x77073096u);
 }
 
+TEST(UtKey, BuildTimeIdsEqualTheRuntimeOnes) {
+    static_assert(UtDictKeyConst("123456789") == 0xCBF43926u);
+    static_assert(UtDictKeyConst("") == 0u);
+    static_assert(UtDictKeyConst(nullptr) == 0u);
+    const char* const names[] = {"", "A", "a", "__table", "dkSpeed", "\xFF\x80", "Name.With.Dots"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(UtDictKeyConst(name), UtDictKeyFromName(name));
+    }
+}
+
 TEST(UtKey, ContinuingACrc) {
     EXPECT_EQ(UtCrc32Update(UtCrc32("abc", 3), "def", 3), UtCrc32("abcdef", 6));
     EXPECT_EQ(UtCrc32Update(0, "abc", 3), UtCrc32("abc", 3));

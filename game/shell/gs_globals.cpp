@@ -1,0 +1,49 @@
+#include "game/shell/gs_globals.h"
+
+GsFolderName GsSaveFolder;
+GsFolderName GsSaveImageFolder;
+GsFolderName GsSaveRecordingFolder;
+GsFolderName GsPhotoImportFolder;
+GsFolderName GsPromoFolder;
+GsFolderName GsMovieFolder;
+GsFolderName GsMusicMovieFolder;
+GsFolderName GsExtensionsFolder;
+GsFolderName GsCompanyName;
+GsFolderName GsThisProduct;
+
+UtStrFixed<32> GsLastLevelUnlockedName;
+UtStrFixed<32> GsTaskTableName;
+UtStrFixed<32> GsVoiceGroupName;
+
+UtStrFixed<256> GsConsoleHistory[GS_CONSOLE_HISTORY_COUNT];
+
+namespace {
+
+void Set(UtString* global, const char* text) {
+    UtStrSetText(global->Buffer(), text, R0_TEXT_ANSI);
+}
+
+// Runs during static initialisation, after the globals above are made.
+struct StartValues {
+    StartValues() { GsResetGlobals(); }
+} g_startValues;
+
+} // namespace
+
+void GsResetGlobals() {
+    Set(&GsSaveFolder, "Brenlow Zeridezav");
+    Set(&GsSaveImageFolder, "Saved Images");
+    Set(&GsSaveRecordingFolder, "Saved Recording");
+    Set(&GsPhotoImportFolder, "Imported Photos");
+    Set(&GsPromoFolder, "Promo");
+    Set(&GsMovieFolder, "Movies");
+    Set(&GsMusicMovieFolder, "Movies/Music");
+    Set(&GsExtensionsFolder, "Extensions");
+    Set(&GsCompanyName, "Vantorel");
+    Set(&GsThisProduct, "");
+    Set(&GsLastLevelUnlockedName, "LastLevelUnlocked");
+    Set(&GsTaskTableName, "tsTask");
+    Set(&GsVoiceGroupName, "Dialog");
+    for (UtStrFixed<256>& line : GsConsoleHistory)
+        Set(&line, "");
+}

@@ -1,0 +1,22 @@
+// The 3D buttons' animation names and rollover keys.
+//
+// Fixed at build time: each id is the key id of its name (UtDictKeyFromName).
+#pragma once
+
+#include "engine/util/ut_key.h"
+
+namespace GsButtonKeys {
+
+constexpr UtKeyId Up = UtDictKeyConst("Up");
+constexpr UtKeyId Down = UtDictKeyConst("Down");
+constexpr UtKeyId Highlight = UtDictKeyConst("Highlight");
+constexpr UtKeyId Disabled = UtDictKeyConst("Disabled");
+constexpr UtKeyId Flash = UtDictKeyConst("Flash");
+constexpr UtKeyId Still = UtDictKeyConst("Still");
+constexpr UtKeyId Play = UtDictKeyConst("Play");
+constexpr UtKeyId dkRolloverTime = UtDictKeyConst("dkRolloverTime");
+
+// The name key of an object's rollover sound.
+constexpr UtKeyId dkRolloverSoundName = 0x80369C8Fu;
+
+} // namespace GsButtonKeys
