@@ -7,6 +7,7 @@
 #include "engine/scene/ob_group.h"
 #include "engine/scene/ob_light.h"
 #include "engine/scene/ob_position.h"
+#include "engine/scene/ob_sphere.h"
 #include "engine/scene/ob_spline.h"
 #include "engine/scene/ob_world.h"
 
@@ -24,10 +25,9 @@ ObBase* ObConstructFromRecord(uint16_t objectClass, uint32_t typeId, void* eleme
                               const void* classData, void* subRecords,
                               RsElementCache** cacheEntries) {
     using Maker = ObBase* (*)(uint32_t, void*, const void*, void*, RsElementCache**);
-    // A sphere is built as a drawable.
     static const Maker makers[OB_CLASS_COUNT] = {
         Make<ObBase>,    Make<ObPosition>, Make<ObDraw>,  Make<ObAnim>,
-        Make<ObCamera>,  Make<ObLight>,    Make<ObWorld>, Make<ObDraw>,
+        Make<ObCamera>,  Make<ObLight>,    Make<ObWorld>, Make<ObSphere>,
         Make<ObEmitter>, Make<ObSpline>,   Make<ObGroup>,
     };
     if (objectClass >= OB_CLASS_COUNT)

@@ -113,29 +113,6 @@ bool ObEmitter::EmitterIsOn() {
     return emitting;
 }
 
-namespace {
-
-// The group's members, from the first "GrFm" request of its sub-record list
-// (locked with the object for its lifetime).
-void AddGroupMembers(ObBase* group, const void* element, const void* subRecords) {
-    if (subRecords == nullptr)
-        return;
-    const uint32_t count = RsReadU16(static_cast<const uint8_t*>(element) + 4);
-    const uint8_t* list = static_cast<const uint8_t*>(subRecords);
-    for (uint32_t i = 0; i < count; ++i, list += RS_SUBRECORD_SIZE) {
-        RsResourceRequest request{RsReadU32(list), RsReadU32(list + 4), nullptr, 0};
-        if (request.formType != RsFourCC("GrFm"))
-            continue;
-        if (RsResourceManager::GetResource(&request) == 0) {
-            RsResourceManager::ProcessGroupInstanceData(request.data, group, request.size);
-            RsResourceManager::ReleaseResource(&request);
-        }
-        return;
-    }
-}
-
-} // namespace
-
 #define OB_RECORD_CONSTRUCTOR(Class, Base, bit)                                                    \
     Class::Class(uint32_t typeId, void* element, const void* classData, void* subRecords,          \
                  RsElementCache** cacheEntries)                                                    \
@@ -145,10 +122,3 @@ void AddGroupMembers(ObBase* group, const void* element, const void* subRecords)
 OB_RECORD_CONSTRUCTOR(ObAnim, ObDraw, ObClassMaskBit(OB_ANIM))
 OB_RECORD_CONSTRUCTOR(ObEmitter, ObPosition, ObClassMaskBit(OB_EMITTER))
 #undef OB_RECORD_CONSTRUCTOR
-
-ObGroup::ObGroup(uint32_t typeId, void* element, const void* classData, void* subRecords,
-                 RsElementCache** cacheEntries)
-    : ObPosition(typeId, element, classData, subRecords, cacheEntries) {
-    SetClassBits(ObClassMaskBit(OB_GROUP));
-    AddGroupMembers(this, element, subRecords);
-}

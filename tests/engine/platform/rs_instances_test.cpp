@@ -19,6 +19,7 @@
 #include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/engine/platform/rs_level_test_util.h"
 #include "tests/support/bounded_wait.h"
+#include "tests/support/bounds_record_writer.h"
 #include "tests/support/trace_capture.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ namespace {
 
 constexpr uint32_t kObjects = 0x80100000u; // kept global "ObFm" records
 constexpr uint32_t kGroups = 0x82600000u;  // kept global "GrFm" records
+constexpr uint32_t kVolumes = 0x80010000u; // kept global "PtFm" records, prepared
 
 // Element numbers of the global object records, one per class used.
 enum : uint32_t {
@@ -54,15 +56,25 @@ std::vector<uint8_t> StoredClassData(uint16_t objectClass, uint16_t priority) {
     return data;
 }
 
-// An object record of the class; the group's names group record 0.
+// An object record of the class; the group's references are a bounds
+// record and group record 0, whose members it is made with.
 ArchiveBytes ObjectRecord(uint16_t objectClass, uint16_t priority) {
     const bool group = objectClass == RS_OBJ_GROUP;
     ArchiveBytes element;
-    element.U16(objectClass).U16(0).U16(group ? 1 : 0).U16(0).U32(0).U32(0);
+    element.U16(objectClass).U16(0).U16(group ? 2 : 0).U16(0).U32(0).U32(0);
     element.Raw(StoredClassData(objectClass, priority));
     if (group)
-        element.FourCC("GrFm").U32(kGroups).U32(0);
+        element.FourCC("PtFm").U32(kVolumes).U32(0).FourCC("GrFm").U32(kGroups).U32(0);
     return element;
+}
+
+ArchiveBytes VolumeRecord() {
+    BoundsShape sphere;
+    sphere.kind = 1;
+    sphere.radius = 1;
+    ArchiveBytes raw(false);
+    raw.Raw(BoundsRecordWriter(sphere).Bytes());
+    return raw;
 }
 
 struct Member {
@@ -150,6 +162,8 @@ class RsInstancesTest : public ArchiveTest {
                            objects);
         archive.FormRecord("GrFm", RsFormTypeGetVersion(RsFourCC("GrFm")), RS_CLASS_GLOBAL_KEPT, 0,
                            {group});
+        archive.FormRecord("PtFm", ArchiveVersion(10, 0), RS_CLASS_GLOBAL_KEPT, 0,
+                           {VolumeRecord()});
         archive.RawRecord("InFm", RsFormTypeGetVersion(RsFourCC("InFm")), RS_CLASS_GLOBAL_KEPT,
                           InstanceList(members));
         archive.EndChunk();
