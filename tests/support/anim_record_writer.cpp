@@ -83,6 +83,8 @@ std::vector<uint8_t> AnimListWriter::Bytes() {
             for (size_t k = 0; k < s.keySteps.size(); ++k) {
                 std::vector<uint8_t> key(12, 0);
                 PutU32(&key, 0, s.keySteps[k]);
+                if (k < s.keyScripts.size())
+                    PutU32(&key, 4, uint32_t(s.keyScripts[k]));
                 PutU32(&key, 8, 0x5678);
                 const uint32_t at = Append(&b, key);
                 p.keys.push_back(at);

@@ -18,9 +18,10 @@ struct AnimTemplateSpec {
     float lastFrame = 0;
     int32_t length = 0;
     float rate = 0;
-    std::vector<uint32_t> keySteps; // event keys
-    bool eventData = false;         // 12 bytes of event data
-    std::vector<uint8_t> clip;      // an embedded clip record (ClipWriter)
+    std::vector<uint32_t> keySteps;  // event keys
+    std::vector<int32_t> keyScripts; // each key's script id (0 past the end)
+    bool eventData = false;          // 12 bytes of event data
+    std::vector<uint8_t> clip;       // an embedded clip record (ClipWriter)
 };
 
 class AnimListWriter {

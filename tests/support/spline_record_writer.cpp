@@ -15,11 +15,16 @@ SplineRecord WriteSplineRecord(const SplineRecordLayout& layout) {
         out.orientationsAt.push_back(key.hasOrientation ? at : 0);
         at += key.hasOrientation ? 32 : 0;
     }
+    uint32_t eventsOffset = layout.eventsOffset;
+    if (!layout.events.empty()) {
+        out.eventsAt = eventsOffset = at; // every part is a whole number of words
+        at += uint32_t(layout.events.size());
+    }
     ChunkWriter b;
     b.U8(10).Zeros(3).U32(at - 8); // a spline record of its data's size
     b.U32(layout.flags).U32(count).F32(layout.length).U32(0);
     b.U32(count > 0 ? out.keysAt : 0).F32(layout.speed).F32(layout.current);
-    b.U32(layout.eventsOffset);
+    b.U32(eventsOffset);
     for (uint32_t i = 0; i < count; ++i) {
         const SplineRecordKey& key = layout.keys[i];
         b.U32(out.positionsAt[i]).U32(out.orientationsAt[i]);
@@ -31,6 +36,8 @@ SplineRecord WriteSplineRecord(const SplineRecordLayout& layout) {
     for (const SplineRecordKey& key : layout.keys)
         for (int j = 0; key.hasOrientation && j < 8; ++j)
             b.F32(key.orientation[j]);
+    if (!layout.events.empty())
+        b.Raw(layout.events.data(), layout.events.size());
     out.bytes = b.Bytes();
     return out;
 }

@@ -1,6 +1,6 @@
 // Spline records (kind 10) for tests: {header, stored spline, key array,
-// position records, orientation records}, little-endian, offsets from the
-// record's first byte. The offsets are kept so a test can corrupt them.
+// position records, orientation records, events list}, little-endian,
+// offsets from the record's first byte. The offsets are kept so a test can corrupt them.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,9 @@ struct SplineRecordLayout {
     float current = 0.5f; // a prepared spline starts at 0 whatever is stored
     uint32_t eventsOffset = 0;
     std::vector<SplineRecordKey> keys;
+    // An animation list placed after the key records; when given, the
+    // events offset points at it.
+    std::vector<uint8_t> events;
 };
 
 struct SplineRecord {
@@ -29,6 +32,7 @@ struct SplineRecord {
     uint32_t keysAt = 0;                  // the key array
     std::vector<uint32_t> positionsAt;    // each key's position record (0 none)
     std::vector<uint32_t> orientationsAt; // each key's orientation record (0 none)
+    uint32_t eventsAt = 0;                // the events list (0 none)
 };
 
 SplineRecord WriteSplineRecord(const SplineRecordLayout& layout);
