@@ -68,12 +68,14 @@ class ClCollCache : public UtArray<ObPosition*, CL_CACHE_SLOTS, 1> {
 
 // What the sector pass of one object's world test carries from sector to
 // sector: the object, the start of its sweep (null: static), the working
-// matrix and whether a response has changed it.
+// matrix, whether a response has changed it, and whether a response has
+// destroyed the object (which ends the pass).
 struct ClSectorPass {
     ObPosition* object;
     const R0Matrix* start;
     R0Matrix* working;
     bool restored;
+    bool ended = false;
 };
 
 // The collision manager: which positioned objects are tested against which,

@@ -7,6 +7,7 @@
 #include "engine/scene/mp_physics_module.h"
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_world.h"
+#include "engine/scene/ob_world_sectors.h"
 
 namespace {
 
@@ -44,6 +45,15 @@ bool AppliesWorldResponse(ObPosition* object, uint32_t packed, ObPosition* other
                                          proposal) == MP_DEFAULT_RESPONSE;
 }
 
+// A leaf met by the sector walk: the objects of its sector, when it has any.
+// Ends the walk once a response has destroyed the object.
+int32_t VisitSector(ObWorldSectors*, ObWorldSectorNode* node, int32_t, void* context) {
+    ClSectorPass* pass = static_cast<ClSectorPass*>(context);
+    if (node->sector != nullptr && node->sector->objects != nullptr)
+        ClCollisionManager::CollideWithSectorObjects(node->sector->objects, pass);
+    return pass->ended ? 0 : 1;
+}
+
 // The world test of the object, swept from start (null: static).
 int32_t WorldTest(ObPosition* object, const R0Matrix* start) {
     if (object == nullptr || !ClCollisionManager::IsCollidable(object) ||
@@ -61,6 +71,19 @@ int32_t WorldTest(ObPosition* object, const R0Matrix* start) {
 
     R0Matrix working = *object->GetWorldMatrix();
     ClSectorPass pass{object, start, &working, false};
+
+    // The objects of the sectors the object's sphere meets, at both ends of
+    // its sweep; the tree's boxes are taken as they stand, as the cameras'
+    // sector walks take them.
+    ObWorldSectors* sectors = world->GetSectors();
+    R0Bounds* bounds = object->GetCollisionBounds();
+    if ((object->flags & OB_FLAG_COLLIDE_SECTORS) && sectors != nullptr && bounds != nullptr) {
+        ClAxisBox box;
+        ClSweepBox(bounds, start != nullptr ? start : &working, &working, &box.max, &box.min);
+        ObWorldSectorsQueryBox(sectors, &box, VisitSector, &pass);
+        if (pass.ended)
+            return OB_OK;
+    }
 
     if (object->flags & OB_FLAG_COLLIDE_WORLD) {
         R0Matrix proposal = working;
@@ -111,6 +134,11 @@ int32_t ClCollisionManager::CollideWithSectorObjects(EvEventQueue* queue, ClSect
     if (queue == nullptr || pass == nullptr)
         return OB_OK;
     ObPosition* object = pass->object;
+    if (pass->ended)
+        return OB_OK;
+    // A response may destroy the object: its slot tells (when it has one).
+    const int32_t slot = object->collisionSlot;
+    const bool cached = slot >= 0 && ClManagerStillHeld(slot, object);
     R0Matrix proposal = *pass->working;
     // The walk may run inside the update walk over this very queue: its
     // cursor is put back afterwards.
@@ -135,6 +163,10 @@ int32_t ClCollisionManager::CollideWithSectorObjects(EvEventQueue* queue, ClSect
             pass->restored = true;
         } else {
             proposal = *pass->working;
+        }
+        if (cached && !ClManagerStillHeld(slot, object)) {
+            pass->ended = true;
+            break;
         }
     }
     queue->RestoreState(&saved);

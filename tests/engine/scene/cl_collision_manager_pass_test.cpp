@@ -5,8 +5,11 @@
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/r0_window.h"
+#include "engine/platform/rs_record.h"
 #include "engine/scene/mp_physics_manager.h"
+#include "engine/scene/ob_world_sectors.h"
 #include "tests/engine/scene/cl_collision_test_util.h"
+#include "tests/support/sector_record_writer.h"
 
 #include <algorithm>
 #include <memory>
@@ -447,6 +450,133 @@ TEST_F(ClCollisionManagerTest, SectorObjectsAreWalkedWithoutDisturbingTheQueuesC
     ObBase* next = nullptr;
     EXPECT_EQ(queue->Next(&next), 0);
     EXPECT_EQ(next, expectedNext);
+}
+
+// A world whose sector tree has three leaves side by side along x (nodes 1
+// to 3 over x 0-1, 1-2, 2-3; y -1 to 1; z 0 to 1), with no volume of its own.
+class ClSectorPassTest : public ClCollisionManagerTest {
+  protected:
+    void SetUp() override {
+        ClCollisionManagerTest::SetUp();
+        record = SectorTreeRecord(SectorStripLayout(3)).bytes;
+        RsRecord* stored = reinterpret_cast<RsRecord*>(record.data());
+        const uint32_t saved = R0MemGetCurrentHeap();
+        R0MemSetCurrentHeap(1);
+        ASSERT_EQ(RsRecordPrepareChecked(stored, uint32_t(record.size())), 0);
+        R0MemSetCurrentHeap(saved);
+        world = std::make_unique<ObWorld>();
+        world->AttachSectors(ObWorldSectorsFromResource(stored));
+        ASSERT_NE(world->GetSector(3), nullptr);
+        RsResourceManager::CallerSlot().world = world.get();
+    }
+    void TearDown() override {
+        world.reset(); // lets its sector objects go
+        ClCollisionManagerTest::TearDown();
+    }
+    // A ball of radius 0.4 placed at the point, in the sector of that node.
+    ObPosition* InSector(int32_t node, const MpVector3D& at) {
+        ObPosition* ball = Ball(at, 0.4f);
+        ball->sectorIndex = node;
+        EXPECT_EQ(world->AddChild(ball), 1000);
+        return ball;
+    }
+    // A cached ball of radius 0.4 testing the sector objects.
+    ObPosition* Mover(const MpVector3D& at) {
+        ObPosition* mover = Ball(at, 0.4f, OB_FLAG_COLLIDE_SECTORS);
+        mover->SetPhysicsModule(&module);
+        Cache({mover});
+        return mover;
+    }
+
+    std::vector<uint8_t> record;
+    std::unique_ptr<ObWorld> world;
+};
+
+// The sector objects met are those of the sectors the mover's box reaches:
+// a ball touching it but sorted into a sector out of its reach is never
+// tested.
+TEST_F(ClSectorPassTest, TheFramePassTestsTheObjectsOfTheSectorsTheMoverReaches) {
+    ObPosition* near = InSector(2, MpVector3D(1.5f, 0.6f, 0.5f));
+    InSector(3, MpVector3D(1.5f, -0.6f, 0.5f)); // touching, in a sector out of reach
+    InSector(1, MpVector3D(0.5f, 0, 0.5f));     // reached, not touching
+    ObPosition* mover = Mover(MpVector3D(1.5f, 0, 0.5f));
+    mover->flags |= OB_FLAG_COLLIDE_STILL;
+    module.answer = MP_HANDLED;
+    EXPECT_EQ(ClCollisionManager::Frame(false), 0);
+    ASSERT_EQ(module.asked.size(), 1u);
+    EXPECT_TRUE(module.asked[0].world);
+    EXPECT_EQ(module.asked[0].other, near);
+    ExpectAt(module.asked[0].proposed, 1.5f, 0, 0.5f);
+    EXPECT_NE(mover->flags & OB_FLAG_CONTACT_SECTOR, 0u);
+    EXPECT_EQ(mover->flags & OB_FLAG_CONTACT_WORLD, 0u);
+    EXPECT_EQ(mover->GetLastContact(), nullptr); // sector objects never are one
+
+    // Without 0x2000 the sectors are not walked.
+    module.asked.clear();
+    mover->flags &= ~OB_FLAG_COLLIDE_SECTORS;
+    mover->flags |= OB_FLAG_COLLIDE_WORLD;
+    EXPECT_EQ(ClCollisionManager::Frame(false), 0);
+    EXPECT_TRUE(module.asked.empty());
+    ClCollisionManager::ClearObjects();
+}
+
+// A swept mover reaches the sectors of its start too: it stops before the
+// ball on its way on the default response and stays where it is when the
+// module handles the contact; a static test at its end touches nothing.
+TEST_F(ClSectorPassTest, ASweptMoverMeetsTheSectorObjectsOnItsWay) {
+    struct Case {
+        uint32_t worldWord;
+        int32_t answer;
+        bool asked;
+        float endsAt;
+    };
+    const Case cases[] = {
+        {CL_PASS_SWEPT, MP_DEFAULT_RESPONSE, true, 2.5f},
+        {CL_PASS_SWEPT, MP_HANDLED, true, 1.2f},
+        {0, MP_DEFAULT_RESPONSE, false, 1.2f},
+    };
+    ObPosition* onTheWay = InSector(3, MpVector3D(1.95f, 0, 0.5f));
+    onTheWay->SetCollisionModel(SphereModel(0.1f));
+    for (const Case& c : cases) {
+        ClCollisionManager::SetWorldFlags(c.worldWord);
+        module.asked.clear();
+        module.answer = c.answer;
+        ObPosition* mover = Ball(MpVector3D(2.5f, 0, 0.5f), 0.4f, OB_FLAG_COLLIDE_SECTORS);
+        mover->SetPhysicsModule(&module);
+        MoveTo(mover, MpVector3D(1.2f, 0, 0.5f));
+        Cache({mover});
+        EXPECT_EQ(ClCollisionManager::Frame(false), 0);
+        ASSERT_EQ(module.asked.size(), c.asked ? 1u : 0u) << c.worldWord << " " << c.answer;
+        if (c.asked) {
+            EXPECT_EQ(module.asked[0].other, onTheWay);
+            ExpectAt(module.asked[0].proposed, 2.5f, 0, 0.5f);
+        }
+        ExpectAt(WorldPosition(mover), c.endsAt, 0, 0.5f);
+        ClCollisionManager::ClearObjects();
+        mover->Kill();
+    }
+}
+
+// A response that destroys the mover ends its sector walk: no other sector
+// object is tested and the pass goes on with the next cached object.
+TEST_F(ClSectorPassTest, AResponseThatDestroysTheMoverEndsItsSectorWalk) {
+    InSector(1, MpVector3D(0.9f, 0, 0.5f));
+    InSector(2, MpVector3D(1.1f, 0, 0.5f));
+    ObPosition* mover = Mover(MpVector3D(1.0f, 0, 0.5f));
+    mover->flags |= OB_FLAG_COLLIDE_STILL;
+    ObPosition* next = Mover(MpVector3D(2.5f, 0, 0.5f));
+    next->flags |= OB_FLAG_COLLIDE_STILL;
+    ObPosition* last = InSector(3, MpVector3D(2.5f, 0.5f, 0.5f));
+    module.during = [&](ObPosition* object, ObPosition*) {
+        if (object == mover)
+            mover->Kill(); // not queued: destroyed at once
+    };
+    EXPECT_EQ(ClCollisionManager::Frame(false), 0);
+    ASSERT_EQ(module.asked.size(), 2u);
+    EXPECT_EQ(module.asked[1].object, next);
+    EXPECT_EQ(module.asked[1].other, last);
+    EXPECT_EQ(ClCollisionManager::GetCache()->Get(0), nullptr);
+    ClCollisionManager::ClearObjects();
 }
 
 // ---- Direct queries ----
