@@ -309,9 +309,13 @@ void GrGraphicsManagerDestroyContext() {
     }
     MakeDefaultCameraCurrent();
     if (context != nullptr) {
-        for (uint32_t i = 0; i < context->emitters.GetCount(); ++i)
+        for (uint32_t i = 0; i < context->emitters.GetCount(); ++i) {
             R0EmitterDestroy(context->emitters.GetData()[i]);
+            if (R0Emitter** holder = context->emitterHolders.GetData()[i])
+                *holder = nullptr;
+        }
         context->emitters.Clear();
+        context->emitterHolders.Clear();
         if (context->shadowMapReady) {
             R0ShadowMapDestroy();
             context->shadowMapReady = 0;
@@ -444,10 +448,12 @@ int32_t GrGraphicsManagerGetLightCount() {
     return context != nullptr ? int32_t(context->lights.GetCount()) : 0;
 }
 
-int32_t GrGraphicsManagerAddEmitter(R0Emitter* emitter) {
+int32_t GrGraphicsManagerAddEmitter(R0Emitter* emitter, R0Emitter** holder) {
     GrGraphicsContext* context = Selected();
-    if (context == nullptr || context->emitters.Add(emitter) < 0)
+    if (context == nullptr || context->emitters.GetCount() >= GR_EMITTER_CAPACITY)
         return GR_ERR_FULL;
+    context->emitters.Add(emitter);
+    context->emitterHolders.Add(holder);
     return 0;
 }
 
@@ -456,6 +462,7 @@ int32_t GrGraphicsManagerRemoveEmitter(R0Emitter* emitter) {
     for (uint32_t i = 0; context != nullptr && i < context->emitters.GetCount(); ++i) {
         if (context->emitters.GetData()[i] == emitter) {
             context->emitters.RemoveAt(i);
+            context->emitterHolders.RemoveAt(i);
             break;
         }
     }

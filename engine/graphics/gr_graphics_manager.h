@@ -107,8 +107,11 @@ int32_t GrGraphicsManagerAddLight(ObLight* light);
 // The first match: 0, -5 when absent.
 int32_t GrGraphicsManagerRemoveLight(ObLight* light);
 int32_t GrGraphicsManagerGetLightCount();
-// Appends: 0, -6 when 256 are registered (or without a context).
-int32_t GrGraphicsManagerAddEmitter(R0Emitter* emitter);
+// Appends: 0, -6 when 256 are registered (or without a context). The
+// context's destruction destroys the emitters registered in it; with a
+// holder (the owner's pointer to the emitter) it also clears the holder,
+// so that the owner does not destroy the emitter a second time.
+int32_t GrGraphicsManagerAddEmitter(R0Emitter* emitter, R0Emitter** holder = nullptr);
 // The first match. 0.
 int32_t GrGraphicsManagerRemoveEmitter(R0Emitter* emitter);
 int32_t GrGraphicsManagerGetEmitterCount();

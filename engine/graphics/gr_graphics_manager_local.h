@@ -102,6 +102,7 @@ struct GrGraphicsContext {
     uint8_t contextId = 0; // the heap of the thread that made it
     UtArray<ObLight*, GR_LIGHT_CAPACITY, 0> lights;
     UtArray<R0Emitter*, GR_EMITTER_CAPACITY, 0> emitters;
+    UtArray<R0Emitter**, GR_EMITTER_CAPACITY, 0> emitterHolders; // in step with emitters
     GrChannelList channelList;
     UtDynamicArray<GrInterfaceList> interfaces;
     GrRenderChannel* passChannel = nullptr;

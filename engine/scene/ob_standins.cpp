@@ -105,14 +105,6 @@ int32_t ObAnim::FindAnimID(const UtString& name, int32_t* id) {
     return OB_ERROR_OUT_OF_RANGE;
 }
 
-int32_t ObEmitter::SetEmitterOnOff(bool value) {
-    emitting = value;
-    return 0;
-}
-bool ObEmitter::EmitterIsOn() {
-    return emitting;
-}
-
 #define OB_RECORD_CONSTRUCTOR(Class, Base, bit)                                                    \
     Class::Class(uint32_t typeId, void* element, const void* classData, void* subRecords,          \
                  RsElementCache** cacheEntries)                                                    \
@@ -120,5 +112,4 @@ bool ObEmitter::EmitterIsOn() {
         SetClassBits(bit);                                                                         \
     }
 OB_RECORD_CONSTRUCTOR(ObAnim, ObDraw, ObClassMaskBit(OB_ANIM))
-OB_RECORD_CONSTRUCTOR(ObEmitter, ObPosition, ObClassMaskBit(OB_EMITTER))
 #undef OB_RECORD_CONSTRUCTOR

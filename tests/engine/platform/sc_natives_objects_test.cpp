@@ -405,10 +405,17 @@ TEST_F(ScObjectNativesTest, AnimationsAndTheirResume) {
 }
 
 TEST_F(ScObjectNativesTest, EmittersAndCameras) {
+    // Without a particle emitter to reset, the object stays off.
+    ObEmitter bare;
+    EXPECT_EQ(n_.Call("ObObjectSetEmitterOnOff", {Obj(&bare), 1}), 0);
+    EXPECT_EQ(n_.Call("ObObjectEmitterIsOn", {Obj(&bare)}), 0);
     ObEmitter emitter;
+    emitter.started = 1; // reset before: switching on needs no emitter
     int32_t e = Obj(&emitter);
     EXPECT_EQ(n_.Call("ObObjectSetEmitterOnOff", {e, 1}), 0);
     EXPECT_EQ(n_.Call("ObObjectEmitterIsOn", {e}), 1);
+    EXPECT_EQ(n_.Call("ObObjectSetEmitterOnOff", {e, 0}), 0);
+    EXPECT_EQ(n_.Call("ObObjectEmitterIsOn", {e}), 0);
 
     ObCamera camera;
     int32_t c = Obj(&camera);
