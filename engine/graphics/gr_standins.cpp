@@ -54,57 +54,8 @@ void TakeStoredText(UtString* text, const void* storedText) {
 
 } // namespace
 
-UiItem::UiItem(const void* itemData) {
-    flags = uint32_t(ReadS32(itemData, 0)) &
-            (UI_ITEM_CURSOR_INTERACTIVE | UI_ITEM_VISIBLE | UI_ITEM_PIXEL_ALPHA);
-    typeId = ReadS32(itemData, 4);
-    priority = ReadS32(itemData, 8);
-    x = ReadS32(itemData, 12);
-    y = ReadS32(itemData, 16);
-}
-
-UiText::UiText(const void* itemData, const void* storedText) : UiItem(itemData) {
-    TakeStoredText(&s.text, storedText);
-}
-
 UiEditControl::UiEditControl(const void* itemData, const void* storedText) : UiItem(itemData) {
     TakeStoredText(&s.text, storedText);
-}
-
-UiItem::~UiItem() {
-    R0HandleReleaseObject(this);
-}
-
-ObPosition* UiItem::GetObject() const {
-    return dynamic_cast<ObPosition*>(R0HandleResolveObject(objectHandle));
-}
-
-void UiItem::SetObject(ObPosition* value) {
-    objectHandle = R0HandleCreateObject(value);
-}
-
-void UiItem::SetPriority(int32_t value) {
-    priority = value;
-    if (ui != nullptr)
-        ui->SortItems();
-}
-
-void UiText::SetTextColor(const float color[4]) {
-    for (int i = 0; i < 3; ++i)
-        s.textColor[i] = color[i];
-    s.textColor[3] = 1;
-}
-
-UiRect UiText::GetRenderRect() {
-    UtString copy(s.text);
-    int32_t width = static_cast<int32_t>(UtStrGetLength(copy.Buffer())) * 8;
-    return {s.rect.x, s.rect.y, width, 16};
-}
-
-void UiText::FitRect() {
-    UiRect r = GetRenderRect();
-    s.rect.width = r.width;
-    s.rect.height = r.height;
 }
 
 void UiEditControl::SetTextColor(const float color[4]) {
@@ -131,120 +82,6 @@ void UiEditControl::FitRect() {
     UtString copy(s.text);
     s.rect.width = static_cast<int32_t>(UtStrGetLength(copy.Buffer())) * 8 + 8;
     s.rect.height = 20;
-}
-
-UiInterface::UiInterface(const void* header, int32_t room) {
-    if (header != nullptr) {
-        flags = uint32_t(ReadS32(header, 0)) & 3;
-        typeId = ReadS32(header, 4);
-        for (uint32_t i = 0; i < 4; ++i)
-            rect[i] = ReadS32(header, 8 + 4 * i);
-    }
-    items = room > 0 ? new (std::nothrow) UiItem*[size_t(room)]() : nullptr;
-    capacity = items != nullptr ? room : 0;
-}
-
-UiInterface::~UiInterface() {
-    R0HandleReleaseObject(this);
-    GrGraphicsManagerRemoveInterface(this);
-    for (int32_t i = 0; i < count; ++i)
-        delete items[i];
-    delete[] items;
-}
-
-bool UiInterface::Add(UiItem* item) {
-    if (item == nullptr || item->ui != nullptr || count >= capacity)
-        return false;
-    items[count++] = item;
-    item->ui = this;
-    SortItems();
-    return true;
-}
-
-void UiInterface::Remove(UiItem* item) {
-    for (int32_t i = 0; i < count; ++i) {
-        if (items[i] == item) {
-            for (int32_t j = i + 1; j < count; ++j)
-                items[j - 1] = items[j];
-            items[--count] = nullptr;
-            item->ui = nullptr;
-            return;
-        }
-    }
-}
-
-void UiInterface::RemoveAndDelete() {
-    if (flags & UI_INTERFACE_PROCESSING) {
-        flags |= UI_INTERFACE_DELETE_PENDING;
-        return;
-    }
-    delete this;
-}
-
-// The frame pass's steps report themselves ("uilayout", "uimouse",
-// "uidraw" with the interface, args[0] the mouse code), marked as being
-// processed meanwhile.
-namespace {
-void ReportStep(const char* what, UiInterface* ui, int32_t code);
-}
-int32_t UiInterface::Layout(ObCamera*) {
-    flags |= UI_INTERFACE_PROCESSING;
-    ReportStep("uilayout", this, 0);
-    flags &= ~UI_INTERFACE_PROCESSING;
-    return 0;
-}
-int32_t UiInterface::ProcessMouse(int32_t code, int32_t, int32_t, uint32_t) {
-    flags |= UI_INTERFACE_PROCESSING;
-    ReportStep("uimouse", this, code);
-    flags &= ~UI_INTERFACE_PROCESSING;
-    return code;
-}
-int32_t UiInterface::Draw(ObCamera*) {
-    flags |= UI_INTERFACE_PROCESSING;
-    ReportStep("uidraw", this, 0);
-    flags &= ~UI_INTERFACE_PROCESSING;
-    return 0;
-}
-
-UiItem* UiInterface::GetItemAt(int32_t position) const {
-    return position >= 0 && position < count ? items[position] : nullptr;
-}
-
-UiItem* UiInterface::GetItem(int32_t type) const {
-    for (int32_t i = 0; i < count; ++i)
-        if (items[i]->typeId == type)
-            return items[i];
-    return nullptr;
-}
-
-void UiInterface::SetFront() {
-    if (channelId != -1)
-        GrGraphicsManagerMoveInterfaceToFront(this);
-}
-
-void UiInterface::SetBack() {
-    if (channelId != -1)
-        GrGraphicsManagerMoveInterfaceToBack(this);
-}
-
-void UiInterface::Forward() {
-    if (channelId != -1)
-        GrGraphicsManagerMoveInterfaceForward(this);
-}
-
-void UiInterface::Backward() {
-    if (channelId != -1)
-        GrGraphicsManagerMoveInterfaceBackward(this);
-}
-
-void UiInterface::SortItems() {
-    for (int32_t i = 1; i < count; ++i) {
-        UiItem* item = items[i];
-        int32_t j = i;
-        for (; j > 0 && items[j - 1]->priority > item->priority; --j)
-            items[j] = items[j - 1];
-        items[j] = item;
-    }
 }
 
 // ---- Cameras, text and textures ----
@@ -275,23 +112,6 @@ void Report(const char* what, const float* first = nullptr, const float* second 
             *arg++ = value;
     g_observer(call);
     R0MemSetCurrentHeap(heap);
-}
-} // namespace
-
-void UiInterface::AddQueuedObject(ObBase* object) {
-    Report("queueadd", nullptr, nullptr, "", object, {}, typeId);
-}
-void UiInterface::RemoveQueuedObject(ObBase* object) {
-    Report("queueremove", nullptr, nullptr, "", object, {}, typeId);
-}
-int32_t UiInterface::LayoutObjectItem(ObPosition* object) {
-    Report("layoutobject", nullptr, nullptr, "", object, {}, typeId);
-    return 0;
-}
-
-namespace {
-void ReportStep(const char* what, UiInterface* ui, int32_t code) {
-    Report(what, nullptr, nullptr, "", ui, {uint32_t(code)});
 }
 } // namespace
 

@@ -3,8 +3,28 @@
 #pragma once
 
 #include "engine/graphics/ui_item.h"
+#include "engine/util/ut_string.h"
 
 class UiControl : public UiItem {};
+
+// An edit control's event callback: (item, event, value, the item's user
+// data).
+using UiEventCallback = int32_t (*)(UiItem* item, int32_t event, int32_t value, void* userData);
+constexpr int32_t UI_EVENT_TEXT_CHANGED = 10; // an edit control's text was edited
+
+struct UiRect {
+    int32_t x, y, width, height;
+};
+
+// The edit control's text, colours, font, alignment and rectangle.
+struct UiTextState {
+    UtString text;
+    float textColor[4] = {0, 0, 0, 1};
+    float backgroundColor[4] = {1, 1, 1, 1};
+    R0Font* font = nullptr;
+    uint32_t alignment = 0;
+    UiRect rect = {0, 0, 0, 0};
+};
 
 class UiEditControl : public UiItem {
   public:

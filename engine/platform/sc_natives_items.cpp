@@ -24,15 +24,6 @@ UiInterface* Interface(const ScArgs& a) {
     return R0HandleResolveUiInterface(a.U32(1));
 }
 
-// The text natives' two classes: the state both share, or null.
-UiTextState* TextState(UiItem* item) {
-    if (UiText* text = dynamic_cast<UiText*>(item))
-        return &text->s;
-    if (UiEditControl* edit = dynamic_cast<UiEditControl*>(item))
-        return &edit->s;
-    return nullptr;
-}
-
 // Runs the operation of the item's text class: onText for a text item,
 // onEdit for an edit control; -3 for an item of neither class.
 template <class OnText, class OnEdit>
@@ -58,7 +49,7 @@ int32_t NatR0_CAMERA_TEXT_TRANS_NONE(const ScArgs&) {
 
 int32_t NatUiItemGetType(const ScArgs& a) {
     UiItem* item = Item(a);
-    return item != nullptr ? item->typeId : MISSING;
+    return item != nullptr ? item->GetType() : MISSING;
 }
 
 int32_t NatUiItemGetInterface(const ScArgs& a) {
@@ -73,7 +64,7 @@ int32_t NatUiItemGetPriority(const ScArgs& a) {
     if (UiItem* item = Item(a))
         return item->GetPriority();
     if (UiInterface* ui = Interface(a))
-        return ui->channelId;
+        return ui->GetChannelID();
     return MISSING;
 }
 
@@ -235,7 +226,7 @@ int32_t NatUiItemSetTransparency(const ScArgs& a) {
     return ForTextItem(
         Item(a),
         [&](UiText* t) {
-            t->SetTransparency(a.U32(2));
+            t->SetTransparency(uint16_t(a.U32(2)));
             return 0;
         },
         [&](UiEditControl* e) {
@@ -245,8 +236,9 @@ int32_t NatUiItemSetTransparency(const ScArgs& a) {
 }
 
 int32_t NatUiItemGetFontStyle(const ScArgs& a) {
-    UiTextState* s = TextState(Item(a));
-    return s != nullptr ? ScHandleResult(R0HandleCreateFont(s->font)) : MISSING;
+    return ForTextItem(
+        Item(a), [](UiText* t) { return ScHandleResult(R0HandleCreateFont(t->GetFontStyle())); },
+        [](UiEditControl* e) { return ScHandleResult(R0HandleCreateFont(e->s.font)); });
 }
 
 int32_t NatUiItemSetFontStyle(const ScArgs& a) {
@@ -266,8 +258,9 @@ int32_t NatUiItemSetFontStyle(const ScArgs& a) {
 }
 
 int32_t NatUiItemGetAlignmentFlags(const ScArgs& a) {
-    UiTextState* s = TextState(Item(a));
-    return s != nullptr ? static_cast<int32_t>(s->alignment & 0xF) : MISSING;
+    return ForTextItem(
+        Item(a), [](UiText* t) { return static_cast<int32_t>(t->GetAlignmentFlags()); },
+        [](UiEditControl* e) { return static_cast<int32_t>(e->s.alignment & 0xF); });
 }
 
 int32_t NatUiItemSetAlignmentFlags(const ScArgs& a) {
@@ -283,7 +276,8 @@ int32_t NatUiItemSetAlignmentFlags(const ScArgs& a) {
         });
 }
 
-// Writes a rectangle into the cells of arguments 2 to 5.
+// Writes a rectangle (x, y, width, height) into the cells of arguments 2
+// to 5.
 int32_t PutRect(const ScArgs& a, const UiRect& r) {
     for (uint32_t i = 2; i <= 5; ++i)
         if (a.Ref(i) == nullptr)
@@ -293,14 +287,29 @@ int32_t PutRect(const ScArgs& a, const UiRect& r) {
     return 0;
 }
 
+// A text item's inclusive rectangle as the scripts' x, y, width, height.
+UiRect ScriptRect(int32_t top, int32_t bottom, int32_t left, int32_t right) {
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
 int32_t NatUiItemGetRect(const ScArgs& a) {
-    UiTextState* s = TextState(Item(a));
-    return s != nullptr ? PutRect(a, s->rect) : MISSING;
+    return ForTextItem(
+        Item(a),
+        [&](UiText* t) {
+            int32_t top = 0, bottom = 0, left = 0, right = 0;
+            t->GetRect(&top, &bottom, &left, &right);
+            return PutRect(a, ScriptRect(top, bottom, left, right));
+        },
+        [&](UiEditControl* e) { return PutRect(a, e->s.rect); });
 }
 
 int32_t NatUiItemGetRenderRect(const ScArgs& a) {
     UiText* t = dynamic_cast<UiText*>(Item(a));
-    return t != nullptr ? PutRect(a, t->GetRenderRect()) : MISSING;
+    if (t == nullptr)
+        return MISSING;
+    int32_t top = 0, bottom = 0, left = 0, right = 0;
+    t->GetRenderRect(&top, &bottom, &left, &right);
+    return PutRect(a, ScriptRect(top, bottom, left, right));
 }
 
 int32_t NatUiItemSetRect(const ScArgs& a) {
@@ -308,7 +317,7 @@ int32_t NatUiItemSetRect(const ScArgs& a) {
     return ForTextItem(
         Item(a),
         [&](UiText* t) {
-            t->SetRect(r);
+            t->SetRect(r.y, r.y + r.height - 1, r.x, r.x + r.width - 1);
             return 0;
         },
         [&](UiEditControl* e) {
@@ -350,21 +359,34 @@ int32_t NatUiItemSetClipping(const ScArgs& a) {
 }
 
 // Colours: four floats in the cells at argument 2.
-int32_t GetColor(const ScArgs& a, const float* (*pick)(UiTextState*)) {
-    UiTextState* s = TextState(Item(a));
+int32_t GetColor(const ScArgs& a, bool background) {
     float* cells = a.FloatRef(2, 4);
-    if (s == nullptr || cells == nullptr)
+    if (cells == nullptr)
         return MISSING;
-    std::memcpy(cells, pick(s), 4 * sizeof(float));
-    return 0;
+    return ForTextItem(
+        Item(a),
+        [&](UiText* t) {
+            if (background)
+                t->GetBackgroundColor(cells);
+            else
+                t->GetTextColor(cells);
+            return 0;
+        },
+        [&](UiEditControl* e) {
+            if (background)
+                e->GetBackgroundColor(cells);
+            else
+                e->GetTextColor(cells);
+            return 0;
+        });
 }
 
 int32_t NatUiItemGetTextColor(const ScArgs& a) {
-    return GetColor(a, [](UiTextState* s) -> const float* { return s->textColor; });
+    return GetColor(a, false);
 }
 
 int32_t NatUiItemGetBackgroundColor(const ScArgs& a) {
-    return GetColor(a, [](UiTextState* s) -> const float* { return s->backgroundColor; });
+    return GetColor(a, true);
 }
 
 // A colour argument copied in; false when the reference is missing.
@@ -399,7 +421,7 @@ int32_t NatUiItemSetBackgroundColor(const ScArgs& a) {
     return ForTextItem(
         Item(a),
         [&](UiText* t) {
-            std::memcpy(t->s.backgroundColor, color, sizeof color);
+            t->SetBackgroundColor(color);
             return 0;
         },
         [&](UiEditControl* e) {
@@ -423,7 +445,7 @@ int32_t NatUiInterfaceCreate(const ScArgs& a) {
 
 int32_t NatUiInterfaceGetType(const ScArgs& a) {
     UiInterface* ui = Interface(a);
-    return ui != nullptr ? ui->typeId : MISSING;
+    return ui != nullptr ? ui->GetType() : MISSING;
 }
 
 // The interface's pairs: resolution and offset.

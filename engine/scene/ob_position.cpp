@@ -574,7 +574,10 @@ UiItem* ObPosition::GetUiItem() {
 }
 
 int32_t ObPosition::SetUiItem(UiItem* item) {
-    if (UiItem* old = R0HandleResolveUiItem(uiItemHandle))
+    UiItem* old = R0HandleResolveUiItem(uiItemHandle);
+    if (old == item)
+        return OB_OK; // the item binding this object asks again
+    if (old != nullptr)
         old->SetObject(nullptr);
     uiItemHandle = item != nullptr ? R0HandleCreateUiItem(item) : 0;
     if (item != nullptr)

@@ -1,5 +1,6 @@
 // Interfaces made from "IfFm" records, item texts given later, and the
 // script natives that reach these and the other resource services.
+#include "engine/graphics/r0_camera_text.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/ui_edit_control.h"
 #include "engine/graphics/ui_interface.h"
@@ -79,7 +80,8 @@ ArchiveBytes TextItem(ArchiveBytes b, uint16_t type, uint32_t typeId, uint32_t p
 ArchiveBytes Screen(uint32_t id, const std::vector<ArchiveBytes>& items) {
     ArchiveBytes screen;
     screen.U32(uint32_t(items.size())).U32(0).U32(0);
-    screen.U32(0x7).U32(id).U32(1).U32(2).U32(640).U32(480);
+    // Flags, type id, native width and height, offset x and y.
+    screen.U32(0x7).U32(id).U32(800).U32(600).U32(12).U32(uint32_t(-8));
     for (const ArchiveBytes& item : items)
         screen.Raw(item);
     return screen;
@@ -185,14 +187,18 @@ TEST_F(RsInterfacesTest, ScreenWithItsItemsAndTheirObjects) {
     ASSERT_EQ(RsResourceManager::CreateUiInterface(kScreens, 2, &ui), 0);
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ScreenLocks(0), 0u); // unlocked again
-    EXPECT_EQ(ui->typeId, int32_t(kScreens));
+    EXPECT_EQ(ui->GetType(), int32_t(kScreens));
     EXPECT_EQ(ui->flags, 3u); // bits 0 and 1 of the header's flags
-    EXPECT_EQ(ui->rect[2], 640);
+    int32_t width = 0, height = 0, offsetX = 0, offsetY = 0;
+    ui->GetNativeResolution(&width, &height);
+    ui->GetOffset(&offsetX, &offsetY);
+    EXPECT_EQ(std::vector<int32_t>({width, height, offsetX, offsetY}),
+              std::vector<int32_t>({800, 600, 12, -8}));
     EXPECT_EQ(ui->SizeOf(), 5);
     EXPECT_EQ(ui->Capacity(), 7);
-    // In priority order.
+    // From the highest priority to the lowest.
     for (int32_t i = 1; i < ui->SizeOf(); ++i)
-        EXPECT_LE(ui->GetItemAt(i - 1)->GetPriority(), ui->GetItemAt(i)->GetPriority());
+        EXPECT_GE(ui->GetItemAt(i - 1)->GetPriority(), ui->GetItemAt(i)->GetPriority());
 
     UiItem* plain = ui->GetItem(11);
     ASSERT_NE(plain, nullptr);
@@ -240,6 +246,53 @@ TEST_F(RsInterfacesTest, ScreenWithItsItemsAndTheirObjects) {
     DropObjects(ui);
     delete ui;
     EXPECT_EQ(RsResourceManager::GetObject(RS_INSTANCE_MADE | 1), nullptr);
+}
+
+TEST_F(RsInterfacesTest, ATextItemRecordGivesItsColoursFlagsAndRectangle) {
+    // Native order: the header, {flags, type id, priority, x, y, font id,
+    // width, height, style, text RGBA, background RGBA, text flags, top,
+    // bottom, left, right}, the text word.
+    std::vector<uint8_t> record(RS_UI_ITEM_HEADER + 88 + 4);
+    const auto put = [&](uint32_t at, auto value) {
+        std::memcpy(record.data() + RS_UI_ITEM_HEADER + at, &value, 4);
+    };
+    const uint16_t type = RS_UI_TEXT;
+    std::memcpy(record.data(), &type, 2);
+    put(0, uint32_t(0x3));
+    put(4, uint32_t(31));
+    put(8, uint32_t(2));
+    put(12, int32_t(40));
+    put(16, int32_t(50));
+    put(20, uint32_t(0xFFFFFFFFu)); // no font resource
+    const float colours[8] = {0.25f, 0.5f, 0.75f, 0.5f, 1.0f, 0.0f, 0.5f, 0.25f};
+    for (uint32_t i = 0; i < 8; ++i)
+        put(36 + 4 * i, colours[i]);
+    put(68, uint32_t(R0_CAMERA_TEXT_CLIP | R0_CAMERA_TEXT_OPAQUE | R0_CAMERA_TEXT_RIGHT));
+    put(72, int32_t(3));  // top
+    put(76, int32_t(22)); // bottom
+    put(80, int32_t(5));  // left
+    put(84, int32_t(64)); // right
+    UiItem* item = nullptr;
+    ASSERT_EQ(RsResourceManager::CreateUiItem(record.data(), uint32_t(record.size()), &item), 0);
+    auto* text = dynamic_cast<UiText*>(item);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetType(), 31);
+    EXPECT_EQ(text->flags, UI_ITEM_PIXEL_ALPHA | UI_ITEM_VISIBLE | UI_ITEM_CURSOR_INTERACTIVE);
+    EXPECT_EQ(text->GetFontResourceId(), -1);
+    EXPECT_EQ(text->GetFontStyle(), nullptr);
+    float rgba[4];
+    text->GetTextColor(rgba);
+    EXPECT_EQ(std::vector<float>(rgba, rgba + 4), std::vector<float>({0.25f, 0.5f, 0.75f, 1.0f}));
+    text->GetBackgroundColor(rgba);
+    EXPECT_EQ(std::vector<float>(rgba, rgba + 4), std::vector<float>({1.0f, 0.0f, 0.5f, 1.0f}));
+    EXPECT_EQ(text->GetTransparency(), R0_CAMERA_TEXT_TRANS_NONE);
+    EXPECT_EQ(text->GetClipping(), 1);
+    EXPECT_EQ(text->GetAlignmentFlags(), uint32_t(R0_CAMERA_TEXT_RIGHT));
+    int32_t top = 0, bottom = 0, left = 0, right = 0;
+    text->GetRect(&top, &bottom, &left, &right);
+    EXPECT_EQ(std::vector<int32_t>({top, bottom, left, right}),
+              std::vector<int32_t>({3, 22, 5, 64}));
+    delete item;
 }
 
 TEST_F(RsInterfacesTest, MemberClassDataAndEmptyScreens) {

@@ -676,7 +676,7 @@ TEST_F(ScObjectNativesTest, ItemsOfAnyClass) {
     int32_t u = H(ui);
     int32_t i = H(item), c = H(control);
     EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, i}), 1);
-    EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, i}), 0); // in an interface already
+    EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, i}), 1); // already there: nothing changes
     EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, 0}), -3);
     EXPECT_EQ(n_.Call("UiInterfaceAdd", {u, c}), 1);
     EXPECT_EQ(n_.Call("UiItemGetType", {i}), 7);
@@ -686,7 +686,7 @@ TEST_F(ScObjectNativesTest, ItemsOfAnyClass) {
     EXPECT_EQ(n_.Call("UiInterfaceGetItem", {u, 8}), 0);
     EXPECT_EQ(n_.Call("UiItemSetPriority", {i, 5}), 0);
     EXPECT_EQ(n_.Call("UiItemGetPriority", {i}), 5);
-    EXPECT_EQ(n_.Call("UiInterfaceGetItemAt", {u, 1}), i); // re-sorted
+    EXPECT_EQ(n_.Call("UiInterfaceGetItemAt", {u, 0}), i); // re-sorted, highest first
     EXPECT_EQ(n_.Call("UiInterfaceGetItemAt", {u, 2}), 0);
 
     EXPECT_EQ(n_.Call("UiItemGetObject", {i}), 0);
@@ -704,9 +704,11 @@ TEST_F(ScObjectNativesTest, ItemsOfAnyClass) {
     holder.uiItemHandle = static_cast<uint32_t>(i);
     ObPosition inner;
     holder.AddChild(&inner);
-    // An item counts while its object has an interface.
+    // An item counts while its object has an interface (its item's).
+    const uint32_t bound = holder.uiInterfaceHandle;
+    holder.uiInterfaceHandle = 0;
     EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&inner)}), 0);
-    holder.uiInterfaceHandle = static_cast<uint32_t>(u);
+    holder.uiInterfaceHandle = bound;
     EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&inner)}), i); // inherited
     EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&holder)}), i);
     EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&plain)}), -3);
@@ -751,6 +753,7 @@ TEST_F(ScObjectNativesTest, ItemsOfAnyClass) {
     EXPECT_EQ(n_.Call("UiInterfaceRemoveAndDelete", {u}), 0);
     EXPECT_EQ(n_.Call("UiItemGetMark", {c}), -3);
     holder.RemoveChild(&inner);
+    item->SetObject(nullptr); // a deleted item kills its object
     delete item;
     EXPECT_EQ(n_.Call("ObObjectGetUiItem", {Obj(&holder)}), 0); // its item is gone
 }
@@ -764,7 +767,9 @@ TEST_F(ScObjectNativesTest, TextItemsAndEditControls) {
     EXPECT_EQ(n_.Call("UiItemSetText", {c, n_.Text("x")}), -3);
     EXPECT_EQ(n_.Call("UiItemSetText", {t, n_.Text("hello")}), 0);
     EXPECT_EQ(n_.Call("UiItemSetText", {e, n_.Text("typed")}), 0);
-    EXPECT_STREQ(UtStrGetChars(text.s.text.Buffer()), "hello");
+    UtString written;
+    text.GetText(&written);
+    EXPECT_STREQ(UtStrGetChars(written.Buffer()), "hello");
     EXPECT_STREQ(UtStrGetChars(edit.s.text.Buffer()), "typed");
     // Without a size nothing is written into the script's string.
     int32_t buffer = n_.Text("keep");
@@ -786,19 +791,28 @@ TEST_F(ScObjectNativesTest, TextItemsAndEditControls) {
     EXPECT_EQ(n_.Call("UiItemSetFontStyle", {t, t}), -3);
     EXPECT_EQ(n_.Call("UiItemSetAlignmentFlags", {t, 0x3A}), 0);
     EXPECT_EQ(n_.Call("UiItemGetAlignmentFlags", {t}), 0xA);
+    EXPECT_EQ(n_.Call("UiItemSetFontStyle", {t, 0}), 0);
 
-    EXPECT_EQ(n_.Call("UiItemSetRect", {t, 1, 2, 30, 40}), 0);
-    int32_t r = n_.Alloc(4);
-    EXPECT_EQ(n_.Call("UiItemGetRect", {t, r, r + 4, r + 8, r + 12}), 0);
-    EXPECT_EQ(n_.Cells(r, 4)[3], 40);
-    EXPECT_EQ(n_.Call("UiItemGetRect", {t, r, r + 4, BAD, r + 12}), -3);
-    EXPECT_EQ(n_.Call("UiItemGetRenderRect", {t, r, r + 4, r + 8, r + 12}), 0);
-    EXPECT_EQ(n_.Cells(r, 4)[2], 40); // five characters
-    EXPECT_EQ(n_.Call("UiItemGetRenderRect", {e, r, r + 4, r + 8, r + 12}), -3);
-    EXPECT_EQ(n_.Call("UiItemFitRect", {e}), 0);
+    // (x, y, width, height) is the inclusive rectangle from (x, y); a
+    // clipping text keeps it as given.
     EXPECT_EQ(n_.Call("UiItemSetClipping", {t, 1}), 0);
     EXPECT_EQ(n_.Call("UiItemGetClipping", {t}), 1);
     EXPECT_EQ(n_.Call("UiItemGetClipping", {e}), 0);
+    EXPECT_EQ(n_.Call("UiItemSetRect", {t, 1, 2, 30, 40}), 0);
+    int32_t top = 0, bottom = 0, left = 0, right = 0;
+    text.GetRect(&top, &bottom, &left, &right);
+    EXPECT_EQ(std::vector<int32_t>({top, bottom, left, right}),
+              std::vector<int32_t>({2, 41, 1, 30}));
+    int32_t r = n_.Alloc(4);
+    EXPECT_EQ(n_.Call("UiItemGetRect", {t, r, r + 4, r + 8, r + 12}), 0);
+    EXPECT_EQ(std::vector<int32_t>(n_.Cells(r, 4), n_.Cells(r, 4) + 4),
+              std::vector<int32_t>({1, 2, 30, 40}));
+    EXPECT_EQ(n_.Call("UiItemGetRect", {t, r, r + 4, BAD, r + 12}), -3);
+    EXPECT_EQ(n_.Call("UiItemGetRenderRect", {t, r, r + 4, r + 8, r + 12}), 0);
+    EXPECT_EQ(n_.Cells(r, 4)[0], 1); // measured from the rectangle's left and top
+    EXPECT_EQ(n_.Cells(r, 4)[1], 2);
+    EXPECT_EQ(n_.Call("UiItemGetRenderRect", {e, r, r + 4, r + 8, r + 12}), -3);
+    EXPECT_EQ(n_.Call("UiItemFitRect", {e}), 0);
 
     int32_t color = n_.Floats({0.25f, 0.5f, 0.75f, 0.1f});
     EXPECT_EQ(n_.Call("UiItemSetTextColor", {t, color}), 0);

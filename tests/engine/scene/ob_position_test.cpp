@@ -7,7 +7,6 @@
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_world.h"
 #include "tests/engine/scene/scene_test_util.h"
-#include "tests/support/gr_call_log.h"
 
 #include <cmath>
 #include <limits>
@@ -197,32 +196,33 @@ TEST_F(ObPositionTest, TheLastContactIsNullOnceTheOtherObjectIsGone) {
 
 TEST_F(ObPositionTest, AnObjectInAUiInterfaceIsQueuedAndPlacedThereNotCollided) {
     UiInterface ui, other;
-    ui.typeId = 1;
-    other.typeId = 2;
     ObPosition* object = Position();
     object->SetCollideObjects(true);
     EvEventManager::ActivateObject(object);
     Frame();
     ASSERT_GE(object->collisionSlot, 0);
     object->flags |= OB_FLAG_CONTACT_OBJECT;
-    GrCallLogStart();
     EXPECT_EQ(object->SetUiInterface(&ui), 0);
     EXPECT_EQ(object->collisionSlot, -1);
     EXPECT_FALSE(object->GetFlags() & OB_FLAG_CONTACT_OBJECT);
     EXPECT_EQ(object->GetUiInterface(), &ui);
+    // Updated by the level's queue that holds it, it stays out of collisions.
+    EXPECT_FALSE(ui.GetObjectQueue()->Holds(object));
     Frame();
     EXPECT_EQ(object->collisionSlot, -1);
-    EXPECT_EQ(object->SetUiInterface(&ui), 0); // the same one: nothing changes
-    EXPECT_EQ(object->SetUiInterface(&other), 0);
-    EXPECT_EQ(object->SetUiInterface(nullptr), 0);
-    std::vector<std::string> calls;
-    for (const GrLoggedCall& call : GrCallLog()) {
-        if (call.subject == object)
-            calls.push_back(call.what + std::to_string(call.x));
-    }
-    GrSetCallObserver(nullptr);
-    EXPECT_EQ(calls, (std::vector<std::string>{"queueadd1", "layoutobject1", "queueremove1",
-                                               "queueadd2", "queueremove2"}));
+
+    // An object in no queue joins the interface's queue and moves with it.
+    ObPosition* loose = Position();
+    EXPECT_EQ(loose->SetUiInterface(&ui), 0);
+    EXPECT_TRUE(ui.GetObjectQueue()->Holds(loose));
+    EXPECT_EQ(loose->SetUiInterface(&ui), 0); // the same one: nothing changes
+    EXPECT_TRUE(ui.GetObjectQueue()->Holds(loose));
+    EXPECT_EQ(loose->SetUiInterface(&other), 0);
+    EXPECT_FALSE(ui.GetObjectQueue()->Holds(loose));
+    EXPECT_TRUE(other.GetObjectQueue()->Holds(loose));
+    EXPECT_EQ(loose->SetUiInterface(nullptr), 0);
+    EXPECT_EQ(other.GetObjectQueue()->GetCount(), 0u);
+    loose->Kill();
 }
 
 // A module that records attaches and can be told to fail.
