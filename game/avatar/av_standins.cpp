@@ -1,0 +1,64 @@
+// Stand-ins of the parts not built yet, grouped by part: each records its
+// call (GsStandinReport) and answers the value a test set, else the
+// absent value. Whoever builds the real entry point deletes its body here.
+
+#include "game/avatar/av_arrival.h"
+#include "game/avatar/av_avatar.h"
+#include "game/avatar/av_cameras.h"
+#include "game/avatar/av_photo.h"
+#include "game/shell/gs_standin_report.h"
+
+#include "engine/scene/ob_results.h"
+
+// ---- Cameras ----
+
+void InitOverviewCamera(ObBase* object, int32_t argument) {
+    GsStandinReport("InitOverviewCamera", object, argument);
+}
+
+void InitFollowCamera(ObBase* object, int32_t argument) {
+    GsStandinReport("InitFollowCamera", object, argument);
+}
+
+void InitTrackingCamera(ObBase* object, int32_t argument) {
+    GsStandinReport("InitTrackingCamera", object, argument);
+}
+
+void InitViewpointCamera(ObBase* object, int32_t argument) {
+    GsStandinReport("InitViewpointCamera", object, argument);
+}
+
+int32_t CameraKeyboardProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("CameraKeyboardProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t CameraMouseCheatProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("CameraMouseCheatProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t FollowCameraProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("FollowCameraProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+// ---- Arrival ----
+
+int32_t AvatarArrivalProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("AvatarArrivalProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+// ---- Avatar ----
+
+ObBase* AvatarObject() {
+    GsStandinReport("AvatarObject");
+    return reinterpret_cast<ObBase*>(GsStandinAnswer("AvatarObject"));
+}
+
+// ---- Photo capture ----
+
+void ClearAreaPhotoRecords() {
+    GsStandinReport("ClearAreaPhotoRecords");
+}

@@ -1,0 +1,23 @@
+// Characters: the character objects' callbacks and their AI records.
+#pragma once
+
+#include <cstdint>
+
+class ObBase;
+
+void CharacterObjectInit(ObBase* object, int32_t argument);
+void CharacterObjectKill(ObBase* object, int32_t argument);
+int32_t CharacterFrameProc(ObBase* object, uint32_t frameArgument);
+int32_t AIUpdateCallback(ObBase* object, uint32_t frameArgument);
+int32_t CharacterIdleProc(ObBase* object, uint32_t frameArgument);
+
+class UtEndian;
+
+// Converts one "AiFm" record element in place (the characters' AI records).
+int32_t AIRecordResConvert(void* element, uint32_t length, const UtEndian* converter);
+
+class AIEntity;
+
+// The AI entity of the character chosen for debugging; null at start-up.
+extern AIEntity* DebugCharacter;
+void CharactersResetRunState();

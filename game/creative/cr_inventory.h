@@ -1,0 +1,14 @@
+// The player's inventory.
+#pragma once
+
+#include <cstdint>
+
+class Inventory {
+  public:
+    virtual ~Inventory() = default;
+    // Writes the inventory into the child's record.
+    virtual int32_t Save();
+};
+
+// The player's inventory ("AvatarInv"), made with the avatar; null before.
+extern Inventory* AvatarInventory;

@@ -1,0 +1,37 @@
+// Stand-ins of the parts not built yet, grouped by part: each records its
+// call (GsStandinReport) and answers the value a test set, else the
+// absent value. Whoever builds the real entry point deletes its body here.
+
+#include "game/creative/cr_build_mode.h"
+#include "game/creative/cr_inventory.h"
+#include "game/shell/gs_standin_report.h"
+
+// ---- Build mode ----
+
+void BuildModeObjectInit(ObBase* object, int32_t argument) {
+    GsStandinReport("BuildModeObjectInit", object, argument);
+}
+
+int32_t BuildObjectData::Load(const UtString& name) {
+    GsStandinReport("BuildObjectData::Load", this);
+    return int32_t(GsStandinAnswer("BuildObjectData::Load"));
+}
+
+int32_t BuildObjectData::LoadObjects(bool flag) {
+    GsStandinReport("BuildObjectData::LoadObjects", this, flag ? 1 : 0);
+    return int32_t(GsStandinAnswer("BuildObjectData::LoadObjects"));
+}
+
+int32_t BuildObjectData::SaveObjects() {
+    GsStandinReport("BuildObjectData::SaveObjects", this);
+    return int32_t(GsStandinAnswer("BuildObjectData::SaveObjects"));
+}
+
+// ---- Inventory ----
+
+Inventory* AvatarInventory = nullptr;
+
+int32_t Inventory::Save() {
+    GsStandinReport("Inventory::Save", this);
+    return int32_t(GsStandinAnswer("Inventory::Save"));
+}

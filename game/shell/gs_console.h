@@ -1,0 +1,8 @@
+// The developer console.
+#pragma once
+
+#include <cstdint>
+
+class ObBase;
+
+int32_t ConsoleKeyProc(ObBase* object, uint32_t frameArgument);

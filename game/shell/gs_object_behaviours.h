@@ -1,0 +1,34 @@
+// Object behaviours: the init callbacks and procedures that the level table binds to the areas'
+// objects.
+#pragma once
+
+#include <cstdint>
+
+class ObBase;
+
+void AttachAIEntity(ObBase* object, int32_t argument);
+void FishInit(ObBase* object, int32_t argument);
+void JumpPadInit(ObBase* object, int32_t argument);
+void NoFogObjectInit(ObBase* object, int32_t argument);
+void RotatingObjectInit(ObBase* object, int32_t argument);
+void DecorObjectInit(ObBase* object, int32_t argument);
+void ClickAnimObjectInit(ObBase* object, int32_t argument);
+void WaterSurfaceInit(ObBase* object, int32_t argument);
+void GatewayDoorInit(ObBase* object, int32_t argument);
+void FishSpawnInit(ObBase* object, int32_t argument);
+void ScrollingTextureInit(ObBase* object, int32_t argument);
+void SplineFlyerInit(ObBase* object, int32_t argument);
+int32_t FishProc(ObBase* object, uint32_t frameArgument);
+int32_t RotateProc(ObBase* object, uint32_t frameArgument);
+int32_t CraftSoundProc(ObBase* object, uint32_t frameArgument);
+int32_t WaterWaveProc(ObBase* object, uint32_t frameArgument);
+int32_t TextureScrollProc(ObBase* object, uint32_t frameArgument);
+int32_t VoiceOverSkipProc(ObBase* object, uint32_t frameArgument);
+
+// A creature walking a spline, spawning the object of the given id: the
+// first variant spawns 0x2040008D, the second 0x2040008C.
+template <uint32_t SpawnId> void SplineCreatureInit(ObBase* object, int32_t argument);
+constexpr uint32_t SPLINE_CREATURE_FIRST = 0x2040008D;
+constexpr uint32_t SPLINE_CREATURE_SECOND = 0x2040008C;
+extern template void SplineCreatureInit<SPLINE_CREATURE_FIRST>(ObBase*, int32_t);
+extern template void SplineCreatureInit<SPLINE_CREATURE_SECOND>(ObBase*, int32_t);

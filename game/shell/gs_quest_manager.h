@@ -1,0 +1,24 @@
+// The quest manager.
+#pragma once
+
+#include <cstdint>
+
+class ObBase;
+
+int32_t QuestProc(ObBase* object, uint32_t frameArgument);
+int32_t QuestSpareProc(ObBase* object, uint32_t frameArgument);
+
+class QuestManager {
+  public:
+    // Stores the running quest's state in the child's record.
+    void SaveQuestState();
+};
+
+// The area's quest manager, null outside an area.
+extern QuestManager* CurrentQuestManager;
+
+// The quest flow's flags, cleared at start-up: a step or task offer was
+// spoken in the current step; the guide announced the current recess state.
+extern bool QuestOfferMade;
+extern bool QuestRecessAnnounced;
+void QuestManagerResetRunState();

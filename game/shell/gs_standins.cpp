@@ -1,0 +1,362 @@
+// Stand-ins of the parts not built yet, grouped by part: each records its
+// call (GsStandinReport) and answers the value a test set, else the
+// absent value. Whoever builds the real entry point deletes its body here.
+
+#include "game/shell/gs_areas_indoor.h"
+#include "game/shell/gs_areas_outdoor.h"
+#include "game/shell/gs_console.h"
+#include "game/shell/gs_credits.h"
+#include "game/shell/gs_engagement.h"
+#include "game/shell/gs_learning_houses.h"
+#include "game/shell/gs_level_base.h"
+#include "game/shell/gs_light_themes.h"
+#include "game/shell/gs_main_interface.h"
+#include "game/shell/gs_object_behaviours.h"
+#include "game/shell/gs_object_helpers.h"
+#include "game/shell/gs_quest_manager.h"
+#include "game/shell/gs_signin.h"
+#include "game/shell/gs_standin_report.h"
+#include "game/shell/gs_timed_events.h"
+#include "game/shell/gs_voice_prompts.h"
+
+#include "engine/platform/r0_application.h"
+#include "engine/scene/ob_results.h"
+
+// ---- Object helpers ----
+
+int32_t FreeCameraTurnProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("FreeCameraTurnProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t FreeCameraMoveProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("FreeCameraMoveProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+// ---- Indoor areas ----
+
+int32_t Init_AVCreator(LevelInitInfo* info) {
+    GsStandinReport("Init_AVCreator", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+int32_t Init_ArtHouse(LevelInitInfo* info) {
+    GsStandinReport("Init_ArtHouse", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+int32_t Init_MovieHouse(LevelInitInfo* info) {
+    GsStandinReport("Init_MovieHouse", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+void MovieHousePosterInit(ObBase* object, int32_t argument) {
+    GsStandinReport("MovieHousePosterInit", object, argument);
+}
+
+int32_t MovieHouseProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("MovieHouseProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+// ---- Outdoor areas ----
+
+int32_t Init_Beach(LevelInitInfo* info) {
+    GsStandinReport("Init_Beach", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+int32_t Init_Catacomb(LevelInitInfo* info) {
+    GsStandinReport("Init_Catacomb", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+int32_t Init_Neighborhood(LevelInitInfo* info) {
+    GsStandinReport("Init_Neighborhood", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+int32_t Init_Neighborhood2(LevelInitInfo* info) {
+    GsStandinReport("Init_Neighborhood2", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+int32_t Init_MdTown(LevelInitInfo* info) {
+    GsStandinReport("Init_MdTown", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+int32_t Init_Jungle(LevelInitInfo* info) {
+    GsStandinReport("Init_Jungle", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+void BeachSplineWalkerInit(ObBase* object, int32_t argument) {
+    GsStandinReport("BeachSplineWalkerInit", object, argument);
+}
+
+void BeachSplineRidersInit(ObBase* object, int32_t argument) {
+    GsStandinReport("BeachSplineRidersInit", object, argument);
+}
+
+int32_t CatacombDoorProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("CatacombDoorProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t CatacombGameProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("CatacombGameProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t CatacombStartProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("CatacombStartProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+// ---- Credits area ----
+
+int32_t Init_Credits(LevelInitInfo* info) {
+    GsStandinReport("Init_Credits", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+void CreditsBoardInit(ObBase* object, int32_t argument) {
+    GsStandinReport("CreditsBoardInit", object, argument);
+}
+
+void CreditsCameraInit(ObBase* object, int32_t argument) {
+    GsStandinReport("CreditsCameraInit", object, argument);
+}
+
+int32_t CreditsScrollProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("CreditsScrollProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+// ---- Learning and library houses ----
+
+int32_t Init_LearningHouse(LevelInitInfo* info) {
+    GsStandinReport("Init_LearningHouse", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+int32_t Init_LibraryHouse(LevelInitInfo* info) {
+    GsStandinReport("Init_LibraryHouse", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+// ---- Object behaviours ----
+
+void AttachAIEntity(ObBase* object, int32_t argument) {
+    GsStandinReport("AttachAIEntity", object, argument);
+}
+
+void FishInit(ObBase* object, int32_t argument) {
+    GsStandinReport("FishInit", object, argument);
+}
+
+void JumpPadInit(ObBase* object, int32_t argument) {
+    GsStandinReport("JumpPadInit", object, argument);
+}
+
+void NoFogObjectInit(ObBase* object, int32_t argument) {
+    GsStandinReport("NoFogObjectInit", object, argument);
+}
+
+void RotatingObjectInit(ObBase* object, int32_t argument) {
+    GsStandinReport("RotatingObjectInit", object, argument);
+}
+
+void DecorObjectInit(ObBase* object, int32_t argument) {
+    GsStandinReport("DecorObjectInit", object, argument);
+}
+
+void ClickAnimObjectInit(ObBase* object, int32_t argument) {
+    GsStandinReport("ClickAnimObjectInit", object, argument);
+}
+
+void WaterSurfaceInit(ObBase* object, int32_t argument) {
+    GsStandinReport("WaterSurfaceInit", object, argument);
+}
+
+void GatewayDoorInit(ObBase* object, int32_t argument) {
+    GsStandinReport("GatewayDoorInit", object, argument);
+}
+
+void FishSpawnInit(ObBase* object, int32_t argument) {
+    GsStandinReport("FishSpawnInit", object, argument);
+}
+
+void ScrollingTextureInit(ObBase* object, int32_t argument) {
+    GsStandinReport("ScrollingTextureInit", object, argument);
+}
+
+void SplineFlyerInit(ObBase* object, int32_t argument) {
+    GsStandinReport("SplineFlyerInit", object, argument);
+}
+
+int32_t FishProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("FishProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t RotateProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("RotateProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t CraftSoundProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("CraftSoundProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t WaterWaveProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("WaterWaveProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t TextureScrollProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("TextureScrollProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t VoiceOverSkipProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("VoiceOverSkipProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+template <uint32_t SpawnId> void SplineCreatureInit(ObBase* object, int32_t argument) {
+    GsStandinReport(SpawnId == SPLINE_CREATURE_FIRST ? "SplineCreatureInit<first>"
+                                                     : "SplineCreatureInit<second>",
+                    object, argument);
+}
+template void SplineCreatureInit<SPLINE_CREATURE_FIRST>(ObBase*, int32_t);
+template void SplineCreatureInit<SPLINE_CREATURE_SECOND>(ObBase*, int32_t);
+
+// ---- In-world interface ----
+
+int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("MainInterfaceWorldProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+// ---- Light themes ----
+
+int32_t LightStrobeProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("LightStrobeProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t LightRotateProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("LightRotateProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t LightPulseProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("LightPulseProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t LightColorCycleProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("LightColorCycleProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+// ---- Console ----
+
+int32_t ConsoleKeyProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("ConsoleKeyProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+// ---- Timed events ----
+
+int32_t TimedEventProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("TimedEventProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+// ---- Sign-in screen ----
+
+int32_t Init_Signin(LevelInitInfo* info) {
+    GsStandinReport("Init_Signin", info, info != nullptr ? info->levelId : 0);
+    return 0;
+}
+
+int32_t SigninLeaveProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("SigninLeaveProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t SigninQuitProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("SigninQuitProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+R0NativeControl* SigninIntroVideo = nullptr;
+
+// ---- Quests ----
+
+int32_t QuestProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("QuestProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t QuestSpareProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("QuestSpareProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+QuestManager* CurrentQuestManager = nullptr;
+
+void QuestManager::SaveQuestState() {
+    GsStandinReport("QuestManager::SaveQuestState", this);
+}
+
+// ---- Engagement ----
+
+EngagementInterface* CurrentEngagementInterface = nullptr;
+
+bool EngagementInterface::IsEngaged() const {
+    GsStandinReport("EngagementInterface::IsEngaged", this);
+    return GsStandinAnswer("EngagementInterface::IsEngaged") != 0;
+}
+
+void EngagementInterface::EndEngagement() {
+    GsStandinReport("EngagementInterface::EndEngagement", this);
+}
+
+// ---- Voice prompts ----
+
+VoicePromptQueue* AvatarVoicePromptQueue = nullptr;
+
+void VoicePromptQueue::Start() {
+    GsStandinReport("VoicePromptQueue::Start", this);
+}
+
+void VoicePromptQueue::Stop() {
+    GsStandinReport("VoicePromptQueue::Stop", this);
+}
+
+// ---- Level base ----
+
+void AddWalkOverObject(ObBase* object, int32_t argument) {
+    GsStandinReport("AddWalkOverObject", object, argument);
+}
+
+ObLight* LevelCameraLight = nullptr;
+BuildObjectData* LevelBuildObjects = nullptr;
+
+// ---- Game hooks ----
+
+int32_t LoadGlobalResources(LevelInitInfo* info) {
+    GsStandinReport("LoadGlobalResources", info, info != nullptr ? info->status : 0);
+    return info != nullptr && info->status < 0 ? info->status : 0;
+}
+
+int32_t CursorIdleProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("CursorIdleProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}

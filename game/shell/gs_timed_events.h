@@ -1,0 +1,8 @@
+// Timed events.
+#pragma once
+
+#include <cstdint>
+
+class ObBase;
+
+int32_t TimedEventProc(ObBase* object, uint32_t frameArgument);
