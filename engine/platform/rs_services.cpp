@@ -140,7 +140,7 @@ int32_t RsResourceManager::ApplyPhysicsRecord(uint32_t id, MpPhysicsEntity* enti
     result = 0;
     if (flags & 0x20)
         step(entity->SetConstantForce(Vector(p, 4)));
-    step(result >= 0 ? entity->SetGravity((flags & 0x80) ? 1 : 0) : 0);
+    step(result >= 0 ? entity->SetGravityEnabled((flags & 0x80) != 0) : 0);
     if (result >= 0)
         step((flags & 0x1) ? entity->SetDensity(F32(p, 16)) : entity->SetMass(F32(p, 16)));
     if (result >= 0 && (flags & 0x2))
