@@ -76,9 +76,84 @@ void RespondToObject(ObPosition* mover, ObPosition* other, uint32_t packed, R0Ma
 
 // Takes part in object tests: collides with objects and passes the mover
 // check.
+inline bool TakesPart(const ClManagerState& state, ObPosition* object) {
+    const uint32_t flags = object->flags;
+    if ((flags & OB_FLAG_COLLIDE_OBJECTS) == 0 || (flags & OB_FLAG_DEAD) != 0)
+        return false;
+    return (state.objectFlags & CL_PASS_ACTIVE_ONLY) == 0 || object->IsActive();
+}
 bool TakesPart(ObPosition* object) {
-    return (object->flags & OB_FLAG_COLLIDE_OBJECTS) != 0 &&
-           ClCollisionManager::IsCollidable(object);
+    return TakesPart(ClManager(), object);
+}
+
+// Starts a new epoch of placements.
+void Disturbed(ClManagerState& state) {
+    ++state.epoch;
+}
+
+// Places the object anew in the entry.
+void Place(const ClManagerState& state, ObPosition* object, ClPlacedObject* entry) {
+    entry->object = object;
+    entry->epoch = state.epoch;
+    entry->matrix = *object->GetWorldMatrix();
+    MpVector3D scale;
+    object->GetScale(&scale);
+    entry->sphere =
+        ClPlaceSphereVolume(object->GetCollisionBounds(), &entry->matrix, &scale, &entry->world);
+    entry->id = object->GetID();
+    entry->takesPart = TakesPart(state, object);
+    entry->inherits = object->InheritsTransform();
+}
+
+// The object's placement, made anew unless the entry holds it in this epoch.
+inline const ClPlacedObject& Placed(const ClManagerState& state, ObPosition* object,
+                                    ClPlacedObject* entry) {
+    if (entry->object != object || entry->epoch != state.epoch)
+        Place(state, object, entry);
+    return *entry;
+}
+
+// ClManagerTest with the proposal starting at the mover's world matrix; a
+// hit starts a new epoch.
+uint32_t GeneralPairTest(ClManagerState& state, ObPosition* mover, ObPosition* other,
+                         ClContactInfo* record, const R0Matrix* start, R0Matrix* proposal) {
+    *proposal = *mover->GetWorldMatrix();
+    const uint32_t packed = ClManagerTest(mover, other, record, start, proposal);
+    if (packed != 0)
+        Disturbed(state);
+    return packed;
+}
+
+// The same answer; a static yes/no test of two whole spheres uses their
+// placements, so each object of a pass is placed once until a hit.
+inline uint32_t PairTest(ClManagerState& state, ObPosition* mover, ClPlacedObject* moverEntry,
+                         ObPosition* other, ClPlacedObject* otherEntry, ClContactInfo* record,
+                         const R0Matrix* start, R0Matrix* proposal) {
+    if (start == nullptr && (mover->flags & OB_FLAG_COLLISION_GROUPS) == 0) {
+        const ClPlacedObject& m = Placed(state, mover, moverEntry);
+        const ClPlacedObject& o = Placed(state, other, otherEntry);
+        if (m.sphere && o.sphere) {
+            const uint32_t packed = ClCollidePlacedSpheres(&m.world, &o.world, nullptr);
+            if (packed != 0) {
+                *proposal = m.matrix;
+                Disturbed(state);
+            }
+            return packed;
+        }
+    }
+    return GeneralPairTest(state, mover, other, record, start, proposal);
+}
+
+// The object response. The hit has started a new epoch already, and
+// nothing is placed before the answer returns, unless a pass runs inside
+// it: then another epoch starts, since the answer may have changed objects
+// after that pass placed them.
+void Respond(ClManagerState& state, ObPosition* mover, ObPosition* other, uint32_t packed,
+             R0Matrix* proposal) {
+    const uint64_t epoch = state.epoch;
+    RespondToObject(mover, other, packed, proposal);
+    if (state.epoch != epoch)
+        Disturbed(state);
 }
 
 } // namespace
@@ -241,6 +316,7 @@ int32_t ClCollisionManager::RunFramePasses() {
     const bool objectImmediate = (state.objectFlags & CL_PASS_IMMEDIATE) != 0;
     if (worldImmediate && objectImmediate)
         return OB_OK;
+    Disturbed(state); // objects have moved since the last pass
     int32_t result = OB_OK;
     ClCollCache& cache = state.cache;
     for (int32_t i = 0; uint32_t(i) < cache.GetCount(); ++i) {
@@ -249,6 +325,7 @@ int32_t ClCollisionManager::RunFramePasses() {
             continue;
         if (!worldImmediate && (a->flags & (OB_FLAG_COLLIDE_SECTORS | OB_FLAG_COLLIDE_WORLD))) {
             result = CollideWithWorld(a);
+            Disturbed(state);
             if (!ClManagerStillHeld(i, a))
                 continue;
         }
@@ -259,18 +336,24 @@ int32_t ClCollisionManager::RunFramePasses() {
         const bool aMoves = IsMover(a);
         for (int32_t j = i + 1; uint32_t(j) < cache.GetCount(); ++j) {
             ObPosition* b = cache.Get(j);
-            if (b == nullptr || !TakesPart(b) || SkipPair(a, b))
+            if (b == nullptr)
                 continue;
-            R0Matrix proposal = *a->GetWorldMatrix();
+            // What a pair is skipped for, read from the placements.
+            const bool aInherits = Placed(state, a, &state.placed[i]).inherits;
+            const ClPlacedObject& pb = Placed(state, b, &state.placed[j]);
+            if (!pb.takesPart || ((aInherits || pb.inherits) && a->IsRelated(b) != 0))
+                continue;
+            R0Matrix proposal;
             if (aMoves) {
-                const uint32_t packed = ClManagerTest(a, b, state.moverRecord, start, &proposal);
+                const uint32_t packed = PairTest(state, a, &state.placed[i], b, &state.placed[j],
+                                                 state.moverRecord, start, &proposal);
                 if (packed == 0)
                     continue; // a miss from A's side ends the pair
                 if (!ClManagerStillHeld(i, a))
                     break;
                 if (!ClManagerStillHeld(j, b))
                     continue;
-                RespondToObject(a, b, packed, &proposal);
+                Respond(state, a, b, packed, &proposal);
                 if (!ClManagerStillHeld(i, a))
                     break;
                 if (!ClManagerStillHeld(j, b))
@@ -278,16 +361,16 @@ int32_t ClCollisionManager::RunFramePasses() {
             }
             if (!IsMover(b))
                 continue;
-            proposal = *b->GetWorldMatrix();
             const R0Matrix* bStart =
                 (state.objectFlags & CL_PASS_SWEPT) ? &b->collisionStartMatrix : nullptr;
-            const uint32_t packed = ClManagerTest(b, a, state.partnerRecord, bStart, &proposal);
+            const uint32_t packed = PairTest(state, b, &state.placed[j], a, &state.placed[i],
+                                             state.partnerRecord, bStart, &proposal);
             if (packed == 0)
                 continue;
             if (!ClManagerStillHeld(i, a))
                 break;
             if (ClManagerStillHeld(j, b))
-                RespondToObject(b, a, packed, &proposal);
+                Respond(state, b, a, packed, &proposal);
             if (!ClManagerStillHeld(i, a))
                 break;
         }
@@ -300,27 +383,33 @@ int32_t ClCollisionManager::CollideWithObjects(ObPosition* object) {
         return OB_OK;
     ClManagerState& state = ClManager();
     ClCollCache& cache = state.cache;
+    Disturbed(state); // objects may have moved since the last test
     // Outside the cache (a camera, a rigid body) nothing tells whether a
     // response destroyed it; inside, its slot does.
     const int32_t slot = object->collisionSlot;
     const bool cached = slot >= 0 && ClManagerStillHeld(slot, object);
     const int32_t id = object->GetID();
+    ClPlacedObject own;
     for (int32_t j = 0; uint32_t(j) < cache.GetCount(); ++j) {
         ObPosition* other = cache.Get(j);
+        if (other == nullptr || other == object)
+            continue;
         // Objects made outside the resource manager have no instance id
         // (-1): they are told apart by address alone.
-        if (other == nullptr || other == object || (id != -1 && other->GetID() == id) ||
-            !TakesPart(other) || SkipPair(object, other))
+        const ClPlacedObject& p = Placed(state, other, &state.placed[j]);
+        if ((id != -1 && p.id == id) || !p.takesPart ||
+            ((object->InheritsTransform() || p.inherits) && object->IsRelated(other) != 0))
             continue;
-        R0Matrix proposal = *object->GetWorldMatrix();
-        const uint32_t packed = ClManagerTest(object, other, state.moverRecord, nullptr, &proposal);
+        R0Matrix proposal;
+        const uint32_t packed = PairTest(state, object, &own, other, &state.placed[j],
+                                         state.moverRecord, nullptr, &proposal);
         if (packed == 0)
             continue;
         if (cached && !ClManagerStillHeld(slot, object))
             return OB_OK;
         if (!ClManagerStillHeld(j, other))
             continue;
-        RespondToObject(object, other, packed, &proposal);
+        Respond(state, object, other, packed, &proposal);
         if (cached && !ClManagerStillHeld(slot, object))
             return OB_OK;
     }

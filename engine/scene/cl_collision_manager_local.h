@@ -7,6 +7,24 @@
 
 #include <cstdint>
 
+// What the object passes read of a cached object, taken when it is placed:
+// its world matrix, its world sphere when its volume is a whole sphere,
+// whether it takes part in object tests, whether it inherits its parent's
+// transform and its instance id. A placement stands while its epoch is the
+// state's: a new pass and every hit (the per-contact callback, a module's
+// answer: code that may move, change, release or destroy objects) start a
+// new epoch, so a stale placement is never read.
+struct ClPlacedObject {
+    const ObPosition* object = nullptr;
+    uint64_t epoch = 0;
+    R0Sphere world{};
+    int32_t id = -1;
+    bool sphere = false;
+    bool takesPart = false;
+    bool inherits = false;
+    R0Matrix matrix{};
+};
+
 struct ClManagerState {
     ObRef world; // looked up on first need; forgotten by Init
     uint32_t worldFlags = 0;
@@ -15,6 +33,9 @@ struct ClManagerState {
     ClContactInfo* moverRecord = nullptr;
     ClContactInfo* partnerRecord = nullptr;
     ClCollCache cache;
+    // The passes' placements by cache slot.
+    uint64_t epoch = 0;
+    ClPlacedObject placed[CL_CACHE_SLOTS];
 };
 ClManagerState& ClManager();
 

@@ -135,6 +135,15 @@ uint32_t ClSweepShapeAgainstModel(const R0Model* modelA, const R0Bounds* boundsA
                                   const MpVector3D* scaleA, const R0Model* modelB,
                                   const R0Matrix* matrixB, const MpVector3D* scaleB,
                                   ClContactResults* results);
+// A whole volume that is a sphere without parts, placed as the pair tests
+// place it (centre scaled, then carried by the matrix; radius scaled by the
+// x scale): true with the sphere, false for any other volume. Lets a caller
+// that tests one volume against many place it once.
+bool ClPlaceSphereVolume(const R0Bounds* bounds, const R0Matrix* matrix, const MpVector3D* scale,
+                         R0Sphere* out);
+// ClCollideShapes of two volumes placed by ClPlaceSphereVolume, with the
+// same results, dispatch and answer.
+uint32_t ClCollidePlacedSpheres(const R0Sphere* a, const R0Sphere* b, ClContactResults* results);
 // The axis-aligned box holding the volume's sphere at both translations
 // (centre = translation + sphere centre, no rotation; half extents the
 // second radius on x and z, the first on y). Returns 0.

@@ -104,6 +104,12 @@ uint32_t ClCollideShapes(R0Model* modelA, const R0Bounds* boundsA, const R0Matri
     if (clq::HasResource(boundsB))
         return AgainstResource(boundsA, matrixA, scaleA, boundsB, matrixB, scaleB, results);
 
+    // Two whole spheres: placed and tested without the general placement.
+    R0Sphere sphereA, sphereB;
+    if (ClPlaceSphereVolume(boundsA, matrixA, scaleA, &sphereA) &&
+        ClPlaceSphereVolume(boundsB, matrixB, scaleB, &sphereB))
+        return ClCollidePlacedSpheres(&sphereA, &sphereB, results);
+
     const uint32_t flags = results->resultFlags;
     const bool parts =
         (boundsA->keys != nullptr || boundsB->keys != nullptr) && (flags & CL_RESULT_PARTS) != 0;

@@ -14,6 +14,7 @@
 #include "engine/graphics/r0_model.h"
 #include "engine/scene/cl_contact_info.h"
 #include "engine/scene/cl_intersect.h"
+#include "engine/scene/cl_intersect_local.h"
 #include "engine/scene/cl_narrow.h"
 
 #include <cmath>
@@ -37,11 +38,10 @@ struct Side {
 void Place(R0Model* model, const R0BoundsKey* part, const R0Bounds* bounds, const R0Matrix* matrix,
            const MpVector3D* scale, Side* side) {
     const MpVector3D s = clq::ScaleOf(scale);
-    const R0Matrix world = clq::MatrixOf(matrix);
-    side->matrix = world;
+    side->matrix = clq::MatrixOf(matrix);
+    side->kind = bounds->kind;
     MpVector3D min = bounds->min, max = bounds->max, centre = bounds->centre;
     float radius = bounds->radius;
-    side->kind = bounds->kind;
     if (part != nullptr) {
         side->kind = part->kind;
         min = part->min;
@@ -53,17 +53,34 @@ void Place(R0Model* model, const R0BoundsKey* part, const R0Bounds* bounds, cons
         R0Matrix bone;
         if (model == nullptr || R0ModelGetBoneWorldPosition(model, part->key, &bone) != 0)
             R0MatrixIdentity(&bone);
+        const R0Matrix world = side->matrix;
         R0MatrixMultiply(&bone, &world, &side->matrix);
     }
-    const MpVector3D scaled = clq::Times(centre, s);
-    R0MatrixTransformPoint(&side->matrix, &scaled, &side->sphere.centre);
-    side->sphere.radius = std::fabs(radius * s.x);
-    ClAxisBox corners{min, max};
-    ClBoxScale(&corners, &s);
-    side->box = ClOrientedBox{corners.min, corners.max, &side->matrix};
-    const MpVector3D t = clq::TranslationOf(side->matrix);
-    ClBoxMove(&corners, &t);
-    side->axisBox = corners;
+    // Only the shape of the side's kind is placed: the tests read no other.
+    switch (side->kind) {
+    case R0_BOUNDS_SPHERE: {
+        const MpVector3D scaled = clq::Times(centre, s);
+        R0MatrixTransformPoint(&side->matrix, &scaled, &side->sphere.centre);
+        side->sphere.radius = std::fabs(radius * s.x);
+        break;
+    }
+    case R0_BOUNDS_BOX: {
+        ClAxisBox corners{min, max};
+        ClBoxScale(&corners, &s);
+        const MpVector3D t = clq::TranslationOf(side->matrix);
+        ClBoxMove(&corners, &t);
+        side->axisBox = corners;
+        break;
+    }
+    case R0_BOUNDS_ORIENTED_BOX: {
+        ClAxisBox corners{min, max};
+        ClBoxScale(&corners, &s);
+        side->box = ClOrientedBox{corners.min, corners.max, &side->matrix};
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void NegateNormals(ClContactResults* results) {
@@ -258,6 +275,42 @@ int32_t ClTestVolumes(R0Model* modelA, const R0BoundsKey* partA, const R0Bounds*
         results->partB = KeyOf(partB);
     }
     return 1;
+}
+
+bool ClPlaceSphereVolume(const R0Bounds* bounds, const R0Matrix* matrix, const MpVector3D* scale,
+                         R0Sphere* out) {
+    if (bounds == nullptr || bounds->kind != R0_BOUNDS_SPHERE || bounds->keys != nullptr)
+        return false;
+    const MpVector3D s = clq::ScaleOf(scale);
+    const MpVector3D p = clq::Times(bounds->centre, s);
+    if (matrix == nullptr) {
+        out->centre = p;
+    } else {
+        // The point carried by the matrix (row vector), as
+        // R0MatrixTransformPoint carries it, term by term.
+        const float(*a)[3] = matrix->m;
+        out->centre = MpVector3D(p.x * a[0][0] + p.y * a[1][0] + p.z * a[2][0] + a[3][0],
+                                 p.x * a[0][1] + p.y * a[1][1] + p.z * a[2][1] + a[3][1],
+                                 p.x * a[0][2] + p.y * a[1][2] + p.z * a[2][2] + a[3][2]);
+    }
+    out->radius = std::fabs(bounds->radius * s.x);
+    return true;
+}
+
+uint32_t ClCollidePlacedSpheres(const R0Sphere* a, const R0Sphere* b, ClContactResults* results) {
+    results = ClBeginResults(results, 0);
+    results->count = 0;
+    // The sphere test's own miss, without the call: most pairs are apart.
+    const MpVector3D v(a->centre.x - b->centre.x, a->centre.y - b->centre.y,
+                       a->centre.z - b->centre.z);
+    const float reach = a->radius + b->radius;
+    if (cl::LengthSquared(v) > reach * reach)
+        return CL_NO_CONTACT;
+    if (!ClSphereSphere(a, b, results))
+        return CL_NO_CONTACT;
+    results->partA = results->partB = int16_t(CL_PART_WHOLE);
+    ClDispatchContacts(results);
+    return ClPackParts(CL_PART_WHOLE, CL_PART_WHOLE);
 }
 
 int32_t ClRayTestVolume(R0Model* model, const R0BoundsKey* part, const R0Bounds* bounds,

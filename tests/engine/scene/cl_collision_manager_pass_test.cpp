@@ -71,6 +71,45 @@ TEST_F(ClCollisionManagerTest, FramePassTestsEachMoverAgainstItsPartner) {
     }
 }
 
+// A response that moves an object the pass has already tested: later tests
+// see it where it is now, also when the response first ran an immediate
+// test of another object (which looks at every cached object again).
+TEST_F(ClCollisionManagerTest, LaterTestsOfThePassSeeWhereAResponseMovedAnObject) {
+    for (const bool nested : {false, true}) {
+        ObPosition* mover = Ball(MpVector3D(0, 0, 0), 0.5f,
+                                 OB_FLAG_COLLIDE_OBJECTS | OB_FLAG_COLLIDE_STILL); // slot 0
+        ObPosition* moved = Ball(MpVector3D(20, 0, 0));                            // slot 1
+        ObPosition* touched = Ball(MpVector3D(0.8f, 0, 0));                        // slot 2
+        ObPosition* last = Ball(MpVector3D(-20, 0, 0), 0.5f,
+                                OB_FLAG_COLLIDE_OBJECTS | OB_FLAG_COLLIDE_STILL); // slot 3
+        ObPosition* elsewhere =
+            Ball(MpVector3D(0, 40, 0), 0.5f, OB_FLAG_COLLIDE_OBJECTS | OB_FLAG_COLLIDE_STILL);
+        mover->SetPhysicsModule(&module);
+        last->SetPhysicsModule(&module);
+        module.answer = MP_HANDLED;
+        module.asked.clear();
+        bool once = false;
+        module.during = [&](ObPosition* object, ObPosition* other) {
+            if (object != mover || other != touched || once)
+                return;
+            once = true;
+            if (nested)
+                ClCollisionManager::CollideWithObjects(elsewhere);
+            Place(moved, MpVector3D(-20.8f, 0, 0)); // now beside the last mover
+        };
+        Cache({mover, moved, touched, last, elsewhere});
+        EXPECT_EQ(ClCollisionManager::Frame(false), 0);
+        ASSERT_EQ(module.asked.size(), 2u) << nested;
+        EXPECT_EQ(module.asked[0].other, touched);
+        EXPECT_EQ(module.asked[1].object, last);
+        EXPECT_EQ(module.asked[1].other, moved);
+        module.during = nullptr;
+        ClCollisionManager::ClearObjects();
+        for (ObPosition* ball : {mover, moved, touched, last, elsewhere})
+            ball->Kill();
+    }
+}
+
 TEST_F(ClCollisionManagerTest, RelatedObjectsOneOfThemInheritingNeverCollide) {
     ObPosition* parent =
         Ball(MpVector3D(0, 0, 0), 0.5f, OB_FLAG_COLLIDE_OBJECTS | OB_FLAG_COLLIDE_STILL);
