@@ -17,6 +17,12 @@ UtStrFixed<32> GsVoiceGroupName;
 
 UtStrFixed<256> GsConsoleHistory[GS_CONSOLE_HISTORY_COUNT];
 
+const float GsBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+UtStrFixed<256> GsFloatNames[GS_FLOAT_NAME_ROOM];
+uint32_t GsFloatNameCount = 0;
+UtStrFixed<256> GsFloatNameBuffer;
+
 namespace {
 
 void Set(UtString* global, const char* text) {
@@ -46,4 +52,8 @@ void GsResetGlobals() {
     Set(&GsVoiceGroupName, "Dialog");
     for (UtStrFixed<256>& line : GsConsoleHistory)
         Set(&line, "");
+    for (UtStrFixed<256>& name : GsFloatNames)
+        Set(&name, "---");
+    GsFloatNameCount = 0;
+    Set(&GsFloatNameBuffer, "");
 }

@@ -38,5 +38,15 @@ extern UtStrFixed<32> GsVoiceGroupName; // "Dialog"
 constexpr uint32_t GS_CONSOLE_HISTORY_COUNT = 16;
 extern UtStrFixed<256> GsConsoleHistory[GS_CONSOLE_HISTORY_COUNT];
 
+// Black (0, 0, 0, 1), read by the console and the in-world interface.
+extern const float GsBlack[4];
+
+// The floating object motion's name list: every name "---", none counted;
+// and a name buffer, empty.
+constexpr uint32_t GS_FLOAT_NAME_ROOM = 50;
+extern UtStrFixed<256> GsFloatNames[GS_FLOAT_NAME_ROOM];
+extern uint32_t GsFloatNameCount;
+extern UtStrFixed<256> GsFloatNameBuffer;
+
 // Puts every global back to its start value (tests).
 void GsResetGlobals();

@@ -19,7 +19,8 @@ GsStandinObserver GsSetStandinObserver(GsStandinObserver observer);
 // Hands the call to the observer; nothing without one.
 void GsStandinReport(const char* name, const void* subject = nullptr, int32_t argument = 0);
 
-// What the stand-in of the name answers from now on (at most 32 names).
+// What the stand-in of the name answers from now on (at most 32 names; the
+// name is kept, not copied: a literal).
 void GsStandinSetAnswer(const char* name, intptr_t value);
 // The answer set for the name, else the absent value given.
 intptr_t GsStandinAnswer(const char* name, intptr_t absent = 0);
