@@ -316,7 +316,8 @@ int32_t NatObObjectSetTexture(const ScArgs& a) {
 // Animation.
 
 // Getters that write one cell: 0, or -3 without an animated object or cell.
-template <typename Value, void (ObAnim::*Get)(Value*)> int32_t AnimOut(const ScArgs& a) {
+// A track without animation writes 0.
+template <typename Value, int32_t (ObAnim::*Get)(Value*)> int32_t AnimOut(const ScArgs& a) {
     ObAnim* anim = As<ObAnim>(a);
     int32_t* cell = a.Ref(2);
     if (anim == nullptr || cell == nullptr)

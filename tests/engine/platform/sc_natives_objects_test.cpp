@@ -1,6 +1,7 @@
 // The natives of scene objects, collision, render channels, interface items
 // and screens, against the services they call.
 #include "engine/graphics/gr_graphics_manager.h"
+#include "engine/graphics/r0_anim.h"
 #include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_font.h"
 #include "engine/graphics/r0_material.h"
@@ -28,6 +29,8 @@
 #include "engine/scene/ob_emitter.h"
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_spline.h"
+#include "engine/util/ut_key.h"
+#include "tests/support/anim_record_writer.h"
 #include "tests/support/bounds_record_writer.h"
 #include "tests/support/character_model_record.h"
 #include "tests/support/gr_channels.h"
@@ -348,17 +351,32 @@ TEST_F(ScObjectNativesTest, DrawableBonesOfACharacter) {
 }
 
 TEST_F(ScObjectNativesTest, AnimationsAndTheirResume) {
-    static const char* const names[] = {"walk", "jump"};
+    // A flip-book whose two animations keep their steps (its preparation
+    // makes the controllers).
+    RsRecordSetPreparer(RS_RECORD_MODEL, R0ModelPrepare);
+    AnimListWriter list;
+    for (const char* name : {"walk", "jump"}) {
+        AnimTemplateSpec animation;
+        animation.kind = R0_ANIM_SPLINE;
+        animation.name = name;
+        animation.length = 100;
+        animation.rate = 1;
+        list.Controller(animation);
+    }
+    ModelRecordWriter writer(R0_MODEL_FLIPBOOK);
+    writer.Frame(1000, 0, 0).Animations(list.Bytes());
+    std::vector<uint8_t> record = writer.Bytes();
     ObAnim anim;
-    anim.animNames = names;
-    anim.animCount = 2;
+    anim.model = R0ModelCreate(reinterpret_cast<RsRecord*>(record.data()), nullptr);
+    ASSERT_EQ(R0ModelGetAnimCount(anim.model), 2);
     int32_t a = Obj(&anim);
     int32_t cell = n_.Alloc(1);
     EXPECT_EQ(n_.Call("ObObjectStartAnim", {a, 1, FloatCell(0.5f), 0x10003, FloatCell(2)}), 0);
-    EXPECT_EQ(anim.loopCount, 3); // low 16 bits
-    EXPECT_EQ(n_.Call("ObObjectGetAnimState", {a}), OB_ANIM_PLAYING);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimState", {a}), OB_ANIM_STARTING);
     EXPECT_EQ(n_.Call("ObObjectGetAnimID", {a, cell}), 0);
     EXPECT_EQ(*n_.Cells(cell), 1);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimLoopCount", {a, cell}), 0);
+    EXPECT_EQ(*n_.Cells(cell), 3); // low 16 bits
     EXPECT_EQ(n_.Call("ObObjectGetAnimOffset", {a, cell}), 0);
     EXPECT_EQ(n_.ReadFloat(cell), 0.5f);
     EXPECT_EQ(n_.Call("ObObjectSetAnimTimeScale", {a, FloatCell(3)}), 0);
@@ -368,40 +386,69 @@ TEST_F(ScObjectNativesTest, AnimationsAndTheirResume) {
     EXPECT_EQ(n_.Call("ObObjectGetAnimLoopCount", {a, cell}), 0);
     EXPECT_EQ(*n_.Cells(cell), 7);
     EXPECT_EQ(n_.Call("ObObjectGetAnimKey", {a, BAD}), -3);
-    EXPECT_EQ(n_.Call("ObObjectSetAnimOffset", {a, FloatCell(1.75f)}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimKey", {a, cell}), 0);
+    EXPECT_EQ(uint32_t(*n_.Cells(cell)), UtDictKeyFromName("jump"));
+    EXPECT_EQ(n_.Call("ObObjectSetAnimOffset", {a, FloatCell(1.75f)}), -3);
+    EXPECT_EQ(n_.Call("ObObjectSetAnimOffset", {a, FloatCell(0.25f)}), 0);
     EXPECT_EQ(n_.Call("ObObjectGetAnimOffset", {a, cell}), 0);
-    EXPECT_EQ(n_.ReadFloat(cell), 1.75f);
-    EXPECT_EQ(n_.Call("ObObjectSetAnimOffset", {a, FloatCell(0.5f)}), 0);
+    EXPECT_EQ(n_.ReadFloat(cell), 0.25f);
 
     // Id -1 resumes the current animation: a paused track plays on, the
     // other arguments are ignored; any other state is refused.
     EXPECT_EQ(n_.Call("ObObjectStartAnim", {a, -1, FloatCell(9), 9, FloatCell(9)}), -1004);
-    anim.animState = OB_ANIM_PAUSED;
-    EXPECT_EQ(n_.Call("ObObjectStartAnim", {a, -1, FloatCell(9), 9, FloatCell(9)}), 0);
-    EXPECT_EQ(anim.animState, OB_ANIM_PLAYING);
-    EXPECT_EQ(anim.animId, 1);
-    EXPECT_EQ(anim.animOffset, 0.5f);
     EXPECT_EQ(n_.Call("ObObjectStopAnim", {a}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimState", {a}), OB_ANIM_PAUSED);
+    EXPECT_EQ(n_.Call("ObObjectStartAnim", {a, -1, FloatCell(9), 9, FloatCell(9)}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimState", {a}), OB_ANIM_STARTING);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimID", {a, cell}), 0);
+    EXPECT_EQ(*n_.Cells(cell), 1);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimOffset", {a, cell}), 0);
+    EXPECT_EQ(n_.ReadFloat(cell), 0.25f);
+    EXPECT_EQ(n_.Call("ObObjectStartAnim", {a, 2, 0, 0, FloatCell(1)}), -3);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimState", {a}), OB_ANIM_NONE);
     EXPECT_EQ(n_.Call("ObObjectStartAnim", {a, -1, 0, 0, 0}), -1004);
+    // Without animation the getters write 0.
+    *n_.Cells(cell) = 5;
+    EXPECT_EQ(n_.Call("ObObjectGetAnimID", {a, cell}), 0);
+    EXPECT_EQ(*n_.Cells(cell), 0);
 
     EXPECT_EQ(n_.Call("ObObjectStartTUVAnim", {a, -1, 0, 0, 0}), -1004);
-    EXPECT_EQ(n_.Call("ObObjectStartTUVAnim", {a, 4, 0, 1, FloatCell(1)}), 0);
-    EXPECT_EQ(n_.Call("ObObjectGetTUVAnimState", {a}), OB_ANIM_PLAYING);
-    anim.tuvState = OB_ANIM_PAUSED;
-    EXPECT_EQ(n_.Call("ObObjectStartTUVAnim", {a, -1, 0, 0, 0}), 0);
+    EXPECT_EQ(n_.Call("ObObjectStartTUVAnim", {a, 0, 0, 1, FloatCell(1)}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetTUVAnimState", {a}), OB_ANIM_STARTING);
     EXPECT_EQ(n_.Call("ObObjectStopTUVAnim", {a}), 0);
-    EXPECT_EQ(n_.Call("ObObjectGetTUVAnimState", {a}), OB_ANIM_STOPPED);
+    EXPECT_EQ(n_.Call("ObObjectGetTUVAnimState", {a}), OB_ANIM_PAUSED);
+    EXPECT_EQ(n_.Call("ObObjectStartTUVAnim", {a, -1, 0, 0, 0}), 0);
+    EXPECT_EQ(n_.Call("ObObjectGetTUVAnimState", {a}), OB_ANIM_STARTING);
+
+    // The restart names answer as resume in every state.
+    for (uint8_t state :
+         {OB_ANIM_NONE, OB_ANIM_STARTING, OB_ANIM_PLAYING, OB_ANIM_PAUSED, OB_ANIM_FINISHED}) {
+        for (uint8_t kind : {OB_TRACK_MOTION, OB_TRACK_TEXTURE}) {
+            ObAnimTrack& track = anim.tracks[kind];
+            track.state = state;
+            const bool motion = kind == OB_TRACK_MOTION;
+            const int32_t resumed = motion ? anim.ResumeAnim() : anim.ResumeTUVAnim();
+            const uint8_t after = track.state;
+            track.state = state;
+            EXPECT_EQ(motion ? anim.RestartAnim() : anim.RestartTUVAnim(), resumed);
+            EXPECT_EQ(track.state, after);
+            EXPECT_EQ(resumed, state == OB_ANIM_PAUSED ? 0 : -1004);
+        }
+    }
 
     EXPECT_EQ(n_.Call("ObObjectChangeAnim", {a, 0, FloatCell(1), 25, 2, FloatCell(1)}), 0);
-    EXPECT_EQ(anim.transition, 25);
+    EXPECT_EQ(n_.Call("ObObjectGetAnimID", {a, cell}), 0);
+    EXPECT_EQ(*n_.Cells(cell), 0);
     EXPECT_EQ(n_.Call("ObObjectFindAnimID", {a, 1, 1, cell}), 0);
     EXPECT_EQ(*n_.Cells(cell), 1);
-    EXPECT_EQ(n_.Call("ObObjectFindAnimID", {a, n_.Text("walk"), 0, cell}), 0);
-    EXPECT_EQ(*n_.Cells(cell), 0);
-    EXPECT_EQ(n_.Call("ObObjectFindAnimID", {a, n_.Text("swim"), 0, cell}), -6);
+    EXPECT_EQ(n_.Call("ObObjectFindAnimID", {a, 2, 1, cell}), -5);
+    EXPECT_EQ(n_.Call("ObObjectFindAnimID", {a, n_.Text("jump"), 0, cell}), 0);
+    EXPECT_EQ(*n_.Cells(cell), 1);
+    EXPECT_EQ(n_.Call("ObObjectFindAnimID", {a, n_.Text("swim"), 0, cell}), -5);
     EXPECT_EQ(n_.Call("ObObjectFindAnimID", {a, 1, 1, BAD}), -3);
     ObDraw draw;
     EXPECT_EQ(n_.Call("ObObjectStopAnim", {Obj(&draw)}), -3);
+    RsRecordSetPreparer(RS_RECORD_MODEL, nullptr);
 }
 
 TEST_F(ScObjectNativesTest, EmittersAndCameras) {
