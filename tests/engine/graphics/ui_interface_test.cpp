@@ -2,14 +2,22 @@
 // mouse's leave, enter and over events, and bound objects.
 #include "engine/graphics/ui_interface.h"
 
+#include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_camera_text.h"
+#include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_render_item.h"
 #include "engine/graphics/ui_item.h"
 #include "engine/platform/r0_handle.h"
+#include "engine/platform/r0_memory.h"
+#include "engine/platform/rs_record.h"
+#include "engine/scene/cl_contact_info.h"
+#include "engine/scene/cl_intersect.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_ref.h"
 #include "tests/engine/scene/scene_test_util.h"
+#include "tests/support/bounds_record_writer.h"
+#include "tests/support/model_record_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -450,6 +458,63 @@ TEST_F(UiInterfaceTest, ABoundDrawableTakesTheCamerasChannelAndItsFacing) {
     delete item;
     EXPECT_EQ(kept.Get(), nullptr);
     EXPECT_EQ(ui.GetObjectQueue()->GetCount(), 0u);
+}
+
+// A sphere of radius 1 at (0, 0, z) as a prepared bounds record.
+std::vector<uint8_t> Sphere(float z) {
+    BoundsShape sphere;
+    sphere.centre[2] = z;
+    sphere.radius = sphere.secondRadius = 1;
+    sphere.kind = R0_BOUNDS_SPHERE;
+    return BoundsRecordWriter(sphere).Bytes();
+}
+
+TEST_F(UiInterfaceTest, ARayTestThroughTheObjectsChildrenKeepsTheNearestContact) {
+    RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
+    RsRecordSetPreparer(RS_RECORD_MODEL, R0ModelPrepare);
+    std::vector<uint8_t> far = Sphere(10), near = Sphere(5);
+    std::vector<uint8_t> model = ModelRecordWriter(R0_MODEL_TEXTURE).Bytes();
+    R0MemSetCurrentHeap(1);
+    ASSERT_EQ(R0BoundsPrepareRecord(reinterpret_cast<RsRecord*>(far.data())), 0);
+    ASSERT_EQ(R0BoundsPrepareRecord(reinterpret_cast<RsRecord*>(near.data())), 0);
+    R0MemSetCurrentHeap(0);
+    {
+        UiInterface ui;
+        auto* item = new UiItem(0);
+        auto* parent = new ObDraw;
+        parent->model = R0ModelCreate(reinterpret_cast<RsRecord*>(model.data()), nullptr);
+        ASSERT_NE(parent->model, nullptr);
+        parent->SetCollisionModel(far.data());
+        auto* child = new ObDraw;
+        child->SetCollisionModel(near.data());
+        ASSERT_GE(parent->AddChild(child), 0);
+        item->SetObject(parent);
+        ASSERT_TRUE(ui.Add(item));
+        EXPECT_EQ(item->GetRenderType(), R0_RENDER_ITEM_MODEL);
+        item->SetCursorInteractive(true);
+
+        ClRay along, beside;
+        const MpVector3D origin(0, 0, 0), end(0, 0, 20), aside(5, 0, 0), asideEnd(5, 0, 20);
+        ClRayInit(&along, &origin, &end);
+        ClRayInit(&beside, &aside, &asideEnd);
+        // Without contact infos the first object hit ends the test.
+        EXPECT_TRUE(item->HitTest(0, 0, &along));
+        EXPECT_FALSE(item->HitTest(0, 0, &beside));
+        // With both, every object is tested and the nearest contact kept.
+        item->SetContactInfos(new ClContactInfo(4), new ClContactInfo(4));
+        EXPECT_TRUE(item->HitTest(0, 0, &along));
+        MpVector3D point;
+        item->GetContactInfo()->GetContactPoint(&point, 0);
+        EXPECT_NEAR(point.z, 4.0f, 1e-3f); // where the ray enters the child's sphere
+        EXPECT_FALSE(item->HitTest(0, 0, &beside));
+        item->SetCursorInteractive(false);
+        EXPECT_FALSE(item->HitTest(0, 0, &along));
+        // Deleting the item kills its object with the child.
+        ObRef gone(child);
+        delete item;
+        EXPECT_EQ(gone.Get(), nullptr);
+    }
+    R0MemHeapReset(1);
 }
 
 } // namespace
