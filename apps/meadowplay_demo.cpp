@@ -2,8 +2,6 @@
 
 #include "apps/r0_headless.h"
 #include "engine/graphics/gr_graphics_manager.h"
-#include "engine/graphics/ui_interface.h"
-#include "engine/graphics/ui_item.h"
 #include "engine/host/host_allocator.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_application.h"
@@ -54,11 +52,10 @@ struct DemoState {
     bool keeperMade = false; // the record keeper, once the global archives are in
     std::vector<HostString, HostAllocator<HostString>> replies; // sent to the activity
     // The meadow's objects.
-    uint32_t meadowFrame = 0;     // frames the logic object has run
-    ObRef watched;                // the first walker
-    ObRef victim;                 // the walker the logic object kills
-    bool cameraDrawn = false;     // the level's camera has drawn its channel
-    uint32_t interfaceHandle = 0; // the start level's interface, by handle
+    uint32_t meadowFrame = 0; // frames the logic object has run
+    ObRef watched;            // the first walker
+    ObRef victim;             // the walker the logic object kills
+    bool cameraDrawn = false; // the level's camera has drawn its channel
 };
 
 DemoState& State() {
@@ -113,33 +110,6 @@ const char* EventName(uint32_t event) {
     }
 }
 
-// The start level's interface record, shown on channel 0: the frame pass
-// lays it out and draws it every frame.
-void ShowInterface() {
-    UiInterface* ui = nullptr;
-    const int32_t result = RsResourceManager::CreateUiInterface(DEMO_INTERFACE_ID, 0, &ui);
-    if (result < 0) {
-        Print("graphics: interface 0x%08X not made (%d)", DEMO_INTERFACE_ID, result);
-        return;
-    }
-    auto* text = dynamic_cast<UiText*>(ui->GetItem(DEMO_INTERFACE_TEXT_ITEM));
-    UtString shown;
-    if (text != nullptr)
-        text->GetText(&shown);
-    const int32_t added = GrGraphicsManagerAddInterface(0, ui);
-    Print("graphics: interface 0x%08X with %d item on channel %d (%d), text \"%s\"", ui->GetType(),
-          ui->SizeOf(), ui->GetChannelID(), added, UtStrGetChars(shown.Buffer()));
-    State().interfaceHandle = R0HandleCreateUiInterface(ui);
-}
-
-// The interface goes with its level.
-void DropInterface() {
-    DemoState& state = State();
-    if (UiInterface* ui = R0HandleResolveUiInterface(state.interfaceHandle))
-        ui->RemoveAndDelete();
-    state.interfaceHandle = 0;
-}
-
 // The level named on the command line, loaded in the foreground like the
 // game's ChangeLevel: the running level goes on to the end of the frame,
 // which then activates the loaded one.
@@ -168,7 +138,6 @@ void RequestNextLevel() {
         return;
     }
     state.changing = true;
-    DropInterface();
     Print("level %u \"%s\": loaded, %llu bytes in heap %u; the switch follows at the frame's end",
           level, name, HeapBytes(heap), heap);
 }
@@ -308,8 +277,6 @@ int32_t LevelInit(LevelInitInfo* info) {
     if (info->levelId == DEMO_LEVEL_MEADOW)
         ReportMeadowObjects();
     MakeCamera();
-    if (info->levelId == DEMO_LEVEL_MEADOW)
-        ShowInterface();
     PlayTune();
     return 0;
 }

@@ -32,12 +32,6 @@ constexpr uint32_t DEMO_LOGIC_INSTANCE = 0x00D00001u;
 constexpr uint32_t DEMO_WALKER_COUNT = 11;
 constexpr uint32_t DEMO_RIDER_COUNT = 3;
 
-// The start level's interface record (its "IfFm" element 0): a screen of
-// 800 x 600 with one text item showing DEMO_INTERFACE_TEXT.
-constexpr uint32_t DEMO_INTERFACE_ID = 0x01F00000u;
-constexpr int32_t DEMO_INTERFACE_TEXT_ITEM = 1; // the text item's type id
-constexpr const char* DEMO_INTERFACE_TEXT = "Welcome to the meadow";
-
 // The learning content: one lesson pack of one packet of two lessons, one
 // skill with one level of two sublevels and one content group.
 constexpr const char* DEMO_PRODUCT_NAME = "MeadowLessons";

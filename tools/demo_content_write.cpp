@@ -138,28 +138,6 @@ std::vector<uint8_t> MeadowInstances() {
     return list.Bytes();
 }
 
-// The start level's screen: {item count, runtime flags, 0, header {flags
-// (visible), type id, native width and height, offset}, one text item}.
-// The item is {type 1, 0, 4 zeros, flags (visible, has text), type id,
-// priority, x, y, no font, font size and style, text and background RGBA,
-// text flags, top, bottom, left, right, text word, stored string}.
-ArchiveBytes InterfaceRecord() {
-    constexpr uint32_t kVisible = 0x2;
-    constexpr uint32_t kHasText = 0x10;
-    ArchiveBytes screen;
-    screen.U32(1).U32(0).U32(0);
-    screen.U32(kVisible).U32(DEMO_INTERFACE_ID).U32(800).U32(600).U32(0).U32(0);
-    screen.U16(1).U16(0).Zeros(4);
-    screen.U32(kVisible | kHasText).U32(uint32_t(DEMO_INTERFACE_TEXT_ITEM)).U32(0).U32(40).U32(30);
-    screen.U32(0xFFFFFFFFu).U32(0).U32(0).U32(0);
-    screen.F32(1.0f).F32(1.0f).F32(0.2f).F32(1.0f); // yellow text
-    screen.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);
-    screen.U32(0).U32(0).U32(31).U32(0).U32(319); // the text's rectangle, 320 x 32
-    screen.U32(0);
-    screen.StoredString(DEMO_INTERFACE_TEXT, 32);
-    return screen;
-}
-
 uint32_t LevelRecordId(uint16_t level) {
     return 0x80000000u + level;
 }
@@ -233,7 +211,6 @@ bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
     meadow.FormRecord("ObFm", ArchiveVersion(2, 0), kLevelClass, 0,
                       {ObjectRecord(0), ObjectRecord(1)});
     meadow.RawRecord("InFm", ArchiveVersion(1, 0), kLevelClass, MeadowInstances());
-    meadow.FormRecord("IfFm", ArchiveVersion(2, 0), kLevelClass, 0, {InterfaceRecord()});
     meadow.EndChunk();
 
     ArchiveWriter pond;

@@ -1,4 +1,5 @@
 #include "engine/host/host_window_fake.h"
+#include "engine/host/host_window_local.h"
 
 #include "engine/host/host_child.h"
 #include "engine/host/host_clock_fake.h"
@@ -26,6 +27,11 @@ struct Window {
     uint64_t userData;
     uint32_t textColor = 0x000000;
     uint32_t backgroundColor = 0xFFFFFF;
+    HostWindowProc proc = nullptr; // own procedure; null: the class's
+    bool subclassed = false;
+    int32_t id = 0;
+    bool wide = false;
+    uint32_t positionFlags = 0;
 };
 
 struct Queued {
@@ -75,14 +81,23 @@ struct PixelDc {
     uint32_t backgroundColor = 0xFFFFFF;
 };
 
-struct State {
+// The classes the system always has.
+HostMap<HostString, HostWindowClass> SystemClasses() {
     HostMap<HostString, HostWindowClass> classes;
+    classes.emplace(HOST_EDIT_CLASS,
+                    HostWindowClass{HOST_EDIT_CLASS, HostEditClassProc, 0, 0, 0, 0});
+    return classes;
+}
+
+struct State {
+    HostMap<HostString, HostWindowClass> classes = SystemClasses();
     HostMap<HostDc, PixelDc> pixelDcs;
     uint64_t lastPixelDc = 0;
     HostMap<HostWindow, Window> windows;
     HostVector<HostWindow> order; // creation order
     HostDeque<Queued> queue;
     HostWindow nextHandle = 0x200000;
+    HostWindow focus = 0;
     int32_t failClasses = 0;
     int32_t failWindows = 0;
     HostScreenMode current = kDefaultMode;
@@ -237,9 +252,10 @@ bool HostWindowUnregisterClass(const char* name) {
     return true;
 }
 
-HostWindow HostWindowCreate(const char* className, const char* title, uint32_t style,
-                            uint32_t exStyle, int32_t x, int32_t y, int32_t width, int32_t height,
-                            HostWindow parent) {
+namespace {
+HostWindow Create(const char* className, const char* title, uint32_t style, uint32_t exStyle,
+                  int32_t x, int32_t y, int32_t width, int32_t height, HostWindow parent,
+                  int32_t id, bool wide) {
     if (HostWindowFindClass(className) == nullptr)
         return 0;
     const Window* parentWindow = Lookup(parent);
@@ -271,7 +287,26 @@ HostWindow HostWindowCreate(const char* className, const char* title, uint32_t s
              0,
              0,
              0};
-    return AddWindow(std::move(w), (style & HOST_WS_VISIBLE) != 0);
+    w.id = id;
+    w.wide = wide;
+    const HostWindow handle = AddWindow(std::move(w), (style & HOST_WS_VISIBLE) != 0);
+    if (handle != 0 && HostEditClassProcOf(className))
+        HostEditAttach(handle, wide);
+    return handle;
+}
+} // namespace
+
+HostWindow HostWindowCreate(const char* className, const char* title, uint32_t style,
+                            uint32_t exStyle, int32_t x, int32_t y, int32_t width, int32_t height,
+                            HostWindow parent) {
+    return Create(className, title, style, exStyle, x, y, width, height, parent, 0, false);
+}
+
+HostWindow HostWindowCreateChild(const char* className, uint32_t style, int32_t x, int32_t y,
+                                 int32_t width, int32_t height, HostWindow parent, int32_t id,
+                                 bool wide) {
+    return Create(className, nullptr, style | HOST_WS_CHILD, 0, x, y, width, height, parent, id,
+                  wide);
 }
 
 bool HostWindowDestroy(HostWindow window) {
@@ -284,7 +319,18 @@ bool HostWindowDestroy(HostWindow window) {
             children.push_back(handle);
     for (HostWindow child : children)
         HostWindowDestroy(child);
+    if (g.focus == window) {
+        g.focus = 0;
+        if (Window* gone = Lookup(window))
+            gone->focus = false;
+        HostWindowSend(window, HOST_WM_KILLFOCUS, 0, 0);
+    }
+    if (Lookup(window) == nullptr)
+        return true;
     HostWindowSend(window, HOST_WM_DESTROY, 0, 0);
+    if (Lookup(window) == nullptr)
+        return true;
+    HostEditDetach(window);
     std::erase_if(g.queue, [window](const Queued& q) { return q.message.window == window; });
     g.windows.erase(window);
     std::erase(g.order, window);
@@ -331,6 +377,9 @@ bool HostWindowGetInfo(HostWindow window, HostWindowInfo* info) {
                            w->exStyle,           w->parent,        w->rect,      ClientOf(*w),
                            d->visible,           d->minimised,     w->focus,     w->paints,
                            w->validated};
+    info->id = w->id;
+    info->wide = w->wide;
+    info->positionFlags = w->positionFlags;
     return true;
 }
 
@@ -355,6 +404,18 @@ bool HostWindowShow(HostWindow window, int32_t command) {
     Window* w = Lookup(window);
     if (w == nullptr)
         return false;
+    const HostDesktopWindow* desktop = HostDesktopFind(window);
+    const bool wasVisible = desktop != nullptr && desktop->visible;
+    const bool hide = command == HOST_SW_HIDE;
+    if (desktop != nullptr && wasVisible == hide) {
+        // The window is told of the change it is about to see.
+        HostWindowPos pos{window, hide ? uint32_t(HOST_SWP_HIDEWINDOW) : HOST_SWP_SHOWWINDOW};
+        HostWindowSend(window, HOST_WM_WINDOWPOSCHANGING, 0, int64_t(intptr_t(&pos)));
+        w = Lookup(window);
+        if (w == nullptr)
+            return false;
+        w->positionFlags = pos.flags;
+    }
     switch (command) {
     case HOST_SW_HIDE:
         return HostDesktopShow(window, HOST_DESKTOP_HIDE);
@@ -410,8 +471,59 @@ bool HostWindowBringToTop(HostWindow window) {
 bool HostWindowSetFocus(HostWindow window) {
     if (Lookup(window) == nullptr)
         return false;
+    const HostWindow previous = g.focus;
+    if (previous == window)
+        return true;
+    if (previous != 0)
+        HostWindowSend(previous, HOST_WM_KILLFOCUS, window, 0);
+    if (Lookup(window) == nullptr)
+        return false;
     for (auto& [handle, w] : g.windows)
         w.focus = handle == window;
+    g.focus = window;
+    HostWindowSend(window, HOST_WM_SETFOCUS, previous, 0);
+    return true;
+}
+
+HostWindow HostWindowGetFocus() {
+    return Lookup(g.focus) != nullptr ? g.focus : 0;
+}
+
+HostWindowProc HostWindowSetProc(HostWindow window, HostWindowProc proc) {
+    Window* w = Lookup(window);
+    if (w == nullptr || proc == nullptr)
+        return nullptr;
+    HostWindowProc previous = w->proc;
+    if (!w->subclassed) {
+        const HostWindowClass* windowClass = HostWindowFindClass(w->className.c_str());
+        previous = windowClass != nullptr ? windowClass->proc : nullptr;
+    }
+    w->proc = proc;
+    w->subclassed = true;
+    return previous;
+}
+
+int64_t HostWindowCallProc(HostWindowProc proc, HostWindow window, uint32_t message,
+                           uint64_t wParam, int64_t lParam) {
+    if (Lookup(window) == nullptr)
+        return 0;
+    return proc != nullptr ? proc(window, message, wParam, lParam)
+                           : HostWindowDefaultProc(window, message, wParam, lParam);
+}
+
+bool HostWindowType(const char16_t* text) {
+    if (HostWindowGetFocus() == 0)
+        return false;
+    for (const char16_t* c = text; c != nullptr && *c != 0; ++c)
+        HostWindowSend(HostWindowGetFocus(), HOST_WM_CHAR, *c, 1);
+    return true;
+}
+
+bool HostWindowPressKey(uint32_t virtualKey) {
+    const HostWindow focus = HostWindowGetFocus();
+    if (focus == 0)
+        return false;
+    HostWindowSend(focus, HOST_WM_KEYDOWN, virtualKey, 1);
     return true;
 }
 
@@ -605,6 +717,8 @@ int64_t HostWindowSend(HostWindow window, uint32_t message, uint64_t wParam, int
     const Window* w = Lookup(window);
     if (w == nullptr)
         return 0;
+    if (w->subclassed)
+        return HostWindowCallProc(w->proc, window, message, wParam, lParam);
     const HostWindowClass* windowClass = HostWindowFindClass(w->className.c_str());
     if (windowClass == nullptr || windowClass->proc == nullptr)
         return HostWindowDefaultProc(window, message, wParam, lParam);
@@ -703,6 +817,7 @@ void HostWindowFailWindows(int32_t count) {
 void HostWindowReset() {
     for (HostWindow handle : g.order)
         HostDesktopRemoveWindow(handle);
+    HostEditReset();
     const HostWindow next = g.nextHandle; // handles are never reused
     g = State{};
     g.nextHandle = next;

@@ -146,9 +146,12 @@ struct HostWindowInfo {
     HostRect clientRect; // screen coordinates
     bool visible;
     bool minimised;
-    bool focus;        // has the keyboard focus
-    int32_t paints;    // paint requests made (update, move with repaint)
-    int32_t validated; // times its area was validated
+    bool focus;                 // has the keyboard focus
+    int32_t paints;             // paint requests made (update, move with repaint)
+    int32_t validated;          // times its area was validated
+    int32_t id = 0;             // control id (HostWindowCreateChild)
+    bool wide = false;          // made through the wide functions
+    uint32_t positionFlags = 0; // flags of the last HOST_WM_WINDOWPOSCHANGING
 };
 bool HostWindowGetInfo(HostWindow window, HostWindowInfo* info);
 // The client area in client coordinates (left and top 0).
@@ -238,3 +241,103 @@ bool HostDisplayEnumSettings(uint32_t index, HostScreenMode* mode);
 // Whether a full-screen change to the mode would be taken: 0, or -1 (a
 // refused mode, no mode, or the global failure). Nothing is switched.
 int32_t HostDisplayTestChange(const HostScreenMode* mode);
+
+// The keyboard focus. Moving it sends HOST_WM_KILLFOCUS (word parameter: the
+// window that gets it) to the window that loses it, then HOST_WM_SETFOCUS
+// (the window that had it) to the one that gets it; destroying the focus
+// window sends it HOST_WM_KILLFOCUS (0) first. 0 when no window has it.
+HostWindow HostWindowGetFocus();
+
+// A window's own procedure in place of its class's (subclassing). Returns
+// the procedure it had (the class's until one was set, which may be null for
+// the default procedure); null and nothing changes for an unknown window or
+// a null procedure.
+HostWindowProc HostWindowSetProc(HostWindow window, HostWindowProc proc);
+// Calls a procedure kept from HostWindowSetProc (null: the default one).
+int64_t HostWindowCallProc(HostWindowProc proc, HostWindow window, uint32_t message,
+                           uint64_t wParam, int64_t lParam);
+
+// Edit windows.
+//
+// The system class HOST_EDIT_CLASS is always registered; its procedure may be
+// copied into a class of another name (HostWindowFindClass). An edit window
+// keeps UTF-16 text; an 8-bit window trades it in the ANSI page
+// (host_text.h). Typed characters (HOST_WM_CHAR) are stored as the styles
+// say: upper or lower case, digits only (others are refused); a password
+// window stores what was typed and shows it masked. Backspace takes the last
+// character; other control characters are ignored. Each change a character
+// makes sends the parent HOST_WM_COMMAND with HOST_EN_CHANGE and the control
+// id (long parameter: the edit window); setting the text sends none. Painting
+// erases the background (HOST_WM_ERASEBKGND to the window itself, word
+// parameter its context) and asks the parent for the colours
+// (HOST_WM_CTLCOLOREDIT: its context and the window). A wide window (made
+// through the wide functions) keeps its text in a movable local buffer that
+// HOST_EM_GETHANDLE hands out and HOST_EM_SETHANDLE replaces; the caller frees
+// a buffer it replaces, the window frees the one it has when destroyed.
+// Caret, selection, input methods, clipboard and drawing are not modelled.
+constexpr char HOST_EDIT_CLASS[] = "EDIT";
+
+enum : uint32_t {
+    HOST_WM_SETFOCUS = 0x0007,
+    HOST_WM_KILLFOCUS = 0x0008,
+    HOST_WM_SETTEXT = 0x000C,           // long parameter: the text (char16_t in a wide window)
+    HOST_WM_GETTEXT = 0x000D,           // word: buffer size in characters; long: the buffer
+    HOST_WM_GETTEXTLENGTH = 0x000E,     // characters
+    HOST_WM_ERASEBKGND = 0x0014,        // word parameter: the context; nonzero: erased
+    HOST_WM_SETFONT = 0x0030,           // word parameter: the font; long: redraw
+    HOST_WM_GETFONT = 0x0031,           // 0: the system font
+    HOST_WM_WINDOWPOSCHANGING = 0x0046, // long parameter: HostWindowPos*
+    HOST_WM_KEYDOWN = 0x0100,           // word parameter: the virtual key
+    HOST_WM_CHAR = 0x0102,              // word parameter: the UTF-16 unit typed
+    HOST_EM_SETHANDLE = 0x00BC,         // word parameter: a HostLocal of a wide window
+    HOST_EM_GETHANDLE = 0x00BD,         // a wide window's HostLocal; 0 for an 8-bit one
+};
+
+// Virtual keys.
+enum : uint32_t {
+    HOST_VK_BACK = 0x08,
+    HOST_VK_TAB = 0x09,
+    HOST_VK_RETURN = 0x0D,
+    HOST_VK_ESCAPE = 0x1B,
+};
+
+// Edit styles and scroll bars.
+enum : uint32_t {
+    HOST_ES_LEFT = 0x0000,
+    HOST_ES_CENTER = 0x0001,
+    HOST_ES_RIGHT = 0x0002,
+    HOST_ES_MULTILINE = 0x0004,
+    HOST_ES_UPPERCASE = 0x0008,
+    HOST_ES_LOWERCASE = 0x0010,
+    HOST_ES_PASSWORD = 0x0020,
+    HOST_ES_AUTOVSCROLL = 0x0040,
+    HOST_ES_AUTOHSCROLL = 0x0080,
+    HOST_ES_NUMBER = 0x2000,
+    HOST_WS_HSCROLL = 0x00100000,
+    HOST_WS_VSCROLL = 0x00200000,
+};
+
+// A position change about to happen (showing and hiding send it): the
+// procedure may add flags; the window keeps the flags it ended with
+// (HostWindowInfo::positionFlags).
+enum : uint32_t { HOST_SWP_SHOWWINDOW = 0x0040, HOST_SWP_HIDEWINDOW = 0x0080 };
+struct HostWindowPos {
+    HostWindow window;
+    uint32_t flags;
+};
+
+// Makes a child window with a control id, 8-bit or wide. 0 as
+// HostWindowCreate.
+HostWindow HostWindowCreateChild(const char* className, uint32_t style, int32_t x, int32_t y,
+                                 int32_t width, int32_t height, HostWindow parent, int32_t id,
+                                 bool wide);
+
+// Movable local buffers (zeroed when asked). Handles are opaque; 0 is none.
+using HostLocal = uint64_t;
+enum : uint32_t { HOST_LMEM_MOVEABLE = 0x0002, HOST_LMEM_ZEROINIT = 0x0040 };
+HostLocal HostLocalAlloc(uint32_t flags, size_t bytes); // 0 when refused
+// The buffer's bytes (null for an unknown handle); each lock wants an unlock.
+void* HostLocalLock(HostLocal local);
+bool HostLocalUnlock(HostLocal local);
+size_t HostLocalSize(HostLocal local); // 0 for an unknown handle
+bool HostLocalFree(HostLocal local);   // false for an unknown handle

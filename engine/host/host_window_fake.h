@@ -48,8 +48,19 @@ void HostDisplaySetSettings(const HostVector<HostScreenMode>& settings);
 void HostDisplayRefuseMode(const HostScreenMode& mode, bool test, bool change);
 // The modes test changes were asked for, oldest first.
 const HostVector<HostScreenMode>& HostDisplayTestLog();
-void HostWindowFailClasses(int32_t count); // the next registrations fail
-void HostWindowFailWindows(int32_t count); // the next creations fail
+// Keyboard input to the focus window: each UTF-16 unit as HOST_WM_CHAR, a
+// key as HOST_WM_KEYDOWN. False when no window has the focus.
+bool HostWindowType(const char16_t* text);
+bool HostWindowPressKey(uint32_t virtualKey);
+// An edit window's text as stored and as shown (masked with '*' in a
+// password window); empty for any other window.
+std::u16string HostEditGetText(HostWindow window);
+std::u16string HostEditGetShownText(HostWindow window);
+uint64_t HostEditGetFont(HostWindow window);      // 0: the system font
+uint64_t HostEditGetLastBrush(HostWindow window); // the parent's last answer to a colour request
+size_t HostLocalLiveCount();                      // buffers not freed
+void HostWindowFailClasses(int32_t count);        // the next registrations fail
+void HostWindowFailWindows(int32_t count);        // the next creations fail
 // Forgets every window, class and message, the display back to 1024 x 768,
 // 32 bits, 60 Hz, no failures.
 void HostWindowReset();

@@ -242,21 +242,6 @@ TEST_F(MeadowplayDemoTest, EachLevelsCameraDrawsItsChannelFromTheLevelsFirstFram
     EXPECT_GT(all, last);
 }
 
-TEST_F(MeadowplayDemoTest, TheStartLevelShowsItsInterfaceOnChannelZero) {
-    ASSERT_EQ(Run({"--frames", "250", "--level", "Pond"}), 0);
-    const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
-    const std::string shown = "graphics: interface 0x01F00000 with 1 item on channel 0 (0), text "
-                              "\"" +
-                              std::string(DEMO_INTERFACE_TEXT) + "\"";
-    const int meadow = Find(log, "level 1 \"Meadow\": activated in heap ");
-    const int at = Find(log, shown);
-    const int pond = Find(log, "level 2 \"Pond\": activated in heap ");
-    ASSERT_GE(meadow, 0);
-    EXPECT_GT(at, meadow);
-    EXPECT_GT(pond, at);
-    EXPECT_EQ(Find(log, "graphics: interface", at + 1), -1); // the pond has none
-}
-
 TEST_F(MeadowplayDemoTest, TheMeadowsObjectsWalkAndTheKilledOneLeavesNothingBehind) {
     ASSERT_EQ(Run({"--frames", "250", "--level", "Pond"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
