@@ -34,56 +34,6 @@
 #include "engine/scene/ob_position.h"
 #include <cstring>
 
-namespace {
-
-int32_t ReadS32(const void* data, uint32_t offset) {
-    int32_t value;
-    std::memcpy(&value, static_cast<const uint8_t*>(data) + offset, 4);
-    return value;
-}
-
-// The text of a stored string record {flags, encoding, reserved, length,
-// capacity, character word} whose characters follow its header.
-void TakeStoredText(UtString* text, const void* storedText) {
-    if (storedText == nullptr)
-        return;
-    const uint32_t encoding = uint32_t(ReadS32(storedText, 4));
-    const uint32_t length = uint32_t(ReadS32(storedText, 12));
-    UtStrSetBytes(text->Buffer(), static_cast<const uint8_t*>(storedText) + 24, length, encoding);
-}
-
-} // namespace
-
-UiEditControl::UiEditControl(const void* itemData, const void* storedText) : UiItem(itemData) {
-    TakeStoredText(&s.text, storedText);
-}
-
-void UiEditControl::SetTextColor(const float color[4]) {
-    for (int i = 0; i < 4; ++i)
-        s.textColor[i] = color[i];
-}
-
-void UiEditControl::SetBackgroundColor(const float color[4]) {
-    for (int i = 0; i < 4; ++i)
-        s.backgroundColor[i] = color[i];
-}
-
-void UiEditControl::GetTextColor(float out[4]) const {
-    for (int i = 0; i < 4; ++i)
-        out[i] = s.textColor[i];
-}
-
-void UiEditControl::GetBackgroundColor(float out[4]) const {
-    for (int i = 0; i < 4; ++i)
-        out[i] = s.backgroundColor[i];
-}
-
-void UiEditControl::FitRect() {
-    UtString copy(s.text);
-    s.rect.width = static_cast<int32_t>(UtStrGetLength(copy.Buffer())) * 8 + 8;
-    s.rect.height = 20;
-}
-
 // ---- Cameras, text and textures ----
 
 namespace {
@@ -142,29 +92,11 @@ R0Font* R0FontCreateFromResource(const void* record, int32_t width, int32_t heig
     return R0FontCreate(&face, width, height, style, 1);
 }
 
-void R0EditItemDestroy(R0NativeControl* control) {
-    Report("editdestroy", nullptr, nullptr, "", control);
-}
 void R0MediaItemDestroy(R0NativeControl* control) {
     Report("mediadestroy", nullptr, nullptr, "", control);
 }
 void R0FlashItemDestroy(R0NativeControl* control) {
     Report("flashdestroy", nullptr, nullptr, "", control);
-}
-void R0EditBoxDraw(R0NativeControl* box, const R0Matrix*, const MpVector3D*) {
-    Report("editdraw", nullptr, nullptr, "", box);
-}
-void R0EditBoxSetVisible(R0NativeControl* box, bool on) {
-    Report("editvisible", nullptr, nullptr, "", box, {on ? 1u : 0u});
-}
-int32_t R0EditBoxGetState(const R0NativeControl*) {
-    return 0;
-}
-void R0EditBoxSetState(R0NativeControl* box, int32_t state) {
-    Report("editstate", nullptr, nullptr, "", box, {uint32_t(state)});
-}
-bool R0EditBoxIsWindowShown(const R0NativeControl*) {
-    return false;
 }
 void R0MediaItemDraw(R0NativeControl* item, const R0Matrix*, const MpVector3D*) {
     Report("mediadraw", nullptr, nullptr, "", item);

@@ -216,6 +216,9 @@ void HostWindowGetMessage(HostMessage* message);
 // Waits up to the time for a message to become available (headless: the
 // clock moves on by the time, or to the next delayed message within it).
 void HostWindowWaitMessage(uint64_t microseconds);
+// Calls the window's procedure at once, bypassing the queue (0 for an
+// unknown window).
+int64_t HostWindowSend(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam);
 // Calls the window's procedure (0 for a message without a live window).
 int64_t HostWindowDispatch(const HostMessage& message);
 // The system's default handling: close destroys the window, the close system

@@ -33,8 +33,6 @@ bool HostDcDelete(HostDc dc);
 // Queues it to become available once the clock has moved on by the delay.
 bool HostWindowPostDelayed(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam,
                            uint64_t delayMicroseconds);
-// Calls the procedure at once, bypassing the queue.
-int64_t HostWindowSend(HostWindow window, uint32_t message, uint64_t wParam, int64_t lParam);
 size_t HostWindowPendingMessages();
 const HostVector<HostScreenMode>& HostDisplayChangeLog();
 // Test controls.

@@ -1,6 +1,7 @@
 // The window procedures of the main (content) window and of the background
 // window, and the handling both share.
 #include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_edit_box.h"
 #include "engine/graphics/ui_edit_control.h"
 #include "engine/host/host_cursor.h"
 #include "engine/host/host_window.h"
@@ -154,8 +155,9 @@ int64_t R0MainWindowProc(uint64_t window, uint32_t message, uint64_t wParam, int
         if (((wParam >> 16) & 0xFFFF) == HOST_EN_CHANGE) {
             if (UiEditControl* edit = EditControlOf(window, uint64_t(lParam))) {
                 edit->SetTextChanged();
-                if (UiEventCallback callback = edit->GetEventCallback())
-                    callback(edit, UI_EVENT_TEXT_CHANGED, 0, edit->GetUserData());
+                R0EditBox* box = edit->GetEditBox();
+                if (R0EditBoxCallback callback = R0EditBoxGetCallback(box))
+                    callback(box, R0_EDIT_EVENT_TEXT_CHANGED, 0, R0EditBoxGetUserData(box));
                 return 0;
             }
         }

@@ -219,7 +219,7 @@ int32_t NatUiItemSetText(const ScArgs& a) {
 int32_t NatUiItemGetTransparency(const ScArgs& a) {
     return ForTextItem(
         Item(a), [](UiText* t) { return static_cast<int32_t>(t->GetTransparency() & 0xFFFF); },
-        [](UiEditControl* e) { return static_cast<int32_t>(e->transparency & 0xFFFF); });
+        [](UiEditControl* e) { return static_cast<int32_t>(e->GetTransparency() & 0xFFFF); });
 }
 
 int32_t NatUiItemSetTransparency(const ScArgs& a) {
@@ -230,7 +230,7 @@ int32_t NatUiItemSetTransparency(const ScArgs& a) {
             return 0;
         },
         [&](UiEditControl* e) {
-            e->transparency = a.U32(2);
+            e->SetTransparency(uint16_t(a.U32(2)));
             return 0;
         });
 }
@@ -238,7 +238,7 @@ int32_t NatUiItemSetTransparency(const ScArgs& a) {
 int32_t NatUiItemGetFontStyle(const ScArgs& a) {
     return ForTextItem(
         Item(a), [](UiText* t) { return ScHandleResult(R0HandleCreateFont(t->GetFontStyle())); },
-        [](UiEditControl* e) { return ScHandleResult(R0HandleCreateFont(e->s.font)); });
+        [](UiEditControl* e) { return ScHandleResult(R0HandleCreateFont(e->GetFontStyle())); });
 }
 
 int32_t NatUiItemSetFontStyle(const ScArgs& a) {
@@ -252,7 +252,7 @@ int32_t NatUiItemSetFontStyle(const ScArgs& a) {
             return 0;
         },
         [&](UiEditControl* e) {
-            e->s.font = font;
+            e->SetFontStyle(font);
             return 0;
         });
 }
@@ -260,7 +260,7 @@ int32_t NatUiItemSetFontStyle(const ScArgs& a) {
 int32_t NatUiItemGetAlignmentFlags(const ScArgs& a) {
     return ForTextItem(
         Item(a), [](UiText* t) { return static_cast<int32_t>(t->GetAlignmentFlags()); },
-        [](UiEditControl* e) { return static_cast<int32_t>(e->s.alignment & 0xF); });
+        [](UiEditControl* e) { return static_cast<int32_t>(e->GetAlignmentFlags()); });
 }
 
 int32_t NatUiItemSetAlignmentFlags(const ScArgs& a) {
@@ -271,10 +271,15 @@ int32_t NatUiItemSetAlignmentFlags(const ScArgs& a) {
             return 0;
         },
         [&](UiEditControl* e) {
-            e->s.alignment = a.U32(2) & 0xF;
+            e->SetAlignmentFlags(a.U32(2));
             return 0;
         });
 }
+
+// A rectangle as the scripts see it.
+struct UiRect {
+    int32_t x, y, width, height;
+};
 
 // Writes a rectangle (x, y, width, height) into the cells of arguments 2
 // to 5.
@@ -300,7 +305,11 @@ int32_t NatUiItemGetRect(const ScArgs& a) {
             t->GetRect(&top, &bottom, &left, &right);
             return PutRect(a, ScriptRect(top, bottom, left, right));
         },
-        [&](UiEditControl* e) { return PutRect(a, e->s.rect); });
+        [&](UiEditControl* e) {
+            int32_t top = 0, bottom = 0, left = 0, right = 0;
+            e->GetRect(&top, &bottom, &left, &right);
+            return PutRect(a, ScriptRect(top, bottom, left, right));
+        });
 }
 
 int32_t NatUiItemGetRenderRect(const ScArgs& a) {
@@ -321,7 +330,7 @@ int32_t NatUiItemSetRect(const ScArgs& a) {
             return 0;
         },
         [&](UiEditControl* e) {
-            e->s.rect = r;
+            e->SetRect(r.y, r.y + r.height - 1, r.x, r.x + r.width - 1);
             return 0;
         });
 }

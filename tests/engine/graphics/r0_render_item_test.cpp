@@ -4,6 +4,7 @@
 #include "engine/graphics/gr_call_observer.h"
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_camera_text.h"
+#include "engine/graphics/r0_edit_box.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/ui_native_control.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
@@ -76,21 +77,24 @@ TEST(RenderItemListTest, ANewItemHasTheDefaults) {
 
 TEST(RenderItemListTest, RemovalDestroysADrawnObjectOnlyWhenAskedAndNoOtherEntryDrawsIt) {
     GrCallLogStart();
-    R0NativeControl edit, media, flash;
+    R0NativeControl media, flash;
+    R0EditBox* edit = R0EditBoxCreate(0, 0, 0, 0, 9, 9, 0, 0); // no window
+    ASSERT_NE(edit, nullptr);
     R0RenderItemList* list = R0RenderItemListCreate(8);
-    R0RenderItem* a = R0RenderItemListInsert(list, R0_RENDER_ITEM_EDIT, 0, 0, 1, &edit, nullptr);
-    R0RenderItem* b = R0RenderItemListInsert(list, R0_RENDER_ITEM_EDIT, 0, 0, 1, &edit, nullptr);
+    R0RenderItem* a = R0RenderItemListInsert(list, R0_RENDER_ITEM_EDIT, 0, 0, 1, edit, nullptr);
+    R0RenderItem* b = R0RenderItemListInsert(list, R0_RENDER_ITEM_EDIT, 0, 0, 1, edit, nullptr);
     R0RenderItemListInsert(list, R0_RENDER_ITEM_MEDIA, 0, 0, 1, &media, nullptr);
     R0RenderItemListInsert(list, R0_RENDER_ITEM_FLASH, 0, 0, 1, &flash, nullptr);
     R0RenderItemListInsert(list, R0_RENDER_ITEM_TEXT, 0, 0, 1, R0CameraTextCreate(0), nullptr);
 
     R0RenderItem stranger;
     EXPECT_EQ(R0RenderItemListRemove(list, &stranger, true), 1);
-    EXPECT_EQ(R0RenderItemListRemove(list, a, true), 0); // b still draws the box
-    EXPECT_EQ(GrCallLogCount("editdestroy"), 0);
+    EXPECT_EQ(R0RenderItemListRemove(list, a, true), 0);  // b still draws the box
+    EXPECT_EQ(R0EditBoxGetState(edit), R0_EDIT_INACTIVE); // still alive (ASan)
     EXPECT_EQ(R0RenderItemListGetCount(list), 4);
     EXPECT_EQ(R0RenderItemListRemove(list, b, false), 0);
-    EXPECT_EQ(GrCallLogCount("editdestroy"), 0);
+    EXPECT_EQ(R0EditBoxGetState(edit), R0_EDIT_INACTIVE);
+    R0EditBoxDestroy(edit);
     R0RenderItemListDestroy(list, true); // the text record too (ASan checks)
     EXPECT_EQ(GrCallLogCount("mediadestroy"), 1);
     EXPECT_EQ(GrCallLogCount("flashdestroy"), 1);
@@ -142,8 +146,7 @@ TEST(RenderItemTest, NativeKindsShowAndHideTheirWindowsAndDrawThemselves) {
         const char* visible;
         const char* draw;
     };
-    for (const Case& c : {Case{R0_RENDER_ITEM_EDIT, "editvisible", "editdraw"},
-                          Case{R0_RENDER_ITEM_MEDIA, "mediavisible", "mediadraw"},
+    for (const Case& c : {Case{R0_RENDER_ITEM_MEDIA, "mediavisible", "mediadraw"},
                           Case{R0_RENDER_ITEM_FLASH, "flashvisible", "flashdraw"}}) {
         SCOPED_TRACE(c.kind);
         R0RenderItem* item = R0RenderItemListInsert(list, c.kind, 7, 8, 0, &control, nullptr);
@@ -160,6 +163,19 @@ TEST(RenderItemTest, NativeKindsShowAndHideTheirWindowsAndDrawThemselves) {
     }
     R0RenderItemListDestroy(list, false);
     GrSetCallObserver(nullptr);
+}
+
+TEST(RenderItemTest, EditBoxesAreMarkedShownWhileTheirItemIsDrawn) {
+    R0EditBox* box = R0EditBoxCreate(0, 0, 0, 0, 9, 9, 0, 0); // no window: the engine draws
+    ASSERT_NE(box, nullptr);
+    R0RenderItemList* list = R0RenderItemListCreate(1);
+    R0RenderItem* item = R0RenderItemListInsert(list, R0_RENDER_ITEM_EDIT, 7, 8, 0, box, nullptr);
+    R0RenderItemSetVisible(item, false);
+    EXPECT_EQ(box->flags & R0_EDIT_SHOWN, 0u);
+    R0RenderItemSetVisible(item, true);
+    R0RenderItemDraw(item, &item->matrix, &item->scale);
+    EXPECT_NE(box->flags & R0_EDIT_SHOWN, 0u);
+    R0RenderItemListDestroy(list, true); // the box goes with it (ASan checks)
 }
 
 class RenderItemDeviceTest : public TextureDeviceTest {

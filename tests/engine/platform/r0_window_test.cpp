@@ -1,4 +1,6 @@
 #include "engine/graphics/r0_camera.h"
+#include "engine/graphics/r0_camera_text.h"
+#include "engine/graphics/r0_edit_box.h"
 #include "engine/graphics/ui_edit_control.h"
 #include "engine/host/host_child_fake.h"
 #include "engine/host/host_clock_fake.h"
@@ -463,46 +465,48 @@ TEST_F(WindowTest, SizeMenuAndSizeMoveLoopsFollowTheRenderingLayer) {
 
 namespace {
 struct EditEvent {
-    UiItem* item;
+    R0EditBox* box;
     int32_t event;
     int32_t value;
     void* userData;
 };
 std::vector<EditEvent> g_editEvents;
-int32_t RecordEditEvent(UiItem* item, int32_t event, int32_t value, void* userData) {
-    g_editEvents.push_back({item, event, value, userData});
-    return 0;
+void RecordEditEvent(R0EditBox* box, int32_t event, int32_t value, void* userData) {
+    g_editEvents.push_back({box, event, value, userData});
 }
 } // namespace
 
 TEST_F(WindowTest, EditWindowsReportTextChangesAndTakeTheirControlsColours) {
     ASSERT_EQ(Start("ResolutionSwitch=0\r\n"), 0);
     ASSERT_EQ(HostWindowRegisterClass({"Edit", nullptr, 0, 0, 0, 0}), 0);
-    const HostWindow editWindow =
-        HostWindowCreate("Edit", "", HOST_WS_CHILD | HOST_WS_VISIBLE, 0, 10, 10, 200, 20, Main());
+    auto edit = std::make_unique<UiEditControl>(10, 10, 0, 19, 0, 199, 0u);
+    R0EditBox* box = edit->GetEditBox();
+    ASSERT_NE(box, nullptr);
+    const HostWindow editWindow = box->window;
+    ASSERT_NE(editWindow, 0u);
     const HostWindow stray =
         HostWindowCreate("Edit", "", HOST_WS_CHILD | HOST_WS_VISIBLE, 0, 10, 40, 200, 20, Main());
     const HostWindow elsewhere = HostWindowCreate("Edit", "", HOST_WS_POPUP, 0, 0, 0, 200, 20, 0);
-    ASSERT_NE(editWindow, 0u);
     int userValue = 0;
-    auto edit = std::make_unique<UiEditControl>();
-    edit->SetEventCallback(RecordEditEvent, &userValue);
-    const float text[4] = {1.0f, 0.5f, 0.0f, 1.0f};
-    const float background[4] = {0.2f, 0.4f, 2.0f, 1.0f}; // out of range: kept within a byte
+    R0EditBoxSetCallback(box, RecordEditEvent, &userValue);
+    const float text[3] = {1.0f, 0.5f, 0.0f};
+    const float background[3] = {0.2f, 0.4f, 2.0f}; // out of range: kept within a byte
     edit->SetTextColor(text);
     edit->SetBackgroundColor(background);
-    ASSERT_TRUE(R0WindowAttachEditControl(editWindow, edit.get()));
     ASSERT_TRUE(R0WindowAttachEditControl(elsewhere, edit.get())); // not our child
     g_editEvents.clear();
 
+    // The window's text reaches the control before the callback hears of it.
+    HostWindowSend(editWindow, HOST_WM_SETTEXT, 0, int64_t(intptr_t("typed")));
     const uint64_t changed = uint64_t(HOST_EN_CHANGE) << 16 | 7;
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_COMMAND, changed, int64_t(editWindow)), 0);
     ASSERT_EQ(g_editEvents.size(), 1u);
-    EXPECT_EQ(g_editEvents[0].item, edit.get());
-    EXPECT_EQ(g_editEvents[0].event, UI_EVENT_TEXT_CHANGED);
+    EXPECT_EQ(g_editEvents[0].box, box);
+    EXPECT_EQ(g_editEvents[0].event, R0_EDIT_EVENT_TEXT_CHANGED);
     EXPECT_EQ(g_editEvents[0].value, 0);
     EXPECT_EQ(g_editEvents[0].userData, &userValue);
-    EXPECT_TRUE(edit->TakeTextChanged());
+    UtString typed(*R0CameraTextGetText(box->text));
+    EXPECT_STREQ(UtStrGetChars(typed.Buffer()), "typed");
     // Other notifications, windows without a control and windows that are
     // not the program's children are left to the default handling.
     HostWindowSend(Main(), HOST_WM_COMMAND, uint64_t(0x0100) << 16 | 7, int64_t(editWindow));
@@ -510,7 +514,6 @@ TEST_F(WindowTest, EditWindowsReportTextChangesAndTakeTheirControlsColours) {
     HostWindowSend(Main(), HOST_WM_COMMAND, changed, int64_t(elsewhere));
     HostWindowSend(Main(), HOST_WM_COMMAND, changed, 0x7FFFFFFF);
     EXPECT_EQ(g_editEvents.size(), 1u);
-    EXPECT_FALSE(edit->TakeTextChanged());
 
     const HostDc dc = HostWindowGetDc(editWindow);
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_CTLCOLOREDIT, dc, int64_t(editWindow)),
@@ -521,9 +524,10 @@ TEST_F(WindowTest, EditWindowsReportTextChangesAndTakeTheirControlsColours) {
     EXPECT_EQ(HostWindowSend(Main(), HOST_WM_CTLCOLOREDIT, strayDc, int64_t(stray)), 0);
     EXPECT_EQ(HostDcGetTextColor(strayDc), 0x000000u);
 
-    // A control that is gone is no longer reached through its window.
+    // A control that is gone takes its window with it.
     edit.reset();
-    HostWindowSend(Main(), HOST_WM_COMMAND, changed, int64_t(editWindow));
+    EXPECT_FALSE(HostWindowExists(editWindow));
+    HostWindowSend(Main(), HOST_WM_COMMAND, changed, int64_t(elsewhere));
     EXPECT_EQ(g_editEvents.size(), 1u);
 }
 

@@ -1,7 +1,9 @@
+#include "engine/graphics/r0_edit_box.h"
 #include "engine/graphics/ui_native_control.h"
 #include "engine/host/host_font_fake.h"
 #include "engine/host/host_process_fake.h"
 #include "engine/host/host_thread_fake.h"
+#include "engine/host/host_window_fake.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/mg_message_manager.h"
 #include "engine/platform/r0_engine.h"
@@ -167,15 +169,19 @@ TEST_F(RsLevelTest, TheLevelLeftTakesItsFontsAndNativeControls) {
     ASSERT_EQ(LoadAndActivate(1), 0);
     static const uint32_t record[2] = {};
     ASSERT_NE(RsResourceManager::CreateFont(record, 8, 16, 0), nullptr);
-    R0NativeControl edit{R0_NATIVE_EDIT};
-    ASSERT_EQ(RsResourceManager::RegisterNativeControl(&edit), 0);
-    GrCallLogStart();
+    HostWindowReset();
+    ASSERT_EQ(HostWindowRegisterClass({"EditParent", nullptr, 0, 0, 0, 0}), 0);
+    const HostWindow parent =
+        HostWindowCreate("EditParent", "", HOST_WS_POPUP, 0, 0, 0, 320, 200, 0);
+    R0EditBox* edit = R0EditBoxCreate(0, 0, 0, 0, 99, 19, 0, parent);
+    ASSERT_NE(edit, nullptr);
+    const HostWindow editWindow = edit->window;
+    ASSERT_NE(editWindow, 0u);
+    ASSERT_EQ(RsResourceManager::RegisterNativeControl(edit), 0);
     ASSERT_EQ(LoadAndActivate(2), 0);
     EXPECT_EQ(HostFontLiveCount(), 0u);
-    bool destroyed = false;
-    for (const GrLoggedCall& call : GrCallLog())
-        destroyed = destroyed || (call.what == "editdestroy" && call.subject == &edit);
-    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(HostWindowExists(editWindow)); // before its heap went (ASan)
+    HostWindowReset();
     EXPECT_EQ(RsResourceManager::LoadingSlot().nativeControls, nullptr);
 }
 

@@ -1,7 +1,9 @@
+#include "engine/graphics/r0_edit_box.h"
 #include "engine/graphics/r0_font.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/ui_native_control.h"
 #include "engine/host/host_font_fake.h"
+#include "engine/host/host_window_fake.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
@@ -260,14 +262,26 @@ TEST_F(RsServicesGraphicsTest, TexturesByNameTakeAFinalZero) {
     EXPECT_EQ(R0TextureFind("canvas"), 0);
 }
 
+// A window for edit boxes to be children of.
+HostWindow EditParent() {
+    HostWindowReset();
+    EXPECT_EQ(HostWindowRegisterClass({"EditParent", nullptr, 0, 0, 0, 0}), 0);
+    return HostWindowCreate("EditParent", "", HOST_WS_POPUP, 0, 0, 0, 320, 200, 0);
+}
+
 TEST_F(RsServicesGraphicsTest, ShutDownDestroysTheActiveLevelsControlsByKind) {
     UseLevelHeaps();
-    R0NativeControl edit{R0_NATIVE_EDIT}, media{R0_NATIVE_MEDIA}, flash{R0_NATIVE_FLASH};
+    R0NativeControl media{R0_NATIVE_MEDIA}, flash{R0_NATIVE_FLASH};
     R0NativeControl odd{8}, gone{R0_NATIVE_EDIT}, elsewhere{R0_NATIVE_MEDIA};
     R0MemSetCurrentHeap(2);
     EXPECT_EQ(RsResourceManager::RegisterNativeControl(&elsewhere), 0); // the loading slot
     R0MemSetCurrentHeap(1);
-    for (R0NativeControl* control : {&edit, &media, &flash, &odd, &gone, &edit})
+    R0EditBox* edit = R0EditBoxCreate(0, 0, 0, 0, 99, 19, 0, EditParent());
+    ASSERT_NE(edit, nullptr);
+    const HostWindow editWindow = edit->window;
+    ASSERT_NE(editWindow, 0u);
+    for (R0NativeControl* control : {static_cast<R0NativeControl*>(edit), &media, &flash, &odd,
+                                     &gone, static_cast<R0NativeControl*>(edit)})
         EXPECT_EQ(RsResourceManager::RegisterNativeControl(control), 0);
     EXPECT_EQ(RsResourceManager::RegisterNativeControl(nullptr), -3);
     EXPECT_EQ(RsResourceManager::UnregisterNativeControl(&gone), 0);
@@ -275,9 +289,7 @@ TEST_F(RsServicesGraphicsTest, ShutDownDestroysTheActiveLevelsControlsByKind) {
 
     RsResourceManager::ShutDown();
     R0MemSetCurrentHeap(0);
-    const std::vector<GrLoggedCall> edits = Calls("editdestroy");
-    ASSERT_EQ(edits.size(), 1u); // registered twice, destroyed once
-    EXPECT_EQ(edits[0].subject, &edit);
+    EXPECT_FALSE(HostWindowExists(editWindow)); // registered twice, destroyed once (ASan)
     const std::vector<GrLoggedCall> medias = Calls("mediadestroy");
     ASSERT_EQ(medias.size(), 1u);
     EXPECT_EQ(medias[0].subject, &media);
@@ -286,14 +298,18 @@ TEST_F(RsServicesGraphicsTest, ShutDownDestroysTheActiveLevelsControlsByKind) {
     EXPECT_EQ(flashes[0].subject, &flash);
     EXPECT_EQ(RsResourceManager::ActiveSlot().nativeControls, nullptr);
     EXPECT_NE(RsResourceManager::LoadingSlot().nativeControls, nullptr);
+    HostWindowReset();
 }
 
 TEST_F(RsServicesGraphicsTest, ALevelResetForgetsItsControlsWithoutDestroyingThem) {
-    R0NativeControl edit{R0_NATIVE_EDIT};
-    ASSERT_EQ(RsResourceManager::RegisterNativeControl(&edit), 0);
+    R0EditBox* edit = R0EditBoxCreate(0, 0, 0, 0, 99, 19, 0, EditParent());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(RsResourceManager::RegisterNativeControl(edit), 0);
     RsResourceManager::ResetLevelSlot(RsResourceManager::CallerSlotIndex(), RS_NO_LEVEL);
     EXPECT_EQ(RsResourceManager::CallerSlot().nativeControls, nullptr);
-    EXPECT_TRUE(Calls("editdestroy").empty());
+    EXPECT_TRUE(HostWindowExists(edit->window));
+    R0EditBoxDestroy(edit);
+    HostWindowReset();
 }
 
 TEST_F(RsServicesGraphicsTest, GlobalArchivesMayBeNamedInUtf16) {

@@ -807,7 +807,7 @@ TEST_F(ScObjectNativesTest, ItemsOfAnyClass) {
 
 TEST_F(ScObjectNativesTest, TextItemsAndEditControls) {
     UiText text;
-    UiEditControl edit;
+    UiEditControl edit(0, 0, 0, 19, 0, 99, 0u);
     UiControl control;
     int32_t t = H(&text), e = H(&edit);
     int32_t c = H(&control);
@@ -817,7 +817,8 @@ TEST_F(ScObjectNativesTest, TextItemsAndEditControls) {
     UtString written;
     text.GetText(&written);
     EXPECT_STREQ(UtStrGetChars(written.Buffer()), "hello");
-    EXPECT_STREQ(UtStrGetChars(edit.s.text.Buffer()), "typed");
+    edit.GetText(&written);
+    EXPECT_STREQ(UtStrGetChars(written.Buffer()), "typed");
     // Without a size nothing is written into the script's string.
     int32_t buffer = n_.Text("keep");
     EXPECT_EQ(n_.Call("UiItemGetText", {t, buffer}), 0);
@@ -828,8 +829,8 @@ TEST_F(ScObjectNativesTest, TextItemsAndEditControls) {
     EXPECT_EQ(n_.Call("UiItemGetTransparency", {t}), 2);
     EXPECT_EQ(n_.Call("UiItemSetTransparency", {t, 1}), 0);
     EXPECT_EQ(n_.Call("UiItemGetTransparency", {t}), 0);
-    EXPECT_EQ(n_.Call("UiItemSetTransparency", {e, 1}), 0);
-    EXPECT_EQ(n_.Call("UiItemGetTransparency", {e}), 1);
+    EXPECT_EQ(n_.Call("UiItemSetTransparency", {e, 2}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetTransparency", {e}), 2);
 
     R0Font font;
     int32_t f = H(&font);
@@ -844,7 +845,7 @@ TEST_F(ScObjectNativesTest, TextItemsAndEditControls) {
     // clipping text keeps it as given.
     EXPECT_EQ(n_.Call("UiItemSetClipping", {t, 1}), 0);
     EXPECT_EQ(n_.Call("UiItemGetClipping", {t}), 1);
-    EXPECT_EQ(n_.Call("UiItemGetClipping", {e}), 0);
+    EXPECT_EQ(n_.Call("UiItemGetClipping", {e}), 1); // an edit control always clips
     EXPECT_EQ(n_.Call("UiItemSetRect", {t, 1, 2, 30, 40}), 0);
     int32_t top = 0, bottom = 0, left = 0, right = 0;
     text.GetRect(&top, &bottom, &left, &right);
@@ -869,7 +870,8 @@ TEST_F(ScObjectNativesTest, TextItemsAndEditControls) {
     EXPECT_EQ(n_.Call("UiItemGetTextColor", {t, out}), 0);
     EXPECT_EQ(CellFloat(n_.Cells(out, 4)[3]), 1.0f); // alpha forced
     EXPECT_EQ(n_.Call("UiItemGetTextColor", {e, out}), 0);
-    EXPECT_EQ(CellFloat(n_.Cells(out, 4)[3]), 0.1f);
+    EXPECT_EQ(CellFloat(n_.Cells(out, 4)[1]), 0.5f);
+    EXPECT_EQ(CellFloat(n_.Cells(out, 4)[3]), 1.0f);
     EXPECT_EQ(n_.Call("UiItemSetBackgroundColor", {e, color}), 0);
     EXPECT_EQ(n_.Call("UiItemGetBackgroundColor", {e, out}), 0);
     EXPECT_EQ(CellFloat(n_.Cells(out, 4)[2]), 0.75f);
