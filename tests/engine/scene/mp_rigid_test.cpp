@@ -543,4 +543,21 @@ TEST_F(RigidBodyTest, TheToyModuleIgnoresTheAvatarSensors) {
     }
 }
 
+TEST_F(RigidBodyTest, ABallLeftOnTheWorldStaysOnItForTenSeconds) {
+    ASSERT_EQ(EvEventManager::ActivateObject(UseWorld(100.0f)), 1000);
+    ObPosition* ball = Body(physics, MpVector3D(0, 100.49f, 0));
+    SCEntity* entity = Entity(ball);
+    for (int frame = 0; frame < 600; ++frame) {
+        physics.world.Step(1.0f / 60.0f);
+        const MpVector3D at = entity->GetPositionVec();
+        ASSERT_TRUE(Finite(at) && Finite(entity->GetVelocityVec())) << frame;
+        ASSERT_GT(at.y, 100.3f) << frame;
+        ASSERT_LT(at.y, 100.6f) << frame;
+    }
+    EXPECT_NEAR(entity->GetPositionVec().x, 0.0f, 0.01f);
+    ExpectVector(ball->GetPositionVec(OB_SPACE_WORLD), entity->GetPositionVec().x,
+                 entity->GetPositionVec().y, entity->GetPositionVec().z);
+    ball->SetPhysicsModule(nullptr);
+}
+
 } // namespace
