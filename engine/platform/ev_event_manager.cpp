@@ -26,7 +26,25 @@ EvFrameState g_frame;
 EvEventManager* g_active = nullptr;
 EvEventManager* g_pending = nullptr;
 
+// A manager lives on the heap that was current when it was made and dies
+// with it: a reset of that heap forgets it as the active or pending one.
+void ForgetHeap(uint32_t heap) {
+    if (g_active != nullptr && g_active->ownerHeap == heap)
+        g_active = nullptr;
+    if (g_pending != nullptr && g_pending->ownerHeap == heap)
+        g_pending = nullptr;
+}
+void HeldManagers(R0MemHeldVisitor visit, void* context) {
+    if (g_active != nullptr)
+        visit(g_active, context);
+    if (g_pending != nullptr)
+        visit(g_pending, context);
+}
+
 EvEventManager* NewManager() {
+    static const int32_t listening =
+        R0MemAddResetListener("the event managers", ForgetHeap, HeldManagers);
+    (void)listening;
     EvEventManager* manager = new (std::nothrow) EvEventManager;
     if (manager != nullptr)
         manager->ownerHeap = uint8_t(R0MemGetCurrentHeap());

@@ -268,6 +268,16 @@ TEST_F(EvEventQueueTest, TheCallingThreadsManagerIsThePendingOneOnItsHeap) {
     EXPECT_EQ(EvEventManager::GetPending(), nullptr);
     active->queue.RemoveAll();
     pending->queue.RemoveAll();
+    // The active manager now lives on heap 1: a reset of that heap forgets it,
+    // as it does a pending one made there.
+    R0MemHeapReset(1);
+    EXPECT_EQ(EvEventManager::GetActive(), nullptr);
+    R0MemSetCurrentHeap(1);
+    EXPECT_EQ(EvEventManager::SetupNextLevel(), 0);
+    R0MemSetCurrentHeap(0);
+    R0MemHeapReset(1);
+    EXPECT_EQ(EvEventManager::GetPending(), nullptr);
+    EXPECT_EQ(EvEventManager::ActivateObject(&running), -1002); // no manager left
 }
 
 TEST_F(EvEventQueueTest, CreatingAnActiveObjectOfAMissingResourceFails) {
