@@ -16,6 +16,7 @@
 #include "engine/scene/ob_world_sectors.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/bounds_record_writer.h"
+#include "tests/support/headless_screen.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/model_record_writer.h"
 #include "tests/support/sector_record_writer.h"
@@ -421,6 +422,9 @@ TEST_F(ObWorldTest, AWorldKilledFromItsOwnSectorPassEndsWhenThePassIsOver) {
 }
 
 TEST_F(ObWorldTest, TheAmbientColourOfTheRecordGoesToTheRenderCamera) {
+    // A current camera applies its view through the rendering layer.
+    HeadlessScreen screen(true);
+    ASSERT_TRUE(screen.Started());
     R0Camera* camera = R0CameraCreate();
     ASSERT_NE(camera, nullptr);
     ASSERT_EQ(R0CameraSetCurrent(camera), 0);
