@@ -76,12 +76,41 @@ template <typename T> class UtList {
         }
     }
 
+    // The value at index (from the head): 0, or -1 past the end.
+    int32_t GetAt(uint32_t index, T* out) const {
+        r0listnode* node = nullptr;
+        int32_t result = R0ListGetAt(&m_list, index, &node);
+        if (result != 0)
+            return result;
+        *out = static_cast<Node*>(node)->value;
+        return 0;
+    }
+    // The index of the first node holding value; -1 when none does.
+    int32_t IndexOf(const T& value) const {
+        int32_t index = 0;
+        for (r0listnode* node = m_list.head; node != nullptr; node = node->next, ++index)
+            if (static_cast<Node*>(node)->value == value)
+                return index;
+        return UT_ERR_NOT_FOUND;
+    }
+    // Takes the first (last) value off the list: 0, or -1 when empty.
+    int32_t RemoveHead(T* out) { return Take(m_list.head, out); }
+    int32_t RemoveTail(T* out) { return Take(m_list.tail, out); }
+
     uint32_t GetCount() const { return m_list.count; }
     Iterator begin() const { return Iterator(static_cast<Node*>(m_list.head)); }
     Iterator end() const { return Iterator(); }
     const R0List& GetList() const { return m_list; }
 
   private:
+    int32_t Take(r0listnode* node, T* out) {
+        if (node == nullptr)
+            return UT_ERR_NOT_FOUND;
+        R0ListRemove(&m_list, node);
+        *out = static_cast<Node*>(node)->value;
+        delete static_cast<Node*>(node);
+        return 0;
+    }
     static Node* NewNode(const T& value) { return new (std::nothrow) Node{r0listnode{}, value}; }
     static int32_t EqualsValue(const r0listnode* node, const void* key) {
         return static_cast<const Node*>(node)->value == *static_cast<const T*>(key) ? 1 : 0;

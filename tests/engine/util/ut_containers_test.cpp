@@ -169,6 +169,35 @@ TEST(UtList, RemoveTakesOnlyTheFirstEqualValue) {
     EXPECT_TRUE(list.begin() == list.end());
 }
 
+TEST(UtList, IndexedAccessAndTakingOffEitherEnd) {
+    UtList<std::string> list;
+    std::string out = "untouched";
+    EXPECT_EQ(-1, list.GetAt(0, &out));
+    EXPECT_EQ(-1, list.RemoveHead(&out));
+    EXPECT_EQ(-1, list.RemoveTail(&out));
+    EXPECT_EQ("untouched", out);
+    for (const char* s : {"a", "b", "c", "b", "e"})
+        list.Append(s);
+    // Walked from either end: every index, and one past the last.
+    for (uint32_t i = 0; i < 5; ++i) {
+        ASSERT_EQ(0, list.GetAt(i, &out));
+        EXPECT_EQ(std::string(1, "abcbe"[i]), out);
+    }
+    EXPECT_EQ(-1, list.GetAt(5, &out));
+    EXPECT_EQ(1, list.IndexOf("b"));
+    EXPECT_EQ(4, list.IndexOf("e"));
+    EXPECT_EQ(-1, list.IndexOf("z"));
+    ASSERT_EQ(0, list.RemoveHead(&out));
+    EXPECT_EQ("a", out);
+    ASSERT_EQ(0, list.RemoveTail(&out));
+    EXPECT_EQ("e", out);
+    EXPECT_EQ((std::vector<std::string>{"b", "c", "b"}), Values(list));
+    while (list.RemoveTail(&out) == 0) {
+    }
+    EXPECT_EQ(0u, list.GetCount());
+    EXPECT_TRUE(list.begin() == list.end());
+}
+
 TEST(UtList, FailedNodeAllocationLeavesTheListUnchanged) {
     int a = 1, b = 2;
     UtList<int*> list;
