@@ -2,6 +2,7 @@
 
 #include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_texture.h"
+#include "engine/graphics/u3d_button.h"
 #include "engine/graphics/u3d_menu.h"
 #include "engine/graphics/ui_item.h"
 #include "engine/platform/ev_event_manager.h"
@@ -163,7 +164,10 @@ int32_t U3DInterface::SetItemState(UiItem* item, int32_t state, bool force) {
             return 0;
     }
     const int32_t word = (item->GetState() & ~U3D_STATE_LOW_MASK) | (state & U3D_STATE_LOW_MASK);
+    // A button stores and shows the state through its own SetState.
     item->SetState(word);
+    if (dynamic_cast<U3DButtonBase*>(item) != nullptr)
+        return state;
     if (auto* text = dynamic_cast<UiText*>(item)) {
         ApplyStateColor(text, word);
         return state;
@@ -469,6 +473,23 @@ UiItem* U3DInterface::CreateObjectItemFromResource(uint32_t resourceId, int32_t 
     if (made != nullptr && drawable == nullptr)
         made->Kill();
     return CreateObjectItem(drawable, priority, mouseUpSound);
+}
+
+U3DButton* U3DInterface::CreateButton(uint32_t resourceId) {
+    if (ui == nullptr)
+        return nullptr;
+    auto* button = new (std::nothrow) U3DButton;
+    if (button == nullptr)
+        return nullptr;
+    button->SetObjectFromResource(resourceId);
+    if (!ui->Add(button)) {
+        button->Detach(true);
+        delete button;
+        return nullptr;
+    }
+    button->SetVisibility(true);
+    button->SetCursorInteractive(true);
+    return button;
 }
 
 // ---- Sounds ----

@@ -15,6 +15,7 @@
 
 class ObAnim;
 class ObDraw;
+class U3DButton;
 class U3DMenu;
 class U3DPopupBoxBase;
 class UiText;
@@ -99,6 +100,9 @@ class U3DInterface : public UiEventListener {
     // An object that is not drawable is killed and the item has none.
     virtual UiItem* CreateObjectItemFromResource(uint32_t resourceId, int32_t priority,
                                                  uint32_t mouseUpSound);
+    // A button from the resource's object, added, visible and interactive;
+    // null when the interface is full.
+    virtual U3DButton* CreateButton(uint32_t resourceId);
     // The base offers each of these to every open menu in list order: true
     // when one took it.
     virtual bool OnItemClicked(UiItem* item);
