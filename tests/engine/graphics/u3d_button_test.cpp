@@ -14,10 +14,12 @@
 #include "engine/platform/r0_application.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
+#include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/bounds_record_writer.h"
+#include "tests/support/gr_channels.h"
 #include "tests/support/model_record_writer.h"
 
 #include <gtest/gtest.h>
@@ -368,4 +370,29 @@ TEST_F(U3DLabelTest, FillingAndRedrawingPaintTheTextureAndKeepTheBlitFlags) {
     button.Redraw();
     EXPECT_EQ(RedGreen(texture, 63, 31), std::make_pair(255, 0)); // stretched over all of it
     EXPECT_EQ(R0TextureGetBlitFlags(), flags);
+}
+
+TEST_F(U3DControlTest, MovedUnderAScreenPointTheControlIsHitThereThroughChannelZero) {
+    GrManagerScope graphics;
+    ObCamera camera;
+    ASSERT_NE(camera.renderCamera, nullptr);
+    camera.SetViewport(0, 0, 800, 600, 1, 1000);
+    ObDraw object;
+    object.SetCollisionModel(Box(MpVector3D(-1, -1, -1), MpVector3D(1, 1, 1)));
+    U3DButton button;
+    button.SetObject(&object);
+    button.MoveToScreen(400, 300, 20); // without a channel camera nothing moves
+    EXPECT_FALSE(button.ScreenHit(400, 300));
+    GrTestSetChannelCamera(0, &camera);
+    button.MoveToScreen(400, 300, 20);
+    EXPECT_TRUE(button.ScreenHit(400, 300));
+    EXPECT_FALSE(button.ScreenHit(0, 0));
+    // A depth of 0 keeps the object's own depth.
+    button.MoveToScreen(100, 100, 0);
+    EXPECT_TRUE(button.ScreenHit(100, 100));
+    EXPECT_FALSE(button.ScreenHit(400, 300));
+    button.SetDisabled(true);
+    EXPECT_FALSE(button.ScreenHit(100, 100));
+    GrTestSetChannelCamera(0, nullptr);
+    button.Detach(false);
 }
