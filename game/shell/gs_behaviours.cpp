@@ -4,6 +4,7 @@
 #include "game/shell/gs_areas_indoor.h"
 #include "game/shell/gs_areas_outdoor.h"
 #include "game/shell/gs_console.h"
+#include "game/shell/gs_game_hooks.h"
 #include "game/shell/gs_light_themes.h"
 #include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_object_behaviours.h"
@@ -30,9 +31,6 @@ int32_t BehaviourWaitProc(ObBase*, uint32_t) {
 int32_t BehaviourQuitProc(ObBase*, uint32_t) {
     return OB_RESULT_STOP;
 }
-
-// The cursor and idle procedure, a game hook.
-int32_t CursorIdleProc(ObBase* object, uint32_t frameArgument);
 
 const ObjectBehaviour OutdoorBehaviourList[10] = {
     QuestProc,      QuestSpareProc,    CursorIdleProc,    MainInterfaceWorldProc, ConsoleKeyProc,

@@ -10,6 +10,7 @@
 #include "game/shell/gs_areas_outdoor.h"
 #include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_credits.h"
+#include "game/shell/gs_game_hooks.h"
 #include "game/shell/gs_learning_houses.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_object_behaviours.h"
@@ -20,9 +21,6 @@
 #include "engine/util/rs_dict_res.h"
 
 #include <iterator>
-
-// Level 0's init, a game hook.
-int32_t LoadGlobalResources(LevelInitInfo* info);
 
 void NoOpObjectInit(ObBase*, int32_t) {}
 

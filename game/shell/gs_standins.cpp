@@ -34,6 +34,11 @@ int32_t FreeCameraMoveProc(ObBase* object, uint32_t frameArgument) {
     return OB_RESULT_GO_ON;
 }
 
+bool SetCursorImage(HostCursor cursor) {
+    GsStandinReport("SetCursorImage", nullptr, int32_t(cursor));
+    return GsStandinAnswer("SetCursorImage") != 0;
+}
+
 // ---- Indoor areas ----
 
 int32_t Init_AVCreator(LevelInitInfo* info) {
@@ -348,15 +353,3 @@ void AddWalkOverObject(ObBase* object, int32_t argument) {
 
 ObLight* LevelCameraLight = nullptr;
 BuildObjectData* LevelBuildObjects = nullptr;
-
-// ---- Game hooks ----
-
-int32_t LoadGlobalResources(LevelInitInfo* info) {
-    GsStandinReport("LoadGlobalResources", info, info != nullptr ? info->status : 0);
-    return info != nullptr && info->status < 0 ? info->status : 0;
-}
-
-int32_t CursorIdleProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("CursorIdleProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}

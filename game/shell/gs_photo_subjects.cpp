@@ -1,0 +1,64 @@
+#include "game/shell/gs_photo_subjects.h"
+
+#include "engine/scene/ob_draw.h"
+#include "engine/scene/ob_ref.h"
+
+namespace {
+
+struct Subjects {
+    ObRef entries[GS_PHOTO_SUBJECT_CAPACITY];
+    uint32_t count = 0;
+};
+
+Subjects& List() {
+    static Subjects subjects;
+    return subjects;
+}
+
+// The index of the object's entry, or the count when it has none. A key test
+// that never inserts: a typed read would give every drawable the key.
+uint32_t IndexOf(const Subjects& list, const ObBase* object) {
+    for (uint32_t i = 0; i < list.count; ++i)
+        if (list.entries[i].Get() == object)
+            return i;
+    return list.count;
+}
+
+} // namespace
+
+void OnDrawObjectCreated(ObDraw* object) {
+    if (object == nullptr || !object->HasKey(GS_PHOTO_SUBJECT_KEY))
+        return;
+    Subjects& list = List();
+    if (list.count >= GS_PHOTO_SUBJECT_CAPACITY || IndexOf(list, object) < list.count)
+        return;
+    list.entries[list.count++].Set(object);
+}
+
+void OnDrawObjectDestroyed(ObDraw* object) {
+    if (object == nullptr || !object->HasKey(GS_PHOTO_SUBJECT_KEY))
+        return;
+    Subjects& list = List();
+    const uint32_t at = IndexOf(list, object);
+    if (at >= list.count)
+        return;
+    for (uint32_t i = at + 1; i < list.count; ++i)
+        list.entries[i - 1] = list.entries[i];
+    list.entries[--list.count].Clear();
+}
+
+uint32_t PhotoSubjectCount() {
+    return List().count;
+}
+
+ObBase* PhotoSubjectAt(uint32_t index) {
+    const Subjects& list = List();
+    return index < list.count ? list.entries[index].Get() : nullptr;
+}
+
+void PhotoSubjectsClear() {
+    Subjects& list = List();
+    for (uint32_t i = 0; i < list.count; ++i)
+        list.entries[i].Clear();
+    list.count = 0;
+}
