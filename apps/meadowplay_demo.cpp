@@ -2,7 +2,11 @@
 
 #include "apps/r0_headless.h"
 #include "engine/graphics/gr_graphics_manager.h"
+#include "engine/graphics/ui_interface.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/host/host_allocator.h"
+#include "engine/host/host_child_fake.h"
+#include "engine/host/host_process.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_application.h"
 #include "engine/platform/r0_date.h"
@@ -19,6 +23,13 @@
 #include "engine/util/ut_dict.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_variant.h"
+#include "game/avatar/av_avatar.h"
+#include "game/shell/gs_change_level.h"
+#include "game/shell/gs_game_hooks.h"
+#include "game/shell/gs_globals.h"
+#include "game/shell/gs_level_table.h"
+#include "game/shell/gs_loading_screen.h"
+#include "game/shell/gs_standin_report.h"
 #include "learning/cm_activity_info.h"
 #include "learning/lm_lesson_summary.h"
 #include "learning/qv_user_database.h"
@@ -43,19 +54,22 @@ struct Line {
 // every level change resets one.
 struct DemoState {
     std::vector<Line, HostAllocator<Line>> log;
-    HostString nextLevel;         // from the command line; empty: none
-    bool changeRequested = false; // asked for once
-    bool changing = false;        // loaded, the activation follows
+    HostString nextLevel;           // from the command line; empty: none
+    bool changeRequested = false;   // asked for once
+    bool returnRequested = false;   // and back, once
+    bool changing = false;          // loaded, the activation follows
+    uint16_t visited = RS_NO_LEVEL; // the level asked for
     uint16_t oldLevel = RS_NO_LEVEL;
     uint8_t oldHeap = 0;
     uint64_t oldHeapBytes = 0;
     bool keeperMade = false; // the record keeper, once the global archives are in
     std::vector<HostString, HostAllocator<HostString>> replies; // sent to the activity
     // The meadow's objects.
-    uint32_t meadowFrame = 0; // frames the logic object has run
-    ObRef watched;            // the first walker
-    ObRef victim;             // the walker the logic object kills
-    bool cameraDrawn = false; // the level's camera has drawn its channel
+    uint32_t meadowFrame = 0;     // frames the logic object has run
+    ObRef watched;                // the first walker
+    ObRef victim;                 // the walker the logic object kills
+    bool cameraDrawn = false;     // the level's camera has drawn its channel
+    uint32_t interfaceHandle = 0; // the start level's interface, by handle
 };
 
 DemoState& State() {
@@ -81,7 +95,7 @@ const char* LevelName(uint16_t level) {
     case DEMO_LEVEL_POND:
         return DEMO_POND_NAME;
     default:
-        return "?";
+        return "-";
     }
 }
 
@@ -110,13 +124,75 @@ const char* EventName(uint32_t event) {
     }
 }
 
-// The level named on the command line, loaded in the foreground like the
-// game's ChangeLevel: the running level goes on to the end of the frame,
-// which then activates the loaded one.
+// The start level's interface record, shown on channel 0: the frame pass
+// lays it out and draws it every frame.
+void ShowInterface() {
+    UiInterface* ui = nullptr;
+    const int32_t result = RsResourceManager::CreateUiInterface(DEMO_INTERFACE_ID, 0, &ui);
+    if (result < 0) {
+        Print("graphics: interface 0x%08X not made (%d)", DEMO_INTERFACE_ID, result);
+        return;
+    }
+    auto* text = dynamic_cast<UiText*>(ui->GetItem(DEMO_INTERFACE_TEXT_ITEM));
+    UtString shown;
+    if (text != nullptr)
+        text->GetText(&shown);
+    const int32_t added = GrGraphicsManagerAddInterface(0, ui);
+    Print("graphics: interface 0x%08X with %d item on channel %d (%d), text \"%s\"", ui->GetType(),
+          ui->SizeOf(), ui->GetChannelID(), added, UtStrGetChars(shown.Buffer()));
+    State().interfaceHandle = R0HandleCreateUiInterface(ui);
+}
+
+// The interface goes with its level.
+void DropInterface() {
+    DemoState& state = State();
+    if (UiInterface* ui = R0HandleResolveUiInterface(state.interfaceHandle))
+        ui->RemoveAndDelete();
+    state.interfaceHandle = 0;
+}
+
+// The clean-up's calls of the game's later parts, as they come.
+void PrintCleanUpStep(const GsStandinCall& call) {
+    Print("clean-up: %s", call.name);
+}
+
+// Asks the game for a level as its doors do, through ChangeLevel, and prints
+// what the change did: the clean-up, the previous level and the result. The
+// level loads at once, the loading screen drawn meanwhile; the running level
+// goes on to the end of the frame, which then activates the loaded one.
+void Change(int32_t level) {
+    DemoState& state = State();
+    state.oldLevel = RsResourceManager::GetCurrentLevelID();
+    state.oldHeap = RsResourceManager::ActiveHeap();
+    state.oldHeapBytes = HeapBytes(state.oldHeap);
+    Print("change: ChangeLevel(%d) from level %u \"%s\", loading into heap %u", int(level),
+          state.oldLevel, LevelName(state.oldLevel), RsResourceManager::LoadingHeap());
+    const GsStandinObserver before = GsSetStandinObserver(PrintCleanUpStep);
+    const int32_t result = ChangeLevel(level);
+    GsSetStandinObserver(before);
+    if (result < 0) {
+        Print("change: refused (%d), previous level %u", int(result), GsPreviousLevelId());
+        return;
+    }
+    state.changing = true;
+    DropInterface();
+    Print("change: accepted (%d), previous level %u; the switch follows at the frame's end",
+          int(result), GsPreviousLevelId());
+}
+
+// The level named on the command line, once the start level's tune is over;
+// once that level's tune is over too, back to where the child came from.
 void RequestNextLevel() {
     DemoState& state = State();
-    if (state.nextLevel.empty() || state.changeRequested)
+    if (state.nextLevel.empty())
         return;
+    if (state.changeRequested) {
+        if (!state.returnRequested && RsResourceManager::GetCurrentLevelID() == state.visited) {
+            state.returnRequested = true;
+            Change(-1);
+        }
+        return;
+    }
     state.changeRequested = true;
     const char* name = state.nextLevel.c_str();
     const uint32_t id = RsResourceManager::GetResourceIDByName(name);
@@ -126,20 +202,8 @@ void RequestNextLevel() {
         Print("level \"%s\": no level has that name", name);
         return;
     }
-    const uint16_t level = uint16_t(id & RS_ID_NUMBER_MASK);
-    state.oldLevel = RsResourceManager::GetCurrentLevelID();
-    state.oldHeap = RsResourceManager::ActiveHeap();
-    state.oldHeapBytes = HeapBytes(state.oldHeap);
-    const uint8_t heap = RsResourceManager::LoadingHeap();
-    Print("level %u \"%s\": loading its archives into heap %u", level, name, heap);
-    const int32_t result = RsResourceManager::LoadLevel(level, nullptr);
-    if (result < 0) {
-        Print("level %u \"%s\": not loaded (%d)", level, name, result);
-        return;
-    }
-    state.changing = true;
-    Print("level %u \"%s\": loaded, %llu bytes in heap %u; the switch follows at the frame's end",
-          level, name, HeapBytes(heap), heap);
+    state.visited = uint16_t(id & RS_ID_NUMBER_MASK);
+    Change(state.visited);
 }
 
 int32_t ChannelEvent(uint32_t event, uint32_t soundId, uint16_t channelId, void*, uint32_t value) {
@@ -213,21 +277,20 @@ int32_t Watch(ObBase*, uint32_t) {
 
 const ObjectBehaviour kWalk[] = {Walk, nullptr};
 const ObjectBehaviour kWatch[] = {Watch, nullptr};
-// By object record id, in ascending order.
-ObjectBinding g_meadowBindings[] = {
-    {DEMO_LOGIC_RECORD_ID, nullptr, nullptr, 0, kWatch},
-    {DEMO_WALKER_RECORD_ID, nullptr, nullptr, 0, kWalk},
-};
 
-// What the meadow's instance list made.
+// What the meadow's instance list made; the logic object and the walkers
+// take their behaviours.
 void ReportMeadowObjects() {
     uint32_t logic = 0, walkers = 0, riders = 0;
     for (const auto& entry : RsResourceManager::ActiveSlot().objects) {
-        const ObBase* object = entry.second;
-        if (object->GetType() == DEMO_LOGIC_RECORD_ID)
+        ObBase* object = entry.second;
+        if (object->GetType() == DEMO_LOGIC_RECORD_ID) {
             ++logic;
-        else if (object->GetType() == DEMO_WALKER_RECORD_ID)
+            object->SetBehaviourList(kWatch);
+        } else if (object->GetType() == DEMO_WALKER_RECORD_ID) {
             (object->GetParent() != nullptr ? riders : walkers) += 1;
+            object->SetBehaviourList(kWalk);
+        }
     }
     DemoState& state = State();
     state.meadowFrame = 0;
@@ -259,10 +322,20 @@ void MakeCamera() {
     camera->SetPostRenderCallback(CameraDrawn);
 }
 
-// Called by the activation once the level is set up.
+// The game's own init of each row, which the demo's runs first.
+LevelInitHook g_gameInits[GS_LEVEL_COUNT] = {};
+
+LevelInitHook GameInit(uint16_t level) {
+    return level < GS_LEVEL_COUNT ? g_gameInits[level] : nullptr;
+}
+
+// Called by the activation once the level is set up: the game's init, then
+// the demo's level.
 int32_t LevelInit(LevelInitInfo* info) {
+    const LevelInitHook game = GameInit(info->levelId);
+    const int32_t result = game != nullptr ? game(info) : 0;
     if (info->background != 0)
-        return 0;
+        return result;
     DemoState& state = State();
     Print("level %u \"%s\": activated in heap %u", info->levelId, LevelName(info->levelId),
           RsResourceManager::ActiveHeap());
@@ -276,9 +349,13 @@ int32_t LevelInit(LevelInitInfo* info) {
     }
     if (info->levelId == DEMO_LEVEL_MEADOW)
         ReportMeadowObjects();
-    MakeCamera();
-    PlayTune();
-    return 0;
+    if (info->levelId == DEMO_LEVEL_MEADOW || info->levelId == DEMO_LEVEL_POND) {
+        MakeCamera();
+        if (info->levelId == DEMO_LEVEL_MEADOW)
+            ShowInterface();
+        PlayTune();
+    }
+    return result;
 }
 
 // The activity's side of the connection: what the record keeper sends it.
@@ -420,34 +497,32 @@ void PlayActivity(TUTREC* keeper) {
 constexpr const char* kDemoChild = "Demo";
 constexpr const char* kDemoRuns = "DemoRuns";
 
-// Once the global archives are loaded: the content archives are loaded and
-// the record keeper is made, as the game shell's level-0 initialisation does,
-// the demo child signed in and its run count raised and saved.
+// Level 0's init: the game's, which loads the content and global archives
+// and makes the record keeper; then the demo child is signed in, its run
+// count raised and saved, an activity round played, and the child signed
+// out again (the sign-in screen is the game's to come).
 int32_t GlobalInit(LevelInitInfo* info) {
     DemoState& state = State();
+    const int32_t made = LoadGlobalResources(info);
     if (info->background != 0 || state.keeperMade)
-        return 0;
+        return made;
     state.keeperMade = true;
-    const int32_t content = TUTREC::LoadContentResources();
-    if (content < 0)
-        Print("records: the content archives could not be loaded (%d)", int(content));
-    if (!CreateGlobalTUTREC()) {
-        Print("records: the record keeper could not be set up");
-        return 0;
-    }
     TUTREC* keeper = GetGlobalTUTREC();
+    Print("records: the record keeper %s (%d)", keeper != nullptr ? "made" : "not made", int(made));
+    if (keeper == nullptr)
+        return made;
     if (!keeper->OpenUser(UtString(kDemoChild), false, true, false)) {
         Print("records: the child \"%s\" could not be signed in", kDemoChild);
-        return 0;
+        return made;
     }
     UtVariant runs;
     uint32_t count = 0;
-    if (keeper->GetUserValue(UtString(""), UtString(kDemoRuns), runs, -1, false) &&
+    if (keeper->GetUserValue(GsThisProduct, UtString(kDemoRuns), runs, -1, false) &&
         runs.GetType() == UT_TYPE_ULONG)
         count = runs.GetU32();
     ++count;
     const bool saved =
-        keeper->SetUserValue(UtString(""), UtString(kDemoRuns), UtVariant(count), -1, false) &&
+        keeper->SetUserValue(GsThisProduct, UtString(kDemoRuns), UtVariant(count), -1, false) &&
         keeper->FlushUsers() == 0;
     UtString folder;
     const UtData* store = keeper->GetDatabase()->GetStore();
@@ -469,21 +544,82 @@ int32_t GlobalInit(LevelInitInfo* info) {
           keeper->GetCurrentPack(), keeper->GetCurrentPacket(), keeper->GetCurrentLesson(),
           text != nullptr ? UtStrGetChars(text->Buffer()) : "");
     PlayActivity(keeper);
-    return 0;
+    const bool out = keeper->OpenUser(UtString(""), false, true, false);
+    Print("records: the child \"%s\" %s", kDemoChild, out ? "signed out" : "still signed in");
+    return made;
 }
 
-void ShutDown(uint32_t*, uint32_t*) {
+const char* Text(const UtString& text) {
+    return UtStrGetChars(text.Buffer());
+}
+
+// The loading screen's draws, as the engine calls them while a level loads.
+void DrawLoading(R0Camera* camera, uint16_t level, float progress) {
+    const float step = LoadingScreen::NextStepProgress();
+    LoadingScreen::Draw(camera, level, progress);
+    if (progress == 1.0f) {
+        Print("loading screen: progress 1.00, done, %u textures held",
+              LoadingScreen::TexturesHeld());
+        return;
+    }
+    Print("loading screen: progress %.2f, %u textures held, frame %u%s, next step %.2f",
+          double(progress), LoadingScreen::TexturesHeld(), LoadingScreen::CurrentFrame(),
+          LoadingScreen::NextStepProgress() != step ? " (stepped)" : "",
+          double(LoadingScreen::NextStepProgress()));
+}
+
+// The game's start-up hook, then what it read.
+void InitEngine(uint32_t* flags, uint32_t* value) {
+    Init_Engine(flags, value);
+    const R0LocalDate& date = GsStartDate();
+    Print("settings: SaveLoc 0x%08X, SaveFolder \"%s\", SaveImageFolder \"%s\", "
+          "SaveRecordingFolder \"%s\", PhotoImportFolder \"%s\", MovieHouseMovieFolder \"%s\"",
+          GsSaveLocation(), Text(GsSaveFolder), Text(GsSaveImageFolder),
+          Text(GsSaveRecordingFolder), Text(GsPhotoImportFolder), Text(GsMovieFolder));
+    Print("settings: Particle %u (weather %s), CompanyName \"%s\", start date %04d-%02d-%02d, "
+          "arrow cursor %s",
+          GsParticleSetting(), GsWeatherChosen() ? "chosen" : "not chosen", Text(GsCompanyName),
+          int(date.year), int(date.month), int(date.day),
+          GsCursorHandle(GS_CURSOR_ARROW) != 0 ? "loaded" : "missing");
+    // The loading screen draws as the game installed it, the demo printing
+    // each draw.
+    RsResourceManager::SetLoadProgressHook(DrawLoading);
+    // The placeholder launcher beside the program may start.
+    std::string program;
+    if (HostProcessGetProgramPath(&program) && program.rfind('/') != std::string::npos)
+        HostProcessRegisterProgram(program.substr(0, program.rfind('/') + 1) + GS_LAUNCHER_NAME);
+}
+
+// The exit's calls of the game's later parts, as they come.
+void PrintExitStep(const GsStandinCall& call) {
+    Print("exit: %s", call.name);
+}
+
+// The game's shutdown hook, then what it left: the launch and the last
+// level.
+void ShutDown(uint32_t* flags, uint32_t* value) {
     Print("graphics: %u frames drawn in the last level, %u rendered in the run",
           GrGraphicsManagerGetFrameCount(), EvEventManager::Frame()->framesRendered);
-    DestroyGlobalTUTREC();
+    Print("exit: in level %u \"%s\", %s", RsResourceManager::GetCurrentLevelID(),
+          LevelName(RsResourceManager::GetCurrentLevelID()),
+          AvatarObject() != nullptr ? "with an avatar" : "no avatar: no \"LastLevel\" stored");
+    const size_t launches = HostProcessStartLog().size();
+    const GsStandinObserver before = GsSetStandinObserver(PrintExitStep);
+    Exit_Engine(flags, value);
+    GsSetStandinObserver(before);
+    Print("exit: record keeper %s", GetGlobalTUTREC() == nullptr ? "destroyed" : "still there");
+    const HostVector<HostProcessStartRecord>& log = HostProcessStartLog();
+    if (log.size() == launches) {
+        Print("exit: no launcher started");
+        return;
+    }
+    const HostProcessStartRecord& launch = log.back();
+    const size_t slash = launch.program.rfind('/');
+    Print("exit: launcher \"%s\" started with %s%s%s",
+          launch.program.substr(slash == HostString::npos ? 0 : slash + 1).c_str(),
+          launch.args.empty() ? "no argument" : "the argument \"",
+          launch.args.empty() ? "" : launch.args[0].c_str(), launch.args.empty() ? "" : "\"");
 }
-
-LevelTableEntry g_levels[] = {
-    {DEMO_LEVEL_GLOBAL, GlobalInit, nullptr, 0, nullptr, 0, nullptr, 0},
-    {DEMO_LEVEL_MEADOW, LevelInit, g_meadowBindings, uint32_t(std::size(g_meadowBindings)), nullptr,
-     0, nullptr, 0},
-    {DEMO_LEVEL_POND, LevelInit, nullptr, 0, nullptr, 0, nullptr, 0},
-};
 
 } // namespace
 
@@ -503,16 +639,21 @@ int32_t MeadowplayRun(int argc, char** argv) {
         }
         state.nextLevel = argv[++i];
     }
-    // The level-0 row carries the game's form types (content records among
-    // them).
-    for (LevelTableEntry& level : g_levels) {
-        if (level.levelId == DEMO_LEVEL_GLOBAL) {
-            level.formTypes = R0AppServices().LevelFormTypeTable;
-            level.formTypeCount = R0_LEVEL_FORM_TYPE_COUNT;
-        }
+    // The game's application and services; each row's init runs the game's
+    // own first, then the demo's report of the level.
+    static LevelTableEntry rows[GS_LEVEL_COUNT];
+    const R0Application* game = GameApplication();
+    for (uint32_t i = 0; i < GS_LEVEL_COUNT; ++i) {
+        rows[i] = game->levels[i];
+        if (rows[i].levelId < GS_LEVEL_COUNT)
+            g_gameInits[rows[i].levelId] = game->levels[i].init;
+        rows[i].init = rows[i].levelId == GS_AREA_GLOBAL ? GlobalInit : LevelInit;
     }
-    const R0Application game{nullptr, ShutDown, g_levels, uint32_t(std::size(g_levels))};
-    return R0RunHeadless(int(rest.size()), rest.data(), "meadowplay", &game);
+    const R0Application watched{InitEngine, ShutDown, rows, GS_LEVEL_COUNT};
+    EngineSetApplicationServices(GameApplicationServices());
+    const int32_t code = R0RunHeadless(int(rest.size()), rest.data(), "meadowplay", &watched);
+    EngineSetApplicationServices(nullptr);
+    return code;
 }
 
 std::vector<MeadowplayDemoLine> MeadowplayDemoLog() {

@@ -1,6 +1,8 @@
 // The project's demo content, written at build time: the global archive
-// "QVResource.qvr" (the level records and their names), the global level's
-// archive, and one archive for each of the two playable levels. Each
+// "QVResource.qvr" (the records of the game's 18 areas and the names of the
+// two playable ones), the global level's archive, one archive for each of the
+// two playable areas and a placeholder of the launcher the game starts at
+// exit. Each
 // playable level holds a short generated tune, named "Tune" in the level's
 // own names; the start level's tune has a settings record and a sync point.
 #pragma once
@@ -8,10 +10,13 @@
 #include <cstdint>
 #include <string>
 
-// Level ids: the numbers of the level records in the global archive.
+// Level ids: the numbers of the level records in the global archive, the
+// game's areas.
+constexpr uint16_t DEMO_LEVEL_COUNT = 18;
 constexpr uint16_t DEMO_LEVEL_GLOBAL = 0;
-constexpr uint16_t DEMO_LEVEL_MEADOW = 1; // the start level
-constexpr uint16_t DEMO_LEVEL_POND = 2;
+constexpr uint16_t DEMO_LEVEL_MEADOW = 17; // the start level, the sign-in area
+constexpr uint16_t DEMO_LEVEL_POND = 3;    // the Beach
+constexpr const char* DEMO_LAUNCHER_NAME = "Meadowstart.exe";
 // Their names in the global archive's names.
 constexpr const char* DEMO_MEADOW_NAME = "Meadow";
 constexpr const char* DEMO_POND_NAME = "Pond";
@@ -31,6 +36,12 @@ constexpr uint32_t DEMO_WALKER_RECORD_ID = 0x00100001u;
 constexpr uint32_t DEMO_LOGIC_INSTANCE = 0x00D00001u;
 constexpr uint32_t DEMO_WALKER_COUNT = 11;
 constexpr uint32_t DEMO_RIDER_COUNT = 3;
+
+// The start level's interface record (its "IfFm" element 0): a screen of
+// 800 x 600 with one text item showing DEMO_INTERFACE_TEXT.
+constexpr uint32_t DEMO_INTERFACE_ID = 0x01F00000u;
+constexpr int32_t DEMO_INTERFACE_TEXT_ITEM = 1; // the text item's type id
+constexpr const char* DEMO_INTERFACE_TEXT = "Welcome to the meadow";
 
 // The learning content: one lesson pack of one packet of two lessons, one
 // skill with one level of two sublevels and one content group.

@@ -5,6 +5,7 @@
 #include "tools/content/learning_content_writer.h"
 #include "tools/content/wave_writer.h"
 
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@ constexpr uint32_t kLevelFlagStart = 0x1;
 constexpr uint32_t kLevelFlagGlobal = 0x2;
 constexpr uint32_t kLevelClass = 0;      // records kept in the level's slot
 constexpr uint32_t kGlobalKeptClass = 1; // records kept by the engine manager
+constexpr uint32_t kGlobalDiskClass = 2; // records left on disk until used
 constexpr uint32_t kSampleRate = 8000;
 // Ids of the first "SnFm" and "SsFm" records kept in a level slot.
 constexpr uint32_t kLevelSoundId = 0x01A00000u;
@@ -138,6 +140,53 @@ std::vector<uint8_t> MeadowInstances() {
     return list.Bytes();
 }
 
+// The start level's screen: {item count, runtime flags, 0, header {flags
+// (visible), type id, native width and height, offset}, one text item}.
+// The item is {type 1, 0, 4 zeros, flags (visible, has text), type id,
+// priority, x, y, no font, font size and style, text and background RGBA,
+// text flags, top, bottom, left, right, text word, stored string}.
+ArchiveBytes InterfaceRecord() {
+    constexpr uint32_t kVisible = 0x2;
+    constexpr uint32_t kHasText = 0x10;
+    ArchiveBytes screen;
+    screen.U32(1).U32(0).U32(0);
+    screen.U32(kVisible).U32(DEMO_INTERFACE_ID).U32(800).U32(600).U32(0).U32(0);
+    screen.U16(1).U16(0).Zeros(4);
+    screen.U32(kVisible | kHasText).U32(uint32_t(DEMO_INTERFACE_TEXT_ITEM)).U32(0).U32(40).U32(30);
+    screen.U32(0xFFFFFFFFu).U32(0).U32(0).U32(0);
+    screen.F32(1.0f).F32(1.0f).F32(0.2f).F32(1.0f); // yellow text
+    screen.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);
+    screen.U32(0).U32(0).U32(31).U32(0).U32(319); // the text's rectangle, 320 x 32
+    screen.U32(0);
+    screen.StoredString(DEMO_INTERFACE_TEXT, 32);
+    return screen;
+}
+
+bool SaveText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return bool(out);
+}
+
+// A stored texture of one 1 x 1 level, named by its key.
+ArchiveBytes Texture(uint32_t nameKey) {
+    ArchiveBytes texture;
+    texture.U32(nameKey).U32(92);
+    for (int i = 1; i < 10; ++i)
+        texture.U32(0);
+    texture.U32(16 + 4);
+    for (int i = 1; i < 10; ++i)
+        texture.U32(0);
+    texture.U32(8).U8(4).U8(0).U8(0).U8(1);
+    texture.U16(1).U16(1).U16(4).U16(4).U32(4).U32(21).U32(0xFFFFFFFFu);
+    return texture;
+}
+
+// The loading screen's pictures: background, destinations, animation frames
+// and the two alternating pictures, the global textures 0x21 to 0x2E.
+constexpr uint32_t kFirstLoadingPicture = 0x21;
+constexpr uint32_t kLoadingPictureCount = 14;
+
 uint32_t LevelRecordId(uint16_t level) {
     return 0x80000000u + level;
 }
@@ -182,13 +231,28 @@ bool WriteLearning(const std::string& folder, std::string* failedFile) {
 bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
     ArchiveWriter global;
     global.BeginCat();
-    global.FormRecord("LvFm", ArchiveVersion(2, 0), kGlobalKeptClass, 0,
-                      {LevelRecord(kLevelFlagGlobal, {"QVMeadowGlobal.qvr"}),
-                       LevelRecord(kLevelFlagStart, {"QVMeadow.qvr"}),
-                       LevelRecord(0, {"QVPond.qvr"})});
+    // The game's 18 areas: level 0 global, the meadow the start level (the
+    // sign-in area), the pond the Beach; the other areas have no archives.
+    std::vector<ArchiveElement> levels;
+    for (uint16_t level = 0; level < DEMO_LEVEL_COUNT; ++level) {
+        if (level == DEMO_LEVEL_GLOBAL)
+            levels.emplace_back(LevelRecord(kLevelFlagGlobal, {"QVMeadowGlobal.qvr"}));
+        else if (level == DEMO_LEVEL_MEADOW)
+            levels.emplace_back(LevelRecord(kLevelFlagStart, {"QVMeadow.qvr"}));
+        else if (level == DEMO_LEVEL_POND)
+            levels.emplace_back(LevelRecord(0, {"QVPond.qvr"}));
+        else
+            levels.emplace_back(LevelRecord(0, {}));
+    }
+    global.FormRecord("LvFm", ArchiveVersion(2, 0), kGlobalKeptClass, 0, levels);
     global.RawRecord("IdFm", ArchiveVersion(0, 0), kGlobalKeptClass,
                      Names({{DEMO_MEADOW_NAME, LevelRecordId(DEMO_LEVEL_MEADOW)},
                             {DEMO_POND_NAME, LevelRecordId(DEMO_LEVEL_POND)}}));
+    std::vector<ArchiveElement> pictures;
+    for (uint32_t i = 0; i < kLoadingPictureCount; ++i)
+        pictures.emplace_back(Texture(KeyId("LoadingScreen" + std::to_string(i))));
+    global.FormRecord("TrFm", ArchiveVersion(1, 0), kGlobalDiskClass, kFirstLoadingPicture,
+                      pictures);
     global.FormRecord("PhFm", ArchiveVersion(1, 0), kGlobalKeptClass, 0,
                       {Physics(1.0f), Physics(4.0f)});
     global.EndChunk();
@@ -211,6 +275,7 @@ bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
     meadow.FormRecord("ObFm", ArchiveVersion(2, 0), kLevelClass, 0,
                       {ObjectRecord(0), ObjectRecord(1)});
     meadow.RawRecord("InFm", ArchiveVersion(1, 0), kLevelClass, MeadowInstances());
+    meadow.FormRecord("IfFm", ArchiveVersion(2, 0), kLevelClass, 0, {InterfaceRecord()});
     meadow.EndChunk();
 
     ArchiveWriter pond;
@@ -233,6 +298,12 @@ bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
                 *failedFile = name;
             return false;
         }
+    }
+    // A placeholder for the launcher the game starts when it ends.
+    if (!SaveText(folder + "/" + DEMO_LAUNCHER_NAME, "placeholder launcher\n")) {
+        if (failedFile != nullptr)
+            *failedFile = DEMO_LAUNCHER_NAME;
+        return false;
     }
     std::string failed;
     if (!WriteLearning(folder, &failed)) {

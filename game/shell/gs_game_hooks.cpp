@@ -28,6 +28,7 @@
 #include "game/shell/gs_globals.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_level_scope.h"
+#include "game/shell/gs_level_table.h"
 #include "game/shell/gs_loading_screen.h"
 #include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_photo_subjects.h"
@@ -101,6 +102,10 @@ void ChooseShadows() {
     GrGraphicsManagerSetShadowRange(range);
     GrGraphicsManagerSetShadowFar(far);
     GrGraphicsManagerSetShadowColor(0.6f, 0.6f, 0.6f, 0.0f);
+}
+
+void ChangeLevelService(int32_t levelId) {
+    ChangeLevel(levelId);
 }
 
 void ResetRunState() {
@@ -259,4 +264,19 @@ const char* GsCursorName(int32_t cursor) {
 }
 HostCursor GsCursorHandle(int32_t cursor) {
     return cursor >= 0 && cursor < GS_CURSOR_COUNT ? Run().cursors[cursor] : 0;
+}
+
+const R0Application* GameApplication() {
+    static const R0Application application{Init_Engine, Exit_Engine, GsLevelTable, GS_LEVEL_COUNT};
+    return &application;
+}
+
+const R0ApplicationServices* GameApplicationServices() {
+    static const R0ApplicationServices services = [] {
+        R0ApplicationServices table{};
+        table.ChangeLevel = ChangeLevelService;
+        table.LevelFormTypeTable = GsLevelFormTypes;
+        return table;
+    }();
+    return &services;
 }

@@ -81,3 +81,12 @@ enum GsCursor : int32_t {
 const char* GsCursorName(int32_t cursor);
 // The loaded cursor, 0 when its resource was missing or it is out of range.
 HostCursor GsCursorHandle(int32_t cursor);
+
+// ---- The game's application ------------------------------------------------
+
+// Its hooks and its level table, for the program to register.
+const R0Application* GameApplication();
+// The application services the shell provides: ChangeLevel and level 0's
+// form types; the other entries are left to the engine's defaults until
+// their parts set them.
+const R0ApplicationServices* GameApplicationServices();

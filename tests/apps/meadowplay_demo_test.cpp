@@ -7,6 +7,9 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/util/r0_location.h"
+#include "engine/util/ut_string.h"
+#include "engine/util/ut_variant.h"
+#include "learning/tr_tutrec.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/temp_tree.h"
 #include "tools/demo_content.h"
@@ -87,49 +90,65 @@ class MeadowplayDemoTest : public HeadlessRunTest {
     LocationSandbox box;
 };
 
-// The demo's lines without the record keeper's, the activity's, the meadow
-// objects' and the graphics manager's.
+// The demo's lines of the levels, their tunes and the changes, without the
+// settings', the record keeper's, the activity's, the meadow objects', the
+// graphics manager's, the loading screen's, the clean-up's and the exit's.
 std::vector<MeadowplayDemoLine> LevelLines() {
     std::vector<MeadowplayDemoLine> lines;
-    for (const MeadowplayDemoLine& line : MeadowplayDemoLog())
-        if (line.text.rfind("records: ", 0) != 0 && line.text.rfind("activity: ", 0) != 0 &&
-            line.text.rfind("objects: ", 0) != 0 && line.text.rfind("graphics: ", 0) != 0)
+    for (const MeadowplayDemoLine& line : MeadowplayDemoLog()) {
+        bool other = false;
+        for (const char* prefix : {"settings: ", "records: ", "activity: ", "objects: ",
+                                   "graphics: ", "loading screen: ", "clean-up: ", "exit: "})
+            other = other || line.text.rfind(prefix, 0) == 0;
+        if (!other)
             lines.push_back(line);
+    }
     return lines;
 }
 
 const std::string kTune = "channel 0  sound 0x01A00000  ";
 
-TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedFor) {
-    ASSERT_EQ(Run({"--frames", "250", "--level", "Pond"}), 0);
+TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedForAndBack) {
+    ASSERT_EQ(Run({"--frames", "200", "--level", "Pond"}), 0);
     const std::vector<MeadowplayDemoLine> log = LevelLines();
     // Each step in order, each after the one before.
     const std::vector<std::string> steps = {
-        "level 1 \"Meadow\": activated in heap ",
+        "level 17 \"Meadow\": activated in heap ",
         kTune + "attached (32)",
         kTune + "started (1)",
         kTune + "sync point \"Chorus\" (128)",
         kTune + "finished (16)",
         kTune + "detached (64)",
-        "level 2 \"Pond\": loading its archives into heap ",
-        "level 2 \"Pond\": loaded, ",
-        "level 2 \"Pond\": activated in heap ",
+        "change: ChangeLevel(3) from level 17 \"Meadow\", loading into heap ",
+        "change: accepted (0), previous level 17;",
+        "level 3 \"Pond\": activated in heap ",
         "heap ",
         kTune + "attached (32)",
         kTune + "started (1)",
         kTune + "finished (16)",
         kTune + "detached (64)",
+        "change: ChangeLevel(-1) from level 3 \"Pond\", loading into heap ",
+        "change: accepted (0), previous level 3;",
+        "level 17 \"Meadow\": activated in heap ",
+        "heap ",
+        kTune + "attached (32)",
     };
-    ASSERT_EQ(log.size(), steps.size());
     std::vector<int> at;
     for (const std::string& step : steps) {
         at.push_back(Find(log, step, at.empty() ? 0 : at.back() + 1));
         ASSERT_GE(at.back(), 0) << step;
     }
+    // Nothing else between the start and the way back.
+    EXPECT_EQ(at[16], 16);
     // The old level's heap is empty once the new level is active.
-    const std::string& reset = log[at[9]].text;
-    EXPECT_NE(reset.find("of level 1 \"Meadow\" reset"), std::string::npos) << reset;
-    EXPECT_EQ(reset.substr(reset.size() - 13), "before, 0 now") << reset;
+    for (int step : {9, 17}) {
+        const std::string& reset = log[at[step]].text;
+        EXPECT_NE(
+            reset.find(step == 9 ? "of level 17 \"Meadow\" reset" : "of level 3 \"Pond\" reset"),
+            std::string::npos)
+            << reset;
+        EXPECT_EQ(reset.substr(reset.size() - 13), "before, 0 now") << reset;
+    }
 
     // The tunes last as long as their data says, on the engine clock; each
     // event comes at the first update after the kit passed it.
@@ -160,8 +179,10 @@ TEST_F(MeadowplayDemoTest, EachRunRaisesTheDemoChildsSavedRunCount) {
         ASSERT_EQ(Run({"--frames", "10"}), 0);
         const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
         ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.front().text, line + runs + position);
-        EXPECT_LT(Find(log, "records: "), Find(log, "level 1 \"Meadow\": activated"));
+        const int records = Find(log, "records: database ");
+        ASSERT_GE(records, 0);
+        EXPECT_EQ(log[records].text, line + runs + position);
+        EXPECT_LT(records, Find(log, "level 17 \"Meadow\": activated"));
         // Signed out at the end: the record is closed.
         EXPECT_FALSE(box.Tree().Exists("common/Vantorel/QVRecords/QVU0000/Log"));
         Reset();
@@ -186,7 +207,8 @@ TEST_F(MeadowplayDemoTest, EachRunPlaysAnActivityRoundThatTheChildsRecordsKeep) 
             "activity: round of 3 results ended, LessonCompleted 0",
             std::string("records: lesson 1 today: ") + rounds +
                 " rounds booked; the last 2 of 3 right (66%), completed, not mastered",
-            "level 1 \"Meadow\": activated",
+            "records: the child \"Demo\" signed out",
+            "level 17 \"Meadow\": activated",
         };
         int at = 0;
         for (const std::string& step : steps) {
@@ -201,14 +223,14 @@ TEST_F(MeadowplayDemoTest, WithoutARequestTheStartLevelStays) {
     ASSERT_EQ(Run({"--frames", "200"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     EXPECT_GE(Find(log, kTune + "detached (64)"), 0);
-    EXPECT_EQ(Find(log, "level 2"), -1);
+    EXPECT_EQ(Find(log, "level 3"), -1);
 }
 
 TEST_F(MeadowplayDemoTest, AnUnknownLevelIsReportedAndTheStartLevelStays) {
     ASSERT_EQ(Run({"--frames", "200", "--level", "Nowhere"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     EXPECT_GE(Find(log, "level \"Nowhere\": no level has that name"), 0);
-    EXPECT_EQ(Find(log, "level 2"), -1);
+    EXPECT_EQ(Find(log, "level 3"), -1);
     EXPECT_EQ(Find(log, "level \"Nowhere\": loading"), -1);
 }
 
@@ -222,9 +244,9 @@ TEST_F(MeadowplayDemoTest, EachLevelsCameraDrawsItsChannelFromTheLevelsFirstFram
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     const std::string drawn =
         "graphics: channel 0 drawn by camera 0x40500002 in the level's frame 0";
-    const std::vector<std::string> steps = {"level 1 \"Meadow\": activated in heap ", drawn,
-                                            "level 2 \"Pond\": activated in heap ", drawn,
-                                            "graphics: "};
+    const std::vector<std::string> steps = {"level 17 \"Meadow\": activated in heap ", drawn,
+                                            "level 3 \"Pond\": activated in heap ", drawn,
+                                            "exit: "};
     int at = 0;
     for (const std::string& step : steps) {
         at = Find(log, step, at);
@@ -233,13 +255,33 @@ TEST_F(MeadowplayDemoTest, EachLevelsCameraDrawsItsChannelFromTheLevelsFirstFram
     }
     // The last level's frames are every frame the run rendered since it began.
     unsigned last = 0, all = 0;
-    ASSERT_EQ(std::sscanf(log[at - 1].text.c_str(),
+    at = Find(log, "exit: ") - 1; // the summary comes just before the exit
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(std::sscanf(log[at].text.c_str(),
                           "graphics: %u frames drawn in the last level, %u rendered in the run",
                           &last, &all),
               2)
-        << log[at - 1].text;
+        << log[at].text;
     EXPECT_GT(last, 0u);
     EXPECT_GT(all, last);
+}
+
+TEST_F(MeadowplayDemoTest, TheStartLevelShowsItsInterfaceOnChannelZero) {
+    ASSERT_EQ(Run({"--frames", "200", "--level", "Pond"}), 0);
+    const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
+    const std::string shown = "graphics: interface 0x01F00000 with 1 item on channel 0 (0), text "
+                              "\"" +
+                              std::string(DEMO_INTERFACE_TEXT) + "\"";
+    const int meadow = Find(log, "level 17 \"Meadow\": activated in heap ");
+    const int at = Find(log, shown);
+    const int pond = Find(log, "level 3 \"Pond\": activated in heap ");
+    const int back = Find(log, "level 17 \"Meadow\": activated in heap ", pond);
+    ASSERT_GE(meadow, 0);
+    EXPECT_GT(at, meadow);
+    EXPECT_GT(pond, at);
+    ASSERT_GT(back, pond);
+    // The pond has none; the meadow shows its own again.
+    EXPECT_EQ(Find(log, "graphics: interface", at + 1), Find(log, shown, back));
 }
 
 TEST_F(MeadowplayDemoTest, TheMeadowsObjectsWalkAndTheKilledOneLeavesNothingBehind) {
@@ -250,7 +292,7 @@ TEST_F(MeadowplayDemoTest, TheMeadowsObjectsWalkAndTheKilledOneLeavesNothingBehi
         "objects: frame 60, 12 updated in the last frame, walker 0x00D00002 at (",
         "objects: frame 100, the logic object kills walker 0x00D00003: 1000",
         "objects: frame 102, walker 0x00D00003 no longer resolves, by id or by handle",
-        "level 2 \"Pond\": activated in heap ",
+        "level 3 \"Pond\": activated in heap ",
         "objects: 0 handles of heap ",
     };
     int at = 0;
@@ -258,6 +300,49 @@ TEST_F(MeadowplayDemoTest, TheMeadowsObjectsWalkAndTheKilledOneLeavesNothingBehi
         at = Find(log, step, at);
         ASSERT_GE(at, 0) << step;
     }
+}
+
+// The game's hooks run the program: its settings at start-up, the record
+// keeper made by level 0's init, the loading screen over each change and the
+// exit, which starts the launcher without an argument (nobody is signed in
+// by then) and stores no last level (there is no avatar yet).
+TEST_F(MeadowplayDemoTest, TheGamesHooksReadTheSettingsShowTheLoadingScreenAndStartTheLauncher) {
+    ASSERT_EQ(Run({"--frames", "200", "--level", "Pond"}), 0);
+    const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
+    const std::vector<std::string> steps = {
+        "settings: SaveLoc 0x40000002, SaveFolder \"Brenlow Zeridezav\", SaveImageFolder "
+        "\"Saved Images\"",
+        "settings: Particle 1 (weather ",
+        "records: the record keeper made (0)",
+        "level 17 \"Meadow\": activated",
+        "change: ChangeLevel(3) from level 17",
+        "clean-up: SetCursorImage",
+        "clean-up: ClearAreaPhotoRecords",
+        "change: accepted (0), previous level 17;",
+        "loading screen: progress 0.10, 8 textures held, frame 1 (stepped), next step 0.15",
+        "level 3 \"Pond\": activated",
+        "loading screen: progress 1.00, done, 0 textures held",
+        "change: ChangeLevel(-1) from level 3",
+        "change: accepted (0), previous level 3;",
+        "level 17 \"Meadow\": activated",
+        "loading screen: progress 1.00, done, 0 textures held",
+        "exit: in level 17 \"Meadow\", no avatar: no \"LastLevel\" stored",
+        "exit: SetCursorImage",
+        "exit: record keeper destroyed",
+        "exit: launcher \"Meadowstart.exe\" started with no argument",
+    };
+    int at = 0;
+    for (const std::string& step : steps) {
+        at = Find(log, step, at);
+        ASSERT_GE(at, 0) << step;
+    }
+    // The demo child's record holds no last level.
+    ASSERT_TRUE(CreateGlobalTUTREC());
+    UtVariant value;
+    ASSERT_TRUE(GetGlobalTUTREC()->OpenUser(UtString("Demo"), false, true, false));
+    EXPECT_FALSE(
+        GetGlobalTUTREC()->GetUserValue(UtString(""), UtString("LastLevel"), value, -1, false));
+    DestroyGlobalTUTREC();
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_random.h"
 #include "engine/util/ut_variant.h"
+#include "game/shell/gs_change_level.h"
 #include "game/shell/gs_globals.h"
 #include "learning/tr_tutrec.h"
 #include "tests/support/gr_channels.h"
@@ -413,4 +414,21 @@ TEST_F(GameHooksTest, ExtensionListsAreReadUpToTheFirstMissingNumber) {
             box.Tree().WriteFile("app/BrvMdExtensions.ini", c.list);
         EXPECT_EQ(LoadExtensionArchives(Str("BrvMdExtensions.ini"), Str(c.section)), c.count);
     }
+}
+
+TEST_F(GameHooksTest, TheApplicationCarriesTheHooksAndTheServicesReachChangeLevel) {
+    const R0Application* game = GameApplication();
+    EXPECT_EQ(game->preInit, Init_Engine);
+    EXPECT_EQ(game->shutDown, Exit_Engine);
+    EXPECT_EQ(game->levelCount, 18u);
+    EngineSetApplicationServices(GameApplicationServices());
+    EXPECT_NE(R0AppServices().LevelFormTypeTable, nullptr);
+    // Without levels the request is refused, after the clean-up and with
+    // the level left remembered.
+    GsSetPreviousLevelId(GS_NO_LEVEL);
+    RsResourceManager::CallerSlot().levelNumber = 12;
+    R0AppServices().ChangeLevel(7);
+    EXPECT_EQ(GsPreviousLevelId(), 12u);
+    EXPECT_FALSE(R0CursorIsHidden());
+    GsSetPreviousLevelId(GS_NO_LEVEL);
 }
