@@ -15,6 +15,7 @@
 #include "game/creative/cr_build_mode.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_engagement.h"
+#include "game/shell/gs_game_hooks.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_loading_screen.h"
@@ -209,6 +210,17 @@ TEST_F(ChangeLevelTest, ARefusedRequestCleansUpAndReleasesTheScreen) {
     EXPECT_EQ(pending, -3011);
     EXPECT_EQ(LoadingScreen::TexturesHeld(), 0u);
     EXPECT_EQ(g_activated, (HostVector<uint16_t>{1, 2}));
+}
+
+TEST_F(ChangeLevelTest, AnExtensionLoadsWithoutRunningTheAreasInitAgain) {
+    box.Tree().WriteFile("app/BrvMdExtensions.ini", "[A]\next0=C.qvr\next1=Missing.qvr\n");
+    int32_t loaded = -1;
+    g_script[2] = [&] {
+        loaded = LoadExtensionArchives(UtString("BrvMdExtensions.ini"), UtString("A"));
+    };
+    EXPECT_EQ(Run(5), 0);
+    EXPECT_EQ(loaded, 2); // the missing one counts
+    EXPECT_EQ(g_activated, (HostVector<uint16_t>{1}));
 }
 
 TEST(ArrivalMarker, NamesGiveTheirKeyIds) {
