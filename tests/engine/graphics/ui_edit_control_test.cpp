@@ -4,6 +4,7 @@
 
 #include "engine/graphics/r0_camera_text.h"
 #include "engine/graphics/r0_edit_box.h"
+#include "engine/graphics/r0_screen_text.h"
 #include "engine/graphics/ui_interface.h"
 #include "engine/host/host_font.h"
 #include "engine/host/host_window_fake.h"
@@ -47,6 +48,7 @@ class UiEditControlTest : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
+        R0TextReleaseMeasuring(); // its context goes with the reset
         HostWindowReset();
         ASSERT_EQ(HostWindowRegisterClass({"Render", nullptr, 0, 0, 0, 0}), 0);
         render_ = HostWindowCreate("Render", "main", HOST_WS_POPUP, 0, 0, 0, 640, 480, 0);
@@ -61,6 +63,7 @@ class UiEditControlTest : public SceneTest {
         delete ui_;
         UtDebugSetSink(nullptr, nullptr);
         PR_State.window.window = savedWindow_;
+        R0TextReleaseMeasuring();
         HostWindowReset();
         SceneTest::TearDown();
     }

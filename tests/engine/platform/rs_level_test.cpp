@@ -169,8 +169,9 @@ TEST_F(RsLevelTest, TheLevelLeftTakesItsFontsAndNativeControls) {
     ASSERT_EQ(LoadAndActivate(1), 0);
     static const uint32_t record[2] = {};
     ASSERT_NE(RsResourceManager::CreateFont(record, 8, 16, 0), nullptr);
-    HostWindowReset();
-    ASSERT_EQ(HostWindowRegisterClass({"EditParent", nullptr, 0, 0, 0, 0}), 0);
+    if (HostWindowFindClass("EditParent") == nullptr) {
+        ASSERT_EQ(HostWindowRegisterClass({"EditParent", nullptr, 0, 0, 0, 0}), 0);
+    }
     const HostWindow parent =
         HostWindowCreate("EditParent", "", HOST_WS_POPUP, 0, 0, 0, 320, 200, 0);
     R0EditBox* edit = R0EditBoxCreate(0, 0, 0, 0, 99, 19, 0, parent);
@@ -181,7 +182,7 @@ TEST_F(RsLevelTest, TheLevelLeftTakesItsFontsAndNativeControls) {
     ASSERT_EQ(LoadAndActivate(2), 0);
     EXPECT_EQ(HostFontLiveCount(), 0u);
     EXPECT_FALSE(HostWindowExists(editWindow)); // before its heap went (ASan)
-    HostWindowReset();
+    HostWindowDestroy(parent);
     EXPECT_EQ(RsResourceManager::LoadingSlot().nativeControls, nullptr);
 }
 

@@ -264,8 +264,9 @@ TEST_F(RsServicesGraphicsTest, TexturesByNameTakeAFinalZero) {
 
 // A window for edit boxes to be children of.
 HostWindow EditParent() {
-    HostWindowReset();
-    EXPECT_EQ(HostWindowRegisterClass({"EditParent", nullptr, 0, 0, 0, 0}), 0);
+    if (HostWindowFindClass("EditParent") == nullptr) {
+        EXPECT_EQ(HostWindowRegisterClass({"EditParent", nullptr, 0, 0, 0, 0}), 0);
+    }
     return HostWindowCreate("EditParent", "", HOST_WS_POPUP, 0, 0, 0, 320, 200, 0);
 }
 
@@ -276,7 +277,8 @@ TEST_F(RsServicesGraphicsTest, ShutDownDestroysTheActiveLevelsControlsByKind) {
     R0MemSetCurrentHeap(2);
     EXPECT_EQ(RsResourceManager::RegisterNativeControl(&elsewhere), 0); // the loading slot
     R0MemSetCurrentHeap(1);
-    R0EditBox* edit = R0EditBoxCreate(0, 0, 0, 0, 99, 19, 0, EditParent());
+    const HostWindow parent = EditParent();
+    R0EditBox* edit = R0EditBoxCreate(0, 0, 0, 0, 99, 19, 0, parent);
     ASSERT_NE(edit, nullptr);
     const HostWindow editWindow = edit->window;
     ASSERT_NE(editWindow, 0u);
@@ -298,18 +300,19 @@ TEST_F(RsServicesGraphicsTest, ShutDownDestroysTheActiveLevelsControlsByKind) {
     EXPECT_EQ(flashes[0].subject, &flash);
     EXPECT_EQ(RsResourceManager::ActiveSlot().nativeControls, nullptr);
     EXPECT_NE(RsResourceManager::LoadingSlot().nativeControls, nullptr);
-    HostWindowReset();
+    HostWindowDestroy(parent);
 }
 
 TEST_F(RsServicesGraphicsTest, ALevelResetForgetsItsControlsWithoutDestroyingThem) {
-    R0EditBox* edit = R0EditBoxCreate(0, 0, 0, 0, 99, 19, 0, EditParent());
+    const HostWindow parent = EditParent();
+    R0EditBox* edit = R0EditBoxCreate(0, 0, 0, 0, 99, 19, 0, parent);
     ASSERT_NE(edit, nullptr);
     ASSERT_EQ(RsResourceManager::RegisterNativeControl(edit), 0);
     RsResourceManager::ResetLevelSlot(RsResourceManager::CallerSlotIndex(), RS_NO_LEVEL);
     EXPECT_EQ(RsResourceManager::CallerSlot().nativeControls, nullptr);
     EXPECT_TRUE(HostWindowExists(edit->window));
     R0EditBoxDestroy(edit);
-    HostWindowReset();
+    HostWindowDestroy(parent);
 }
 
 TEST_F(RsServicesGraphicsTest, GlobalArchivesMayBeNamedInUtf16) {
