@@ -3,6 +3,7 @@
 #include "engine/host/host_file.h"
 #include "engine/host/host_linkage_fake.h"
 #include "engine/host/host_process_fake.h"
+#include "engine/host/host_render_device_fake.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_config.h"
 #include "engine/platform/r0_engine.h"
@@ -110,6 +111,8 @@ int32_t R0RunHeadless(int argc, char** argv, const char* programName,
     for (const HostMessageBoxRecord& box : HostMessageBoxLog())
         std::printf("message box \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
     std::printf("%s: %u frames run, exit code %d\n", programName, HostProcessFramesCounted(), code);
+    std::printf("%s: %u frames presented by the headless device\n", programName,
+                HostRenderPresentCount());
     std::fflush(stdout);
     R0SystemSetStepObserver(nullptr, nullptr);
     EngineSetFrameObserver(nullptr, nullptr);

@@ -20,6 +20,7 @@ struct ClRay;
 struct R0CameraText;
 struct R0Font;
 struct R0RenderItem;
+struct RsRecord;
 
 // Item flags.
 enum : uint32_t {
@@ -175,3 +176,11 @@ class UiText : public UiItem {
     R0CameraText* text = nullptr;
     int32_t fontResourceId = -1;
 };
+
+// Prepares a stored text record (kind 15) of `bytes` bytes: sub-kind 0
+// holds one stored string {flags, encoding, reserved, length in bytes,
+// capacity, character word} with its characters inline after it. 0, or
+// -3010 (nothing changed) for another sub-kind, an encoding other than
+// 8-bit or UTF-16, or characters past the record; the character word
+// becomes 0 (the characters are always the inline ones).
+int32_t R0StoredTextPrepare(RsRecord* record, uint32_t bytes);

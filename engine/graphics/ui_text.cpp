@@ -3,9 +3,12 @@
 #include "engine/graphics/ui_interface.h"
 #include "engine/graphics/ui_item.h"
 #include "engine/platform/r0_text.h"
+#include "engine/platform/rs_manager.h"
+#include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/util/ut_string.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -239,4 +242,22 @@ void UiText::SetClipping(bool on) {
         return;
     const uint32_t old = R0CameraTextGetFlags(text);
     R0CameraTextSetFlags(text, on ? old | R0_CAMERA_TEXT_CLIP : old & ~R0_CAMERA_TEXT_CLIP);
+}
+
+int32_t R0StoredTextPrepare(RsRecord* record, uint32_t bytes) {
+    constexpr uint32_t HEADER = 8;
+    if (record == nullptr || bytes < HEADER + STORED_TEXT_HEADER)
+        return RS_ERR_CONVERT;
+    uint8_t* raw = reinterpret_cast<uint8_t*>(record);
+    if (raw[offsetof(RsRecord, subKind)] != 0)
+        return RS_ERR_CONVERT;
+    uint8_t* text = raw + HEADER;
+    const uint32_t encoding = ReadU32(text, 4);
+    const uint32_t length = ReadU32(text, 12);
+    if ((encoding != R0_TEXT_ANSI && encoding != R0_TEXT_UTF16) ||
+        length > bytes - HEADER - STORED_TEXT_HEADER)
+        return RS_ERR_CONVERT;
+    const uint32_t none = 0;
+    std::memcpy(text + 20, &none, 4);
+    return 0;
 }

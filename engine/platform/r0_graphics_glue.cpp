@@ -12,6 +12,7 @@
 #include "engine/graphics/r0_screen_text.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/r0_texture_pack.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_window.h"
 #include "engine/platform/rs_record.h"
@@ -132,6 +133,7 @@ int32_t R0GraphicsSubsystemsInit() {
     RsRecordSetPreparer(RS_RECORD_EMITTER, R0EmitterPrepare);
     RsRecordSetPreparer(RS_RECORD_MASK, R0MaskPrepare);
     RsRecordSetPreparer(RS_RECORD_SPLINE, R0SplinePrepare);
+    RsRecordSetPreparer(RS_RECORD_TEXT, R0StoredTextPrepare);
     if (g_started)
         return 0;
     g_started = true;
