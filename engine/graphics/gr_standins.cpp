@@ -83,16 +83,6 @@ void GrCallReport(const GrCall& call) {
 
 // ---- Masks, fonts and native controls ----
 
-// Draws with the host's sans-serif face, as every face name does.
-R0Font* R0FontCreateFromResource(const void* record, int32_t width, int32_t height,
-                                 uint32_t style) {
-    Report("fontcreate", nullptr, nullptr, "", record, {uint32_t(width), uint32_t(height), style});
-    if (record == nullptr)
-        return nullptr;
-    const UtString face("");
-    return R0FontCreate(&face, width, height, style, 1);
-}
-
 void R0MediaItemDestroy(R0NativeControl* control) {
     Report("mediadestroy", nullptr, nullptr, "", control);
 }

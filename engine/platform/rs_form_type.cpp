@@ -1,6 +1,7 @@
 #include "engine/platform/rs_form_type.h"
 
 #include "engine/graphics/r0_device_texture.h"
+#include "engine/graphics/r0_font.h"
 #include "engine/graphics/r0_material.h"
 #include "engine/platform/rs_manager.h"
 #include "engine/platform/rs_record.h"
@@ -34,7 +35,7 @@ RsFormTypeInfo g_engineTable[] = {
     {RsFourCC("MtFm"), 0, 0, RS_FORM_RAW, nullptr},
     {RsFourCC("TrFm"), 1, 0, RS_FORM_ELEMENTS, R0StoredTextureResConvert},
     {RsFourCC("MkFm"), 1, 0, RS_FORM_ELEMENTS, nullptr},
-    {RsFourCC("FtFm"), 1, 0, RS_FORM_ELEMENTS, nullptr},
+    {RsFourCC("FtFm"), 1, 0, RS_FORM_ELEMENTS, R0FontRecordConvert},
 };
 constexpr uint32_t kEngineCount = sizeof g_engineTable / sizeof g_engineTable[0];
 static_assert(kEngineCount == 22);

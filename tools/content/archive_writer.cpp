@@ -79,6 +79,11 @@ ArchiveBytes& ArchiveBytes::StoredWideString(const std::u16string& text, uint32_
     return Zeros(capacity - written);
 }
 
+ArchiveBytes& ArchiveBytes::FontRecord(const std::string& face, uint32_t charset,
+                                       uint32_t capacity) {
+    return U32(charset).StoredString(face, capacity);
+}
+
 void ArchiveBytes::PatchU32(uint32_t offset, uint32_t value) {
     std::vector<uint8_t> word;
     PutWord(word, value, 4, m_big);

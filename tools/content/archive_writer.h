@@ -30,6 +30,9 @@ class ArchiveBytes {
     // The same with UTF-16 text (encoding 3, the length in bytes), its
     // characters in this byte order.
     ArchiveBytes& StoredWideString(const std::u16string& text, uint32_t capacity = 256);
+    // A font record ("FtFm" element): the character set word, then the face
+    // name as a stored string record.
+    ArchiveBytes& FontRecord(const std::string& face, uint32_t charset, uint32_t capacity = 32);
     void PatchU32(uint32_t offset, uint32_t value);
 
     bool BigEndian() const { return m_big; }

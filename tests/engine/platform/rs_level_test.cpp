@@ -1,4 +1,5 @@
 #include "engine/graphics/r0_edit_box.h"
+#include "engine/graphics/r0_font.h"
 #include "engine/graphics/ui_native_control.h"
 #include "engine/host/host_font_fake.h"
 #include "engine/host/host_process_fake.h"
@@ -14,12 +15,15 @@
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_scripting_manager.h"
 #include "engine/util/ut_debug.h"
+#include "engine/util/ut_endian.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/engine/platform/rs_level_test_util.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/native_caller.h"
+#include "tools/content/archive_writer.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -166,8 +170,15 @@ TEST_F(RsLevelTest, ALevelChangeSwapsTheHeapsAndResetsTheOldOne) {
 }
 
 TEST_F(RsLevelTest, TheLevelLeftTakesItsFontsAndNativeControls) {
+    // A locked font record outside the level heaps, as a global record is.
+    static uint8_t record[28 + 32];
+    {
+        const std::vector<uint8_t> bytes = ArchiveBytes(false).FontRecord("Arial", 0, 32).Bytes();
+        ASSERT_EQ(bytes.size(), sizeof record);
+        std::memcpy(record, bytes.data(), sizeof record);
+    }
+    ASSERT_EQ(R0FontRecordConvert(record, sizeof record, &g_UtEndianLToN), 0);
     ASSERT_EQ(LoadAndActivate(1), 0);
-    static const uint32_t record[2] = {};
     ASSERT_NE(RsResourceManager::CreateFont(record, 8, 16, 0), nullptr);
     if (HostWindowFindClass("EditParent") == nullptr) {
         ASSERT_EQ(HostWindowRegisterClass({"EditParent", nullptr, 0, 0, 0, 0}), 0);

@@ -39,10 +39,11 @@ class RsServicesGraphicsTest : public ArchiveTest {
     void LoadRecords() {
         ArchiveWriter archive;
         archive.BeginCat();
-        archive.FormRecord("FtFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_KEPT, 0,
-                           {ArchiveBytes().U32(1).U32(2), ArchiveBytes().U32(3).U32(4)});
+        archive.FormRecord(
+            "FtFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_KEPT, 0,
+            {ArchiveBytes().FontRecord("Arial", 1), ArchiveBytes().FontRecord("Comic", 3)});
         archive.FormRecord("FtFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_DISK, 0,
-                           {ArchiveBytes().U32(5).U32(6)});
+                           {ArchiveBytes().FontRecord("Tahoma", 5)});
         archive.FormRecord(
             "MkFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_DISK, 0,
             {ArchiveBytes().Raw(MaskRecord(3, 2, {0, 3, 9, 8, 7, 0, 0, 0, 2, 6, 0, 1}, true))});
@@ -69,13 +70,6 @@ class RsServicesGraphicsTest : public ArchiveTest {
     void UseLevelHeaps() { RsResourceManager::SetLevelHeaps(1, 2); }
 };
 
-// The first arguments of a stand-in call.
-void ExpectArgs(const GrLoggedCall& call, std::initializer_list<uint32_t> expected) {
-    const uint32_t* arg = call.args;
-    for (uint32_t value : expected)
-        EXPECT_EQ(*arg++, value);
-}
-
 constexpr uint32_t kFont0 = 0x80000000u;
 constexpr uint32_t kFont1 = 0x80000001u;
 constexpr uint32_t kMask = 0x20000000u;
@@ -85,7 +79,7 @@ TEST_F(RsServicesGraphicsTest, FontRecordsAreLookedUpAndReleased) {
     void* element = nullptr;
     EXPECT_EQ(RsResourceManager::GetFont(kFont1, &element), 0);
     ASSERT_NE(element, nullptr);
-    EXPECT_EQ(static_cast<const uint8_t*>(element)[3], 3); // font records stay as stored
+    EXPECT_EQ(RsReadU32(element), 3u); // the character set, in native order
     EXPECT_EQ(RsResourceManager::GetFont(kFont0), RsResourceManager::GetFont(kFont0));
     EXPECT_EQ(RsResourceManager::ReleaseFont(kFont1), 0);
 
@@ -95,11 +89,42 @@ TEST_F(RsServicesGraphicsTest, FontRecordsAreLookedUpAndReleased) {
 
     // An element on disk stays locked until the font record is released.
     EXPECT_EQ(RsResourceManager::GetFont(0x20000000u, &element), 0);
-    EXPECT_EQ(static_cast<const uint8_t*>(element)[3], 5);
+    EXPECT_EQ(RsReadU32(element), 5u);
     EXPECT_EQ(DiskCache("FtFm").lockCount, 1u);
     EXPECT_EQ(RsResourceManager::ReleaseFont(0x20000000u), 0);
     EXPECT_EQ(DiskCache("FtFm").lockCount, 0u);
     EXPECT_EQ(RsResourceManager::GetFont(0x20000001u), nullptr);
+}
+
+TEST_F(RsServicesGraphicsTest, TruncatedFontRecordsAreRefusedWhenRead) {
+    // The old 8-byte records: a character set and no whole face name.
+    const ArchiveBytes cut = ArchiveBytes().U32(1).U32(2);
+    ArchiveWriter kept;
+    kept.BeginCat();
+    kept.FormRecord("FtFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_KEPT, 0, {cut});
+    kept.EndChunk();
+    Save(kept);
+    EXPECT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), -3010);
+    EXPECT_EQ(RsResourceManager::GetFont(kFont0), nullptr);
+
+    RsResourceManager::Reset();
+    ASSERT_EQ(RsResourceManager::Init(nullptr, 0, 0), 0);
+    ArchiveWriter disk;
+    disk.BeginCat();
+    disk.FormRecord("FtFm", ArchiveVersion(1, 0), RS_CLASS_GLOBAL_DISK, 0,
+                    {cut, ArchiveBytes().FontRecord("Arial", 7)});
+    disk.EndChunk();
+    Save(disk);
+    ASSERT_EQ(RsResourceManager::LoadResourceFile("test.qvr"), 3002);
+    void* element = &element;
+    // An element that fails its conversion is not there.
+    EXPECT_EQ(RsResourceManager::GetFont(0x20000000u, &element), -3008);
+    EXPECT_EQ(element, nullptr);
+    EXPECT_EQ(DiskCache("FtFm").lockCount, 0u);
+    // Its neighbour reads whole.
+    ASSERT_EQ(RsResourceManager::GetFont(0x20000001u, &element), 0);
+    EXPECT_EQ(RsReadU32(element), 7u);
+    EXPECT_EQ(RsResourceManager::ReleaseFont(0x20000001u), 0);
 }
 
 TEST_F(RsServicesGraphicsTest, AFontIsMadeFromItsRecordAndKeptInTheCallersSlot) {
@@ -115,10 +140,9 @@ TEST_F(RsServicesGraphicsTest, AFontIsMadeFromItsRecordAndKeptInTheCallersSlot) 
     EXPECT_EQ(info.spec.weight, HOST_FW_BOLD); // style bits 0 and 2
     EXPECT_FALSE(info.spec.italic);
     EXPECT_TRUE(info.spec.underline);
-    const std::vector<GrLoggedCall> made = Calls("fontcreate");
-    ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0].subject, record);
-    ExpectArgs(made[0], {8, 16, 0x5});
+    EXPECT_EQ(info.face, "Arial"); // the record's face name and character set
+    EXPECT_EQ(info.spec.charset, 1);
+    EXPECT_FALSE(info.wide);
     // The handle record does not live in a level heap.
     EXPECT_EQ(R0MemGetBlockHeap(font), 0u);
     const RsLevelSlot& slot = RsResourceManager::CallerSlot();
@@ -147,7 +171,7 @@ TEST_F(RsServicesGraphicsTest, BadFontArgumentsAndARefusingHostMakeNoFont) {
         EXPECT_EQ(RsResourceManager::CreateFont(c.record, c.width, c.height, 0, &font), -3);
         EXPECT_EQ(font, nullptr);
     }
-    EXPECT_TRUE(Calls("fontcreate").empty());
+    EXPECT_EQ(HostFontLiveCount(), 0u);
 
     HostFontSetRefuse(true);
     R0Font* font = nullptr;
@@ -176,7 +200,6 @@ TEST_F(RsServicesGraphicsTest, WithoutMemoryNothingIsMadeOrKept) {
     EXPECT_EQ(font, nullptr);
     EXPECT_EQ(controlResult, -4);
     EXPECT_EQ(HostFontLiveCount(), 0u);
-    EXPECT_TRUE(Calls("fontcreate").empty());
     EXPECT_EQ(RsResourceManager::CallerSlot().fonts, nullptr);
     EXPECT_EQ(RsResourceManager::CallerSlot().nativeControls, nullptr);
 }
