@@ -4,9 +4,14 @@
 
 #include "game/characters/ch_areas.h"
 #include "game/characters/ch_characters.h"
+#include "game/characters/ch_voice_over.h"
+#include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_standin_report.h"
 
+#include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_results.h"
+
+#include <new>
 
 // ---- Characters ----
 
@@ -49,4 +54,40 @@ int32_t Init_PetHouse(LevelInitInfo* info) {
 int32_t Init_Zidodor(LevelInitInfo* info) {
     GsStandinReport("Init_Zidodor", info, info != nullptr ? info->levelId : 0);
     return 0;
+}
+
+// ---- Voice-over display ----
+
+VoiceOverDisplay* CurrentVoiceOverDisplay = nullptr;
+
+void CreateVoiceOverDisplay() {
+    GsStandinReport("CreateVoiceOverDisplay");
+    GsLevelScoped(&CurrentVoiceOverDisplay, new (std::nothrow) VoiceOverDisplay);
+}
+
+void VoiceOverDisplay::Play(uint32_t speaker, uint32_t sound, uint32_t flags) {
+    GsStandinReport("VoiceOverDisplay::Play", this, int32_t(sound));
+    if (sound == VOICE_OVER_IDLE)
+        return;
+    m_speaker = speaker;
+    m_sound = sound;
+    m_stoppable = (flags & VOICE_OVER_STOPPABLE) != 0;
+    m_channel = SnSoundManager::PlayDefault(sound, nullptr);
+}
+
+void VoiceOverDisplay::StopVoice() {
+    GsStandinReport("VoiceOverDisplay::StopVoice", this);
+    if (!m_stoppable || m_sound == VOICE_OVER_IDLE || m_channel == 0xFFFF)
+        return;
+    if (SnSoundManager::IsPlaying(m_channel) && SnSoundManager::GetSoundID(m_channel) == m_sound)
+        SnSoundManager::Stop(m_channel);
+}
+
+void VoiceOverDisplay::OnSoundEvent(uint32_t event, uint32_t soundId, uint16_t) {
+    if ((event == SN_EVENT_STOPPED || event == SN_EVENT_FINISHED) && soundId == m_sound) {
+        m_sound = VOICE_OVER_IDLE;
+        m_speaker = VOICE_OVER_IDLE;
+        m_channel = 0xFFFF;
+        m_stoppable = false;
+    }
 }

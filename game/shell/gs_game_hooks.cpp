@@ -34,6 +34,7 @@
 #include "game/shell/gs_photo_subjects.h"
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
+#include "game/shell/gs_voice_prompts.h"
 #include "learning/tr_tutrec.h"
 
 #include <cstdio>
@@ -121,6 +122,7 @@ void ResetRunState() {
     SigninResetRunState(); // the child's birthday among them
     ArrivalResetRunState();
     CharactersResetRunState();
+    VoicePromptsResetRunState();
 }
 
 } // namespace
@@ -276,6 +278,8 @@ const R0ApplicationServices* GameApplicationServices() {
         R0ApplicationServices table{};
         table.ChangeLevel = ChangeLevelService;
         table.LevelFormTypeTable = GsLevelFormTypes;
+        table.VoicePromptQueueStart = VoicePromptQueueStartService;
+        table.VoicePromptQueueStop = VoicePromptQueueStopService;
         return table;
     }();
     return &services;

@@ -16,8 +16,7 @@
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
 #include "game/shell/gs_standin_report.h"
-#include "game/shell/gs_timed_events.h"
-#include "game/shell/gs_voice_prompts.h"
+#include "game/shell/gs_tutorial_manager.h"
 
 #include "engine/platform/r0_application.h"
 #include "engine/scene/ob_results.h"
@@ -276,13 +275,6 @@ int32_t ConsoleKeyProc(ObBase* object, uint32_t frameArgument) {
     return OB_RESULT_GO_ON;
 }
 
-// ---- Timed events ----
-
-int32_t TimedEventProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("TimedEventProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
 // ---- Sign-in screen ----
 
 int32_t Init_Signin(LevelInitInfo* info) {
@@ -333,16 +325,17 @@ void EngagementInterface::EndEngagement() {
     GsStandinReport("EngagementInterface::EndEngagement", this);
 }
 
-// ---- Voice prompts ----
+// ---- Tutorials ----
 
-VoicePromptQueue* AvatarVoicePromptQueue = nullptr;
+TutorialManager* CurrentTutorialManager = nullptr;
 
-void VoicePromptQueue::Start() {
-    GsStandinReport("VoicePromptQueue::Start", this);
+void CreateTutorialManager() {
+    GsStandinReport("CreateTutorialManager");
 }
 
-void VoicePromptQueue::Stop() {
-    GsStandinReport("VoicePromptQueue::Stop", this);
+bool TutorialManager::IsRunning() const {
+    GsStandinReport("TutorialManager::IsRunning", this);
+    return GsStandinAnswer("TutorialManager::IsRunning") != 0;
 }
 
 // ---- Level base ----

@@ -8,6 +8,7 @@
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/r0_system.h"
 #include "engine/platform/rs_resource_manager.h"
+#include "engine/scene/ob_base.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_light.h"
 #include "engine/util/ut_key.h"
@@ -249,13 +250,12 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
         {true,
          true,
          {"SetCursorImage", "ClearAreaPhotoRecords", "BuildObjectData::SaveObjects",
-          "Inventory::Save", "VoicePromptQueue::Stop", "EngagementInterface::IsEngaged",
-          "EngagementInterface::EndEngagement", "QuestManager::SaveQuestState"}},
+          "Inventory::Save", "EngagementInterface::IsEngaged", "EngagementInterface::EndEngagement",
+          "QuestManager::SaveQuestState"}},
         {true,
          false,
          {"SetCursorImage", "ClearAreaPhotoRecords", "BuildObjectData::SaveObjects",
-          "Inventory::Save", "VoicePromptQueue::Stop", "EngagementInterface::IsEngaged",
-          "QuestManager::SaveQuestState"}},
+          "Inventory::Save", "EngagementInterface::IsEngaged", "QuestManager::SaveQuestState"}},
         {false, false, {"SetCursorImage", "ClearAreaPhotoRecords"}},
     };
     for (const Case& c : cases) {
@@ -269,8 +269,11 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
         LevelCameraLight = &light;
         OnDrawObjectCreated(&subject);
         ASSERT_EQ(PhotoSubjectCount(), 1u);
+        prompts.Push(7, 100, -1, true);
+        prompts.Start();
         CleanUpLevel();
         EXPECT_EQ(GsStandinLogNames(), c.steps);
+        EXPECT_EQ(prompts.IsRunning(), !c.present); // the avatar's prompts stopped
         EXPECT_EQ(PhotoSubjectCount(), 0u);
         EXPECT_EQ(LevelCameraLight, nullptr);
     }
@@ -279,5 +282,7 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
     AvatarVoicePromptQueue = nullptr;
     CurrentEngagementInterface = nullptr;
     CurrentQuestManager = nullptr;
+    if (ObBase* timer = prompts.GetTimer())
+        timer->Kill();
     GsStandinLogStop();
 }

@@ -1,0 +1,13 @@
+// The tutorial manager: runs the scripted lessons of an area.
+#pragma once
+
+class TutorialManager {
+  public:
+    // A tutorial runs (set when one starts, cleared when the list empties).
+    bool IsRunning() const;
+};
+
+// The current area's manager (level scope), or null.
+extern TutorialManager* CurrentTutorialManager;
+// Makes the current area's manager, empty and not running.
+void CreateTutorialManager();
