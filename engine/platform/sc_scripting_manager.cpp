@@ -66,6 +66,19 @@ void ReleaseLevelMachines(ScLevelScripts* level) {
     }
 }
 
+// The level record lives in its level's heap: a reset of that heap releases
+// its machines and forgets it, whoever resets the heap.
+void ForgetLevelHeap(uint32_t heap) {
+    if (g_level != nullptr && g_level->heap == heap) {
+        ReleaseLevelMachines(g_level);
+        g_level = nullptr;
+    }
+}
+void HeldLevel(R0MemHeldVisitor visit, void* context) {
+    if (g_level != nullptr)
+        visit(g_level, context);
+}
+
 // The machine an id names and the public number within it, or null.
 HostScriptMachine* MachineFor(uint32_t scriptId, int32_t* publicNumber) {
     uint32_t n = scriptId & 0xFFFF;
@@ -107,6 +120,9 @@ int32_t ScScriptingManager::Init() {
 }
 
 int32_t ScScriptingManager::SetupLevel() {
+    static const int32_t listening =
+        R0MemAddResetListener("the level scripts", ForgetLevelHeap, HeldLevel);
+    (void)listening;
     g_level = nullptr;
     auto* level = static_cast<ScLevelScripts*>(R0MemAllocZeroed(sizeof(ScLevelScripts)));
     if (level == nullptr) {

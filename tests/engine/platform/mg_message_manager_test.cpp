@@ -1,5 +1,7 @@
 #include "engine/platform/mg_message_manager.h"
 
+#include "engine/platform/r0_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -60,6 +62,21 @@ TEST_F(MessageManagerTest, VisitsInIdOrderAndDestroysWithTheMap) {
     MgMessageManager::GetDestinationMap()->destinations[1] = new Recorder(1);
     MgMessageManager::DestroyLevel();
     EXPECT_EQ(g_destroyed, 5);
+}
+
+// A map made in a level's heap goes with that heap, whoever resets it.
+TEST_F(MessageManagerTest, ALevelHeapResetForgetsTheMap) {
+    R0MemSetCurrentHeap(1);
+    ASSERT_EQ(MgMessageManager::SetupLevel(), 0);
+    MgMessageManager::GetDestinationMap()->destinations[1] = new Recorder(1);
+    R0MemSetCurrentHeap(0);
+    R0MemHeapReset(2);
+    ASSERT_NE(MgMessageManager::GetDestinationMap(), nullptr);
+    R0MemHeapReset(1);
+    EXPECT_EQ(MgMessageManager::GetDestinationMap(), nullptr);
+    EXPECT_EQ(MgMessageManager::Update(), -4);
+    MgMessageManager::DestroyLevel(); // as the next switch does
+    EXPECT_EQ(g_visits, std::vector<uint32_t>{});
 }
 
 } // namespace

@@ -208,6 +208,24 @@ TEST_F(ScScriptingManagerTest, IdsChooseTheMachineAndThePublic) {
     EXPECT_EQ(ScScriptingManager::RunScript(nullptr, 0x80000000), 0);
 }
 
+// Whoever resets a level's heap (a switch, a failed activation, a program
+// that ends), the level's scripts go with it: nothing later reaches the
+// released record.
+TEST_F(ScScriptingManagerTest, ALevelHeapResetForgetsTheLevelsScripts) {
+    Record level(MarkingScript(200, 2));
+    Record ext1(MarkingScript(300, 2));
+    Record ext2(MarkingScript(400, 4));
+    SetUpLevel(level, ext1, ext2);
+    ASSERT_NE(ScScriptingManager::ActiveLevel(), nullptr);
+    R0MemHeapReset(2); // another heap: the level stays
+    ASSERT_NE(ScScriptingManager::ActiveLevel(), nullptr);
+    R0MemHeapReset(1);
+    EXPECT_EQ(ScScriptingManager::ActiveLevel(), nullptr);
+    EXPECT_EQ(ScScriptingManager::RunScript(nullptr, 0x00000001), SC_ERROR_NOT_RUN);
+    ScScriptingManager::ResetLevel(); // as the next switch does
+    EXPECT_EQ(ScScriptingManager::ActiveLevel(), nullptr);
+}
+
 TEST_F(ScScriptingManagerTest, ReferencesAndOwners) {
     Record global(MarkingScript(100, 3, 1));
     ASSERT_EQ(ScScriptingManager::LoadScript(global.data(), global.size), 0);
