@@ -1,4 +1,5 @@
 #include "game/avatar/av_arrival.h"
+#include "game/avatar/av_cameras.h"
 
 uint32_t ArrivalCountdown = 0;
 uint32_t ArrivalPendingCharacter = 0xFFFFFFFFu;
@@ -6,4 +7,12 @@ uint32_t ArrivalPendingCharacter = 0xFFFFFFFFu;
 void ArrivalResetRunState() {
     ArrivalCountdown = 0;
     ArrivalPendingCharacter = 0xFFFFFFFFu;
+}
+
+int32_t CameraLastMouseX = 0;
+int32_t CameraLastMouseY = 0;
+
+void CamerasResetRunState() {
+    CameraLastMouseX = 0;
+    CameraLastMouseY = 0;
 }

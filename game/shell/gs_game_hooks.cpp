@@ -23,6 +23,7 @@
 #include "engine/util/ut_variant.h"
 #include "game/avatar/av_arrival.h"
 #include "game/avatar/av_avatar.h"
+#include "game/avatar/av_cameras.h"
 #include "game/characters/ch_characters.h"
 #include "game/shell/gs_change_level.h"
 #include "game/shell/gs_globals.h"
@@ -121,6 +122,7 @@ void ResetRunState() {
     QuestManagerResetRunState();
     SigninResetRunState(); // the child's birthday among them
     ArrivalResetRunState();
+    CamerasResetRunState();
     CharactersResetRunState();
     VoicePromptsResetRunState();
 }

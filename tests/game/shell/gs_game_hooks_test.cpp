@@ -28,8 +28,12 @@
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_random.h"
 #include "engine/util/ut_variant.h"
+#include "game/avatar/av_arrival.h"
+#include "game/avatar/av_cameras.h"
 #include "game/shell/gs_change_level.h"
 #include "game/shell/gs_globals.h"
+#include "game/shell/gs_level_base.h"
+#include "game/shell/gs_signin.h"
 #include "learning/tr_tutrec.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
@@ -166,6 +170,25 @@ TEST_F(GameHooksTest, TheStartDateIsTheLocalDateAtStartUp) {
     EXPECT_EQ(GsStartDate().year, 2026);
     EXPECT_EQ(GsStartDate().month, 12);
     EXPECT_EQ(GsStartDate().day, 24);
+}
+
+// A second start in one process (the tests', or a restart) begins from the
+// run values' start values, not from what the last run left.
+TEST_F(GameHooksTest, StartUpPutsTheRunValuesBack) {
+    LocationSandbox box;
+    GsSetArrivalMarker(0x1234);
+    CameraLastMouseX = 50;
+    CameraLastMouseY = 60;
+    SigninBirthdayMonth = 5;
+    ArrivalPendingCharacter = 7;
+    LevelHolidayRow = 2;
+    Init_Engine(nullptr, nullptr);
+    EXPECT_EQ(GsArrivalMarker(), GS_NO_MARKER);
+    EXPECT_EQ(CameraLastMouseX, 0);
+    EXPECT_EQ(CameraLastMouseY, 0);
+    EXPECT_EQ(SigninBirthdayMonth, 0u);
+    EXPECT_EQ(ArrivalPendingCharacter, 0xFFFFFFFFu);
+    EXPECT_EQ(LevelHolidayRow, -1);
 }
 
 TEST_F(GameHooksTest, MissingCursorsGiveNullHandlesAndInstalledOnesLoad) {

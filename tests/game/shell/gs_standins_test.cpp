@@ -1,5 +1,6 @@
 #include "game/avatar/av_arrival.h"
 #include "game/avatar/av_avatar.h"
+#include "game/avatar/av_cameras.h"
 #include "game/avatar/av_photo.h"
 #include "game/characters/ch_characters.h"
 #include "game/creative/cr_build_mode.h"
@@ -84,6 +85,8 @@ TEST(GsRunState, ResetsPutTheStartValuesBack) {
     SigninBirthdayDay = 9;
     ArrivalCountdown = 3;
     ArrivalPendingCharacter = 0x20400095u;
+    CameraLastMouseX = 320;
+    CameraLastMouseY = 240;
     DebugCharacter = reinterpret_cast<AIEntity*>(&SigninQuit);
 
     LevelBaseResetRunState();
@@ -91,6 +94,7 @@ TEST(GsRunState, ResetsPutTheStartValuesBack) {
     QuestManagerResetRunState();
     SigninResetRunState();
     ArrivalResetRunState();
+    CamerasResetRunState();
     CharactersResetRunState();
 
     EXPECT_TRUE(LevelWorldVisible);
@@ -107,5 +111,7 @@ TEST(GsRunState, ResetsPutTheStartValuesBack) {
     EXPECT_EQ(SigninBirthdayDay, 0u);
     EXPECT_EQ(ArrivalCountdown, 0u);
     EXPECT_EQ(ArrivalPendingCharacter, 0xFFFFFFFFu);
+    EXPECT_EQ(CameraLastMouseX, 0);
+    EXPECT_EQ(CameraLastMouseY, 0);
     EXPECT_EQ(DebugCharacter, nullptr);
 }
