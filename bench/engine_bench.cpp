@@ -1,6 +1,8 @@
 // Loading, level switching and the data library, each figure beside a
 // baseline measured in the same run, with the ratio.
-//   engine_bench [records] [runs]
+//   engine_bench [records] [runs] [figures]
+// figures picks some of "load", "dict", "key" and "flat" (comma-separated;
+// default all), so that one figure can be profiled alone.
 // records (default 100,000) scales the archive: each record is an element
 // form record of 12 elements of 124 bytes (about 1.6 KB a record, 159 MB
 // for 100,000), kept in the level heap. Every figure is measured runs times
@@ -316,15 +318,28 @@ void FlatFigures(int runs) {
     }
     R0MemFree(probe);
     std::vector<uint8_t> from(size, 1), to(size);
+    // Each phase timed on its own too, to show where the round trip goes.
+    std::vector<double> writes, converts, reads, frees;
     const double trip = Time(runs, [&] {
+        const double t0 = Now();
         uint32_t length = 0;
         void* record = RsDictResCreate(dict, &g_UtEndianNToB, &length);
-        UtDict back;
-        if (record == nullptr || RsDictResConvert(record, length, nullptr) != 0 ||
-            RsDictResLoad(record, length, &back) != 0)
-            std::printf("  flat record: the round trip failed\n");
-        g_sink = g_sink + back.GetCount();
+        const double t1 = Now();
+        const bool converted = record != nullptr && RsDictResConvert(record, length, nullptr) == 0;
+        const double t2 = Now();
+        {
+            UtDict back;
+            if (!converted || RsDictResLoad(record, length, &back) != 0)
+                std::printf("  flat record: the round trip failed\n");
+            g_sink = g_sink + back.GetCount();
+            const double t3 = Now();
+            reads.push_back(t3 - t2);
+        }
         R0MemFree(record);
+        const double t4 = Now();
+        writes.push_back(t1 - t0);
+        converts.push_back(t2 - t1);
+        frees.push_back(t4 - t2 - reads.back());
     });
     constexpr int kCopies = 16;
     const double copy = Time(runs,
@@ -339,6 +354,10 @@ void FlatFigures(int runs) {
     char what[64];
     std::snprintf(what, sizeof what, "flat record round trip, %.1f MB (MB/s)", mb);
     Ratio(what, mb / trip, "MB/s", mb / copy, "memcpy", true);
+    std::printf("  round trip: write %.2f ms, convert %.2f ms, read %.2f ms, free %.2f ms; "
+                "memcpy %.3f ms\n",
+                Median(writes) * 1e3, Median(converts) * 1e3, Median(reads) * 1e3,
+                Median(frees) * 1e3, copy * 1e3);
 }
 
 } // namespace
@@ -346,6 +365,11 @@ void FlatFigures(int runs) {
 int main(int argc, char** argv) {
     const uint32_t records = argc > 1 ? uint32_t(std::max(1, std::atoi(argv[1]))) : 100000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const std::string figures =
+        argc > 3 ? "," + std::string(argv[3]) + "," : ",load,dict,key,flat,";
+    const auto wanted = [&](const char* name) {
+        return figures.find("," + std::string(name) + ",") != std::string::npos;
+    };
 
     Sandbox box;
     if (!box.Make()) {
@@ -359,11 +383,14 @@ int main(int argc, char** argv) {
     }
     RsResourceManager::SetLevelHeaps(1, 2);
     std::printf("engine_bench: median of %d runs\n", runs);
-    if (!LoadFigures(box, records, runs))
+    if (wanted("load") && !LoadFigures(box, records, runs))
         return 1;
-    DictFigures(runs);
-    KeyFigures(runs);
-    FlatFigures(runs);
+    if (wanted("dict"))
+        DictFigures(runs);
+    if (wanted("key"))
+        KeyFigures(runs);
+    if (wanted("flat"))
+        FlatFigures(runs);
     RsResourceManager::Reset();
     return 0;
 }
