@@ -372,22 +372,42 @@ SortedEntry* SortEntries(const UtDict& dict, uint32_t count) {
     return entries;
 }
 
-uint32_t FillDict(const UtDict& dict, Out& out) {
+// The entries of a sorted list lie scattered: each pass asks for the next
+// ones early.
+constexpr uint32_t kAhead = 8;
+
+bool SizeSorted(const SortedEntry* sorted, uint32_t count, uint32_t depth, uint64_t* size) {
+    if (depth > RS_RES_MAX_DEPTH)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(sorted[i + kAhead].value);
+        if (!SizeEntry(*sorted[i].value, depth, size))
+            return false;
+    }
+    return true;
+}
+
+uint32_t FillSorted(const SortedEntry* sorted, uint32_t count, Out& out) {
     uint32_t written = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(sorted[i + kAhead].value);
+        written += FillOne(sorted[i].key, *sorted[i].value, out) ? 1 : 0;
+    }
+    return written;
+}
+
+uint32_t FillDict(const UtDict& dict, Out& out) {
     const uint32_t count = dict.GetCount();
     if (count >= kSortedFrom) {
         if (SortedEntry* sorted = SortEntries(dict, count)) {
-            // The entries lie scattered: ask for the next ones early.
-            constexpr uint32_t kAhead = 8;
-            for (uint32_t i = 0; i < count; ++i) {
-                if (i + kAhead < count)
-                    __builtin_prefetch(sorted[i + kAhead].value);
-                written += FillOne(sorted[i].key, *sorted[i].value, out) ? 1 : 0;
-            }
+            const uint32_t written = FillSorted(sorted, count, out);
             R0MemFree(sorted);
             return written;
         }
     }
+    uint32_t written = 0;
     for (const auto& [key, value] : dict)
         written += FillOne(key, value, out) ? 1 : 0;
     return written;
@@ -462,16 +482,26 @@ void* RsDictResCreate(const UtDict& dict, const UtEndian* converter, uint32_t* o
     default:
         return nullptr;
     }
+    // A large dictionary is listed in key order once, for its size and its
+    // fill alike.
+    const uint32_t entries = dict.GetCount();
+    SortedEntry* sorted = entries >= kSortedFrom ? SortEntries(dict, entries) : nullptr;
     uint64_t size = sizeof(RsResHeader);
-    if (!SizeDict(dict, 0, &size) || size > std::numeric_limits<uint32_t>::max())
-        return nullptr;
+    const bool sized =
+        sorted != nullptr ? SizeSorted(sorted, entries, 0, &size) : SizeDict(dict, 0, &size);
     // The fill writes every byte after the header, padding included.
-    uint8_t* record = static_cast<uint8_t*>(R0MemAlloc(static_cast<uint32_t>(size)));
-    if (record == nullptr)
+    uint8_t* record = sized && size <= std::numeric_limits<uint32_t>::max()
+                          ? static_cast<uint8_t*>(R0MemAlloc(static_cast<uint32_t>(size)))
+                          : nullptr;
+    if (record == nullptr) {
+        R0MemFree(sorted);
         return nullptr;
+    }
     std::memset(record, 0, sizeof(RsResHeader));
     Out out{record, sizeof(RsResHeader), converter};
-    const uint32_t count = FillDict(dict, out);
+    const uint32_t count =
+        sorted != nullptr ? FillSorted(sorted, entries, out) : FillDict(dict, out);
+    R0MemFree(sorted);
     if (out.at != size) {
         R0MemFree(record);
         return nullptr;
