@@ -105,14 +105,17 @@ uint64_t ReadElements(const uint8_t* p, uint64_t at, uint32_t flags, uint32_t co
     }
     if (count == 0)
         return at;
-    column.Resize(count);
     if constexpr (std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t> ||
                   std::is_same_v<T, float> || std::is_same_v<T, MpVector3D>) {
-        // Numbers lie in memory as they are stored: one copy of the run.
-        static_assert(sizeof(T) % 4 == 0 && std::is_trivially_copyable_v<T>);
-        std::memcpy(column.Elements().data(), p + at, uint64_t(count) * sizeof(T));
+        // Numbers lie in memory as they are stored (words, 4-byte aligned in
+        // the record): the column is built from the run in one copy, without
+        // filling it first.
+        static_assert(sizeof(T) % 4 == 0 && alignof(T) == 4 && std::is_trivially_copyable_v<T>);
+        const T* first = reinterpret_cast<const T*>(p + at);
+        column.Elements().assign(first, first + count);
         return at + uint64_t(count) * sizeof(T);
     } else {
+        column.Resize(count);
         for (uint32_t i = 0; i < count; ++i)
             at = ReadElement(p, at, column[i]);
         return at;
@@ -143,7 +146,19 @@ uint64_t ReadTable(const uint8_t* p, uint64_t at, uint32_t count, Table& table) 
 
 uint64_t ReadDict(const uint8_t* p, uint64_t at, uint32_t count, UtDict& dict) {
     dict.Reserve(count);
+    // A second cursor a few entries ahead asks for the index slots of their
+    // keys early: in a large dictionary each lookup is otherwise a miss.
+    constexpr uint32_t kAhead = 8;
+    uint64_t ahead = at;
+    uint32_t aheadIndex = 0;
+    for (; aheadIndex < count && aheadIndex < kAhead; ++aheadIndex)
+        ahead += 16 + uint64_t(RsResLoadWord(p + ahead + 12));
     for (uint32_t i = 0; i < count; ++i) {
+        if (aheadIndex < count) {
+            dict.Prefetch(RsResLoadWord(p + ahead));
+            ahead += 16 + uint64_t(RsResLoadWord(p + ahead + 12));
+            ++aheadIndex;
+        }
         const uint32_t key = RsResLoadWord(p + at);
         const uint32_t type = RsResLoadWord(p + at + 4);
         const uint32_t encoding = RsResLoadWord(p + at + 8);

@@ -115,6 +115,12 @@ class UtDict {
                 f(index->slots[i].key,
                   static_cast<const UtVariant&>(index->slots[i].entry->second));
     }
+    // Asks the memory system early for the index slots a lookup of the key
+    // will read (readers that know the next keys call it ahead of them).
+    void Prefetch(UtKeyId key) const {
+        if (const Index* index = Indexed())
+            __builtin_prefetch(&index->slots[Home(*index, key)]);
+    }
     void Swap(UtDict& other) noexcept { m_map.swap(other.m_map); }
 
     // Entries in ascending key order: it->first is the key id, it->second
