@@ -101,29 +101,3 @@ void R0FlashDraw(R0NativeControl* item, const R0Matrix*, const MpVector3D*) {
 void R0FlashSetVisible(R0NativeControl* item, bool on) {
     Report("flashvisible", nullptr, nullptr, "", item, {on ? 1u : 0u});
 }
-
-void U3DMenu::Close(bool) {
-    Show(false, 0, false);
-}
-void U3DMenu::Show(bool on, int32_t, bool) {
-    open = on ? 1 : 0;
-}
-bool U3DMenu::OnClick(UiItem*) {
-    return false;
-}
-bool U3DMenu::OnEnter(UiItem*) {
-    return false;
-}
-bool U3DMenu::OnLeave(UiItem*) {
-    return false;
-}
-bool U3DMenu::OnHeld(UiItem*) {
-    return false;
-}
-void U3DMenu::Update() {}
-
-bool U3DPopupBoxBase::SetOpen(bool on, UiItem* item) {
-    boxOpen = on ? 1 : 0;
-    opener = on ? item : nullptr;
-    return true;
-}
