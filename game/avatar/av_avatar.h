@@ -7,3 +7,5 @@ class ObBase;
 
 // The avatar's scene object in the current area, or null.
 ObBase* AvatarObject();
+// The avatar's state (0 without an avatar).
+uint32_t GetAvatarState();

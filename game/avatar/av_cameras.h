@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class ObBase;
+class ObCamera;
 
 void InitOverviewCamera(ObBase* object, int32_t argument);
 void InitFollowCamera(ObBase* object, int32_t argument);
@@ -18,3 +19,11 @@ int32_t FollowCameraProc(ObBase* object, uint32_t frameArgument);
 extern int32_t CameraLastMouseX;
 extern int32_t CameraLastMouseY;
 void CamerasResetRunState();
+
+// The camera state, for the whole run: the camera in use (null before the
+// first area's cameras), its index (0 overview, 1 follow, 2 tracking,
+// 3 viewpoint) and the index the game returns to (every outdoor area sets
+// 1 before its set-up).
+extern ObCamera* CurrentCamera;
+extern uint32_t CurrentCameraIndex;
+extern uint32_t GameCameraIndex;

@@ -11,6 +11,9 @@ void ArrivalResetRunState() {
 
 int32_t CameraLastMouseX = 0;
 int32_t CameraLastMouseY = 0;
+ObCamera* CurrentCamera = nullptr;
+uint32_t CurrentCameraIndex = 0;
+uint32_t GameCameraIndex = 2;
 
 void CamerasResetRunState() {
     CameraLastMouseX = 0;

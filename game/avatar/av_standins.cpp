@@ -57,6 +57,11 @@ ObBase* AvatarObject() {
     return reinterpret_cast<ObBase*>(GsStandinAnswer("AvatarObject"));
 }
 
+uint32_t GetAvatarState() {
+    GsStandinReport("GetAvatarState");
+    return uint32_t(GsStandinAnswer("GetAvatarState"));
+}
+
 // ---- Photo capture ----
 
 void ClearAreaPhotoRecords() {

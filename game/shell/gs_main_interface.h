@@ -7,6 +7,13 @@ class ObBase;
 
 int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument);
 
+// The game's event callback of every sound channel (an SnChannelCallback):
+// events 1 playing, 8 and 16 ended, 32 attached.
+int32_t SoundChannelEventHook(uint32_t event, uint32_t soundId, uint16_t channelId, void* userData,
+                              uint32_t value);
+// True while the in-world interface shows its photo-camera screen.
+bool MainInterfacePhotoModeOn();
+
 // Run state of the in-world interface, cleared at start-up: the sounds
 // playing on the channels reporting to the sound-channel hook, the pick of
 // an in-reach registry object and the duck switch.

@@ -246,6 +246,16 @@ int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument) {
     return OB_RESULT_GO_ON;
 }
 
+int32_t SoundChannelEventHook(uint32_t event, uint32_t, uint16_t channelId, void*, uint32_t) {
+    GsStandinReport("SoundChannelEventHook", nullptr, int32_t(event << 16 | channelId));
+    return 0;
+}
+
+bool MainInterfacePhotoModeOn() {
+    GsStandinReport("MainInterfacePhotoModeOn");
+    return GsStandinAnswer("MainInterfacePhotoModeOn") != 0;
+}
+
 // ---- Light themes ----
 
 int32_t LightStrobeProc(ObBase* object, uint32_t frameArgument) {

@@ -4,6 +4,7 @@
 #include "engine/platform/r0_sound.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/util/ut_key.h"
+#include "tests/support/sound_services.h"
 #include "tests/support/temp_tree.h"
 #include "tools/content/sound_record.h"
 #include "tools/content/wave_writer.h"
@@ -16,57 +17,16 @@
 
 namespace {
 
-// ---- Sound and settings records, as the resource manager would hold them ----
-
-struct SoundElement {
-    std::vector<uint8_t> bytes; // "SnFm" element: head, description, sound
-    int locks = 0;
-};
-std::map<uint32_t, SoundElement> g_sounds;
-std::map<uint32_t, SnSoundSettingsRecord> g_settings;
+// Sound records through the shared test services (tests/support).
+std::map<uint32_t, TestSoundElement>& g_sounds = TestSounds();
+std::map<uint32_t, SnSoundSettingsRecord>& g_settings = TestSoundSettings();
 
 void AddSound(uint32_t id, const std::vector<uint8_t>& wave, uint16_t priority = 0,
               uint16_t defaultChannel = 0, uint32_t settingsId = SN_SETTINGS_NONE) {
-    SnSoundRecord head{settingsId, defaultChannel, priority, 0, sizeof(SnSoundRecord), 0};
-    SoundElement& element = g_sounds[id];
-    element.bytes.resize(sizeof(head));
-    std::memcpy(element.bytes.data(), &head, sizeof(head));
-    std::vector<uint8_t> description = TestSoundDescriptionBytes(wave);
-    element.bytes.insert(element.bytes.end(), description.begin(), description.end());
-    ASSERT_TRUE(R0SoundDescriptionPrepare(
-        reinterpret_cast<R0SoundDescription*>(element.bytes.data() + sizeof(head)),
-        uint32_t(element.bytes.size() - sizeof(head))));
-}
-
-int32_t CreateSound(uint32_t id, SnSound** out) {
-    auto found = g_sounds.find(id);
-    if (found == g_sounds.end())
-        return -3008;
-    const uint8_t* bytes = found->second.bytes.data();
-    SnSoundRecord head;
-    std::memcpy(&head, bytes, sizeof(head));
-    *out = new SnSound(id, head.defaultChannel, head.settingsId, head.priority,
-                       reinterpret_cast<const R0SoundDescription*>(bytes + head.descriptionRef));
-    ++found->second.locks;
-    return 0;
-}
-
-int32_t ReleaseSound(SnSound* sound) {
-    --g_sounds[sound->soundId].locks;
-    delete sound;
-    return 0;
-}
-
-int32_t GetSoundSettings(uint32_t id, SnSoundSettings* settings) {
-    auto found = g_settings.find(id);
-    if (found == g_settings.end())
-        return -3008;
-    SnSoundSettingsLoad(settings, &found->second);
-    return 0;
+    ASSERT_TRUE(TestAddSound(id, wave, priority, defaultChannel, settingsId));
 }
 
 // ---- Scene objects and the clock ----
-
 struct FakeObject {
     MpVector3D position;
 };
@@ -90,9 +50,8 @@ bool MixerDisabled() {
     return g_mixerDisabled;
 }
 
-const SnSoundManagerServices kServices = {CreateSound,  ReleaseSound,   GetSoundSettings,
-                                          GetPosition,  GetOrientation, FrameMs,
-                                          MixerDisabled};
+const SnSoundManagerServices kServices = TestSoundServices(
+    {nullptr, nullptr, nullptr, GetPosition, GetOrientation, FrameMs, MixerDisabled});
 
 // ---- Events ----
 

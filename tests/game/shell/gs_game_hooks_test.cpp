@@ -11,6 +11,7 @@
 #include "engine/host/host_video_fake.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_application.h"
+#include "engine/platform/r0_clock.h"
 #include "engine/platform/r0_cursor.h"
 #include "engine/platform/r0_date.h"
 #include "engine/platform/r0_engine.h"
@@ -79,7 +80,10 @@ class HookStateScope {
         EngineSetApplicationServices(nullptr);
         HostProcessReset();
         HostVideoReset();
+        // The engine clock counts from the host clock's first reading: both
+        // start over, or an earlier test's start leaves times wrapped.
         HostClockReset();
+        R0ClockReset();
     }
 
     uint32_t m_objectFlags = ClCollisionManager::GetObjectFlags();
