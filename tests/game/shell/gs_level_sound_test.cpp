@@ -1,7 +1,5 @@
 #include "game/shell/gs_level_sound.h"
 
-#include "engine/host/host_audio_fake.h"
-#include "engine/platform/r0_sound.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/util/ut_variant.h"
@@ -12,8 +10,7 @@
 #include "game/shell/gs_main_interface.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/gs_standin_log.h"
-#include "tests/support/sound_services.h"
-#include "tools/content/wave_writer.h"
+#include "tests/support/test_sounds.h"
 
 #include <gtest/gtest.h>
 
@@ -28,38 +25,16 @@ namespace {
 
 constexpr uint32_t kTheme = 0x21A00010;
 constexpr uint32_t kOtherTheme = 0x21A00011;
-constexpr uint16_t kChannels = 32;
-
-void NoPosition(ObPosition*, MpVector3D* position) {
-    *position = MpVector3D(0, 0, 0);
-}
-void NoOrientation(ObPosition*, MpVector3D* forward, MpVector3D* up) {
-    *forward = MpVector3D(1, 0, 0);
-    *up = MpVector3D(0, 0, 1);
-}
-uint32_t NoFrameTime() {
-    return 0;
-}
-bool MixerKept() {
-    return true;
-}
+constexpr uint16_t kChannels = 32; // the test sound scope's
 
 class LevelSoundTest : public SceneTest {
   protected:
     void SetUp() override {
         SceneTest::SetUp();
         GsStandinLogStart();
-        R0SoundSystemUninit();
-        HostAudioReset();
-        TestSounds().clear();
-        ASSERT_TRUE(TestAddSound(kTheme, TestWaveBuild(8000, 1, 8000 * 60)));
-        ASSERT_TRUE(TestAddSound(kOtherTheme, TestWaveBuild(8000, 1, 8000 * 60)));
-        ASSERT_EQ(R0SoundSystemInit(0), 0);
-        services = TestSoundServices(
-            {nullptr, nullptr, nullptr, NoPosition, NoOrientation, NoFrameTime, MixerKept});
-        SnSoundManagerSetServices(&services);
-        ASSERT_EQ(SnSoundManager::Init(kChannels), 0);
-        SnSoundManager::SetupLevel();
+        ASSERT_TRUE(sounds.Ready());
+        sounds.AddSound(kTheme, 60000, GS_CHANNEL_THEME_MUSIC);
+        sounds.AddSound(kOtherTheme, 60000, GS_CHANNEL_THEME_MUSIC);
         LevelMusicSwitch = true;
         CurrentCamera = nullptr;
         CurrentCameraIndex = 0;
@@ -69,10 +44,6 @@ class LevelSoundTest : public SceneTest {
         CurrentCamera = nullptr;
         CurrentCameraIndex = 0;
         LevelMusicSwitch = true;
-        SnSoundManager::Shutdown();
-        SnSoundManagerSetServices(nullptr);
-        R0SoundSystemUninit();
-        HostAudioReset();
         GsStandinLogStop();
         SceneTest::TearDown();
     }
@@ -96,7 +67,7 @@ class LevelSoundTest : public SceneTest {
     }
     uint32_t Starts() { return SnSoundManager::GetChannel(GS_CHANNEL_THEME_MUSIC)->starts; }
 
-    SnSoundManagerServices services{};
+    TestSoundScope sounds;
 };
 
 void ExpectVolumes(const std::vector<float>& got, const std::vector<float>& want) {
