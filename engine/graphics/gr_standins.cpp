@@ -39,31 +39,6 @@
 
 namespace {
 GrCallObserver g_observer = nullptr;
-
-void Report(const char* what, const float* first = nullptr, const float* second = nullptr,
-            const char* text = "", const void* subject = nullptr,
-            std::initializer_list<uint32_t> args = {}, int32_t x = 0, int32_t y = 0) {
-    if (g_observer == nullptr)
-        return;
-    const R0HeapIndex heap = R0MemGetCurrentHeap();
-    R0MemSetCurrentHeap(0); // what the observer keeps outlives the level heaps
-    GrCall call;
-    call.what = what;
-    call.text = text;
-    call.x = x;
-    call.y = y;
-    for (int i = 0; i < 4; ++i) {
-        call.first[i] = first != nullptr ? first[i] : 0;
-        call.second[i] = second != nullptr ? second[i] : 0;
-    }
-    call.subject = subject;
-    uint32_t* arg = call.args;
-    for (uint32_t value : args)
-        if (arg != std::end(call.args))
-            *arg++ = value;
-    g_observer(call);
-    R0MemSetCurrentHeap(heap);
-}
 } // namespace
 
 GrCallObserver GrSetCallObserver(GrCallObserver observer) {
@@ -79,25 +54,4 @@ void GrCallReport(const GrCall& call) {
     R0MemSetCurrentHeap(0);
     g_observer(call);
     R0MemSetCurrentHeap(heap);
-}
-
-// ---- Masks, fonts and native controls ----
-
-void R0MediaItemDestroy(R0NativeControl* control) {
-    Report("mediadestroy", nullptr, nullptr, "", control);
-}
-void R0FlashItemDestroy(R0NativeControl* control) {
-    Report("flashdestroy", nullptr, nullptr, "", control);
-}
-void R0MediaItemDraw(R0NativeControl* item, const R0Matrix*, const MpVector3D*) {
-    Report("mediadraw", nullptr, nullptr, "", item);
-}
-void R0MediaItemSetVisible(R0NativeControl* item, bool on) {
-    Report("mediavisible", nullptr, nullptr, "", item, {on ? 1u : 0u});
-}
-void R0FlashDraw(R0NativeControl* item, const R0Matrix*, const MpVector3D*) {
-    Report("flashdraw", nullptr, nullptr, "", item);
-}
-void R0FlashSetVisible(R0NativeControl* item, bool on) {
-    Report("flashvisible", nullptr, nullptr, "", item, {on ? 1u : 0u});
 }

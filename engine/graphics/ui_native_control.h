@@ -19,6 +19,9 @@ void R0EditItemDestroy(R0NativeControl* control);
 void R0MediaItemDestroy(R0NativeControl* control);
 void R0FlashItemDestroy(R0NativeControl* control);
 
+// The media item's (r0_media_item.h) and the Flash item's (r0_flash_item.h)
+// destroy ignore a control of another kind.
+//
 // What render items ask of the native controls: draw at the matrix's
 // translation (scale may be null), show or hide the native window, and
 // the edit box's state (1 active, 2 inactive, 3 hidden by the control) and

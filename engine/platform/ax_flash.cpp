@@ -112,6 +112,10 @@ int32_t AxFlashDestroy(AxHostRecord* host) {
     return AxHostDelete<CFlashSinkObj>(host);
 }
 
+int32_t AxFlashRelease(AxHostRecord* host) {
+    return AxHostDelete<CFlashSinkObj>(host);
+}
+
 int32_t AxFlashSetCallback(AxHostRecord* host, AxFlashCallback callback, void* context) {
     return AxHostSetCallback<CFlashSinkObj>(host, callback, context);
 }

@@ -106,7 +106,7 @@ int32_t AxHostHideWindow(AxHostRecord* host) {
 int32_t AxHostMoveWindow(AxHostRecord* host, int32_t left, int32_t top, int32_t right,
                          int32_t bottom) {
     if (host != nullptr && host->hostWindow != 0)
-        HostControlSetWindowPos(host->hostWindow, left, top, right - left, bottom - top,
+        HostControlSetWindowPos(host->hostWindow, left, top, right - left + 1, bottom - top + 1,
                                 HOST_SWP_NOZORDER);
     return 0;
 }

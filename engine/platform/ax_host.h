@@ -63,8 +63,9 @@ using AxMediaCallback = int32_t (*)(AxMediaHostRecord* host, int32_t code, int32
 int32_t AxHostInit();
 
 // Host window operations shared by both kinds of host; nothing for a null
-// record or one without a host window. Move places the window at left, top
-// with width right - left and height bottom - top and repaints it.
+// record or one without a host window. Move places the window over left, top
+// to right, bottom inclusive (as the create functions size it) and repaints
+// it.
 int32_t AxHostShowWindow(AxHostRecord* host);
 int32_t AxHostHideWindow(AxHostRecord* host);
 int32_t AxHostMoveWindow(AxHostRecord* host, int32_t left, int32_t top, int32_t right,
@@ -76,6 +77,8 @@ int32_t AxHostMoveWindow(AxHostRecord* host, int32_t left, int32_t top, int32_t 
 AxHostRecord* AxFlashCreate(uint64_t parent, int32_t x, int32_t y, int32_t left, int32_t top,
                             int32_t right, int32_t bottom, const char* moviePath);
 int32_t AxFlashDestroy(AxHostRecord* host);
+// The interface layer's release of a Flash host: the same steps as destroy.
+int32_t AxFlashRelease(AxHostRecord* host);
 int32_t AxFlashSetCallback(AxHostRecord* host, AxFlashCallback callback, void* context);
 int32_t AxFlashStop(AxHostRecord* host);
 int32_t AxFlashCallFunction(AxHostRecord* host, const char16_t* request);

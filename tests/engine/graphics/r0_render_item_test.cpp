@@ -5,6 +5,8 @@
 #include "engine/graphics/r0_camera.h"
 #include "engine/graphics/r0_camera_text.h"
 #include "engine/graphics/r0_edit_box.h"
+#include "engine/graphics/r0_flash_item.h"
+#include "engine/graphics/r0_media_item.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/ui_native_control.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
@@ -76,15 +78,18 @@ TEST(RenderItemListTest, ANewItemHasTheDefaults) {
 }
 
 TEST(RenderItemListTest, RemovalDestroysADrawnObjectOnlyWhenAskedAndNoOtherEntryDrawsIt) {
-    GrCallLogStart();
-    R0NativeControl media, flash;
+    // Items without a window of their own (no render window here).
+    R0MediaItem* media = R0MediaItemCreate(0, 0, 0, 0, 9, 9, 0, nullptr);
+    R0FlashItem* flash = R0FlashCreate(0, 0, 0, 0, 9, 9, 0, nullptr);
+    ASSERT_NE(media, nullptr);
+    ASSERT_NE(flash, nullptr);
     R0EditBox* edit = R0EditBoxCreate(0, 0, 0, 0, 9, 9, 0, 0); // no window
     ASSERT_NE(edit, nullptr);
     R0RenderItemList* list = R0RenderItemListCreate(8);
     R0RenderItem* a = R0RenderItemListInsert(list, R0_RENDER_ITEM_EDIT, 0, 0, 1, edit, nullptr);
     R0RenderItem* b = R0RenderItemListInsert(list, R0_RENDER_ITEM_EDIT, 0, 0, 1, edit, nullptr);
-    R0RenderItemListInsert(list, R0_RENDER_ITEM_MEDIA, 0, 0, 1, &media, nullptr);
-    R0RenderItemListInsert(list, R0_RENDER_ITEM_FLASH, 0, 0, 1, &flash, nullptr);
+    R0RenderItemListInsert(list, R0_RENDER_ITEM_MEDIA, 0, 0, 1, media, nullptr);
+    R0RenderItemListInsert(list, R0_RENDER_ITEM_FLASH, 0, 0, 1, flash, nullptr);
     R0RenderItemListInsert(list, R0_RENDER_ITEM_TEXT, 0, 0, 1, R0CameraTextCreate(0), nullptr);
 
     R0RenderItem stranger;
@@ -95,10 +100,8 @@ TEST(RenderItemListTest, RemovalDestroysADrawnObjectOnlyWhenAskedAndNoOtherEntry
     EXPECT_EQ(R0RenderItemListRemove(list, b, false), 0);
     EXPECT_EQ(R0EditBoxGetState(edit), R0_EDIT_INACTIVE);
     R0EditBoxDestroy(edit);
-    R0RenderItemListDestroy(list, true); // the text record too (ASan checks)
-    EXPECT_EQ(GrCallLogCount("mediadestroy"), 1);
-    EXPECT_EQ(GrCallLogCount("flashdestroy"), 1);
-    GrSetCallObserver(nullptr);
+    R0RenderItemListDestroy(list, true); // the text record and Flash item too (ASan checks)
+    EXPECT_EQ(media->flags, 0u);         // back in the pool
 }
 
 TEST(RenderItemTest, SettersKeepTheirRules) {
@@ -135,34 +138,6 @@ TEST(RenderItemTest, SettersKeepTheirRules) {
     EXPECT_EQ(item->matrix.m[3][0], 5.0f); // the position stays
     EXPECT_EQ(item->matrix.m[3][2], 6.0f);
     R0RenderItemListDestroy(list, false);
-}
-
-TEST(RenderItemTest, NativeKindsShowAndHideTheirWindowsAndDrawThemselves) {
-    GrCallLogStart();
-    R0NativeControl control;
-    R0RenderItemList* list = R0RenderItemListCreate(3);
-    struct Case {
-        uint32_t kind;
-        const char* visible;
-        const char* draw;
-    };
-    for (const Case& c : {Case{R0_RENDER_ITEM_MEDIA, "mediavisible", "mediadraw"},
-                          Case{R0_RENDER_ITEM_FLASH, "flashvisible", "flashdraw"}}) {
-        SCOPED_TRACE(c.kind);
-        R0RenderItem* item = R0RenderItemListInsert(list, c.kind, 7, 8, 0, &control, nullptr);
-        item->matrix.m[3][0] = 0;
-        EXPECT_EQ(R0RenderItemPlace(item, nullptr), 1);
-        EXPECT_EQ(item->matrix.m[3][0], 7.0f);
-        EXPECT_EQ(item->matrix.m[3][1], 8.0f);
-        R0RenderItemDraw(item, &item->matrix, &item->scale);
-        R0RenderItemSetVisible(item, false);
-        R0RenderItemDraw(item, &item->matrix, &item->scale); // hidden: not drawn
-        EXPECT_EQ(GrCallLogCount(c.visible), 1);
-        EXPECT_EQ(GrCallLogCount(c.draw), 1);
-        EXPECT_EQ(GrCallLog().back().args[0], 0u);
-    }
-    R0RenderItemListDestroy(list, false);
-    GrSetCallObserver(nullptr);
 }
 
 TEST(RenderItemTest, EditBoxesAreMarkedShownWhileTheirItemIsDrawn) {

@@ -230,8 +230,8 @@ TEST_F(AxFlashTest, HostWindowOperations) {
     HostControlWindowInfo info = Window(host);
     EXPECT_EQ(info.x, 10);
     EXPECT_EQ(info.y, 20);
-    EXPECT_EQ(info.width, 100);
-    EXPECT_EQ(info.height, 200);
+    EXPECT_EQ(info.width, 101); // inclusive, as the window was made
+    EXPECT_EQ(info.height, 201);
     EXPECT_EQ(info.repaints, repaints + 1);
     EXPECT_EQ(AxHostShowWindow(nullptr), 0);
     EXPECT_EQ(AxHostMoveWindow(nullptr, 0, 0, 1, 1), 0);

@@ -1,13 +1,19 @@
 #include "engine/graphics/r0_edit_box.h"
+#include "engine/graphics/r0_flash_item.h"
 #include "engine/graphics/r0_font.h"
+#include "engine/graphics/r0_media_item.h"
 #include "engine/graphics/r0_texture.h"
 #include "engine/graphics/ui_native_control.h"
+#include "engine/host/host_control_fake.h"
 #include "engine/host/host_font_fake.h"
 #include "engine/host/host_window_fake.h"
+#include "engine/platform/ax_host.h"
 #include "engine/platform/r0_handle.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_manager.h"
+#include "engine/render/pr_state.h"
+#include "engine/util/r0_location.h"
 #include "tests/engine/platform/rs_archive_test_util.h"
 #include "tests/support/gr_call_log.h"
 #include "tests/support/heap_exhaustion.h"
@@ -295,7 +301,6 @@ HostWindow EditParent() {
 
 TEST_F(RsServicesGraphicsTest, ShutDownDestroysTheActiveLevelsControlsByKind) {
     UseLevelHeaps();
-    R0NativeControl media{R0_NATIVE_MEDIA}, flash{R0_NATIVE_FLASH};
     R0NativeControl odd{8}, gone{R0_NATIVE_EDIT}, elsewhere{R0_NATIVE_MEDIA};
     R0MemSetCurrentHeap(2);
     EXPECT_EQ(RsResourceManager::RegisterNativeControl(&elsewhere), 0); // the loading slot
@@ -305,8 +310,26 @@ TEST_F(RsServicesGraphicsTest, ShutDownDestroysTheActiveLevelsControlsByKind) {
     ASSERT_NE(edit, nullptr);
     const HostWindow editWindow = edit->window;
     ASSERT_NE(editWindow, 0u);
-    for (R0NativeControl* control : {static_cast<R0NativeControl*>(edit), &media, &flash, &odd,
-                                     &gone, static_cast<R0NativeControl*>(edit)})
+    // A movie and a Flash movie in windows of their own (media items register
+    // themselves).
+    HostControlReset();
+    AxHostInit();
+    const uint64_t renderWindow = PR_State.window.window;
+    PR_State.window.window = parent;
+    sandbox.Tree().WriteFile("app/movie.swf", "x");
+    const UtString movie("movie.swf");
+    R0MediaItem* media = R0MediaItemCreate(0, 0, 0, 0, 9, 9, 0, nullptr);
+    R0FlashItem* flash = R0FlashCreate(0, 0, 0, 0, 9, 9, R0_LOC_APPDIR_ID, &movie);
+    PR_State.window.window = renderWindow;
+    ASSERT_NE(media, nullptr);
+    ASSERT_NE(flash, nullptr);
+    ASSERT_NE(media->player, nullptr);
+    ASSERT_NE(flash->player, nullptr);
+    const uint64_t mediaWindow = media->player->hostWindow;
+    const uint64_t flashWindow = flash->player->hostWindow;
+    for (R0NativeControl* control :
+         {static_cast<R0NativeControl*>(edit), &odd, &gone, static_cast<R0NativeControl*>(flash),
+          static_cast<R0NativeControl*>(edit)})
         EXPECT_EQ(RsResourceManager::RegisterNativeControl(control), 0);
     EXPECT_EQ(RsResourceManager::RegisterNativeControl(nullptr), -3);
     EXPECT_EQ(RsResourceManager::UnregisterNativeControl(&gone), 0);
@@ -315,12 +338,11 @@ TEST_F(RsServicesGraphicsTest, ShutDownDestroysTheActiveLevelsControlsByKind) {
     RsResourceManager::ShutDown();
     R0MemSetCurrentHeap(0);
     EXPECT_FALSE(HostWindowExists(editWindow)); // registered twice, destroyed once (ASan)
-    const std::vector<GrLoggedCall> medias = Calls("mediadestroy");
-    ASSERT_EQ(medias.size(), 1u);
-    EXPECT_EQ(medias[0].subject, &media);
-    const std::vector<GrLoggedCall> flashes = Calls("flashdestroy");
-    ASSERT_EQ(flashes.size(), 1u);
-    EXPECT_EQ(flashes[0].subject, &flash);
+    HostControlWindowInfo info;
+    EXPECT_FALSE(HostControlGetWindowInfo(mediaWindow, &info)); // closed
+    EXPECT_FALSE(HostControlGetWindowInfo(flashWindow, &info)); // and freed (ASan)
+    EXPECT_EQ(media->flags, 0u);                                // back in the pool
+    HostControlReset();
     EXPECT_EQ(RsResourceManager::ActiveSlot().nativeControls, nullptr);
     EXPECT_NE(RsResourceManager::LoadingSlot().nativeControls, nullptr);
     HostWindowDestroy(parent);
