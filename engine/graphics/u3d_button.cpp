@@ -85,6 +85,13 @@ void U3DDraw::SetObjectFromResource(uint32_t resourceId) {
     SetObject(drawable);
 }
 
+void U3DDraw::SetObjectByName(const char* name) {
+    ClearObject();
+    const uint32_t id = RsResourceManager::GetResourceIDByName(name);
+    ObBase* found = id != RS_NO_RESOURCE ? RsResourceManager::GetObject(int32_t(id)) : nullptr;
+    SetObject(dynamic_cast<ObDraw*>(found));
+}
+
 void U3DDraw::SetObject(ObDraw* value) {
     ClearObject();
     drawObject = value;

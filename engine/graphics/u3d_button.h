@@ -53,6 +53,9 @@ class U3DDraw : public UiControl {
     virtual void ClearObject();
     // An object that is not drawable is killed and none is kept.
     virtual void SetObjectFromResource(uint32_t resourceId);
+    // The live object whose instance id the name stands for (8-bit text);
+    // none when the name is unknown or the object is not drawable.
+    virtual void SetObjectByName(const char* name);
     virtual void SetObject(ObDraw* value);
     // Leaves the interface; with kill the object is killed. Releases the
     // overlay texture, and the texture when owned.

@@ -14,13 +14,17 @@
 #include "engine/platform/r0_application.h"
 #include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_record.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
+#include "engine/util/ut_dict.h"
 #include "tests/engine/graphics/r0_texture_fixture.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/bounds_record_writer.h"
 #include "tests/support/gr_channels.h"
+#include "tests/support/location_sandbox.h"
 #include "tests/support/model_record_writer.h"
+#include "tools/content/archive_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -395,4 +399,50 @@ TEST_F(U3DControlTest, MovedUnderAScreenPointTheControlIsHitThereThroughChannelZ
     EXPECT_FALSE(button.ScreenHit(100, 100));
     GrTestSetChannelCamera(0, nullptr);
     button.Detach(false);
+}
+
+TEST_F(U3DControlTest, AnObjectIsFoundByTheNameOfItsInstance) {
+    LocationSandbox sandbox;
+    ASSERT_TRUE(sandbox.Ready());
+    ArchiveWriter archive;
+    archive.BeginCat();
+    archive.RawRecord("IdFm", ArchiveVersion(0, 0), RS_CLASS_GLOBAL_KEPT,
+                      ArchiveNameTable({{UtDictKeyFromName("Sign"), 0x00100007u},
+                                        {UtDictKeyFromName("Spot"), 0x00100008u}}));
+    archive.EndChunk();
+    ASSERT_TRUE(archive.Save(sandbox.App() + "/names.qvr"));
+    ASSERT_GE(RsResourceManager::LoadResourceFile("names.qvr"), 0);
+    ASSERT_EQ(RsResourceManager::ProcessNames(RsResourceManager::EngineManager().Lists()), 0);
+    ObDraw sign;
+    ObPosition spot; // not drawable
+    sign.instanceId = 0x00100007;
+    spot.instanceId = 0x00100008;
+    ASSERT_EQ(RsResourceManager::RegisterObject(&sign), 0);
+    ASSERT_EQ(RsResourceManager::RegisterObject(&spot), 0);
+
+    U3DButton button;
+    button.SetObjectByName("Sign");
+    EXPECT_EQ(button.GetDrawObject(), &sign);
+    EXPECT_EQ(button.GetObject(), &sign);
+    for (const char* name : {"Spot", "Nothing", ""}) {
+        SCOPED_TRACE(name);
+        button.SetObjectByName("Sign");
+        button.SetObjectByName(name); // the earlier object goes in any case
+        EXPECT_EQ(button.GetDrawObject(), nullptr);
+    }
+    button.Detach(false);
+}
+
+TEST_F(U3DLabelTest, MeasuringTheLabelFitsItsRectangleToTheText) {
+    button.SetLabel(UtString("Hello"), 4, 2, 0, 0, 0, 0, nullptr, 0);
+    button.MeasureLabel();
+    int32_t left, right, top, bottom;
+    button.GetLabelRect(&left, &right, &top, &bottom);
+    EXPECT_EQ(right - left, 40); // five cells of 8 x 16
+    EXPECT_EQ(bottom - top, 16);
+    // Hits count from the label position (4, 2).
+    EXPECT_TRUE(button.LabelHit(4 + right, 2 + top));
+    EXPECT_FALSE(button.LabelHit(4 + right + 1, 2 + top));
+    EXPECT_FALSE(button.LabelHit(4 + left, 2 + bottom));
+    EXPECT_TRUE(Drawn().empty()); // measured, nothing drawn
 }

@@ -6,6 +6,7 @@
 
 #include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_camera_text.h"
+#include "engine/graphics/u3d_button.h"
 #include "engine/graphics/u3d_menu.h"
 #include "engine/graphics/ui_item.h"
 #include "engine/host/host_audio_fake.h"
@@ -688,4 +689,37 @@ TEST_F(U3DInterfaceTest, AClickHandlerMayCloseTheScreenOrDeleteTheItemOrTheScree
         (void)a;
     }
     ui = screen.GetInterface();
+}
+
+TEST_F(U3DSoundTest, AButtonPlaysItsClickSoundOnlyWhenItGoesDown) {
+    // Whether any channel plays the sound; the playing one is stopped.
+    const auto playedAndStopped = [](uint32_t sound) {
+        bool played = false;
+        for (uint16_t channel = 0; channel < 8; ++channel) {
+            if (SnSoundManager::IsPlaying(channel) &&
+                SnSoundManager::GetSoundID(channel) == sound) {
+                played = true;
+                SnSoundManager::Stop(channel);
+            }
+        }
+        return played;
+    };
+    U3DButton button;
+    button.SetState(U3D_STATE_DOWN); // no click sound yet
+    button.SetState(U3D_STATE_UP);
+    EXPECT_FALSE(playedAndStopped(9));
+    button.SetClickSound(9);
+    const struct {
+        int32_t state;
+        bool plays;
+    } steps[] = {
+        {U3D_STATE_HIGHLIGHT, false}, {U3D_STATE_DOWN, true},
+        {U3D_STATE_DOWN, false},                                         // unchanged
+        {U3D_STATE_UP, false},        {0x10000 | U3D_STATE_DOWN, false}, // selected
+        {U3D_STATE_DOWN, true},
+    };
+    for (const auto& step : steps) {
+        button.SetState(step.state);
+        EXPECT_EQ(playedAndStopped(9), step.plays) << std::hex << step.state;
+    }
 }
