@@ -2,6 +2,7 @@
 
 #include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_texture.h"
+#include "engine/graphics/r0_texture_load.h"
 #include "engine/graphics/u3d_button.h"
 #include "engine/graphics/u3d_menu.h"
 #include "engine/graphics/ui_item.h"
@@ -420,7 +421,7 @@ bool U3DInterface::HandleOtherEvent(UiEvent*) {
 
 UiItem* U3DInterface::CreateItemFromFile(const char* path, uint32_t objectResourceId, uint32_t size,
                                          int32_t priority, uint32_t mouseUpSound, bool centred) {
-    const int32_t texture = R0TextureLoadFromFile(U3D_WORKING_FOLDER, path, 0);
+    const int32_t texture = R0TextureLoadFromFile(U3D_WORKING_FOLDER, path, R0_TEXTURE_LOAD_IMAGE);
     if (texture == 0)
         return nullptr;
     UiItem* item =

@@ -1,5 +1,7 @@
 #include "game/shell/gs_globals.h"
 
+#include "engine/graphics/u3d_movie_player.h"
+
 GsFolderName GsSaveFolder;
 GsFolderName GsSaveImageFolder;
 GsFolderName GsSaveRecordingFolder;
@@ -9,6 +11,8 @@ GsFolderName GsMovieFolder;
 GsFolderName GsMusicMovieFolder;
 GsFolderName GsExtensionsFolder;
 GsFolderName GsCompanyName;
+
+U3DMoviePlayer GsMoviePlayer;
 GsFolderName GsThisProduct;
 
 UtStrFixed<32> GsLastLevelUnlockedName;

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class U3DMoviePlayer;
+
 using GsFolderName = UtStrFixed<256>;
 
 extern GsFolderName GsSaveFolder;          // "SaveFolder": "Brenlow Zeridezav"
@@ -47,6 +49,9 @@ constexpr uint32_t GS_FLOAT_NAME_ROOM = 50;
 extern UtStrFixed<256> GsFloatNames[GS_FLOAT_NAME_ROOM];
 extern uint32_t GsFloatNameCount;
 extern UtStrFixed<256> GsFloatNameBuffer;
+
+// The movie house's player (constructed, closed).
+extern U3DMoviePlayer GsMoviePlayer;
 
 // Puts every global back to its start value (tests).
 void GsResetGlobals();
