@@ -446,3 +446,35 @@ TEST_F(U3DLabelTest, MeasuringTheLabelFitsItsRectangleToTheText) {
     EXPECT_FALSE(button.LabelHit(4 + left, 2 + bottom));
     EXPECT_TRUE(Drawn().empty()); // measured, nothing drawn
 }
+
+TEST_F(U3DControlTest, AScreenPointHitsTheLabelWhereTheRayMeetsTheObjectsFace) {
+    GrManagerScope graphics;
+    ASSERT_EQ(R0TextureTableInit(0, 8), 0);
+    const int32_t texture = R0TextureMakeEntry("Label", 64, 32); // no device texture
+    ASSERT_NE(texture, 0);
+    ObCamera camera;
+    ASSERT_NE(camera.renderCamera, nullptr);
+    camera.SetViewport(0, 0, 800, 600, 1, 1000);
+    ObDraw object;
+    object.SetCollisionModel(Box(MpVector3D(-1, -1, -1), MpVector3D(1, 1, 1)));
+    U3DButton button;
+    button.SetObject(&object);
+    button.SetTexture(texture, 0);
+    // The label covers the middle of the texture, where the screen centre
+    // meets the face of the object moved under it.
+    button.SetLabel(UtString("Go"), 0, 0, 28, 36, 12, 20, nullptr, 0);
+    EXPECT_FALSE(button.ScreenLabelHit(400, 300)); // no channel camera
+    GrTestSetChannelCamera(0, &camera);
+    button.MoveToScreen(400, 300, 20);
+    EXPECT_TRUE(button.ScreenLabelHit(400, 300));
+    EXPECT_FALSE(button.ScreenLabelHit(0, 0));                     // misses the object
+    button.SetLabel(UtString("Go"), 0, 0, 0, 8, 0, 4, nullptr, 0); // a corner
+    EXPECT_FALSE(button.ScreenLabelHit(400, 300));
+    button.SetLabel(UtString("Go"), 0, 0, 28, 36, 12, 20, nullptr, 0);
+    button.SetState(U3D_STATE_DISABLED);
+    EXPECT_FALSE(button.ScreenLabelHit(400, 300));
+    GrTestSetChannelCamera(0, nullptr);
+    button.SetTexture(0, 0);
+    button.Detach(false);
+    R0TextureFreeAll();
+}
