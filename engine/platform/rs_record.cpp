@@ -248,10 +248,15 @@ int32_t RsRecordPrepare(RsRecord* record) {
         return RS_ERR_CONVERT;
     const uint8_t kind = bytes[offsetof(RsRecord, kind)];
     int32_t result = 0;
-    if (kind == RS_RECORD_STRING_TABLE)
+    if (kind == RS_RECORD_STRING_TABLE) {
         result = PrepareStringTable(record, uint32_t(claimed));
-    else if (kind < RS_RECORD_KIND_COUNT && g_preparers[kind] != nullptr)
+    } else if (kind < RS_RECORD_KIND_COUNT && g_preparers[kind] != nullptr) {
+        // A record never prepared owns no native structure: an entry at its
+        // address was left by a record freed there before (a block freed
+        // without a heap reset), and would pass as this record's.
+        RsRecordSetNative(record, nullptr);
         result = g_preparers[kind](record, uint32_t(claimed));
+    }
     if (result < 0)
         return result;
     bytes[offsetof(RsRecord, prepared)] = 1;

@@ -386,6 +386,29 @@ TEST(RsRecord, PreparationRunsOnce) {
     EXPECT_EQ(RsRecordGetNative(record), nullptr);
 }
 
+// Preparers that build a native structure refuse a record that has one.
+int g_builtNative = 0;
+int32_t NativeBuildingPreparer(RsRecord* record, uint32_t) {
+    if (RsRecordGetNative(record) != nullptr)
+        return -1;
+    RsRecordSetNative(record, &g_builtNative);
+    return 0;
+}
+
+TEST(RsRecord, ARecordReadWhereAFreedOneWasStartsWithoutItsNative) {
+    RsRecordSetPreparer(RS_RECORD_SPLINE, NativeBuildingPreparer);
+    alignas(4) uint8_t bytes[16] = {RS_RECORD_SPLINE, 0, 0, 0, 8, 0, 0, 0};
+    RsRecord* record = reinterpret_cast<RsRecord*>(bytes);
+    int stale = 0;
+    RsRecordSetNative(record, &stale); // the native of a record freed here
+    EXPECT_EQ(RsRecordPrepare(record), 0);
+    EXPECT_EQ(RsRecordGetNative(record), &g_builtNative);
+    EXPECT_EQ(RsRecordPrepare(record), 1); // prepared: kept as it is
+    EXPECT_EQ(RsRecordGetNative(record), &g_builtNative);
+    RsRecordSetNative(record, nullptr);
+    RsRecordSetPreparer(RS_RECORD_SPLINE, nullptr);
+}
+
 class RsRecordFileTest : public ArchiveTest {};
 
 TEST_F(RsRecordFileTest, SaveAndLoad) {
