@@ -78,10 +78,11 @@ uint32_t R0TextureMakeRecord(int32_t handle, void* buffer, uint32_t size);
 // ---- Files ----
 
 // Writes the rectangle x0..x1, y0..y1 (x1 or y1 of 0: the full width or
-// height) clamped to the texture as a JPEG file of the layer's quality. 1
-// for an empty rectangle, a texture that cannot be locked, a file that
-// cannot be opened or any library or write error (no file is left then);
-// else 0.
+// height) clamped to the texture as a JPEG file of the layer's quality. The
+// whole picture is compressed first and then replaces the file in one step
+// (FlFileReplace). 1 for an empty rectangle, a texture that cannot be
+// locked, or any library or write error: a file that was there is then left
+// as it was, and none is made; else 0.
 int32_t R0TextureWriteJpeg(int32_t handle, uint32_t location, const char* path, int32_t x0,
                            int32_t y0, int32_t x1, int32_t y1);
 // Kind 1: the whole texture as JPEG; kind 2: the resource record as a

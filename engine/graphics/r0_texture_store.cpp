@@ -10,8 +10,11 @@
 #include "engine/platform/rs_record.h"
 #include "engine/render/pr_state.h"
 #include "engine/util/fl_file.h"
+#include "engine/util/ut_string.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -253,8 +256,14 @@ uint32_t R0TextureMakeRecord(int32_t handle, void* buffer, uint32_t size) {
 
 namespace {
 
-uint32_t FileWrite(void* stream, const void* data, uint32_t size, uint32_t count) {
-    return FlFileWrite(static_cast<FlFile*>(stream), data, size, count);
+// The compressed picture collects in memory, so the file is written in one
+// step that leaves an existing picture as it was when anything fails.
+uint32_t MemoryWrite(void* stream, const void* data, uint32_t size, uint32_t count) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(stream);
+    const size_t length = size_t(size) * count;
+    const auto* from = static_cast<const uint8_t*>(data);
+    bytes->insert(bytes->end(), from, from + length);
+    return count;
 }
 
 struct JpegRows {
@@ -309,16 +318,15 @@ int32_t R0TextureWriteJpeg(int32_t handle, uint32_t location, const char* path, 
     y1 = y1 > height ? height : y1;
     int32_t result = 1;
     if (x1 > x0 && y1 > y0) {
-        FlFile* file = FlFileOpen(location, path, FL_FILE_CREATE);
-        if (file != nullptr) {
-            R0JpegSetWriteHook(FileWrite);
-            JpegRows rows{&lock, uint32_t(x0), uint32_t(y0), uint32_t(x1 - x0)};
-            result = R0JpegWriteImage(file, uint32_t(x1 - x0), uint32_t(y1 - y0),
-                                      R0TextureGetJpegQuality(), ReadRow, &rows);
-            FlFileClose(file);
-            if (result != 0)
-                FlFileDelete(location, path); // no half picture stays behind
-        }
+        std::vector<uint8_t> bytes;
+        R0JpegSetWriteHook(MemoryWrite);
+        JpegRows rows{&lock, uint32_t(x0), uint32_t(y0), uint32_t(x1 - x0)};
+        result = R0JpegWriteImage(&bytes, uint32_t(x1 - x0), uint32_t(y1 - y0),
+                                  R0TextureGetJpegQuality(), ReadRow, &rows);
+        if (result == 0 &&
+            (bytes.size() > UINT32_MAX ||
+             !FlFileReplace(location, UtString(path), bytes.data(), uint32_t(bytes.size()))))
+            result = 1;
     }
     R0TextureUnlock(&lock);
     return result;

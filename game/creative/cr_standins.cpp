@@ -3,6 +3,7 @@
 // absent value. Whoever builds the real entry point deletes its body here.
 
 #include "game/creative/cr_build_mode.h"
+#include "game/creative/cr_craft_repair.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_standin_report.h"
 
@@ -34,4 +35,10 @@ Inventory* AvatarInventory = nullptr;
 int32_t Inventory::Save() {
     GsStandinReport("Inventory::Save", this);
     return int32_t(GsStandinAnswer("Inventory::Save"));
+}
+
+// ---- Printing and repairing creations ----
+
+void RebuildCraftTextures(int32_t family) {
+    GsStandinReport("RebuildCraftTextures", nullptr, family);
 }

@@ -35,6 +35,7 @@
 #include "game/shell/gs_photo_subjects.h"
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
+#include "game/shell/gs_user_folders.h"
 #include "game/shell/gs_voice_prompts.h"
 #include "learning/tr_tutrec.h"
 
@@ -125,6 +126,7 @@ void ResetRunState() {
     CamerasResetRunState();
     CharactersResetRunState();
     VoicePromptsResetRunState();
+    UserFoldersResetRunState();
 }
 
 } // namespace

@@ -89,6 +89,23 @@ TEST_F(TextureFileTest, AFileThatCannotBeWrittenGivesOneAndTheProgramGoesOn) {
     R0TextureUnlock(&lock);
 }
 
+TEST_F(TextureFileTest, AWriteStoppedAtAnyStepLeavesThePictureThatWasThere) {
+    const int32_t wide = R0TextureCreate("Wide", 64, 32, R0_PIXEL_FORMAT_A8R8G8B8, 0, 1);
+    const int32_t small = R0TextureCreate("Small", 16, 16, R0_PIXEL_FORMAT_A8R8G8B8, 0, 1);
+    ASSERT_EQ(R0TextureWriteJpeg(wide, R0_LOC_TEMP_ID, "keep.jpg", 0, 0, 0, 0), 0);
+    bool written = false;
+    for (uint64_t failAt = 1; failAt < 20 && !written; ++failAt) {
+        SCOPED_TRACE(failAt);
+        HostFileFailChangesFrom(failAt);
+        written = R0TextureWriteJpeg(small, R0_LOC_TEMP_ID, "keep.jpg", 0, 0, 0, 0) == 0;
+        HostFileFailChangesFrom(0);
+        const Size size = PictureSize(Temp("keep.jpg"));
+        ASSERT_TRUE(size.ok);
+        EXPECT_EQ(size.width, written ? 16u : 64u);
+    }
+    EXPECT_TRUE(written);
+}
+
 TEST_F(TextureFileTest, ASavedRecordLoadsBackAsAResourceFile) {
     const int32_t handle = R0TextureCreate("Saved", 8, 8, R0_PIXEL_FORMAT_A8R8G8B8, 0, 2);
     ASSERT_EQ(R0TextureSave(handle, R0_LOC_TEMP_ID, "saved.rec", 2), 0);
