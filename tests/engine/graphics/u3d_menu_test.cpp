@@ -5,23 +5,23 @@
 
 #include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/ui_item.h"
-#include "engine/host/host_audio_fake.h"
 #include "engine/host/host_clock_fake.h"
-#include "engine/host/host_mixer_fake.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_application.h"
-#include "engine/platform/r0_sound.h"
+#include "engine/platform/rs_form_type.h"
+#include "engine/platform/rs_manager.h"
+#include "engine/platform/rs_object_res.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
 #include "tests/engine/scene/scene_test_util.h"
-#include "tools/content/sound_record.h"
-#include "tools/content/wave_writer.h"
+#include "tests/support/location_sandbox.h"
+#include "tests/support/test_sounds.h"
+#include "tools/content/archive_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <vector>
 
 namespace {
@@ -379,77 +379,16 @@ TEST_F(U3DMenuTest, RowItemsComeFromTexturesOrObjects) {
 
 namespace {
 
-std::map<uint32_t, std::vector<uint8_t>> g_sounds; // "SnFm" elements
-
-void AddSound(uint32_t id, uint32_t ms) {
-    const std::vector<uint8_t> wave = TestWaveBuild(8000, 1, ms * 8, {});
-    SnSoundRecord head{SN_SETTINGS_NONE, 0, 0, 0, sizeof(SnSoundRecord), 0};
-    std::vector<uint8_t>& bytes = g_sounds[id];
-    bytes.resize(sizeof head);
-    std::memcpy(bytes.data(), &head, sizeof head);
-    const std::vector<uint8_t> description = TestSoundDescriptionBytes(wave);
-    bytes.insert(bytes.end(), description.begin(), description.end());
-    ASSERT_TRUE(
-        R0SoundDescriptionPrepare(reinterpret_cast<R0SoundDescription*>(bytes.data() + sizeof head),
-                                  uint32_t(bytes.size() - sizeof head)));
-}
-int32_t CreateSound(uint32_t id, SnSound** out) {
-    auto found = g_sounds.find(id);
-    if (found == g_sounds.end())
-        return -3008;
-    *out = new SnSound(
-        id, uint16_t(id % 8), SN_SETTINGS_NONE, 0,
-        reinterpret_cast<const R0SoundDescription*>(found->second.data() + sizeof(SnSoundRecord)));
-    return 0;
-}
-int32_t ReleaseSound(SnSound* sound) {
-    delete sound;
-    return 0;
-}
-int32_t NoSettings(uint32_t, SnSoundSettings*) {
-    return -3008;
-}
-void NoPosition(ObPosition*, MpVector3D* position) {
-    *position = MpVector3D(0, 0, 0);
-}
-void NoOrientation(ObPosition*, MpVector3D* forward, MpVector3D* up) {
-    *forward = MpVector3D(1, 0, 0);
-    *up = MpVector3D(0, 0, 1);
-}
-uint32_t NoFrameTime() {
-    return 0;
-}
-bool MixerOff() {
-    return true;
-}
-const SnSoundManagerServices kSoundServices = {CreateSound,   ReleaseSound, NoSettings, NoPosition,
-                                               NoOrientation, NoFrameTime,  MixerOff};
-
 class U3DPopupBoxTest : public U3DMenuTest {
   protected:
     void SetUp() override {
-        R0SoundSystemUninit();
-        HostAudioReset();
-        HostMixerReset();
-        g_sounds.clear();
-        ASSERT_EQ(R0SoundSystemInit(0), 0);
-        SnSoundManagerSetServices(&kSoundServices);
-        ASSERT_EQ(SnSoundManager::Init(8), 0);
-        SnSoundManager::SetupLevel();
+        ASSERT_TRUE(sounds.Ready());
         U3DMenuTest::SetUp();
         opener = Button(7);
         opener->SetCursorInteractive(true);
         box = new U3DPopupBoxBase;
         box->Setup(-1, &screen, true, 7, 8, 9);
         box->SetCapacity(8);
-    }
-    void TearDown() override {
-        U3DMenuTest::TearDown(); // the screen deletes the box
-        SnSoundManager::Shutdown();
-        SnSoundManagerSetServices(nullptr);
-        R0SoundSystemUninit();
-        HostAudioReset();
-        HostMixerReset();
     }
     // One frame of `ms` milliseconds for the box.
     void Step(uint32_t ms) {
@@ -468,6 +407,7 @@ class U3DPopupBoxTest : public U3DMenuTest {
         return item;
     }
 
+    TestSoundScope sounds; // the box's parent deletes the box before it goes
     UiItem* opener = nullptr;
     U3DPopupBoxBase* box = nullptr;
 };
@@ -534,8 +474,8 @@ TEST_F(U3DPopupBoxTest, ASlidingBoxStaysOpenUntilItsSlideOutEnds) {
 }
 
 TEST_F(U3DPopupBoxTest, AnOpenBoxPausesEverySoundUntilItCloses) {
-    AddSound(3, 5000);
-    AddSound(4, 5000);
+    sounds.AddSound(3, 5000, 3);
+    sounds.AddSound(4, 5000, 4);
     const uint16_t first = SnSoundManager::PlayDefault(3, nullptr);
     const uint16_t second = SnSoundManager::PlayDefault(4, nullptr);
     ASSERT_NE(first, second);
@@ -557,4 +497,52 @@ TEST_F(U3DPopupBoxTest, AnOpenBoxPausesEverySoundUntilItCloses) {
     screen.Close(false);
     EXPECT_EQ(paused(), (std::vector<bool>{false, false}));
     EXPECT_FALSE(ParentBlocked());
+}
+
+// ---- Row items of real objects ----
+
+namespace {
+
+constexpr uint32_t kObjects = 0x80100000u; // kept global "ObFm" records
+
+// An object element of the class with its base fields and zeros after them.
+ArchiveBytes ObjectElement(uint16_t objectClass) {
+    ArchiveBytes element;
+    element.U16(objectClass).U16(0).U16(0).U16(0).U32(0).U32(0);
+    element.U16(0).U16(0).U32(0).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu);
+    element.U32(0xFFFFFFFFu);
+    while (element.Size() < RsObjResIntGet(objectClass)->GetElementSize())
+        element.U32(0);
+    return element;
+}
+
+class U3DMenuObjectTest : public U3DMenuTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(sandbox.Ready());
+        U3DMenuTest::SetUp();
+        ArchiveWriter archive;
+        archive.BeginCat();
+        archive.FormRecord("ObFm", RsFormTypeGetVersion(RsFourCC("ObFm")), RS_CLASS_GLOBAL_KEPT, 0,
+                           {ObjectElement(RS_OBJ_POSITION), ObjectElement(RS_OBJ_ANIM)});
+        archive.EndChunk();
+        ASSERT_TRUE(archive.Save(sandbox.App() + "/test.qvr"));
+        ASSERT_GE(RsResourceManager::LoadResourceFile("test.qvr"), 0);
+    }
+    LocationSandbox sandbox;
+};
+
+} // namespace
+
+TEST_F(U3DMenuObjectTest, AnObjectRowIsDrawnWithoutCullingAndOneNotDrawableHasNone) {
+    auto* menu = new U3DMenu;
+    menu->Init(nullptr, nullptr, 2, &screen, nullptr, nullptr);
+    menu->AddRow(kObjects);     // a position object: killed
+    menu->AddRow(kObjects + 1); // an animated object
+    menu->Show(true, 0, false);
+    ASSERT_EQ(menu->GetRowItems().GetCount(), 2u);
+    EXPECT_EQ(Items(menu)[0]->GetObject(), nullptr);
+    auto* drawn = dynamic_cast<ObAnim*>(Items(menu)[1]->GetObject());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(drawn->GetNoCulling());
 }
