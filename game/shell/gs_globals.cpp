@@ -2,6 +2,8 @@
 
 #include "engine/graphics/u3d_movie_player.h"
 
+#include <cstring>
+
 GsFolderName GsSaveFolder;
 GsFolderName GsSaveImageFolder;
 GsFolderName GsSaveRecordingFolder;
@@ -26,6 +28,8 @@ const float GsBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 UtStrFixed<256> GsFloatNames[GS_FLOAT_NAME_ROOM];
 uint32_t GsFloatNameCount = 0;
 UtStrFixed<256> GsFloatNameBuffer;
+
+LightThemeRow GsLightRows[LIGHT_THEME_ROW_COUNT] = {};
 
 namespace {
 
@@ -60,4 +64,8 @@ void GsResetGlobals() {
         Set(&name, "---");
     GsFloatNameCount = 0;
     Set(&GsFloatNameBuffer, "");
+    for (LightThemeRow& row : GsLightRows)
+        row = LightThemeRow{};
+    const float ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::memcpy(LightThemeAmbient, ambient, sizeof(ambient));
 }

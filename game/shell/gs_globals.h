@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/util/ut_string.h"
+#include "game/shell/gs_light_themes.h"
 
 #include <cstdint>
 
@@ -42,6 +43,9 @@ extern UtStrFixed<256> GsConsoleHistory[GS_CONSOLE_HISTORY_COUNT];
 
 // Black (0, 0, 0, 1), read by the console and the in-world interface.
 extern const float GsBlack[4];
+
+// The light-theme rows, zeroed.
+extern LightThemeRow GsLightRows[LIGHT_THEME_ROW_COUNT];
 
 // The floating object motion's name list: every name "---", none counted;
 // and a name buffer, empty.

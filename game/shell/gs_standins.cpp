@@ -9,7 +9,6 @@
 #include "game/shell/gs_engagement.h"
 #include "game/shell/gs_learning_houses.h"
 #include "game/shell/gs_level_base.h"
-#include "game/shell/gs_light_themes.h"
 #include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_object_helpers.h"
@@ -254,28 +253,6 @@ int32_t SoundChannelEventHook(uint32_t event, uint32_t, uint16_t channelId, void
 bool MainInterfacePhotoModeOn() {
     GsStandinReport("MainInterfacePhotoModeOn");
     return GsStandinAnswer("MainInterfacePhotoModeOn") != 0;
-}
-
-// ---- Light themes ----
-
-int32_t LightStrobeProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("LightStrobeProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t LightRotateProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("LightRotateProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t LightPulseProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("LightPulseProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t LightColorCycleProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("LightColorCycleProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
 }
 
 // ---- Console ----
