@@ -161,6 +161,11 @@ inline bool HostScriptIsStart(const HostScriptMachine* machine, int32_t address)
 // valid memory.
 bool HostScriptReadText(const HostScriptMachine* machine, int32_t address, std::string& text);
 
+// HostScriptSetString that also gives the length of the string stored
+// (what HostScriptStrLen reads back), when stored is not null.
+int32_t HostScriptStoreText(HostScriptMachine* machine, int32_t address, const char* text,
+                            bool packed, uint32_t maxCells, int32_t* stored);
+
 // For the kit natives: the same, stopping the script with a memory-access
 // error when the string is not in valid memory.
 inline bool HostScriptTextArg(HostScriptMachine* machine, int32_t address, std::string& text) {

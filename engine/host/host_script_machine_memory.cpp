@@ -10,6 +10,11 @@ namespace {
 
 constexpr uint32_t UNPACKED_MAX = 0x00FFFFFF;
 
+// Inline here: the string transfers run on every text a native reads.
+bool Holds(const HostScriptMachine* m) {
+    return m != nullptr && m->base != nullptr && m->side != nullptr;
+}
+
 // Cells from address to the end of the valid area that holds it; 0 when the
 // address is not valid or not cell-aligned.
 uint32_t CellsAvailable(const HostScriptMachine* m, int32_t address) {
@@ -20,15 +25,66 @@ uint32_t CellsAvailable(const HostScriptMachine* m, int32_t address) {
     return static_cast<uint32_t>(end - address) / 4;
 }
 
-char PackedChar(const uint8_t* cells, uint32_t index) {
-    int32_t cell = HostScriptReadCell(cells + (index / 4) * 4);
-    return static_cast<char>(static_cast<uint32_t>(cell) >> ((3 - index % 4) * 8));
+// A string found in script memory: its cells, its packing and its length.
+struct Text {
+    const uint8_t* cells;
+    bool packed;
+    uint32_t length;
+};
+
+// Finds the terminator of the string at address in one pass over its cells.
+// HOST_SCRIPT_ERR_MEMACCESS when the string is not in valid memory or runs
+// to its end unterminated.
+int32_t FindText(const HostScriptMachine* m, int32_t address, Text& text) {
+    if (!Holds(m)) {
+        return HOST_SCRIPT_ERR_INIT;
+    }
+    const uint32_t cells = CellsAvailable(m, address);
+    if (cells == 0) {
+        return HOST_SCRIPT_ERR_MEMACCESS;
+    }
+    const uint8_t* p = m->base + m->dat + address;
+    text.cells = p;
+    text.packed = HostScriptIsPackedCell(HostScriptReadCell(p));
+    for (uint32_t i = 0; i < cells; ++i) {
+        const uint32_t cell = static_cast<uint32_t>(HostScriptReadCell(p + i * 4));
+        if (!text.packed) {
+            if (cell == 0) {
+                text.length = i;
+                return HOST_SCRIPT_ERR_NONE;
+            }
+            continue;
+        }
+        // The first character in the most significant byte.
+        for (uint32_t b = 0; b < 4; ++b) {
+            if (((cell >> ((3 - b) * 8)) & 0xFF) == 0) {
+                text.length = i * 4 + b;
+                return HOST_SCRIPT_ERR_NONE;
+            }
+        }
+    }
+    return HOST_SCRIPT_ERR_MEMACCESS;
+}
+
+// The first `count` characters of a string found, as 8-bit text.
+void CopyText(const Text& text, uint32_t count, char* dest) {
+    const uint8_t* p = text.cells;
+    if (text.packed) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t cell = static_cast<uint32_t>(HostScriptReadCell(p + (i / 4) * 4));
+            dest[i] = static_cast<char>(cell >> ((3 - i % 4) * 8));
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            dest[i] = static_cast<char>(HostScriptReadCell(p + i * 4));
+        }
+    }
 }
 
 } // namespace
 
 uint8_t* HostScriptMemory(const HostScriptMachine* machine, int32_t address, uint32_t bytes) {
-    if (!HostScriptHoldsImage(machine) ||
+    if (!Holds(machine) ||
         !HostScriptRangeValid(address, bytes, machine->hea, machine->stk, machine->stp)) {
         return nullptr;
     }
@@ -52,30 +108,12 @@ int32_t HostScriptStrLen(const HostScriptMachine* machine, int32_t address, int3
         return HOST_SCRIPT_ERR_PARAMS;
     }
     *length = 0;
-    if (!HostScriptHoldsImage(machine)) {
-        return HOST_SCRIPT_ERR_INIT;
+    Text text;
+    const int32_t error = FindText(machine, address, text);
+    if (error == HOST_SCRIPT_ERR_NONE) {
+        *length = static_cast<int32_t>(text.length);
     }
-    uint32_t cells = CellsAvailable(machine, address);
-    if (cells == 0) {
-        return HOST_SCRIPT_ERR_MEMACCESS;
-    }
-    const uint8_t* p = machine->base + machine->dat + address;
-    if (HostScriptIsPackedCell(HostScriptReadCell(p))) {
-        for (uint32_t i = 0; i < cells * 4; ++i) {
-            if (PackedChar(p, i) == 0) {
-                *length = static_cast<int32_t>(i);
-                return HOST_SCRIPT_ERR_NONE;
-            }
-        }
-    } else {
-        for (uint32_t i = 0; i < cells; ++i) {
-            if (HostScriptReadCell(p + i * 4) == 0) {
-                *length = static_cast<int32_t>(i);
-                return HOST_SCRIPT_ERR_NONE;
-            }
-        }
-    }
-    return HOST_SCRIPT_ERR_MEMACCESS;
+    return error;
 }
 
 int32_t HostScriptGetString(const HostScriptMachine* machine, int32_t address, char* dest,
@@ -84,36 +122,31 @@ int32_t HostScriptGetString(const HostScriptMachine* machine, int32_t address, c
         return HOST_SCRIPT_ERR_PARAMS;
     }
     dest[0] = 0;
-    int32_t length;
-    int32_t error = HostScriptStrLen(machine, address, &length);
+    Text text;
+    const int32_t error = FindText(machine, address, text);
     if (error != HOST_SCRIPT_ERR_NONE) {
         return error;
     }
-    const uint8_t* p = machine->base + machine->dat + address;
-    bool packed = HostScriptIsPackedCell(HostScriptReadCell(p));
-    uint32_t count = std::min(static_cast<uint32_t>(length), size - 1);
-    for (uint32_t i = 0; i < count; ++i) {
-        dest[i] = packed ? PackedChar(p, i) : static_cast<char>(HostScriptReadCell(p + i * 4));
-    }
+    const uint32_t count = std::min(text.length, size - 1);
+    CopyText(text, count, dest);
     dest[count] = 0;
     return HOST_SCRIPT_ERR_NONE;
 }
 
 bool HostScriptReadText(const HostScriptMachine* machine, int32_t address, std::string& text) {
     text.clear();
-    int32_t length;
-    if (HostScriptStrLen(machine, address, &length) != HOST_SCRIPT_ERR_NONE) {
+    Text found;
+    if (FindText(machine, address, found) != HOST_SCRIPT_ERR_NONE) {
         return false;
     }
-    text.resize(static_cast<size_t>(length) + 1);
-    HostScriptGetString(machine, address, text.data(), static_cast<uint32_t>(text.size()));
-    text.resize(static_cast<size_t>(length));
+    text.resize(found.length);
+    CopyText(found, found.length, text.data());
     return true;
 }
 
-int32_t HostScriptSetString(HostScriptMachine* machine, int32_t address, const char* text,
-                            bool packed, uint32_t maxCells) {
-    if (!HostScriptHoldsImage(machine)) {
+int32_t HostScriptStoreText(HostScriptMachine* machine, int32_t address, const char* text,
+                            bool packed, uint32_t maxCells, int32_t* stored) {
+    if (!Holds(machine)) {
         return HOST_SCRIPT_ERR_INIT;
     }
     uint32_t cells = std::min(CellsAvailable(machine, address), maxCells);
@@ -141,5 +174,14 @@ int32_t HostScriptSetString(HostScriptMachine* machine, int32_t address, const c
         }
         HostScriptWriteCell(p + length * 4, 0);
     }
+    if (stored != nullptr) {
+        // What a length scan of the stored string finds: no stored character is 0.
+        *stored = static_cast<int32_t>(length);
+    }
     return HOST_SCRIPT_ERR_NONE;
+}
+
+int32_t HostScriptSetString(HostScriptMachine* machine, int32_t address, const char* text,
+                            bool packed, uint32_t maxCells) {
+    return HostScriptStoreText(machine, address, text, packed, maxCells, nullptr);
 }

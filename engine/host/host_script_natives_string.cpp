@@ -19,12 +19,12 @@ uint32_t Cells(int32_t maxlength) {
 
 int32_t Store(HostScriptMachine* m, int32_t address, const std::string& text, bool packed,
               uint32_t cells) {
-    if (HostScriptSetString(m, address, text.c_str(), packed, cells) != HOST_SCRIPT_ERR_NONE) {
+    int32_t length = 0;
+    if (HostScriptStoreText(m, address, text.c_str(), packed, cells, &length) !=
+        HOST_SCRIPT_ERR_NONE) {
         HostScriptRaiseError(m, HOST_SCRIPT_ERR_MEMACCESS);
         return 0;
     }
-    int32_t length = 0;
-    HostScriptStrLen(m, address, &length);
     return length;
 }
 
