@@ -1,22 +1,38 @@
 // The interpreter.
 //
-// Registers live in locals while the script runs and are written back to the
-// machine record before a native is called, so that the native sees the
-// current stack and heap and may run another public of the same machine; the
-// nested run pushes below the caller's stack and puts everything back when it
-// ends. Static operands were checked by the preparation pass; what the
-// script computes at run time (addresses, return targets, native numbers) is
-// checked here, each data access through HostScriptRangeValid.
-//
 // The code runs from the stream HostScriptTranslate made at set-up: one slot
-// per instruction with its operands decoded and its jump target resolved to
-// a slot, a closing slot after the last one, so a dispatch is one load of the
-// instruction number and one indirect jump through the handler table (labels
-// as values: with every handler in one function the registers stay in
-// processor registers across handlers). Control that enters at a code
-// address computed at run time (returns, indirect jumps and calls, SCTRL 6,
-// switch targets) is checked against the instruction map and reaches the
-// slot through it.
+// per instruction kept, holding the address of its handler (direct
+// threading: labels as values, a GCC and Clang extension), its operands
+// decoded and the distance in bytes to the slot of a static jump or call
+// target, then a closing slot that ends a run falling off the code. A
+// dispatch is one load and one indirect jump, with no check of the code's
+// end or of the instruction number; each handler dispatches the next slot
+// itself, so every handler has an indirect jump of its own to predict.
+// Control that enters at a code address computed at run time (returns,
+// indirect jumps and calls, SCTRL 6, switch targets) is checked against the
+// instruction map, which holds the slot of every instruction start and -1
+// elsewhere.
+//
+// Registers: pri, alt, frm, stk, hea, the slot running, the data pointer and
+// the instruction count are locals that live in processor registers. What a
+// run reads rarely (the code, the stack top, the limit, the map) sits in a
+// record in memory reached through one pointer. No register is live across
+// a call: before a native runs the registers are written to the machine
+// record, where the native and a nested run see them, and read back after
+// it, so the compiler needs no call-preserved register for them and keeps
+// them out of stack slots in the handlers. (A tail-calling interpreter, one
+// function per handler, needs guaranteed tail calls, which the GCC this
+// project builds with does not give; one function with labels does.)
+//
+// Checks: static operands were checked by the preparation pass, and a
+// constant data address that lies below the heap's start is checked once at
+// translation (the heap never shrinks below its start, so such a cell is
+// always valid) and runs in a handler without a check. Frame and stack
+// accesses compare against the stack first, then fall back to the whole
+// rule; computed addresses and native buffers go through the whole rule
+// (HostScriptRangeValid). While the script runs, hlw <= hea, hea + the stack
+// margin <= stk <= stp hold after every handler (each change of stk or hea
+// is checked before the next dispatch), so a push compares stk - hea alone.
 //
 // The instruction count grows by straight stretches: where control may go
 // elsewhere (every jump, call, return, switch and SCTRL) the next slot's
@@ -62,14 +78,24 @@ inline int32_t Mul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
-// The registers of a run as a native sees them.
-struct Registers {
-    int32_t pri;
-    int32_t alt;
-    int32_t hea;
-    int32_t stk;
-    int32_t frm;
-    int32_t cip;
+// What a run reads rarely, in memory.
+struct Run {
+    HostScriptMachine* m;
+    uint8_t* data;
+    const uint8_t* code;
+    const HostScriptSlot* stream;
+    const int32_t* slotOf;
+    int32_t codeSize;
+    int32_t stp;
+    // stp - 4, the last cell of the stack: stp is at least 72 in a run (its
+    // entry pushes two cells above the stack margin), so this is positive.
+    int32_t topCell;
+    uint64_t limit;
+    const HostScriptNative* bound;
+    // The native argument cells of this run depth and the count of them
+    // the last call wrote; null until the run's first native call.
+    int32_t* args;
+    int32_t* argsUsed;
 };
 
 // Out of line: inlined, a copy or clear of bounded but unknown length
@@ -83,45 +109,52 @@ struct Registers {
     std::memset(to, 0, static_cast<size_t>(cells) * 4);
 }
 
-struct NativeOutcome {
-    int32_t error;
-    int32_t value;
-};
-
-// Calls native `index` with the argument block at the stack pointer. Kept out
-// of the run's object so the run's registers never escape to it.
-NativeOutcome CallNative(HostScriptMachine* m, int32_t index, Registers r) {
+// Calls native `index` with the argument block at the stack pointer. The
+// run's registers are in the machine record (the native sees them there);
+// on return the record holds the run's own registers again, pri the
+// native's value unless it failed. Returns the error that ends the run, 0
+// when none.
+[[gnu::noinline]] int32_t CallNative(Run* run, int32_t index, int32_t cip) {
+    HostScriptMachine* const m = run->m;
     if (index < 0 || index >= m->nativeCount) {
-        return {HOST_SCRIPT_ERR_INDEX, 0};
+        return HOST_SCRIPT_ERR_INDEX;
     }
-    HostScriptNative native = m->side->bound[index];
+    HostScriptNative native = run->bound[index];
     if (native == nullptr) {
-        return {HOST_SCRIPT_ERR_NOTFOUND, 0};
+        return HOST_SCRIPT_ERR_NOTFOUND;
     }
-    const uint8_t* data = m->base + m->dat;
-    if (!HostScriptRangeValid(r.stk, 4, r.hea, r.stk, m->stp)) {
-        return {HOST_SCRIPT_ERR_NATIVE, 0};
+    const int32_t pri = m->pri;
+    const int32_t alt = m->alt;
+    const int32_t hea = m->hea;
+    const int32_t stk = m->stk;
+    const int32_t frm = m->frm;
+    if (!HostScriptRangeValid(stk, 4, hea, stk, run->stp)) {
+        return HOST_SCRIPT_ERR_NATIVE;
     }
-    int32_t bytes = HostScriptReadCell(data + r.stk);
+    const uint8_t* const from = run->data + stk;
+    const int32_t bytes = HostScriptReadCell(from);
     if (bytes < 0 || (bytes & 3) != 0 || bytes > HOST_SCRIPT_MAX_NATIVE_ARGS * 4 ||
-        !HostScriptRangeValid(r.stk, static_cast<uint32_t>(bytes) + 4, r.hea, r.stk, m->stp)) {
-        return {HOST_SCRIPT_ERR_NATIVE, 0};
+        !HostScriptRangeValid(stk, static_cast<uint32_t>(bytes) + 4, hea, stk, run->stp)) {
+        return HOST_SCRIPT_ERR_NATIVE;
     }
     // A copy with zeros past the arguments passed: natives read by position.
     // Each run depth keeps its own cells (a nested run's natives leave the
     // outer native's as they were); only the cells a longer earlier call
     // left behind are cleared.
-    const int32_t depth = m->runDepth - 1;
-    HostVector<int32_t>& params = m->side->nativeArgs[depth];
-    if (params.empty()) {
-        try {
-            params.assign(HOST_SCRIPT_MAX_NATIVE_ARGS + 1, 0);
-        } catch (const std::bad_alloc&) {
-            return {HOST_SCRIPT_ERR_MEMORY, 0};
+    if (run->args == nullptr) {
+        const int32_t depth = m->runDepth - 1;
+        HostVector<int32_t>& params = m->side->nativeArgs[depth];
+        if (params.empty()) {
+            try {
+                params.assign(HOST_SCRIPT_NATIVE_ARG_CELLS, 0);
+            } catch (const std::bad_alloc&) {
+                return HOST_SCRIPT_ERR_MEMORY;
+            }
         }
+        run->args = params.data();
+        run->argsUsed = &m->side->nativeArgsUsed[depth];
     }
-    int32_t* const args = params.data();
-    const uint8_t* const from = data + r.stk;
+    int32_t* const args = run->args;
     const int32_t cells = bytes / 4 + 1;
     switch (cells) {
     case 4:
@@ -140,264 +173,433 @@ NativeOutcome CallNative(HostScriptMachine* m, int32_t index, Registers r) {
         CopyCells(args, from, cells);
         break;
     }
-    int32_t& used = m->side->nativeArgsUsed[depth];
+    int32_t& used = *run->argsUsed;
     if (used > cells) {
-        ClearCells(args + cells, used - cells);
+        if (used - cells <= 4) {
+            // Within the slack cells past the last argument.
+            args[cells] = 0;
+            args[cells + 1] = 0;
+            args[cells + 2] = 0;
+            args[cells + 3] = 0;
+        } else {
+            ClearCells(args + cells, used - cells);
+        }
     }
     used = cells;
 
-    m->pri = r.pri;
-    m->alt = r.alt;
-    m->hea = r.hea;
-    m->stk = r.stk;
-    m->frm = r.frm;
-    m->cip = r.cip;
+    m->cip = cip;
     m->pendingError = HOST_SCRIPT_ERR_NONE;
-    int32_t value = native(m, args);
+    const int32_t value = native(m, args);
     // Whatever a nested run did, this run's registers are its own.
-    m->hea = r.hea;
-    m->stk = r.stk;
-    m->frm = r.frm;
-    int32_t error = m->pendingError;
+    m->alt = alt;
+    m->hea = hea;
+    m->stk = stk;
+    m->frm = frm;
+    const int32_t error = m->pendingError;
     m->pendingError = HOST_SCRIPT_ERR_NONE;
-    return {error, value};
+    m->pri = error == HOST_SCRIPT_ERR_NONE ? value : pri;
+    return error;
 }
 
-int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
-    // The run's registers are locals, so they stay in processor registers;
-    // the helpers below are inlined over them.
-    const uint8_t* const code = m->base + m->cod;
-    uint8_t* const data = m->base + m->dat;
-    const int32_t stp = m->stp;
-    const int32_t hlw = m->hlw;
-    const uint64_t limit = m->runLimit != 0 ? m->runLimit : UINT64_MAX;
+// Runs from code address `entry` (an instruction start). With a null
+// machine it only hands out its handler table, for the translation.
+int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result, void* const** handlers) {
+    // Handlers by instruction number; numbers the preparation pass refuses
+    // (and the case table, which is data) lead to L_INVALID.
+    static void* const kHandlers[] = {
+        &&L_INVALID,
+        &&L_LOAD_PRI,
+        &&L_LOAD_ALT,
+        &&L_LOAD_S_PRI,
+        &&L_LOAD_S_ALT,
+        &&L_LREF_PRI,
+        &&L_LREF_ALT,
+        &&L_LREF_S_PRI,
+        &&L_LREF_S_ALT,
+        &&L_LOAD_I,
+        &&L_LODB_I,
+        &&L_CONST_PRI,
+        &&L_CONST_ALT,
+        &&L_ADDR_PRI,
+        &&L_ADDR_ALT,
+        &&L_STOR_PRI,
+        &&L_STOR_ALT,
+        &&L_STOR_S_PRI,
+        &&L_STOR_S_ALT,
+        &&L_SREF_PRI,
+        &&L_SREF_ALT,
+        &&L_SREF_S_PRI,
+        &&L_SREF_S_ALT,
+        &&L_STOR_I,
+        &&L_STRB_I,
+        &&L_LIDX,
+        &&L_LIDX_B,
+        &&L_IDXADDR,
+        &&L_IDXADDR_B,
+        &&L_ALIGN_PRI,
+        &&L_ALIGN_ALT,
+        &&L_LCTRL,
+        &&L_SCTRL,
+        &&L_MOVE_PRI,
+        &&L_MOVE_ALT,
+        &&L_XCHG,
+        &&L_PUSH_PRI,
+        &&L_PUSH_ALT,
+        &&L_PUSH_R,
+        &&L_PUSH_C,
+        &&L_PUSH,
+        &&L_PUSH_S,
+        &&L_POP_PRI,
+        &&L_POP_ALT,
+        &&L_STACK,
+        &&L_HEAP,
+        &&L_PROC,
+        &&L_RET,
+        &&L_RETN,
+        &&L_CALL,
+        &&L_CALL_PRI,
+        &&L_JUMP,
+        &&L_INVALID,
+        &&L_JZER,
+        &&L_JNZ,
+        &&L_JEQ,
+        &&L_JNEQ,
+        &&L_JLESS,
+        &&L_JLEQ,
+        &&L_JGRTR,
+        &&L_JGEQ,
+        &&L_JSLESS,
+        &&L_JSLEQ,
+        &&L_JSGRTR,
+        &&L_JSGEQ,
+        &&L_SHL,
+        &&L_SHR,
+        &&L_SSHR,
+        &&L_SHL_C_PRI,
+        &&L_SHL_C_ALT,
+        &&L_SHR_C_PRI,
+        &&L_SHR_C_ALT,
+        &&L_SMUL,
+        &&L_SDIV,
+        &&L_SDIV_ALT,
+        &&L_UMUL,
+        &&L_UDIV,
+        &&L_UDIV_ALT,
+        &&L_ADD,
+        &&L_SUB,
+        &&L_SUB_ALT,
+        &&L_AND,
+        &&L_OR,
+        &&L_XOR,
+        &&L_NOT,
+        &&L_NEG,
+        &&L_INVERT,
+        &&L_ADD_C,
+        &&L_SMUL_C,
+        &&L_ZERO_PRI,
+        &&L_ZERO_ALT,
+        &&L_ZERO,
+        &&L_ZERO_S,
+        &&L_SIGN_PRI,
+        &&L_SIGN_ALT,
+        &&L_EQ,
+        &&L_NEQ,
+        &&L_LESS,
+        &&L_LEQ,
+        &&L_GRTR,
+        &&L_GEQ,
+        &&L_SLESS,
+        &&L_SLEQ,
+        &&L_SGRTR,
+        &&L_SGEQ,
+        &&L_EQ_C_PRI,
+        &&L_EQ_C_ALT,
+        &&L_INC_PRI,
+        &&L_INC_ALT,
+        &&L_INC,
+        &&L_INC_S,
+        &&L_INC_I,
+        &&L_DEC_PRI,
+        &&L_DEC_ALT,
+        &&L_DEC,
+        &&L_DEC_S,
+        &&L_DEC_I,
+        &&L_MOVS,
+        &&L_CMPS,
+        &&L_FILL,
+        &&L_HALT,
+        &&L_BOUNDS,
+        &&L_SYSREQ_PRI,
+        &&L_SYSREQ_C,
+        &&L_INVALID,
+        &&L_LINE,
+        &&L_INVALID,
+        &&L_SRANGE,
+        &&L_JUMP_PRI,
+        &&L_SWITCH,
+        &&L_INVALID,
+        &&L_SWAP_PRI,
+        &&L_SWAP_ALT,
+        &&L_PUSH_ADR,
+        &&L_NOP,
+        &&L_SYSREQ_N,
+        &&L_SYMTAG,
+        &&L_BREAK,
+        &&L_PUSH2_C,
+        &&L_PUSH2,
+        &&L_PUSH2_S,
+        &&L_PUSH2_ADR,
+        &&L_PUSH3_C,
+        &&L_PUSH3,
+        &&L_PUSH3_S,
+        &&L_PUSH3_ADR,
+        &&L_PUSH4_C,
+        &&L_PUSH4,
+        &&L_PUSH4_S,
+        &&L_PUSH4_ADR,
+        &&L_PUSH5_C,
+        &&L_PUSH5,
+        &&L_PUSH5_S,
+        &&L_PUSH5_ADR,
+        &&L_LOAD_BOTH,
+        &&L_LOAD_S_BOTH,
+        &&L_CONST,
+        &&L_CONST_S,
+        &&L_INVALID,
+        &&L_INVALID,
+        &&L_FUSED_NATIVE,
+        &&L_FUSED_JEQ,
+        &&L_FUSED_JNEQ,
+        &&L_FUSED_JSLESS,
+        &&L_FUSED_JSLEQ,
+        &&L_FUSED_JSGRTR,
+        &&L_FUSED_JSGEQ,
+        &&L_FUSED_INDEX_LOAD,
+        &&L_FUSED_INDEX_ADDRESS,
+        &&L_FUSED_LOAD_S_BOTH,
+        &&L_FUSED_LOCALS_JEQ,
+        &&L_FUSED_LOCALS_JNEQ,
+        &&L_FUSED_LOCALS_JSLESS,
+        &&L_FUSED_LOCALS_JSLEQ,
+        &&L_FUSED_LOCALS_JSGRTR,
+        &&L_FUSED_LOCALS_JSGEQ,
+        &&L_FUSED_CONST_INDEX_LOAD,
+        &&L_FUSED_CONST_INDEX_ADDRESS,
+        &&L_FUSED_ADDR_INDEX_LOAD,
+        &&L_FUSED_ADDR_INDEX_ADDRESS,
+        &&L_DATA_LOAD_PRI,
+        &&L_DATA_LOAD_ALT,
+        &&L_DATA_STOR_PRI,
+        &&L_DATA_STOR_ALT,
+        &&L_DATA_INC,
+        &&L_DATA_DEC,
+        &&L_DATA_ZERO,
+        &&L_DATA_PUSH,
+        &&L_DATA_CONST,
+    };
+    static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == HOST_OP_FUSED_COUNT,
+                  "a handler for every instruction number");
+    if (m == nullptr) {
+        *handlers = kHandlers;
+        return HOST_SCRIPT_ERR_NONE;
+    }
+    Run run;
+    run.m = m;
+    run.data = m->base + m->dat;
+    run.code = m->base + m->cod;
+    run.stream = m->side->stream.data();
+    run.slotOf = m->side->slotOf.data();
+    run.codeSize = m->codeSize;
+    run.stp = m->stp;
+    run.topCell = m->stp - 4;
+    run.limit = m->runLimit != 0 ? m->runLimit : UINT64_MAX;
+    run.bound = m->side->bound.data();
+    run.args = nullptr;
+    run.argsUsed = nullptr;
+
+    uint8_t* data = run.data;
+    int32_t pri = m->pri;
+    int32_t alt = 0;
     int32_t hea = m->hea;
     int32_t stk = m->stk;
     int32_t frm = m->frm;
-    int32_t alt = 0;
     uint64_t count = 0;
-    const HostScriptSlot* const stream = m->side->stream.data();
-    const int32_t* const slotOf = m->side->slotOf.data();
-    const HostScriptSlot* s = stream; // the slot running
-
-    auto Valid = [&](int32_t address, uint32_t bytes) {
-        return HostScriptRangeValid(address, bytes, hea, stk, stp);
-    };
-    auto Load = [&](int32_t address, int32_t& value) {
-        if (!Valid(address, 4)) {
-            return false;
-        }
-        value = HostScriptReadCell(data + address);
-        return true;
-    };
-    auto Store = [&](int32_t address, int32_t value) {
-        if (!Valid(address, 4)) {
-            return false;
-        }
-        HostScriptWriteCell(data + address, value);
-        return true;
-    };
-    auto Push = [&](int32_t value) {
-        if (static_cast<int64_t>(stk) - 4 < static_cast<int64_t>(hea) + HOST_SCRIPT_STACK_MARGIN) {
-            return HOST_SCRIPT_ERR_STACKERR;
-        }
-        stk -= 4;
-        HostScriptWriteCell(data + stk, value);
-        return HOST_SCRIPT_ERR_NONE;
-    };
-    auto Pop = [&](int32_t& value) {
-        if (stk < 0 || static_cast<int64_t>(stk) + 4 > stp) {
-            return HOST_SCRIPT_ERR_STACKLOW;
-        }
-        value = HostScriptReadCell(data + stk);
-        stk += 4;
-        return HOST_SCRIPT_ERR_NONE;
-    };
-    auto CheckStack = [&]() {
-        if (stk > stp) {
-            return HOST_SCRIPT_ERR_STACKLOW;
-        }
-        if (static_cast<int64_t>(stk) < static_cast<int64_t>(hea) + HOST_SCRIPT_STACK_MARGIN) {
-            return HOST_SCRIPT_ERR_STACKERR;
-        }
-        return HOST_SCRIPT_ERR_NONE;
-    };
-    auto CheckHeap = [&]() {
-        if (hea < hlw) {
-            return HOST_SCRIPT_ERR_HEAPLOW;
-        }
-        return CheckStack();
-    };
-    // Operands past the second are read from the code.
-    auto Operand = [&](int32_t i) {
-        return i == 0 ? s->a : i == 1 ? s->b : HostScriptReadCell(code + s->at + 4 + 4 * i);
-    };
-    auto Native = [&](int32_t index, int32_t& pri, int32_t cip) {
-        NativeOutcome o = CallNative(m, index, {pri, alt, hea, stk, frm, cip});
-        if (o.error == HOST_SCRIPT_ERR_NONE) {
-            pri = o.value;
-        }
-        return o.error;
-    };
-    // The case table at `table`: count, default, then (value, target) pairs.
-    auto Switch = [&](int32_t table, int32_t pri) {
-        const uint8_t* t = code + table + 4;
-        int32_t records = HostScriptReadCell(t);
-        for (int32_t i = 0; i < records; ++i) {
-            if (HostScriptReadCell(t + 8 + 8 * i) == pri) {
-                return HostScriptReadCell(t + 12 + 8 * i);
-            }
-        }
-        return HostScriptReadCell(t + 4);
-    };
-
-    int32_t pri = m->pri;
     int32_t error = HOST_SCRIPT_ERR_NONE;
-    const HostScriptSlot* next = stream + slotOf[entry >> 2]; // an instruction start
     int32_t value = 0;
     int32_t address = 0;
+    const HostScriptSlot* s = run.stream + run.slotOf[entry >> 2]; // an instruction start
+    if (hea < m->hlw) {
+        // Not reachable through the interface; the unchecked data cells rely on it.
+        error = HOST_SCRIPT_ERR_HEAPLOW;
+        goto done;
+    }
 
-// Helpers for the cases below; each leaves the loop with an error code.
+// Helpers for the handlers; each failure leaves the run with an error code.
 #define FAIL(code)                                                                                 \
     do {                                                                                           \
         error = (code);                                                                            \
         goto done;                                                                                 \
     } while (0)
-#define TRY(expr)                                                                                  \
-    do {                                                                                           \
-        int32_t e_ = (expr);                                                                       \
-        if (e_ != HOST_SCRIPT_ERR_NONE) {                                                          \
-            FAIL(e_);                                                                              \
-        }                                                                                          \
-    } while (0)
+#define VALID(addr, bytes) HostScriptRangeValid((addr), (bytes), hea, stk, run.stp)
+    // A frame or stack cell: within the stack, or else anywhere valid.
+#define LOCAL_VALID(addr) (((addr) >= stk && (addr) <= run.topCell) || VALID((addr), 4))
 #define LOAD(addr, out)                                                                            \
     do {                                                                                           \
-        if (!Load((addr), (out))) {                                                                \
+        const int32_t a_ = (addr);                                                                 \
+        if (!VALID(a_, 4))                                                                         \
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);                                                       \
-        }                                                                                          \
+        (out) = HostScriptReadCell(data + a_);                                                     \
     } while (0)
 #define STORE(addr, v)                                                                             \
     do {                                                                                           \
-        if (!Store((addr), (v))) {                                                                 \
+        const int32_t a_ = (addr);                                                                 \
+        if (!VALID(a_, 4))                                                                         \
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);                                                       \
-        }                                                                                          \
+        HostScriptWriteCell(data + a_, (v));                                                       \
     } while (0)
-#define JUMP_TO(address)                                                                           \
+#define LOAD_LOCAL(offset, out)                                                                    \
     do {                                                                                           \
-        next = stream + slotOf[(address) >> 2];                                                    \
-    } while (0)
-#define DYNAMIC_JUMP(target)                                                                       \
-    do {                                                                                           \
-        int32_t t_ = (target);                                                                     \
-        if (!HostScriptIsStart(m, t_)) {                                                           \
+        const int32_t a_ = Add(frm, (offset));                                                     \
+        if (!LOCAL_VALID(a_))                                                                      \
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);                                                       \
-        }                                                                                          \
-        next = stream + slotOf[t_ >> 2];                                                           \
+        (out) = HostScriptReadCell(data + a_);                                                     \
+    } while (0)
+#define STORE_LOCAL(offset, v)                                                                     \
+    do {                                                                                           \
+        const int32_t a_ = Add(frm, (offset));                                                     \
+        if (!LOCAL_VALID(a_))                                                                      \
+            FAIL(HOST_SCRIPT_ERR_MEMACCESS);                                                       \
+        HostScriptWriteCell(data + a_, (v));                                                       \
+    } while (0)
+    // A constant address below the heap's start, checked at translation.
+#define DATA(addr) (data + (addr))
+#define PUSH(v)                                                                                    \
+    do {                                                                                           \
+        const int32_t v_ = (v);                                                                    \
+        if (stk - hea < HOST_SCRIPT_STACK_MARGIN + 4)                                              \
+            FAIL(HOST_SCRIPT_ERR_STACKERR);                                                        \
+        stk -= 4;                                                                                  \
+        HostScriptWriteCell(data + stk, v_);                                                       \
+    } while (0)
+#define POP(out)                                                                                   \
+    do {                                                                                           \
+        if (static_cast<uint32_t>(stk) > static_cast<uint32_t>(run.topCell))                       \
+            FAIL(HOST_SCRIPT_ERR_STACKLOW);                                                        \
+        (out) = HostScriptReadCell(data + stk);                                                    \
+        stk += 4;                                                                                  \
+    } while (0)
+#define CHECK_STACK()                                                                              \
+    do {                                                                                           \
+        if (stk > run.stp)                                                                         \
+            FAIL(HOST_SCRIPT_ERR_STACKLOW);                                                        \
+        if (static_cast<int64_t>(stk) < static_cast<int64_t>(hea) + HOST_SCRIPT_STACK_MARGIN)      \
+            FAIL(HOST_SCRIPT_ERR_STACKERR);                                                        \
+    } while (0)
+#define CHECK_HEAP()                                                                               \
+    do {                                                                                           \
+        if (hea < m->hlw)                                                                          \
+            FAIL(HOST_SCRIPT_ERR_HEAPLOW);                                                         \
+        CHECK_STACK();                                                                             \
+    } while (0)
+    // Operands past the second are read from the code.
+#define OPERAND(i)                                                                                 \
+    ((i) == 0 ? s->a : (i) == 1 ? s->b : HostScriptReadCell(run.code + s->at + 4 + 4 * (i)))
+    // The registers go to the machine record for the native and come back.
+#define NATIVE(index, cip)                                                                         \
+    do {                                                                                           \
+        m->pri = pri;                                                                              \
+        m->alt = alt;                                                                              \
+        m->hea = hea;                                                                              \
+        m->stk = stk;                                                                              \
+        m->frm = frm;                                                                              \
+        error = CallNative(&run, (index), (cip));                                                  \
+        pri = m->pri;                                                                              \
+        alt = m->alt;                                                                              \
+        hea = m->hea;                                                                              \
+        stk = m->stk;                                                                              \
+        frm = m->frm;                                                                              \
+        data = run.data;                                                                           \
+        if (error != HOST_SCRIPT_ERR_NONE)                                                         \
+            goto done;                                                                             \
+    } while (0)
+    // Dispatch: the next slot, a slot further on, or (where control may go
+    // elsewhere) a slot that starts a stretch, counted and checked.
+#define NEXT()                                                                                     \
+    do {                                                                                           \
+        ++s;                                                                                       \
+        goto * s->handler;                                                                         \
+    } while (0)
+#define SKIP(n)                                                                                    \
+    do {                                                                                           \
+        s += (n);                                                                                  \
+        goto * s->handler;                                                                         \
+    } while (0)
+#define ENTER(slot)                                                                                \
+    do {                                                                                           \
+        s = (slot);                                                                                \
+        count += s->run;                                                                           \
+        if (count > run.limit)                                                                     \
+            FAIL(HOST_SCRIPT_ERR_EXIT);                                                            \
+        goto * s->handler;                                                                         \
+    } while (0)
+    // The target slot of a static jump, held as a distance from the slot.
+#define TARGET(slot)                                                                               \
+    reinterpret_cast<const HostScriptSlot*>(reinterpret_cast<const char*>(slot) + (slot)->target)
+#define BRANCH(condition) ENTER((condition) ? TARGET(s) : s + 1)
+    // Control at a computed code address: an instruction start, or a fault.
+#define ENTER_AT(target)                                                                           \
+    do {                                                                                           \
+        const int32_t t_ = (target);                                                               \
+        if (static_cast<uint32_t>(t_) >= static_cast<uint32_t>(run.codeSize) || (t_ & 3) != 0)     \
+            FAIL(HOST_SCRIPT_ERR_MEMACCESS);                                                       \
+        const int32_t i_ = run.slotOf[t_ >> 2];                                                    \
+        if (i_ < 0)                                                                                \
+            FAIL(HOST_SCRIPT_ERR_MEMACCESS);                                                       \
+        ENTER(run.stream + i_);                                                                    \
     } while (0)
 
-    // Each handler ends by dispatching the next instruction itself: one
-    // indirect jump per handler predicts far better than a shared one.
-#define DISPATCH()                                                                                 \
-    do {                                                                                           \
-        s = next;                                                                                  \
-        goto* kHandlers[s->op];                                                                    \
-    } while (0)
-#define DISPATCH_CHECKED()                                                                         \
-    do {                                                                                           \
-        s = next;                                                                                  \
-        count += s->run;                                                                           \
-        if (count > limit) {                                                                       \
-            FAIL(HOST_SCRIPT_ERR_EXIT);                                                            \
-        }                                                                                          \
-        goto* kHandlers[s->op];                                                                    \
-    } while (0)
-    // Handlers by instruction number (labels as values, a GCC and Clang
-    // extension); numbers the preparation pass refuses lead to L_INVALID.
-    static void* const kHandlers[] = {
-        &&L_INVALID,     &&L_LOAD_PRI,   &&L_LOAD_ALT,     &&L_LOAD_S_PRI,  &&L_LOAD_S_ALT,
-        &&L_LREF_PRI,    &&L_LREF_ALT,   &&L_LREF_S_PRI,   &&L_LREF_S_ALT,  &&L_LOAD_I,
-        &&L_LODB_I,      &&L_CONST_PRI,  &&L_CONST_ALT,    &&L_ADDR_PRI,    &&L_ADDR_ALT,
-        &&L_STOR_PRI,    &&L_STOR_ALT,   &&L_STOR_S_PRI,   &&L_STOR_S_ALT,  &&L_SREF_PRI,
-        &&L_SREF_ALT,    &&L_SREF_S_PRI, &&L_SREF_S_ALT,   &&L_STOR_I,      &&L_STRB_I,
-        &&L_LIDX,        &&L_LIDX_B,     &&L_IDXADDR,      &&L_IDXADDR_B,   &&L_ALIGN_PRI,
-        &&L_ALIGN_ALT,   &&L_LCTRL,      &&L_SCTRL,        &&L_MOVE_PRI,    &&L_MOVE_ALT,
-        &&L_XCHG,        &&L_PUSH_PRI,   &&L_PUSH_ALT,     &&L_PUSH_R,      &&L_PUSH_C,
-        &&L_PUSH,        &&L_PUSH_S,     &&L_POP_PRI,      &&L_POP_ALT,     &&L_STACK,
-        &&L_HEAP,        &&L_PROC,       &&L_RET,          &&L_RETN,        &&L_CALL,
-        &&L_CALL_PRI,    &&L_JUMP,       &&L_INVALID,      &&L_JZER,        &&L_JNZ,
-        &&L_JEQ,         &&L_JNEQ,       &&L_JLESS,        &&L_JLEQ,        &&L_JGRTR,
-        &&L_JGEQ,        &&L_JSLESS,     &&L_JSLEQ,        &&L_JSGRTR,      &&L_JSGEQ,
-        &&L_SHL,         &&L_SHR,        &&L_SSHR,         &&L_SHL_C_PRI,   &&L_SHL_C_ALT,
-        &&L_SHR_C_PRI,   &&L_SHR_C_ALT,  &&L_SMUL,         &&L_SDIV,        &&L_SDIV_ALT,
-        &&L_UMUL,        &&L_UDIV,       &&L_UDIV_ALT,     &&L_ADD,         &&L_SUB,
-        &&L_SUB_ALT,     &&L_AND,        &&L_OR,           &&L_XOR,         &&L_NOT,
-        &&L_NEG,         &&L_INVERT,     &&L_ADD_C,        &&L_SMUL_C,      &&L_ZERO_PRI,
-        &&L_ZERO_ALT,    &&L_ZERO,       &&L_ZERO_S,       &&L_SIGN_PRI,    &&L_SIGN_ALT,
-        &&L_EQ,          &&L_NEQ,        &&L_LESS,         &&L_LEQ,         &&L_GRTR,
-        &&L_GEQ,         &&L_SLESS,      &&L_SLEQ,         &&L_SGRTR,       &&L_SGEQ,
-        &&L_EQ_C_PRI,    &&L_EQ_C_ALT,   &&L_INC_PRI,      &&L_INC_ALT,     &&L_INC,
-        &&L_INC_S,       &&L_INC_I,      &&L_DEC_PRI,      &&L_DEC_ALT,     &&L_DEC,
-        &&L_DEC_S,       &&L_DEC_I,      &&L_MOVS,         &&L_CMPS,        &&L_FILL,
-        &&L_HALT,        &&L_BOUNDS,     &&L_SYSREQ_PRI,   &&L_SYSREQ_C,    &&L_INVALID,
-        &&L_LINE,        &&L_INVALID,    &&L_SRANGE,       &&L_JUMP_PRI,    &&L_SWITCH,
-        &&L_INVALID,     &&L_SWAP_PRI,   &&L_SWAP_ALT,     &&L_PUSH_ADR,    &&L_NOP,
-        &&L_SYSREQ_N,    &&L_SYMTAG,     &&L_BREAK,        &&L_PUSH2_C,     &&L_PUSH2,
-        &&L_PUSH2_S,     &&L_PUSH2_ADR,  &&L_PUSH3_C,      &&L_PUSH3,       &&L_PUSH3_S,
-        &&L_PUSH3_ADR,   &&L_PUSH4_C,    &&L_PUSH4,        &&L_PUSH4_S,     &&L_PUSH4_ADR,
-        &&L_PUSH5_C,     &&L_PUSH5,      &&L_PUSH5_S,      &&L_PUSH5_ADR,   &&L_LOAD_BOTH,
-        &&L_LOAD_S_BOTH, &&L_CONST,      &&L_CONST_S,      &&L_INVALID,     &&L_INVALID,
-        &&L_FU_NATIVE,   &&L_FU_JEQ,     &&L_FU_JNEQ,      &&L_FU_JSLESS,   &&L_FU_JSLEQ,
-        &&L_FU_JSGRTR,   &&L_FU_JSGEQ,   &&L_FU_LIDX,      &&L_FU_IDXADDR,  &&L_FU_LOAD_S2,
-        &&L_FU_S2_JEQ,   &&L_FU_S2_JNEQ, &&L_FU_S2_JSLESS, &&L_FU_S2_JSLEQ, &&L_FU_S2_JSGRTR,
-        &&L_FU_S2_JSGEQ, &&L_FU_C_LIDX,  &&L_FU_C_IDXADDR, &&L_FU_A_LIDX,   &&L_FU_A_IDXADDR,
-    };
-    static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == HOST_OP_FUSED_COUNT,
-                  "a handler for every instruction number");
+    ENTER(s);
     {
-        DISPATCH_CHECKED();
     L_LOAD_PRI:
-        LOAD(Operand(0), pri);
-        next = s + 1;
-        DISPATCH();
+        LOAD(s->a, pri);
+        NEXT();
     L_LOAD_ALT:
-        LOAD(Operand(0), alt);
-        next = s + 1;
-        DISPATCH();
+        LOAD(s->a, alt);
+        NEXT();
+    L_DATA_LOAD_PRI:
+        pri = HostScriptReadCell(DATA(s->a));
+        NEXT();
+    L_DATA_LOAD_ALT:
+        alt = HostScriptReadCell(DATA(s->a));
+        NEXT();
     L_LOAD_S_PRI:
-        LOAD(Add(frm, Operand(0)), pri);
-        next = s + 1;
-        DISPATCH();
+        LOAD_LOCAL(s->a, pri);
+        NEXT();
     L_LOAD_S_ALT:
-        LOAD(Add(frm, Operand(0)), alt);
-        next = s + 1;
-        DISPATCH();
+        LOAD_LOCAL(s->a, alt);
+        NEXT();
     L_LREF_PRI:
-        LOAD(Operand(0), address);
+        LOAD(s->a, address);
         LOAD(address, pri);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_LREF_ALT:
-        LOAD(Operand(0), address);
+        LOAD(s->a, address);
         LOAD(address, alt);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_LREF_S_PRI:
-        LOAD(Add(frm, Operand(0)), address);
+        LOAD_LOCAL(s->a, address);
         LOAD(address, pri);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_LREF_S_ALT:
-        LOAD(Add(frm, Operand(0)), address);
+        LOAD_LOCAL(s->a, address);
         LOAD(address, alt);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_LOAD_I:
         LOAD(pri, pri);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_LODB_I : {
-        int32_t bytes = Operand(0);
-        if (!Valid(pri, static_cast<uint32_t>(bytes)))
+        const int32_t bytes = s->a;
+        if (!VALID(pri, static_cast<uint32_t>(bytes)))
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);
         const uint8_t* p = data + pri;
         if (bytes == 1) {
@@ -409,697 +611,608 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result) {
         } else {
             pri = HostScriptReadCell(p);
         }
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     }
     L_CONST_PRI:
-        pri = Operand(0);
-        next = s + 1;
-        DISPATCH();
+        pri = s->a;
+        NEXT();
     L_CONST_ALT:
-        alt = Operand(0);
-        next = s + 1;
-        DISPATCH();
+        alt = s->a;
+        NEXT();
     L_ADDR_PRI:
-        pri = Add(frm, Operand(0));
-        next = s + 1;
-        DISPATCH();
+        pri = Add(frm, s->a);
+        NEXT();
     L_ADDR_ALT:
-        alt = Add(frm, Operand(0));
-        next = s + 1;
-        DISPATCH();
+        alt = Add(frm, s->a);
+        NEXT();
     L_STOR_PRI:
-        STORE(Operand(0), pri);
-        next = s + 1;
-        DISPATCH();
+        STORE(s->a, pri);
+        NEXT();
     L_STOR_ALT:
-        STORE(Operand(0), alt);
-        next = s + 1;
-        DISPATCH();
+        STORE(s->a, alt);
+        NEXT();
+    L_DATA_STOR_PRI:
+        HostScriptWriteCell(DATA(s->a), pri);
+        NEXT();
+    L_DATA_STOR_ALT:
+        HostScriptWriteCell(DATA(s->a), alt);
+        NEXT();
     L_STOR_S_PRI:
-        STORE(Add(frm, Operand(0)), pri);
-        next = s + 1;
-        DISPATCH();
+        STORE_LOCAL(s->a, pri);
+        NEXT();
     L_STOR_S_ALT:
-        STORE(Add(frm, Operand(0)), alt);
-        next = s + 1;
-        DISPATCH();
+        STORE_LOCAL(s->a, alt);
+        NEXT();
     L_SREF_PRI:
-        LOAD(Operand(0), address);
+        LOAD(s->a, address);
         STORE(address, pri);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SREF_ALT:
-        LOAD(Operand(0), address);
+        LOAD(s->a, address);
         STORE(address, alt);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SREF_S_PRI:
-        LOAD(Add(frm, Operand(0)), address);
+        LOAD_LOCAL(s->a, address);
         STORE(address, pri);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SREF_S_ALT:
-        LOAD(Add(frm, Operand(0)), address);
+        LOAD_LOCAL(s->a, address);
         STORE(address, alt);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_STOR_I:
         STORE(alt, pri);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_STRB_I : {
-        int32_t bytes = Operand(0);
-        if (!Valid(alt, static_cast<uint32_t>(bytes)))
+        const int32_t bytes = s->a;
+        if (!VALID(alt, static_cast<uint32_t>(bytes)))
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);
         std::memcpy(data + alt, &pri, static_cast<size_t>(bytes));
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     }
     L_LIDX:
         LOAD(Add(alt, Mul(pri, 4)), pri);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_LIDX_B:
-        LOAD(Add(alt, static_cast<int32_t>(static_cast<uint32_t>(pri) << (Operand(0) & 31))), pri);
-        next = s + 1;
-        DISPATCH();
+        LOAD(Add(alt, static_cast<int32_t>(static_cast<uint32_t>(pri) << (s->a & 31))), pri);
+        NEXT();
     L_IDXADDR:
         pri = Add(alt, Mul(pri, 4));
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_IDXADDR_B:
-        pri = Add(alt, static_cast<int32_t>(static_cast<uint32_t>(pri) << (Operand(0) & 31)));
-        next = s + 1;
-        DISPATCH();
+        pri = Add(alt, static_cast<int32_t>(static_cast<uint32_t>(pri) << (s->a & 31)));
+        NEXT();
     L_ALIGN_PRI:
-        if (Operand(0) >= 0 && Operand(0) < 4)
-            pri ^= 4 - Operand(0);
-        next = s + 1;
-        DISPATCH();
+        if (s->a >= 0 && s->a < 4)
+            pri ^= 4 - s->a;
+        NEXT();
     L_ALIGN_ALT:
-        if (Operand(0) >= 0 && Operand(0) < 4)
-            alt ^= 4 - Operand(0);
-        next = s + 1;
-        DISPATCH();
+        if (s->a >= 0 && s->a < 4)
+            alt ^= 4 - s->a;
+        NEXT();
     L_LCTRL : {
-        const int32_t registers[] = {m->cod, m->dat, hea, stp, stk, frm, s->after};
-        pri = registers[Operand(0)]; // 0 to 6, checked by the preparation pass
-        next = s + 1;
-        DISPATCH();
+        const int32_t registers[] = {m->cod, m->dat, hea, run.stp, stk, frm, s->after};
+        pri = registers[s->a]; // 0 to 6, checked by the preparation pass
+        NEXT();
     }
     L_SCTRL:
-        next = s + 1;
-        if (Operand(0) == 2) {
+        if (s->a == 2) {
             hea = pri;
-            TRY(CheckHeap());
-        } else if (Operand(0) == 4) {
+            CHECK_HEAP();
+        } else if (s->a == 4) {
             stk = pri;
-            TRY(CheckStack());
-        } else if (Operand(0) == 5) {
+            CHECK_STACK();
+        } else if (s->a == 5) {
             frm = pri;
-        } else if (Operand(0) == 6) {
-            DYNAMIC_JUMP(pri);
+        } else if (s->a == 6) {
+            ENTER_AT(pri);
         }
-        DISPATCH_CHECKED();
+        ENTER(s + 1);
     L_MOVE_PRI:
         pri = alt;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_MOVE_ALT:
         alt = pri;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_XCHG:
-        std::swap(pri, alt);
-        next = s + 1;
-        DISPATCH();
+        value = pri;
+        pri = alt;
+        alt = value;
+        NEXT();
     L_PUSH_PRI:
-        TRY(Push(pri));
-        next = s + 1;
-        DISPATCH();
+        PUSH(pri);
+        NEXT();
     L_PUSH_ALT:
-        TRY(Push(alt));
-        next = s + 1;
-        DISPATCH();
+        PUSH(alt);
+        NEXT();
     L_PUSH_R:
-        for (int32_t i = 0; i < Operand(0); ++i)
-            TRY(Push(pri));
-        next = s + 1;
-        DISPATCH();
+        for (int32_t i = 0; i < s->a; ++i)
+            PUSH(pri);
+        NEXT();
     L_PUSH_C:
-        TRY(Push(Operand(0)));
-        next = s + 1;
-        DISPATCH();
+        PUSH(s->a);
+        NEXT();
     L_PUSH:
-        LOAD(Operand(0), value);
-        TRY(Push(value));
-        next = s + 1;
-        DISPATCH();
+        LOAD(s->a, value);
+        PUSH(value);
+        NEXT();
+    L_DATA_PUSH:
+        PUSH(HostScriptReadCell(DATA(s->a)));
+        NEXT();
     L_PUSH_S:
-        LOAD(Add(frm, Operand(0)), value);
-        TRY(Push(value));
-        next = s + 1;
-        DISPATCH();
+        LOAD_LOCAL(s->a, value);
+        PUSH(value);
+        NEXT();
     L_POP_PRI:
-        TRY(Pop(pri));
-        next = s + 1;
-        DISPATCH();
+        POP(pri);
+        NEXT();
     L_POP_ALT:
-        TRY(Pop(alt));
-        next = s + 1;
-        DISPATCH();
+        POP(alt);
+        NEXT();
     L_STACK:
         alt = stk;
-        stk = Add(stk, Operand(0));
-        TRY(CheckStack());
-        next = s + 1;
-        DISPATCH();
+        stk = Add(stk, s->a);
+        CHECK_STACK();
+        NEXT();
     L_HEAP:
         alt = hea;
-        hea = Add(hea, Operand(0));
-        TRY(CheckHeap());
-        next = s + 1;
-        DISPATCH();
+        hea = Add(hea, s->a);
+        CHECK_HEAP();
+        NEXT();
     L_PROC:
-        TRY(Push(frm));
+        PUSH(frm);
         frm = stk;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_RET:
-        TRY(Pop(frm));
-        TRY(Pop(value));
-        DYNAMIC_JUMP(value);
-        DISPATCH_CHECKED();
+        POP(frm);
+        POP(value);
+        ENTER_AT(value);
     L_RETN : {
-        TRY(Pop(frm));
-        TRY(Pop(value));
+        POP(frm);
+        POP(value);
         int32_t bytes;
         LOAD(stk, bytes);
-        if (bytes < 0 || static_cast<int64_t>(stk) + bytes + 4 > stp) {
+        if (bytes < 0 || static_cast<int64_t>(stk) + bytes + 4 > run.stp)
             FAIL(HOST_SCRIPT_ERR_STACKLOW);
-        }
         stk += bytes + 4;
-        DYNAMIC_JUMP(value);
-        DISPATCH_CHECKED();
+        ENTER_AT(value);
     }
     L_CALL:
-        TRY(Push(s->after));
-        next = stream + s->target;
-        DISPATCH_CHECKED();
+        PUSH(s->after);
+        ENTER(TARGET(s));
     L_CALL_PRI:
-        TRY(Push(s->after));
-        DYNAMIC_JUMP(pri);
-        DISPATCH_CHECKED();
+        PUSH(s->after);
+        ENTER_AT(pri);
     L_JUMP:
-        next = stream + s->target;
-        DISPATCH_CHECKED();
+        ENTER(TARGET(s));
     L_JZER:
-        next = pri == 0 ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(pri == 0);
     L_JNZ:
-        next = pri != 0 ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(pri != 0);
     L_JEQ:
-        next = pri == alt ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(pri == alt);
     L_JNEQ:
-        next = pri != alt ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(pri != alt);
     L_JLESS:
-        next = static_cast<uint32_t>(pri) < static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(static_cast<uint32_t>(pri) < static_cast<uint32_t>(alt));
     L_JLEQ:
-        next =
-            static_cast<uint32_t>(pri) <= static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(static_cast<uint32_t>(pri) <= static_cast<uint32_t>(alt));
     L_JGRTR:
-        next = static_cast<uint32_t>(pri) > static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(static_cast<uint32_t>(pri) > static_cast<uint32_t>(alt));
     L_JGEQ:
-        next =
-            static_cast<uint32_t>(pri) >= static_cast<uint32_t>(alt) ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(static_cast<uint32_t>(pri) >= static_cast<uint32_t>(alt));
     L_JSLESS:
-        next = pri < alt ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(pri < alt);
     L_JSLEQ:
-        next = pri <= alt ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(pri <= alt);
     L_JSGRTR:
-        next = pri > alt ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(pri > alt);
     L_JSGEQ:
-        next = pri >= alt ? stream + s->target : s + 1;
-        DISPATCH_CHECKED();
+        BRANCH(pri >= alt);
     L_SHL:
         pri = static_cast<int32_t>(static_cast<uint32_t>(pri) << (alt & 31));
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SHR:
         pri = static_cast<int32_t>(static_cast<uint32_t>(pri) >> (alt & 31));
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SSHR:
         pri >>= (alt & 31);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SHL_C_PRI:
-        pri = static_cast<int32_t>(static_cast<uint32_t>(pri) << (Operand(0) & 31));
-        next = s + 1;
-        DISPATCH();
+        pri = static_cast<int32_t>(static_cast<uint32_t>(pri) << (s->a & 31));
+        NEXT();
     L_SHL_C_ALT:
-        alt = static_cast<int32_t>(static_cast<uint32_t>(alt) << (Operand(0) & 31));
-        next = s + 1;
-        DISPATCH();
+        alt = static_cast<int32_t>(static_cast<uint32_t>(alt) << (s->a & 31));
+        NEXT();
     L_SHR_C_PRI:
-        pri = static_cast<int32_t>(static_cast<uint32_t>(pri) >> (Operand(0) & 31));
-        next = s + 1;
-        DISPATCH();
+        pri = static_cast<int32_t>(static_cast<uint32_t>(pri) >> (s->a & 31));
+        NEXT();
     L_SHR_C_ALT:
-        alt = static_cast<int32_t>(static_cast<uint32_t>(alt) >> (Operand(0) & 31));
-        next = s + 1;
-        DISPATCH();
+        alt = static_cast<int32_t>(static_cast<uint32_t>(alt) >> (s->a & 31));
+        NEXT();
     L_SMUL:
     L_UMUL:
         pri = Mul(pri, alt);
-        next = s + 1;
-        DISPATCH();
-    L_SDIV:
-    L_SDIV_ALT : {
-        int32_t dividend = s->op == HOST_OP_SDIV ? pri : alt;
-        int32_t divisor = s->op == HOST_OP_SDIV ? alt : pri;
-        if (divisor == 0)
-            FAIL(HOST_SCRIPT_ERR_DIVIDE);
-        Floored f = FlooredDivide(dividend, divisor);
-        pri = f.quotient;
-        alt = f.remainder;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
+#define SIGNED_DIVIDE(label, dividend, divisor)                                                    \
+    label : {                                                                                      \
+        const int32_t divisor_ = (divisor);                                                        \
+        if (divisor_ == 0)                                                                         \
+            FAIL(HOST_SCRIPT_ERR_DIVIDE);                                                          \
+        const Floored f_ = FlooredDivide((dividend), divisor_);                                    \
+        pri = f_.quotient;                                                                         \
+        alt = f_.remainder;                                                                        \
+        NEXT();                                                                                    \
     }
-    L_UDIV:
-    L_UDIV_ALT : {
-        uint32_t dividend = static_cast<uint32_t>(s->op == HOST_OP_UDIV ? pri : alt);
-        uint32_t divisor = static_cast<uint32_t>(s->op == HOST_OP_UDIV ? alt : pri);
-        if (divisor == 0)
-            FAIL(HOST_SCRIPT_ERR_DIVIDE);
-        pri = static_cast<int32_t>(dividend / divisor);
-        alt = static_cast<int32_t>(dividend % divisor);
-        next = s + 1;
-        DISPATCH();
+#define UNSIGNED_DIVIDE(label, dividend, divisor)                                                  \
+    label : {                                                                                      \
+        const uint32_t dividend_ = static_cast<uint32_t>(dividend);                                \
+        const uint32_t divisor_ = static_cast<uint32_t>(divisor);                                  \
+        if (divisor_ == 0)                                                                         \
+            FAIL(HOST_SCRIPT_ERR_DIVIDE);                                                          \
+        pri = static_cast<int32_t>(dividend_ / divisor_);                                          \
+        alt = static_cast<int32_t>(dividend_ % divisor_);                                          \
+        NEXT();                                                                                    \
     }
+        SIGNED_DIVIDE(L_SDIV, pri, alt)
+        SIGNED_DIVIDE(L_SDIV_ALT, alt, pri)
+        UNSIGNED_DIVIDE(L_UDIV, pri, alt)
+        UNSIGNED_DIVIDE(L_UDIV_ALT, alt, pri)
+#undef SIGNED_DIVIDE
+#undef UNSIGNED_DIVIDE
     L_ADD:
         pri = Add(pri, alt);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SUB:
         pri = Sub(pri, alt);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SUB_ALT:
         pri = Sub(alt, pri);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_AND:
         pri &= alt;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_OR:
         pri |= alt;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_XOR:
         pri ^= alt;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_NOT:
         pri = pri == 0;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_NEG:
         pri = static_cast<int32_t>(0u - static_cast<uint32_t>(pri));
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_INVERT:
         pri = ~pri;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_ADD_C:
-        pri = Add(pri, Operand(0));
-        next = s + 1;
-        DISPATCH();
+        pri = Add(pri, s->a);
+        NEXT();
     L_SMUL_C:
-        pri = Mul(pri, Operand(0));
-        next = s + 1;
-        DISPATCH();
+        pri = Mul(pri, s->a);
+        NEXT();
     L_ZERO_PRI:
         pri = 0;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_ZERO_ALT:
         alt = 0;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_ZERO:
-        STORE(Operand(0), 0);
-        next = s + 1;
-        DISPATCH();
+        STORE(s->a, 0);
+        NEXT();
+    L_DATA_ZERO:
+        HostScriptWriteCell(DATA(s->a), 0);
+        NEXT();
     L_ZERO_S:
-        STORE(Add(frm, Operand(0)), 0);
-        next = s + 1;
-        DISPATCH();
+        STORE_LOCAL(s->a, 0);
+        NEXT();
     L_SIGN_PRI:
         pri = static_cast<int8_t>(pri & 0xFF);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SIGN_ALT:
         alt = static_cast<int8_t>(alt & 0xFF);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_EQ:
         pri = pri == alt;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_NEQ:
         pri = pri != alt;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_LESS:
         pri = static_cast<uint32_t>(pri) < static_cast<uint32_t>(alt);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_LEQ:
         pri = static_cast<uint32_t>(pri) <= static_cast<uint32_t>(alt);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_GRTR:
         pri = static_cast<uint32_t>(pri) > static_cast<uint32_t>(alt);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_GEQ:
         pri = static_cast<uint32_t>(pri) >= static_cast<uint32_t>(alt);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SLESS:
         pri = pri < alt;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SLEQ:
         pri = pri <= alt;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SGRTR:
         pri = pri > alt;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SGEQ:
         pri = pri >= alt;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_EQ_C_PRI:
-        pri = pri == Operand(0);
-        next = s + 1;
-        DISPATCH();
+        pri = pri == s->a;
+        NEXT();
     L_EQ_C_ALT:
-        pri = alt == Operand(0);
-        next = s + 1;
-        DISPATCH();
+        pri = alt == s->a;
+        NEXT();
     L_INC_PRI:
         pri = Add(pri, 1);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_INC_ALT:
         alt = Add(alt, 1);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_INC:
-        LOAD(Operand(0), value);
-        STORE(Operand(0), Add(value, 1));
-        next = s + 1;
-        DISPATCH();
+        LOAD(s->a, value);
+        STORE(s->a, Add(value, 1));
+        NEXT();
+    L_DATA_INC:
+        HostScriptWriteCell(DATA(s->a), Add(HostScriptReadCell(DATA(s->a)), 1));
+        NEXT();
     L_INC_S:
-        address = Add(frm, Operand(0));
-        LOAD(address, value);
-        STORE(address, Add(value, 1));
-        next = s + 1;
-        DISPATCH();
+        LOAD_LOCAL(s->a, value);
+        STORE_LOCAL(s->a, Add(value, 1));
+        NEXT();
     L_INC_I:
         LOAD(pri, value);
         STORE(pri, Add(value, 1));
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_DEC_PRI:
         pri = Add(pri, -1);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_DEC_ALT:
         alt = Add(alt, -1);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_DEC:
-        LOAD(Operand(0), value);
-        STORE(Operand(0), Add(value, -1));
-        next = s + 1;
-        DISPATCH();
+        LOAD(s->a, value);
+        STORE(s->a, Add(value, -1));
+        NEXT();
+    L_DATA_DEC:
+        HostScriptWriteCell(DATA(s->a), Add(HostScriptReadCell(DATA(s->a)), -1));
+        NEXT();
     L_DEC_S:
-        address = Add(frm, Operand(0));
-        LOAD(address, value);
-        STORE(address, Add(value, -1));
-        next = s + 1;
-        DISPATCH();
+        LOAD_LOCAL(s->a, value);
+        STORE_LOCAL(s->a, Add(value, -1));
+        NEXT();
     L_DEC_I:
         LOAD(pri, value);
         STORE(pri, Add(value, -1));
-        next = s + 1;
-        DISPATCH();
-    L_MOVS:
-    L_CMPS : {
-        uint32_t bytes = static_cast<uint32_t>(Operand(0));
-        if (!Valid(pri, bytes) || !Valid(alt, bytes))
+        NEXT();
+    L_MOVS : {
+        const uint32_t bytes = static_cast<uint32_t>(s->a);
+        if (!VALID(pri, bytes) || !VALID(alt, bytes))
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);
-        if (s->op == HOST_OP_MOVS) {
-            std::memmove(data + alt, data + pri, bytes);
-        } else {
-            // The difference of the first bytes that differ, 0 when equal.
-            int32_t difference = 0;
-            for (uint32_t i = 0; i < bytes && difference == 0; ++i) {
-                difference = int32_t(data[alt + i]) - int32_t(data[pri + i]);
-            }
-            pri = difference;
+        // Overlapping ranges copy as memmove does, byte by byte (no call
+        // from the handlers).
+        uint8_t* to = data + alt;
+        const uint8_t* from = data + pri;
+        if (to < from) {
+            for (uint32_t i = 0; i < bytes; ++i)
+                to[i] = from[i];
+        } else if (to > from) {
+            for (uint32_t i = bytes; i-- > 0;)
+                to[i] = from[i];
         }
-        next = s + 1;
-        DISPATCH();
+        NEXT();
+    }
+    L_CMPS : {
+        const uint32_t bytes = static_cast<uint32_t>(s->a);
+        if (!VALID(pri, bytes) || !VALID(alt, bytes))
+            FAIL(HOST_SCRIPT_ERR_MEMACCESS);
+        // The difference of the first bytes that differ, 0 when equal.
+        int32_t difference = 0;
+        for (uint32_t i = 0; i < bytes && difference == 0; ++i) {
+            difference = int32_t(data[alt + i]) - int32_t(data[pri + i]);
+        }
+        pri = difference;
+        NEXT();
     }
     L_FILL : {
-        uint32_t bytes = static_cast<uint32_t>(Operand(0));
-        if (!Valid(alt, bytes))
+        const uint32_t bytes = static_cast<uint32_t>(s->a);
+        if (!VALID(alt, bytes))
             FAIL(HOST_SCRIPT_ERR_MEMACCESS);
         for (uint32_t i = 0; i < bytes; i += 4)
             HostScriptWriteCell(data + alt + i, pri);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     }
     L_HALT:
-        error = Operand(0);
+        error = s->a;
         goto done;
     L_BOUNDS:
-        if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(Operand(0)))
+        if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(s->a))
             FAIL(HOST_SCRIPT_ERR_BOUNDS);
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SYSREQ_PRI:
-        TRY(Native(pri, pri, s->at + 4));
-        next = s + 1;
-        DISPATCH();
+        NATIVE(pri, s->at + 4);
+        NEXT();
     L_SYSREQ_C:
-        TRY(Native(Operand(0), pri, s->at + 4));
-        next = s + 1;
-        DISPATCH();
+        NATIVE(s->a, s->at + 4);
+        NEXT();
     L_SYSREQ_N : {
-        int32_t bytes = Operand(1);
-        TRY(Push(bytes));
-        TRY(Native(Operand(0), pri, s->at + 4));
+        const int32_t bytes = s->b;
+        PUSH(bytes);
+        NATIVE(s->a, s->at + 4);
         stk = Add(stk, bytes + 4);
-        TRY(CheckStack());
-        next = s + 1;
-        DISPATCH();
+        CHECK_STACK();
+        NEXT();
     }
     L_LINE:
     L_SRANGE:
-        next = s + 1;
-        DISPATCH();
     L_SYMTAG:
-        next = s + 1;
-        DISPATCH();
+    L_NOP:
+    L_BREAK:
+        NEXT();
     L_JUMP_PRI:
-        DYNAMIC_JUMP(pri);
-        DISPATCH_CHECKED();
-    L_SWITCH:
-        JUMP_TO(Switch(Operand(0), pri));
-        DISPATCH_CHECKED();
+        ENTER_AT(pri);
+    L_SWITCH : {
+        // The case table: count, default, then (value, target) pairs.
+        const uint8_t* t = run.code + s->a + 4;
+        const int32_t records = HostScriptReadCell(t);
+        int32_t target = HostScriptReadCell(t + 4);
+        for (int32_t i = 0; i < records; ++i) {
+            if (HostScriptReadCell(t + 8 + 8 * i) == pri) {
+                target = HostScriptReadCell(t + 12 + 8 * i);
+                break;
+            }
+        }
+        // Every target was checked to be an instruction start.
+        ENTER(run.stream + run.slotOf[target >> 2]);
+    }
     L_SWAP_PRI:
         LOAD(stk, value);
         STORE(stk, pri);
         pri = value;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_SWAP_ALT:
         LOAD(stk, value);
         STORE(stk, alt);
         alt = value;
-        next = s + 1;
-        DISPATCH();
+        NEXT();
     L_PUSH_ADR:
-        TRY(Push(Add(frm, Operand(0))));
-        next = s + 1;
-        DISPATCH();
-    L_NOP:
-    L_BREAK:
-        next = s + 1;
-        DISPATCH();
-    L_PUSH2_C:
-    L_PUSH3_C:
-    L_PUSH4_C:
-    L_PUSH5_C : {
-        int32_t n = 2 + (s->op - HOST_OP_PUSH2_C) / 4;
-        for (int32_t i = 0; i < n; ++i)
-            TRY(Push(Operand(i)));
-        next = s + 1;
-        DISPATCH();
-    }
-    L_PUSH2:
-    L_PUSH3:
-    L_PUSH4:
-    L_PUSH5 : {
-        int32_t n = 2 + (s->op - HOST_OP_PUSH2) / 4;
-        for (int32_t i = 0; i < n; ++i) {
-            LOAD(Operand(i), value);
-            TRY(Push(value));
-        }
-        next = s + 1;
-        DISPATCH();
-    }
-    L_PUSH2_S:
-    L_PUSH3_S:
-    L_PUSH4_S:
-    L_PUSH5_S : {
-        int32_t n = 2 + (s->op - HOST_OP_PUSH2_S) / 4;
-        for (int32_t i = 0; i < n; ++i) {
-            LOAD(Add(frm, Operand(i)), value);
-            TRY(Push(value));
-        }
-        next = s + 1;
-        DISPATCH();
-    }
-    L_PUSH2_ADR:
-    L_PUSH3_ADR:
-    L_PUSH4_ADR:
-    L_PUSH5_ADR : {
-        int32_t n = 2 + (s->op - HOST_OP_PUSH2_ADR) / 4;
-        for (int32_t i = 0; i < n; ++i)
-            TRY(Push(Add(frm, Operand(i))));
-        next = s + 1;
-        DISPATCH();
-    }
+        PUSH(Add(frm, s->a));
+        NEXT();
+#define PUSH_MANY(n, label, pushOne)                                                               \
+    label:                                                                                         \
+    for (int32_t i = 0; i < (n); ++i) {                                                            \
+        pushOne;                                                                                   \
+    }                                                                                              \
+    NEXT();
+        PUSH_MANY(2, L_PUSH2_C, PUSH(OPERAND(i)))
+        PUSH_MANY(3, L_PUSH3_C, PUSH(OPERAND(i)))
+        PUSH_MANY(4, L_PUSH4_C, PUSH(OPERAND(i)))
+        PUSH_MANY(5, L_PUSH5_C, PUSH(OPERAND(i)))
+        PUSH_MANY(2, L_PUSH2, LOAD(OPERAND(i), value); PUSH(value))
+        PUSH_MANY(3, L_PUSH3, LOAD(OPERAND(i), value); PUSH(value))
+        PUSH_MANY(4, L_PUSH4, LOAD(OPERAND(i), value); PUSH(value))
+        PUSH_MANY(5, L_PUSH5, LOAD(OPERAND(i), value); PUSH(value))
+        PUSH_MANY(2, L_PUSH2_S, LOAD_LOCAL(OPERAND(i), value); PUSH(value))
+        PUSH_MANY(3, L_PUSH3_S, LOAD_LOCAL(OPERAND(i), value); PUSH(value))
+        PUSH_MANY(4, L_PUSH4_S, LOAD_LOCAL(OPERAND(i), value); PUSH(value))
+        PUSH_MANY(5, L_PUSH5_S, LOAD_LOCAL(OPERAND(i), value); PUSH(value))
+        PUSH_MANY(2, L_PUSH2_ADR, PUSH(Add(frm, OPERAND(i))))
+        PUSH_MANY(3, L_PUSH3_ADR, PUSH(Add(frm, OPERAND(i))))
+        PUSH_MANY(4, L_PUSH4_ADR, PUSH(Add(frm, OPERAND(i))))
+        PUSH_MANY(5, L_PUSH5_ADR, PUSH(Add(frm, OPERAND(i))))
+#undef PUSH_MANY
     L_LOAD_BOTH:
-        LOAD(Operand(0), pri);
-        LOAD(Operand(1), alt);
-        next = s + 1;
-        DISPATCH();
+        LOAD(s->a, pri);
+        LOAD(s->b, alt);
+        NEXT();
     L_LOAD_S_BOTH:
-        LOAD(Add(frm, Operand(0)), pri);
-        LOAD(Add(frm, Operand(1)), alt);
-        next = s + 1;
-        DISPATCH();
+        LOAD_LOCAL(s->a, pri);
+        LOAD_LOCAL(s->b, alt);
+        NEXT();
     L_CONST:
-        STORE(Operand(0), Operand(1));
-        next = s + 1;
-        DISPATCH();
+        STORE(s->a, s->b);
+        NEXT();
+    L_DATA_CONST:
+        HostScriptWriteCell(DATA(s->a), s->b);
+        NEXT();
     L_CONST_S:
-        STORE(Add(frm, Operand(0)), Operand(1));
-        next = s + 1;
-        DISPATCH();
-    L_FU_NATIVE:
+        STORE_LOCAL(s->a, s->b);
+        NEXT();
+    L_FUSED_NATIVE:
         // push.c n; sysreq.c i; stack n + 4 as one slot; the native sees the
         // registers as at its own sysreq.c.
-        TRY(Push(s->a));
-        TRY(Native(s[1].a, pri, s[1].at + 4));
+        PUSH(s->a);
+        NATIVE(s[1].a, s[1].at + 4);
         alt = stk;
         stk = Add(stk, s[2].a);
-        TRY(CheckStack());
-        next = s + 3;
-        DISPATCH();
-        // load.s.pri, then alt from a constant or a local, then the branch.
+        CHECK_STACK();
+        SKIP(3);
+        // load.s.pri, then alt from a constant or a local, then the branch
+        // (its target held by the first slot).
 #define FUSED_COMPARE_JUMP(label, loadAlt, condition)                                              \
     label:                                                                                         \
-    LOAD(Add(frm, s->a), pri);                                                                     \
+    LOAD_LOCAL(s->a, pri);                                                                         \
     loadAlt;                                                                                       \
-    next = (condition) ? stream + s[2].target : s + 3;                                             \
-    DISPATCH_CHECKED();
-#define CONSTANT_ALT alt = s[1].a
-#define LOCAL_ALT LOAD(Add(frm, s[1].a), alt)
-        FUSED_COMPARE_JUMP(L_FU_JEQ, CONSTANT_ALT, pri == alt)
-        FUSED_COMPARE_JUMP(L_FU_JNEQ, CONSTANT_ALT, pri != alt)
-        FUSED_COMPARE_JUMP(L_FU_JSLESS, CONSTANT_ALT, pri < alt)
-        FUSED_COMPARE_JUMP(L_FU_JSLEQ, CONSTANT_ALT, pri <= alt)
-        FUSED_COMPARE_JUMP(L_FU_JSGRTR, CONSTANT_ALT, pri > alt)
-        FUSED_COMPARE_JUMP(L_FU_JSGEQ, CONSTANT_ALT, pri >= alt)
-        FUSED_COMPARE_JUMP(L_FU_S2_JEQ, LOCAL_ALT, pri == alt)
-        FUSED_COMPARE_JUMP(L_FU_S2_JNEQ, LOCAL_ALT, pri != alt)
-        FUSED_COMPARE_JUMP(L_FU_S2_JSLESS, LOCAL_ALT, pri < alt)
-        FUSED_COMPARE_JUMP(L_FU_S2_JSLEQ, LOCAL_ALT, pri <= alt)
-        FUSED_COMPARE_JUMP(L_FU_S2_JSGRTR, LOCAL_ALT, pri > alt)
-        FUSED_COMPARE_JUMP(L_FU_S2_JSGEQ, LOCAL_ALT, pri >= alt)
+    ENTER((condition) ? TARGET(s) : s + 3);
+#define CONSTANT_ALT alt = s->b
+#define LOCAL_ALT LOAD_LOCAL(s->b, alt)
+        FUSED_COMPARE_JUMP(L_FUSED_JEQ, CONSTANT_ALT, pri == alt)
+        FUSED_COMPARE_JUMP(L_FUSED_JNEQ, CONSTANT_ALT, pri != alt)
+        FUSED_COMPARE_JUMP(L_FUSED_JSLESS, CONSTANT_ALT, pri < alt)
+        FUSED_COMPARE_JUMP(L_FUSED_JSLEQ, CONSTANT_ALT, pri <= alt)
+        FUSED_COMPARE_JUMP(L_FUSED_JSGRTR, CONSTANT_ALT, pri > alt)
+        FUSED_COMPARE_JUMP(L_FUSED_JSGEQ, CONSTANT_ALT, pri >= alt)
+        FUSED_COMPARE_JUMP(L_FUSED_LOCALS_JEQ, LOCAL_ALT, pri == alt)
+        FUSED_COMPARE_JUMP(L_FUSED_LOCALS_JNEQ, LOCAL_ALT, pri != alt)
+        FUSED_COMPARE_JUMP(L_FUSED_LOCALS_JSLESS, LOCAL_ALT, pri < alt)
+        FUSED_COMPARE_JUMP(L_FUSED_LOCALS_JSLEQ, LOCAL_ALT, pri <= alt)
+        FUSED_COMPARE_JUMP(L_FUSED_LOCALS_JSGRTR, LOCAL_ALT, pri > alt)
+        FUSED_COMPARE_JUMP(L_FUSED_LOCALS_JSGEQ, LOCAL_ALT, pri >= alt)
 #undef CONSTANT_ALT
 #undef LOCAL_ALT
 #undef FUSED_COMPARE_JUMP
-        // The array base in alt, then the index from a local, checked against
-        // its bound, then the cell or its address.
+        // The array base in alt, then the index from a local (offset in b),
+        // checked against its bound (the third slot's operand), then the
+        // cell or its address.
 #define FUSED_INDEX(label, base, access)                                                           \
     label:                                                                                         \
     alt = (base);                                                                                  \
-    LOAD(Add(frm, s[1].a), pri);                                                                   \
+    LOAD_LOCAL(s->b, pri);                                                                         \
     if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(s[2].a))                                \
         FAIL(HOST_SCRIPT_ERR_BOUNDS);                                                              \
     access;                                                                                        \
-    next = s + 4;                                                                                  \
-    DISPATCH();
-        FUSED_INDEX(L_FU_C_LIDX, s->a, LOAD(Add(alt, Mul(pri, 4)), pri))
-        FUSED_INDEX(L_FU_C_IDXADDR, s->a, pri = Add(alt, Mul(pri, 4)))
-        FUSED_INDEX(L_FU_A_LIDX, Add(frm, s->a), LOAD(Add(alt, Mul(pri, 4)), pri))
-        FUSED_INDEX(L_FU_A_IDXADDR, Add(frm, s->a), pri = Add(alt, Mul(pri, 4)))
+    SKIP(4);
+        FUSED_INDEX(L_FUSED_CONST_INDEX_LOAD, s->a, LOAD(Add(alt, Mul(pri, 4)), pri))
+        FUSED_INDEX(L_FUSED_CONST_INDEX_ADDRESS, s->a, pri = Add(alt, Mul(pri, 4)))
+        FUSED_INDEX(L_FUSED_ADDR_INDEX_LOAD, Add(frm, s->a), LOAD(Add(alt, Mul(pri, 4)), pri))
+        FUSED_INDEX(L_FUSED_ADDR_INDEX_ADDRESS, Add(frm, s->a), pri = Add(alt, Mul(pri, 4)))
 #undef FUSED_INDEX
-    L_FU_LIDX:
-        LOAD(Add(frm, s->a), pri);
-        if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(s[1].a))
+    L_FUSED_INDEX_LOAD:
+        LOAD_LOCAL(s->a, pri);
+        if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(s->b))
             FAIL(HOST_SCRIPT_ERR_BOUNDS);
         LOAD(Add(alt, Mul(pri, 4)), pri);
-        next = s + 3;
-        DISPATCH();
-    L_FU_IDXADDR:
-        LOAD(Add(frm, s->a), pri);
-        if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(s[1].a))
+        SKIP(3);
+    L_FUSED_INDEX_ADDRESS:
+        LOAD_LOCAL(s->a, pri);
+        if (static_cast<uint32_t>(pri) > static_cast<uint32_t>(s->b))
             FAIL(HOST_SCRIPT_ERR_BOUNDS);
         pri = Add(alt, Mul(pri, 4));
-        next = s + 3;
-        DISPATCH();
-    L_FU_LOAD_S2:
-        LOAD(Add(frm, s->a), pri);
-        LOAD(Add(frm, s[1].a), alt);
-        next = s + 2;
-        DISPATCH();
+        SKIP(3);
+    L_FUSED_LOAD_S_BOTH:
+        LOAD_LOCAL(s->a, pri);
+        LOAD_LOCAL(s->b, alt);
+        SKIP(2);
     L_INVALID:
         // The case table is data; the preparation pass refused the rest.
         FAIL(HOST_SCRIPT_ERR_INVINSTR);
     }
 #undef FAIL
-#undef TRY
+#undef VALID
+#undef LOCAL_VALID
 #undef LOAD
 #undef STORE
-#undef JUMP_TO
-#undef DYNAMIC_JUMP
-#undef DISPATCH
-#undef DISPATCH_CHECKED
+#undef LOAD_LOCAL
+#undef STORE_LOCAL
+#undef DATA
+#undef PUSH
+#undef POP
+#undef CHECK_STACK
+#undef CHECK_HEAP
+#undef OPERAND
+#undef NATIVE
+#undef NEXT
+#undef SKIP
+#undef ENTER
+#undef TARGET
+#undef BRANCH
+#undef ENTER_AT
 
 done:
     m->instructions += count;
@@ -1110,6 +1223,12 @@ done:
 }
 
 } // namespace
+
+void* const* HostScriptHandlers() {
+    void* const* handlers = nullptr;
+    Execute(nullptr, 0, nullptr, &handlers);
+    return handlers;
+}
 
 int32_t HostScriptExec(HostScriptMachine* machine, int32_t* result, int32_t index) {
     if (result != nullptr) {
@@ -1155,7 +1274,7 @@ int32_t HostScriptExec(HostScriptMachine* machine, int32_t* result, int32_t inde
         machine->stk -= 4;
         HostScriptWriteCell(machine->base + machine->dat + machine->stk, 0);
         ++machine->runDepth;
-        error = Execute(machine, entry, &value);
+        error = Execute(machine, entry, &value, nullptr);
         --machine->runDepth;
     }
 

@@ -26,6 +26,9 @@ constexpr int32_t HOST_SCRIPT_STACK_MARGIN = 16 * 4;
 
 // Most arguments a native is handed.
 constexpr int32_t HOST_SCRIPT_MAX_NATIVE_ARGS = 128;
+// The cells of a native's argument copy: the count, the arguments and four
+// spare cells, so a short clear needs no length.
+constexpr size_t HOST_SCRIPT_NATIVE_ARG_CELLS = HOST_SCRIPT_MAX_NATIVE_ARGS + 1 + 4;
 
 struct HostScriptProperty {
     int32_t id;
@@ -33,23 +36,23 @@ struct HostScriptProperty {
     HostString name;
 };
 
-// One instruction of the translated stream: the instruction number, its
-// first two operands decoded (further ones are read from the code), the
-// stream index of a static jump or call target, and its code address and
-// that of the instruction after it (for return addresses and the registers a
-// native sees). weight: the instructions it stands for (itself, the BREAK
-// and NOP dropped right before it, the instructions a fused slot covers).
-// run: the weights from this slot to the end of its straight stretch (the
-// next jump, call, return, switch or SCTRL), what a run entering here adds
-// to its instruction count.
+// One instruction of the translated stream: the address of its handler in
+// the interpreter, its first two operands decoded (further ones are read
+// from the code; a fused slot holds the operand of its second instruction in
+// b), the distance in bytes from this slot to the slot of a static jump or
+// call target (for a fused compare-and-branch, its branch's target), its
+// code address and that of the instruction after it (for return addresses
+// and the registers a native sees), and its run: the instructions from this
+// slot to the end of its straight stretch (the next jump, call, return,
+// switch or SCTRL), the BREAK and NOP dropped on the way included, what a
+// run entering here adds to its instruction count.
 struct HostScriptSlot {
-    int32_t op;
+    void* handler;
     int32_t a;
     int32_t b;
     int32_t target;
     int32_t at;
     int32_t after;
-    uint32_t weight;
     uint32_t run;
 };
 
@@ -86,6 +89,17 @@ enum : int32_t {
     HOST_OP_FUSED_CONST_INDEX_ADDRESS,
     HOST_OP_FUSED_ADDR_INDEX_LOAD,
     HOST_OP_FUSED_ADDR_INDEX_ADDRESS,
+    // load.pri, load.alt, stor.pri, stor.alt, inc, dec, zero, push and
+    // const at a constant data address below the heap's start (always valid)
+    HOST_OP_DATA_LOAD_PRI,
+    HOST_OP_DATA_LOAD_ALT,
+    HOST_OP_DATA_STOR_PRI,
+    HOST_OP_DATA_STOR_ALT,
+    HOST_OP_DATA_INC,
+    HOST_OP_DATA_DEC,
+    HOST_OP_DATA_ZERO,
+    HOST_OP_DATA_PUSH,
+    HOST_OP_DATA_CONST,
     HOST_OP_FUSED_COUNT,
 };
 
@@ -98,8 +112,9 @@ struct HostScriptSide {
     HostVector<HostScriptNative> bound; // null = unresolved
     HostVector<uint8_t> starts;         // per code cell: 1 = instruction start
     // The translated code: a slot per instruction kept, then a closing slot
-    // (instruction 0) that ends a run falling off the code. slotOf maps each
-    // instruction start to its slot (a dropped one to the next slot kept).
+    // (an invalid instruction) that ends a run falling off the code. slotOf
+    // maps each code cell that starts an instruction to its slot (a dropped
+    // one to the next slot kept), every other cell to -1.
     HostVector<HostScriptSlot> stream;
     HostVector<int32_t> slotOf;
     HostVector<HostScriptProperty> properties;
@@ -151,10 +166,41 @@ int32_t HostScriptPrepare(HostScriptMachine* machine);
 // HOST_SCRIPT_ERR_MEMORY.
 int32_t HostScriptTranslate(HostScriptMachine* machine);
 
+// The interpreter's handler of each instruction number, fused ones
+// included (HOST_OP_FUSED_COUNT entries).
+void* const* HostScriptHandlers();
+
 // True when a code address is an instruction start.
 inline bool HostScriptIsStart(const HostScriptMachine* machine, int32_t address) {
     return address >= 0 && address < machine->codeSize && (address & 3) == 0 &&
            machine->side->starts[static_cast<size_t>(address) >> 2] != 0;
+}
+
+// Cells from address to the end of the valid area that holds it; 0 when the
+// address is not valid or not cell-aligned.
+uint32_t HostScriptCellsAvailable(const HostScriptMachine* machine, int32_t address);
+
+// A string found in place in script memory: its cells, its packing and its
+// length in characters.
+struct HostScriptText {
+    const uint8_t* cells;
+    bool packed;
+    uint32_t length;
+};
+
+// Finds the end of the string at address in one pass over its cells.
+// HOST_SCRIPT_ERR_MEMACCESS when it is not in valid memory or runs to the
+// end of its area unterminated, HOST_SCRIPT_ERR_INIT without an image.
+int32_t HostScriptFindText(const HostScriptMachine* machine, int32_t address, HostScriptText& text);
+
+// Character i (below the length) of a string found, as 8-bit text: packed
+// strings hold the first character in a cell's most significant byte.
+inline char HostScriptTextChar(const HostScriptText& text, uint32_t i) {
+    if (text.packed) {
+        const uint32_t cell = static_cast<uint32_t>(HostScriptReadCell(text.cells + (i / 4) * 4));
+        return static_cast<char>(cell >> ((3 - i % 4) * 8));
+    }
+    return static_cast<char>(HostScriptReadCell(text.cells + i * 4));
 }
 
 // Reads the string at address into text (8-bit); false when it is not in

@@ -15,9 +15,24 @@ bool Holds(const HostScriptMachine* m) {
     return m != nullptr && m->base != nullptr && m->side != nullptr;
 }
 
-// Cells from address to the end of the valid area that holds it; 0 when the
-// address is not valid or not cell-aligned.
-uint32_t CellsAvailable(const HostScriptMachine* m, int32_t address) {
+// The first `count` characters of a string found, as 8-bit text.
+void CopyText(const HostScriptText& text, uint32_t count, char* dest) {
+    const uint8_t* p = text.cells;
+    if (text.packed) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t cell = static_cast<uint32_t>(HostScriptReadCell(p + (i / 4) * 4));
+            dest[i] = static_cast<char>(cell >> ((3 - i % 4) * 8));
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            dest[i] = static_cast<char>(HostScriptReadCell(p + i * 4));
+        }
+    }
+}
+
+} // namespace
+
+uint32_t HostScriptCellsAvailable(const HostScriptMachine* m, int32_t address) {
     if ((address & 3) != 0 || !HostScriptRangeValid(address, 4, m->hea, m->stk, m->stp)) {
         return 0;
     }
@@ -25,21 +40,11 @@ uint32_t CellsAvailable(const HostScriptMachine* m, int32_t address) {
     return static_cast<uint32_t>(end - address) / 4;
 }
 
-// A string found in script memory: its cells, its packing and its length.
-struct Text {
-    const uint8_t* cells;
-    bool packed;
-    uint32_t length;
-};
-
-// Finds the terminator of the string at address in one pass over its cells.
-// HOST_SCRIPT_ERR_MEMACCESS when the string is not in valid memory or runs
-// to its end unterminated.
-int32_t FindText(const HostScriptMachine* m, int32_t address, Text& text) {
+int32_t HostScriptFindText(const HostScriptMachine* m, int32_t address, HostScriptText& text) {
     if (!Holds(m)) {
         return HOST_SCRIPT_ERR_INIT;
     }
-    const uint32_t cells = CellsAvailable(m, address);
+    const uint32_t cells = HostScriptCellsAvailable(m, address);
     if (cells == 0) {
         return HOST_SCRIPT_ERR_MEMACCESS;
     }
@@ -66,23 +71,6 @@ int32_t FindText(const HostScriptMachine* m, int32_t address, Text& text) {
     return HOST_SCRIPT_ERR_MEMACCESS;
 }
 
-// The first `count` characters of a string found, as 8-bit text.
-void CopyText(const Text& text, uint32_t count, char* dest) {
-    const uint8_t* p = text.cells;
-    if (text.packed) {
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t cell = static_cast<uint32_t>(HostScriptReadCell(p + (i / 4) * 4));
-            dest[i] = static_cast<char>(cell >> ((3 - i % 4) * 8));
-        }
-    } else {
-        for (uint32_t i = 0; i < count; ++i) {
-            dest[i] = static_cast<char>(HostScriptReadCell(p + i * 4));
-        }
-    }
-}
-
-} // namespace
-
 uint8_t* HostScriptMemory(const HostScriptMachine* machine, int32_t address, uint32_t bytes) {
     if (!Holds(machine) ||
         !HostScriptRangeValid(address, bytes, machine->hea, machine->stk, machine->stp)) {
@@ -108,8 +96,8 @@ int32_t HostScriptStrLen(const HostScriptMachine* machine, int32_t address, int3
         return HOST_SCRIPT_ERR_PARAMS;
     }
     *length = 0;
-    Text text;
-    const int32_t error = FindText(machine, address, text);
+    HostScriptText text;
+    const int32_t error = HostScriptFindText(machine, address, text);
     if (error == HOST_SCRIPT_ERR_NONE) {
         *length = static_cast<int32_t>(text.length);
     }
@@ -122,8 +110,8 @@ int32_t HostScriptGetString(const HostScriptMachine* machine, int32_t address, c
         return HOST_SCRIPT_ERR_PARAMS;
     }
     dest[0] = 0;
-    Text text;
-    const int32_t error = FindText(machine, address, text);
+    HostScriptText text;
+    const int32_t error = HostScriptFindText(machine, address, text);
     if (error != HOST_SCRIPT_ERR_NONE) {
         return error;
     }
@@ -135,8 +123,8 @@ int32_t HostScriptGetString(const HostScriptMachine* machine, int32_t address, c
 
 bool HostScriptReadText(const HostScriptMachine* machine, int32_t address, std::string& text) {
     text.clear();
-    Text found;
-    if (FindText(machine, address, found) != HOST_SCRIPT_ERR_NONE) {
+    HostScriptText found;
+    if (HostScriptFindText(machine, address, found) != HOST_SCRIPT_ERR_NONE) {
         return false;
     }
     text.resize(found.length);
@@ -149,7 +137,7 @@ int32_t HostScriptStoreText(HostScriptMachine* machine, int32_t address, const c
     if (!Holds(machine)) {
         return HOST_SCRIPT_ERR_INIT;
     }
-    uint32_t cells = std::min(CellsAvailable(machine, address), maxCells);
+    uint32_t cells = std::min(HostScriptCellsAvailable(machine, address), maxCells);
     if (cells == 0) {
         return HOST_SCRIPT_ERR_MEMACCESS;
     }

@@ -218,13 +218,35 @@ int32_t HostScriptPrepare(HostScriptMachine* machine) {
     return HOST_SCRIPT_ERR_NONE;
 }
 
+namespace {
+
+// A slot while the stream is made: its instruction number, the instructions
+// it stands for (itself, the BREAK and NOP dropped right before it, the
+// instructions a fused slot covers), the slots it covers and the slot index
+// of its static target.
+struct Draft {
+    int32_t op;
+    uint32_t weight;
+    uint32_t covered;
+    int32_t targetSlot;
+    HostScriptSlot slot;
+};
+
+// A constant data address whose cell lies below the heap's start: valid
+// whatever the script does, since the heap never shrinks below its start.
+bool FixedDataCell(const HostScriptMachine* machine, int32_t address) {
+    return address >= 0 && static_cast<int64_t>(address) + 4 <= machine->hlw;
+}
+
+} // namespace
+
 int32_t HostScriptTranslate(HostScriptMachine* machine) {
     const uint8_t* code = machine->base + machine->cod;
     const int32_t cells = machine->codeSize / 4;
     HostScriptSide* side = machine->side;
+    std::vector<Draft> stream;
     try {
         side->slotOf.assign(static_cast<size_t>(cells), -1);
-        side->stream.clear();
         uint32_t dropped = 0;
         int32_t at = 0;
         while (at < cells) {
@@ -233,7 +255,7 @@ int32_t HostScriptTranslate(HostScriptMachine* machine) {
             if (op == HOST_OP_CASETBL) {
                 operands = 2 * HostScriptReadCell(code + (at + 1) * 4) + 2;
             }
-            side->slotOf[static_cast<size_t>(at)] = static_cast<int32_t>(side->stream.size());
+            side->slotOf[static_cast<size_t>(at)] = static_cast<int32_t>(stream.size());
             const int32_t after = at + 1 + operands;
             if (op == HOST_OP_BREAK || op == HOST_OP_NOP) {
                 // No debug hook: counted with the next slot, never dispatched.
@@ -241,34 +263,41 @@ int32_t HostScriptTranslate(HostScriptMachine* machine) {
                 at = after;
                 continue;
             }
-            HostScriptSlot slot{};
-            slot.op = op;
-            slot.a = operands >= 1 ? HostScriptReadCell(code + (at + 1) * 4) : 0;
-            slot.b = operands >= 2 ? HostScriptReadCell(code + (at + 2) * 4) : 0;
-            slot.at = at * 4;
-            slot.after = after * 4;
-            slot.weight = 1 + dropped;
+            Draft draft{};
+            draft.op = op;
+            draft.weight = 1 + dropped;
+            draft.covered = 1;
+            draft.targetSlot = -1;
+            draft.slot.a = operands >= 1 ? HostScriptReadCell(code + (at + 1) * 4) : 0;
+            draft.slot.b = operands >= 2 ? HostScriptReadCell(code + (at + 2) * 4) : 0;
+            draft.slot.at = at * 4;
+            draft.slot.after = after * 4;
             dropped = 0;
-            side->stream.push_back(slot);
+            stream.push_back(draft);
             at = after;
         }
-        HostScriptSlot closing{};
+        Draft closing{};
         closing.op = HOST_OP_NONE;
-        closing.at = machine->codeSize;
-        closing.after = machine->codeSize;
         closing.weight = dropped;
-        side->stream.push_back(closing);
+        closing.covered = 1;
+        closing.targetSlot = -1;
+        closing.slot.at = machine->codeSize;
+        closing.slot.after = machine->codeSize;
+        stream.push_back(closing);
+        // Jump distances are held in bytes in 32 bits.
+        if (stream.size() > static_cast<size_t>(INT32_MAX) / sizeof(HostScriptSlot)) {
+            return HOST_SCRIPT_ERR_MEMORY;
+        }
+        side->stream.assign(stream.size(), HostScriptSlot{});
     } catch (const std::bad_alloc&) {
         return HOST_SCRIPT_ERR_MEMORY;
     }
 
-    auto& stream = side->stream;
     const size_t count = stream.size();
-    for (size_t i = 0; i < count; ++i) {
-        HostScriptSlot& slot = stream[i];
-        if (IsJump(slot.op)) {
+    for (Draft& draft : stream) {
+        if (IsJump(draft.op)) {
             // Checked to be an instruction start by the preparation pass.
-            slot.target = side->slotOf[static_cast<size_t>(slot.a) >> 2];
+            draft.targetSlot = side->slotOf[static_cast<size_t>(draft.slot.a) >> 2];
         }
     }
     // Sequences the compiler writes often run as one slot, when their
@@ -304,13 +333,21 @@ int32_t HostScriptTranslate(HostScriptMachine* machine) {
         {HOST_OP_ADDR_ALT, HOST_OP_LIDX, HOST_OP_FUSED_ADDR_INDEX_LOAD},
         {HOST_OP_ADDR_ALT, HOST_OP_IDXADDR, HOST_OP_FUSED_ADDR_INDEX_ADDRESS},
     };
+    // Instructions at a constant data address, and their unchecked forms.
+    static const int32_t kDataCells[][2] = {
+        {HOST_OP_LOAD_PRI, HOST_OP_DATA_LOAD_PRI}, {HOST_OP_LOAD_ALT, HOST_OP_DATA_LOAD_ALT},
+        {HOST_OP_STOR_PRI, HOST_OP_DATA_STOR_PRI}, {HOST_OP_STOR_ALT, HOST_OP_DATA_STOR_ALT},
+        {HOST_OP_INC, HOST_OP_DATA_INC},           {HOST_OP_DEC, HOST_OP_DATA_DEC},
+        {HOST_OP_ZERO, HOST_OP_DATA_ZERO},         {HOST_OP_PUSH, HOST_OP_DATA_PUSH},
+        {HOST_OP_CONST, HOST_OP_DATA_CONST},
+    };
     for (size_t i = 0; i < count; ++i) {
-        HostScriptSlot& head = stream[i];
+        Draft& head = stream[i];
         int32_t fused = HOST_OP_NONE;
         uint32_t covered = 3;
         if (follows(i, {HOST_OP_PUSH_C, HOST_OP_SYSREQ_C, HOST_OP_STACK})) {
-            if (head.a >= 0 && head.a <= HOST_SCRIPT_MAX_NATIVE_ARGS * 4 && (head.a & 3) == 0 &&
-                stream[i + 2].a == head.a + 4) {
+            if (head.slot.a >= 0 && head.slot.a <= HOST_SCRIPT_MAX_NATIVE_ARGS * 4 &&
+                (head.slot.a & 3) == 0 && stream[i + 2].slot.a == head.slot.a + 4) {
                 fused = HOST_OP_FUSED_NATIVE;
             }
         } else if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_BOUNDS, HOST_OP_LIDX})) {
@@ -342,19 +379,39 @@ int32_t HostScriptTranslate(HostScriptMachine* machine) {
         if (fused != HOST_OP_NONE) {
             head.op = fused;
             head.weight += covered - 1;
-            head.run = covered; // slots covered, replaced below
-        } else {
-            head.run = 1;
+            head.covered = covered;
+            if (fused != HOST_OP_FUSED_NATIVE) {
+                head.slot.b = stream[i + 1].slot.a;
+            }
+            if (covered == 3 && IsJump(stream[i + 2].op)) {
+                head.targetSlot = stream[i + 2].targetSlot;
+            }
+            continue;
+        }
+        for (const auto& [checked, unchecked] : kDataCells) {
+            if (head.op == checked && FixedDataCell(machine, head.slot.a)) {
+                head.op = unchecked;
+            }
         }
     }
     // Straight stretches, from the end: a slot's run is its weight, plus the
     // run of the slot after what it covers unless control may leave here.
     for (size_t i = count; i-- > 0;) {
-        HostScriptSlot& slot = stream[i];
-        const size_t following = i + slot.run;
-        slot.run = slot.weight;
-        if (!HostScriptEndsStretch(slot.op) && following < count) {
-            slot.run += stream[following].run;
+        Draft& draft = stream[i];
+        const size_t following = i + draft.covered;
+        draft.slot.run = draft.weight;
+        if (!HostScriptEndsStretch(draft.op) && following < count) {
+            draft.slot.run += stream[following].slot.run;
+        }
+    }
+    void* const* handlers = HostScriptHandlers();
+    for (size_t i = 0; i < count; ++i) {
+        HostScriptSlot& slot = side->stream[i];
+        slot = stream[i].slot;
+        slot.handler = handlers[stream[i].op];
+        if (stream[i].targetSlot >= 0) {
+            slot.target = (stream[i].targetSlot - static_cast<int32_t>(i)) *
+                          static_cast<int32_t>(sizeof(HostScriptSlot));
         }
     }
     return HOST_SCRIPT_ERR_NONE;

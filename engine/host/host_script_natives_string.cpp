@@ -68,7 +68,18 @@ int32_t MemCopy(HostScriptMachine* m, const int32_t* p) {
     return 1;
 }
 
-int32_t StrCat(HostScriptMachine* m, const int32_t* p) {
+// The string at address found in place; a memory-access error stops the
+// script when it is not in valid memory.
+bool TextAt(HostScriptMachine* m, int32_t address, HostScriptText& text) {
+    if (HostScriptFindText(m, address, text) == HOST_SCRIPT_ERR_NONE) {
+        return true;
+    }
+    HostScriptRaiseError(m, HOST_SCRIPT_ERR_MEMACCESS);
+    return false;
+}
+
+// strcat with a source too long to take aside on the stack.
+int32_t StrCatCopying(HostScriptMachine* m, const int32_t* p) {
     std::string dest;
     std::string source;
     if (!HostScriptTextArg(m, p[1], dest) || !HostScriptTextArg(m, p[2], source)) {
@@ -76,6 +87,64 @@ int32_t StrCat(HostScriptMachine* m, const int32_t* p) {
     }
     bool packed = Packed(m, p[1]) || (dest.empty() && Packed(m, p[2]));
     return Store(m, p[1], dest + source, packed, Cells(p[3]));
+}
+
+// Longest source strcat takes aside on the stack.
+constexpr uint32_t kShortText = 256;
+
+// strcat(dest[], const source[], maxlength): appends in place, storing what
+// a copy of dest + source stored through the bounded string store would: up
+// to its first 0 character, cut to maxlength cells and to valid memory.
+int32_t StrCat(HostScriptMachine* m, const int32_t* p) {
+    HostScriptText dest;
+    HostScriptText source;
+    if (!TextAt(m, p[1], dest) || !TextAt(m, p[2], source)) {
+        return 0;
+    }
+    if (source.length > kShortText) {
+        return StrCatCopying(m, p);
+    }
+    // The source may lie inside the destination: its characters come first.
+    char from[kShortText];
+    for (uint32_t i = 0; i < source.length; ++i) {
+        from[i] = HostScriptTextChar(source, i);
+    }
+    const bool packed = dest.packed || (dest.length == 0 && source.packed);
+    auto at = [&](uint32_t i) {
+        return i < dest.length ? HostScriptTextChar(dest, i) : from[i - dest.length];
+    };
+    uint32_t length = 0;
+    while (length < dest.length + source.length && at(length) != 0) {
+        ++length;
+    }
+    const uint32_t cells = std::min(HostScriptCellsAvailable(m, p[1]), Cells(p[3]));
+    if (cells == 0) {
+        HostScriptRaiseError(m, HOST_SCRIPT_ERR_MEMACCESS);
+        return 0;
+    }
+    // Written in order: a cell is written after the destination characters
+    // it held were read (a result keeps the destination's packing unless
+    // the destination was empty).
+    uint8_t* out = HostScriptMemory(m, p[1], 4);
+    if (packed) {
+        length = std::min(length, cells * 4 - 1);
+        for (uint32_t c = 0; c <= length / 4; ++c) {
+            uint32_t cell = 0;
+            for (uint32_t b = 0; b < 4; ++b) {
+                const uint32_t i = c * 4 + b;
+                const uint8_t ch = i < length ? static_cast<uint8_t>(at(i)) : 0;
+                cell |= static_cast<uint32_t>(ch) << ((3 - b) * 8);
+            }
+            HostScriptWriteCell(out + c * 4, static_cast<int32_t>(cell));
+        }
+    } else {
+        length = std::min(length, cells - 1);
+        for (uint32_t i = 0; i < length; ++i) {
+            HostScriptWriteCell(out + i * 4, static_cast<uint8_t>(at(i)));
+        }
+        HostScriptWriteCell(out + length * 4, 0);
+    }
+    return static_cast<int32_t>(length);
 }
 
 int32_t StrCmp(HostScriptMachine* m, const int32_t* p) {
@@ -113,19 +182,20 @@ int32_t StrDel(HostScriptMachine* m, const int32_t* p) {
 constexpr int32_t kNoPosition = -1;
 
 int32_t StrFind(HostScriptMachine* m, const int32_t* p) {
-    std::string text;
-    std::string sub;
-    if (!HostScriptTextArg(m, p[1], text) || !HostScriptTextArg(m, p[2], sub)) {
+    HostScriptText text;
+    HostScriptText sub;
+    if (!TextAt(m, p[1], text) || !TextAt(m, p[2], sub)) {
         return kNoPosition;
     }
     bool ignoreCase = p[3] != 0;
     int64_t start = std::max<int64_t>(p[4], 0);
-    for (int64_t i = start; i + int64_t(sub.size()) <= int64_t(text.size()); ++i) {
-        size_t k = 0;
-        while (k < sub.size() && Fold(text[i + k], ignoreCase) == Fold(sub[k], ignoreCase)) {
+    for (int64_t i = start; i + int64_t(sub.length) <= int64_t(text.length); ++i) {
+        uint32_t k = 0;
+        while (k < sub.length && Fold(HostScriptTextChar(text, static_cast<uint32_t>(i) + k),
+                                      ignoreCase) == Fold(HostScriptTextChar(sub, k), ignoreCase)) {
             ++k;
         }
-        if (k == sub.size()) {
+        if (k == sub.length) {
             return static_cast<int32_t>(i);
         }
     }

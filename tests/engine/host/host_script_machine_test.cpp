@@ -410,6 +410,23 @@ TEST(HostScriptMachine, RunTimeFaultsEndTheRunWithTheirCode) {
           {HOST_OP_SDIV},
           {HOST_OP_SHL_C_PRI, 40}},
          HOST_SCRIPT_ERR_NONE},
+        {"frame moved onto the data, read there",
+         {{HOST_OP_CONST_PRI, 0}, {HOST_OP_SCTRL, 5}, {HOST_OP_LOAD_S_PRI, 4}},
+         HOST_SCRIPT_ERR_NONE},
+        {"frame moved onto the data, stored far above",
+         {{HOST_OP_CONST_PRI, 0}, {HOST_OP_SCTRL, 5}, {HOST_OP_STOR_S_PRI, 0x7FFFFFF0}},
+         HOST_SCRIPT_ERR_MEMACCESS},
+        {"store at the heap's start", {{HOST_OP_STOR_PRI, 16}}, HOST_SCRIPT_ERR_MEMACCESS},
+        {"store at the heap's start once it grew",
+         {{HOST_OP_HEAP, 8}, {HOST_OP_STOR_PRI, 16}, {HOST_OP_INC, 20}, {HOST_OP_HEAP, -8}},
+         HOST_SCRIPT_ERR_NONE},
+        {"increment the last data cell",
+         {{HOST_OP_INC, 12}, {HOST_OP_PUSH, 12}, {HOST_OP_POP_ALT}},
+         HOST_SCRIPT_ERR_NONE},
+        {"pushes into the heap's margin", {{HOST_OP_PUSH_R, 100000}}, HOST_SCRIPT_ERR_STACKERR},
+        {"pops past the stack top",
+         {{HOST_OP_POP_PRI}, {HOST_OP_POP_PRI}, {HOST_OP_POP_PRI}, {HOST_OP_POP_PRI}},
+         HOST_SCRIPT_ERR_STACKLOW},
         {"halt with a code", {{HOST_OP_HALT, 2}}, 2},
         {"jump to the closing halt", {{HOST_OP_JUMP, 0}}, HOST_SCRIPT_ERR_NONE},
     };
@@ -759,6 +776,170 @@ TEST(HostScriptMachine, StringTransfersStayInBounds) {
     EXPECT_EQ(HostScriptGetAddr(&machine, room, 4), nullptr);
     EXPECT_EQ(HostScriptMemory(&machine, -1, 1), nullptr);
     EXPECT_EQ(HostScriptSetString(&machine, 0x10000, "a", false, 10), HOST_SCRIPT_ERR_MEMACCESS);
+    HostScriptRelease(&machine);
+}
+
+// strcat and strfind work on the strings where they lie; what they store
+// is what a copy of both strings stored through the bounded string store
+// would give, whatever the packing, the cut and the overlap.
+TEST(HostScriptMachine, StringNativesAppendAndFindInPlace) {
+    ScriptAssembler a;
+    const int32_t args = a.AddData({0, 0, 0, 0});
+    const int32_t room = a.AddData({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const int32_t other = a.AddData({0, 0, 0, 0, 0, 0, 0, 0});
+    const int32_t strcatNative = a.AddNative("strcat");
+    const int32_t strfindNative = a.AddNative("strfind");
+    // cat: strcat(args[0], args[1], args[2]); find: strfind(args[0] ... args[3]).
+    a.AddPublic("cat", a.Here());
+    a.Emit(HOST_OP_PROC);
+    for (int32_t i : {2, 1, 0}) {
+        a.Emit(HOST_OP_PUSH, {args + 4 * i});
+    }
+    a.Emit(HOST_OP_PUSH_C, {12});
+    a.Emit(HOST_OP_SYSREQ_C, {strcatNative});
+    a.Emit(HOST_OP_STACK, {16});
+    a.Emit(HOST_OP_RETN);
+    a.AddPublic("find", a.Here());
+    a.Emit(HOST_OP_PROC);
+    for (int32_t i : {3, 2, 1, 0}) {
+        a.Emit(HOST_OP_PUSH, {args + 4 * i});
+    }
+    a.Emit(HOST_OP_PUSH_C, {16});
+    a.Emit(HOST_OP_SYSREQ_C, {strfindNative});
+    a.Emit(HOST_OP_STACK, {20});
+    a.Emit(HOST_OP_RETN);
+    HostScriptMachine machine{};
+    ScriptBlock block;
+    ASSERT_EQ(InitAssembled(machine, block, a), 0);
+    ASSERT_EQ(HostScriptRegisterStringNatives(&machine), 0);
+    int32_t* roomCells = HostScriptGetAddr(&machine, room, 16);
+    int32_t* otherCells = HostScriptGetAddr(&machine, other, 8);
+    int32_t* argCells = HostScriptGetAddr(&machine, args, 4);
+    ASSERT_NE(roomCells, nullptr);
+    auto packed = [](const char* four) {
+        uint32_t cell = 0;
+        for (int i = 0; i < 4 && four[i] != 0; ++i) {
+            cell |= static_cast<uint32_t>(static_cast<uint8_t>(four[i])) << (24 - 8 * i);
+        }
+        return static_cast<int32_t>(cell);
+    };
+    struct Case {
+        const char* what;
+        std::vector<int32_t> dest;   // the room's first cells
+        std::vector<int32_t> source; // the other string's cells (empty: the room itself)
+        int32_t sourceOffset;        // bytes into the room when the source is the room
+        int32_t maxlength;
+        int32_t error;
+        int32_t length;
+        std::vector<int32_t> stored; // the room's first cells afterwards
+    };
+    const Case cases[] = {
+        {"unpacked", {'a', 'b', 0}, {'c', 'd', 0}, 0, 16, 0, 4, {'a', 'b', 'c', 'd', 0}},
+        {"packed destination keeps its packing",
+         {packed("abc"), 0},
+         {'d', 'e', 'f', 'g', 'h', 0},
+         0,
+         16,
+         0,
+         8,
+         {packed("abcd"), packed("efgh"), 0}},
+        {"empty destination takes the source's packing",
+         {0},
+         {packed("xy"), 0},
+         0,
+         16,
+         0,
+         2,
+         {packed("xy")}},
+        {"cut to maxlength cells",
+         {'a', 'b', 0},
+         {'c', 'd', 'e', 'f', 0},
+         0,
+         4,
+         0,
+         3,
+         {'a', 'b', 'c', 0}},
+        {"packed cut to maxlength cells",
+         {packed("ab"), 0},
+         {'c', 'd', 'e', 'f', 0},
+         0,
+         1,
+         0,
+         3,
+         {packed("abc")}},
+        {"the destination onto itself", {'a', 'b', 0}, {}, 0, 16, 0, 4, {'a', 'b', 'a', 'b', 0}},
+        {"a source inside the destination",
+         {'a', 'b', 'c', 'd', 0},
+         {},
+         8,
+         16,
+         0,
+         6,
+         {'a', 'b', 'c', 'd', 'c', 'd', 0}},
+        {"characters are stored as 8 bits", {0x141, 0}, {'b', 0}, 0, 16, 0, 2, {0x41, 'b', 0}},
+        {"a zero character ends the stored string",
+         {'a', 0},
+         {'x', 0x100, 'y', 0},
+         0,
+         16,
+         0,
+         2,
+         {'a', 'x', 0}},
+        {"maxlength 0", {'a', 0}, {'b', 0}, 0, 0, HOST_SCRIPT_ERR_MEMACCESS, 0, {'a', 0}},
+        {"unterminated source",
+         {'a', 0},
+         {'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'},
+         0,
+         16,
+         HOST_SCRIPT_ERR_MEMACCESS,
+         0,
+         {'a', 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill(roomCells, roomCells + 16, 0);
+        std::fill(otherCells, otherCells + 8, 0);
+        std::copy(c.dest.begin(), c.dest.end(), roomCells);
+        std::copy(c.source.begin(), c.source.end(), otherCells);
+        argCells[0] = room;
+        argCells[1] = c.source.empty() ? room + c.sourceOffset : other;
+        argCells[2] = c.maxlength;
+        int32_t result = -1;
+        EXPECT_EQ(HostScriptExec(&machine, &result, 0), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(result, c.length);
+        }
+        EXPECT_EQ(std::vector<int32_t>(roomCells, roomCells + c.stored.size()), c.stored);
+    }
+
+    // strfind(text, sub, ignorecase, start) on "abCdcd" unpacked and packed.
+    struct Find {
+        const char* sub;
+        int32_t ignoreCase;
+        int32_t start;
+        int32_t position;
+    };
+    const Find finds[] = {
+        {"cd", 0, 0, 4}, {"Cd", 0, 0, 2}, {"cd", 1, 0, 2},       {"cd", 1, 3, 4}, {"cd", 0, 5, -1},
+        {"", 0, 2, 2},   {"", 0, 7, -1},  {"abCdcdx", 0, 0, -1}, {"b", 0, -5, 1},
+    };
+    for (bool packedText : {false, true}) {
+        std::fill(roomCells, roomCells + 16, 0);
+        ASSERT_EQ(HostScriptSetString(&machine, room, "abCdcd", packedText, 16), 0);
+        for (const Find& f : finds) {
+            SCOPED_TRACE(std::string(f.sub) + (packedText ? " packed" : ""));
+            ASSERT_EQ(HostScriptSetString(&machine, other, f.sub, !packedText, 8), 0);
+            argCells[0] = room;
+            argCells[1] = other;
+            argCells[2] = f.ignoreCase;
+            argCells[3] = f.start;
+            int32_t result = 0;
+            EXPECT_EQ(HostScriptExec(&machine, &result, 1), 0);
+            EXPECT_EQ(result, f.position);
+        }
+    }
+    argCells[0] = 0x3FFFFFF0; // outside script memory
+    EXPECT_EQ(HostScriptExec(&machine, nullptr, 1), HOST_SCRIPT_ERR_MEMACCESS);
     HostScriptRelease(&machine);
 }
 
