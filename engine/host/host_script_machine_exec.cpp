@@ -113,10 +113,12 @@ struct Run {
 // run's registers are in the machine record (the native sees them there);
 // on return the record holds the run's own registers again, pri the
 // native's value unless it failed. Returns the error that ends the run, 0
-// when none.
-[[gnu::noinline]] int32_t CallNative(Run* run, int32_t index, int32_t cip) {
+// when none. `pushedBytes` is the argument byte count the caller pushed as
+// a constant checked at translation (the index was checked by the
+// preparation pass then too), or -1 to check both here.
+[[gnu::noinline]] int32_t CallNative(Run* run, int32_t index, int32_t cip, int32_t pushedBytes) {
     HostScriptMachine* const m = run->m;
-    if (index < 0 || index >= m->nativeCount) {
+    if (pushedBytes < 0 && (index < 0 || index >= m->nativeCount)) {
         return HOST_SCRIPT_ERR_INDEX;
     }
     HostScriptNative native = run->bound[index];
@@ -128,13 +130,18 @@ struct Run {
     const int32_t hea = m->hea;
     const int32_t stk = m->stk;
     const int32_t frm = m->frm;
-    if (!HostScriptRangeValid(stk, 4, hea, stk, run->stp)) {
-        return HOST_SCRIPT_ERR_NATIVE;
-    }
     const uint8_t* const from = run->data + stk;
-    const int32_t bytes = HostScriptReadCell(from);
-    if (bytes < 0 || (bytes & 3) != 0 || bytes > HOST_SCRIPT_MAX_NATIVE_ARGS * 4 ||
-        !HostScriptRangeValid(stk, static_cast<uint32_t>(bytes) + 4, hea, stk, run->stp)) {
+    int32_t bytes = pushedBytes;
+    if (bytes < 0) {
+        if (!HostScriptRangeValid(stk, 4, hea, stk, run->stp)) {
+            return HOST_SCRIPT_ERR_NATIVE;
+        }
+        bytes = HostScriptReadCell(from);
+        if (bytes < 0 || (bytes & 3) != 0 || bytes > HOST_SCRIPT_MAX_NATIVE_ARGS * 4) {
+            return HOST_SCRIPT_ERR_NATIVE;
+        }
+    }
+    if (!HostScriptRangeValid(stk, static_cast<uint32_t>(bytes) + 4, hea, stk, run->stp)) {
         return HOST_SCRIPT_ERR_NATIVE;
     }
     // A copy with zeros past the arguments passed: natives read by position.
@@ -504,15 +511,16 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result, void* cons
     // Operands past the second are read from the code.
 #define OPERAND(i)                                                                                 \
     ((i) == 0 ? s->a : (i) == 1 ? s->b : HostScriptReadCell(run.code + s->at + 4 + 4 * (i)))
-    // The registers go to the machine record for the native and come back.
-#define NATIVE(index, cip)                                                                         \
+    // The registers go to the machine record for the native and come back;
+    // bytes: the argument byte count pushed as a checked constant, or -1.
+#define NATIVE(index, cip, bytes)                                                                  \
     do {                                                                                           \
         m->pri = pri;                                                                              \
         m->alt = alt;                                                                              \
         m->hea = hea;                                                                              \
         m->stk = stk;                                                                              \
         m->frm = frm;                                                                              \
-        error = CallNative(&run, (index), (cip));                                                  \
+        error = CallNative(&run, (index), (cip), (bytes));                                         \
         pri = m->pri;                                                                              \
         alt = m->alt;                                                                              \
         hea = m->hea;                                                                              \
@@ -1036,15 +1044,15 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result, void* cons
             FAIL(HOST_SCRIPT_ERR_BOUNDS);
         NEXT();
     L_SYSREQ_PRI:
-        NATIVE(pri, s->at + 4);
+        NATIVE(pri, s->at + 4, -1);
         NEXT();
     L_SYSREQ_C:
-        NATIVE(s->a, s->at + 4);
+        NATIVE(s->a, s->at + 4, -1);
         NEXT();
     L_SYSREQ_N : {
         const int32_t bytes = s->b;
         PUSH(bytes);
-        NATIVE(s->a, s->at + 4);
+        NATIVE(s->a, s->at + 4, -1);
         stk = Add(stk, bytes + 4);
         CHECK_STACK();
         NEXT();
@@ -1128,7 +1136,7 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result, void* cons
         // push.c n; sysreq.c i; stack n + 4 as one slot; the native sees the
         // registers as at its own sysreq.c.
         PUSH(s->a);
-        NATIVE(s[1].a, s[1].at + 4);
+        NATIVE(s[1].a, s[1].at + 4, s->a);
         alt = stk;
         stk = Add(stk, s[2].a);
         CHECK_STACK();

@@ -176,10 +176,6 @@ inline bool HostScriptIsStart(const HostScriptMachine* machine, int32_t address)
            machine->side->starts[static_cast<size_t>(address) >> 2] != 0;
 }
 
-// Cells from address to the end of the valid area that holds it; 0 when the
-// address is not valid or not cell-aligned.
-uint32_t HostScriptCellsAvailable(const HostScriptMachine* machine, int32_t address);
-
 // A string found in place in script memory: its cells, its packing and its
 // length in characters.
 struct HostScriptText {
@@ -192,6 +188,10 @@ struct HostScriptText {
 // HOST_SCRIPT_ERR_MEMACCESS when it is not in valid memory or runs to the
 // end of its area unterminated, HOST_SCRIPT_ERR_INIT without an image.
 int32_t HostScriptFindText(const HostScriptMachine* machine, int32_t address, HostScriptText& text);
+
+// The first `count` characters (at most its length) of a string found, as
+// 8-bit text.
+void HostScriptCopyText(const HostScriptText& text, uint32_t count, char* dest);
 
 // Character i (below the length) of a string found, as 8-bit text: packed
 // strings hold the first character in a cell's most significant byte.

@@ -15,8 +15,19 @@ bool Holds(const HostScriptMachine* m) {
     return m != nullptr && m->base != nullptr && m->side != nullptr;
 }
 
-// The first `count` characters of a string found, as 8-bit text.
-void CopyText(const HostScriptText& text, uint32_t count, char* dest) {
+// Cells from address to the end of the valid area that holds it; 0 when the
+// address is not valid or not cell-aligned.
+uint32_t CellsAvailable(const HostScriptMachine* m, int32_t address) {
+    if ((address & 3) != 0 || !HostScriptRangeValid(address, 4, m->hea, m->stk, m->stp)) {
+        return 0;
+    }
+    int32_t end = address < m->hea ? m->hea : m->stp;
+    return static_cast<uint32_t>(end - address) / 4;
+}
+
+} // namespace
+
+void HostScriptCopyText(const HostScriptText& text, uint32_t count, char* dest) {
     const uint8_t* p = text.cells;
     if (text.packed) {
         for (uint32_t i = 0; i < count; ++i) {
@@ -30,36 +41,28 @@ void CopyText(const HostScriptText& text, uint32_t count, char* dest) {
     }
 }
 
-} // namespace
-
-uint32_t HostScriptCellsAvailable(const HostScriptMachine* m, int32_t address) {
-    if ((address & 3) != 0 || !HostScriptRangeValid(address, 4, m->hea, m->stk, m->stp)) {
-        return 0;
-    }
-    int32_t end = address < m->hea ? m->hea : m->stp;
-    return static_cast<uint32_t>(end - address) / 4;
-}
-
 int32_t HostScriptFindText(const HostScriptMachine* m, int32_t address, HostScriptText& text) {
     if (!Holds(m)) {
         return HOST_SCRIPT_ERR_INIT;
     }
-    const uint32_t cells = HostScriptCellsAvailable(m, address);
+    const uint32_t cells = CellsAvailable(m, address);
     if (cells == 0) {
         return HOST_SCRIPT_ERR_MEMACCESS;
     }
     const uint8_t* p = m->base + m->dat + address;
     text.cells = p;
-    text.packed = HostScriptIsPackedCell(HostScriptReadCell(p));
-    for (uint32_t i = 0; i < cells; ++i) {
-        const uint32_t cell = static_cast<uint32_t>(HostScriptReadCell(p + i * 4));
-        if (!text.packed) {
-            if (cell == 0) {
+    text.packed = static_cast<uint32_t>(HostScriptReadCell(p)) > UNPACKED_MAX;
+    if (!text.packed) {
+        for (uint32_t i = 0; i < cells; ++i) {
+            if (HostScriptReadCell(p + i * 4) == 0) {
                 text.length = i;
                 return HOST_SCRIPT_ERR_NONE;
             }
-            continue;
         }
+        return HOST_SCRIPT_ERR_MEMACCESS;
+    }
+    for (uint32_t i = 0; i < cells; ++i) {
+        const uint32_t cell = static_cast<uint32_t>(HostScriptReadCell(p + i * 4));
         // The first character in the most significant byte.
         for (uint32_t b = 0; b < 4; ++b) {
             if (((cell >> ((3 - b) * 8)) & 0xFF) == 0) {
@@ -116,7 +119,7 @@ int32_t HostScriptGetString(const HostScriptMachine* machine, int32_t address, c
         return error;
     }
     const uint32_t count = std::min(text.length, size - 1);
-    CopyText(text, count, dest);
+    HostScriptCopyText(text, count, dest);
     dest[count] = 0;
     return HOST_SCRIPT_ERR_NONE;
 }
@@ -128,7 +131,7 @@ bool HostScriptReadText(const HostScriptMachine* machine, int32_t address, std::
         return false;
     }
     text.resize(found.length);
-    CopyText(found, found.length, text.data());
+    HostScriptCopyText(found, found.length, text.data());
     return true;
 }
 
@@ -137,7 +140,7 @@ int32_t HostScriptStoreText(HostScriptMachine* machine, int32_t address, const c
     if (!Holds(machine)) {
         return HOST_SCRIPT_ERR_INIT;
     }
-    uint32_t cells = std::min(HostScriptCellsAvailable(machine, address), maxCells);
+    uint32_t cells = std::min(CellsAvailable(machine, address), maxCells);
     if (cells == 0) {
         return HOST_SCRIPT_ERR_MEMACCESS;
     }

@@ -89,62 +89,32 @@ int32_t StrCatCopying(HostScriptMachine* m, const int32_t* p) {
     return Store(m, p[1], dest + source, packed, Cells(p[3]));
 }
 
-// Longest source strcat takes aside on the stack.
+// Longest strings strcat joins on the stack.
 constexpr uint32_t kShortText = 256;
 
-// strcat(dest[], const source[], maxlength): appends in place, storing what
-// a copy of dest + source stored through the bounded string store would: up
-// to its first 0 character, cut to maxlength cells and to valid memory.
+// strcat(dest[], const source[], maxlength): both strings joined on the
+// stack, then stored as the copying form stores them.
 int32_t StrCat(HostScriptMachine* m, const int32_t* p) {
     HostScriptText dest;
     HostScriptText source;
     if (!TextAt(m, p[1], dest) || !TextAt(m, p[2], source)) {
         return 0;
     }
-    if (source.length > kShortText) {
+    if (dest.length > kShortText || source.length > kShortText) {
         return StrCatCopying(m, p);
     }
-    // The source may lie inside the destination: its characters come first.
-    char from[kShortText];
-    for (uint32_t i = 0; i < source.length; ++i) {
-        from[i] = HostScriptTextChar(source, i);
-    }
+    char joined[2 * kShortText + 1];
+    HostScriptCopyText(dest, dest.length, joined);
+    HostScriptCopyText(source, source.length, joined + dest.length);
+    joined[dest.length + source.length] = 0;
     const bool packed = dest.packed || (dest.length == 0 && source.packed);
-    auto at = [&](uint32_t i) {
-        return i < dest.length ? HostScriptTextChar(dest, i) : from[i - dest.length];
-    };
-    uint32_t length = 0;
-    while (length < dest.length + source.length && at(length) != 0) {
-        ++length;
-    }
-    const uint32_t cells = std::min(HostScriptCellsAvailable(m, p[1]), Cells(p[3]));
-    if (cells == 0) {
+    int32_t length = 0;
+    if (HostScriptStoreText(m, p[1], joined, packed, Cells(p[3]), &length) !=
+        HOST_SCRIPT_ERR_NONE) {
         HostScriptRaiseError(m, HOST_SCRIPT_ERR_MEMACCESS);
         return 0;
     }
-    // Written in order: a cell is written after the destination characters
-    // it held were read (a result keeps the destination's packing unless
-    // the destination was empty).
-    uint8_t* out = HostScriptMemory(m, p[1], 4);
-    if (packed) {
-        length = std::min(length, cells * 4 - 1);
-        for (uint32_t c = 0; c <= length / 4; ++c) {
-            uint32_t cell = 0;
-            for (uint32_t b = 0; b < 4; ++b) {
-                const uint32_t i = c * 4 + b;
-                const uint8_t ch = i < length ? static_cast<uint8_t>(at(i)) : 0;
-                cell |= static_cast<uint32_t>(ch) << ((3 - b) * 8);
-            }
-            HostScriptWriteCell(out + c * 4, static_cast<int32_t>(cell));
-        }
-    } else {
-        length = std::min(length, cells - 1);
-        for (uint32_t i = 0; i < length; ++i) {
-            HostScriptWriteCell(out + i * 4, static_cast<uint8_t>(at(i)));
-        }
-        HostScriptWriteCell(out + length * 4, 0);
-    }
-    return static_cast<int32_t>(length);
+    return length;
 }
 
 int32_t StrCmp(HostScriptMachine* m, const int32_t* p) {
