@@ -394,6 +394,13 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result, void* cons
         &&L_FUSED_CONST_INDEX_ADDRESS,
         &&L_FUSED_ADDR_INDEX_LOAD,
         &&L_FUSED_ADDR_INDEX_ADDRESS,
+        &&L_FUSED_INC_JEQ,
+        &&L_FUSED_INC_JNEQ,
+        &&L_FUSED_INC_JSLESS,
+        &&L_FUSED_INC_JSLEQ,
+        &&L_FUSED_INC_JSGRTR,
+        &&L_FUSED_INC_JSGEQ,
+        &&L_FUSED_STORE_CONSTANT,
         &&L_DATA_LOAD_PRI,
         &&L_DATA_LOAD_ALT,
         &&L_DATA_STOR_PRI,
@@ -1165,6 +1172,28 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result, void* cons
 #undef CONSTANT_ALT
 #undef LOCAL_ALT
 #undef FUSED_COMPARE_JUMP
+        // inc.s x, then load.s.pri y (in b), const.alt c (the third slot's
+        // operand) and the branch (its target held by the first slot).
+#define FUSED_INCREMENT_JUMP(label, condition)                                                     \
+    label:                                                                                         \
+    LOAD_LOCAL(s->a, value);                                                                       \
+    STORE_LOCAL(s->a, Add(value, 1));                                                              \
+    LOAD_LOCAL(s->b, pri);                                                                         \
+    alt = s[2].a;                                                                                  \
+    ENTER((condition) ? TARGET(s) : s + 4);
+        FUSED_INCREMENT_JUMP(L_FUSED_INC_JEQ, pri == alt)
+        FUSED_INCREMENT_JUMP(L_FUSED_INC_JNEQ, pri != alt)
+        FUSED_INCREMENT_JUMP(L_FUSED_INC_JSLESS, pri < alt)
+        FUSED_INCREMENT_JUMP(L_FUSED_INC_JSLEQ, pri <= alt)
+        FUSED_INCREMENT_JUMP(L_FUSED_INC_JSGRTR, pri > alt)
+        FUSED_INCREMENT_JUMP(L_FUSED_INC_JSGEQ, pri >= alt)
+#undef FUSED_INCREMENT_JUMP
+    L_FUSED_STORE_CONSTANT:
+        // move.alt; const.pri c (zero.pri: 0); stor.i
+        alt = pri;
+        pri = s[1].a;
+        STORE(alt, pri);
+        SKIP(3);
         // The array base in alt, then the index from a local (offset in b),
         // checked against its bound (the third slot's operand), then the
         // cell or its address.

@@ -89,6 +89,16 @@ enum : int32_t {
     HOST_OP_FUSED_CONST_INDEX_ADDRESS,
     HOST_OP_FUSED_ADDR_INDEX_LOAD,
     HOST_OP_FUSED_ADDR_INDEX_ADDRESS,
+    // inc.s x; load.s.pri y; const.alt c; then a signed compare-and-branch
+    // (the increment and test of a counting loop)
+    HOST_OP_FUSED_INC_JEQ,
+    HOST_OP_FUSED_INC_JNEQ,
+    HOST_OP_FUSED_INC_JSLESS,
+    HOST_OP_FUSED_INC_JSLEQ,
+    HOST_OP_FUSED_INC_JSGRTR,
+    HOST_OP_FUSED_INC_JSGEQ,
+    // move.alt; const.pri c or zero.pri; stor.i (a constant into a cell)
+    HOST_OP_FUSED_STORE_CONSTANT,
     // load.pri, load.alt, stor.pri, stor.alt, inc, dec, zero, push and
     // const at a constant data address below the heap's start (always valid)
     HOST_OP_DATA_LOAD_PRI,

@@ -317,14 +317,17 @@ int32_t HostScriptTranslate(HostScriptMachine* machine) {
         }
         return true;
     };
-    // A compare-and-branch, fused after a constant and after a local.
-    static const int32_t kJumps[][3] = {
-        {HOST_OP_JEQ, HOST_OP_FUSED_JEQ, HOST_OP_FUSED_LOCALS_JEQ},
-        {HOST_OP_JNEQ, HOST_OP_FUSED_JNEQ, HOST_OP_FUSED_LOCALS_JNEQ},
-        {HOST_OP_JSLESS, HOST_OP_FUSED_JSLESS, HOST_OP_FUSED_LOCALS_JSLESS},
-        {HOST_OP_JSLEQ, HOST_OP_FUSED_JSLEQ, HOST_OP_FUSED_LOCALS_JSLEQ},
-        {HOST_OP_JSGRTR, HOST_OP_FUSED_JSGRTR, HOST_OP_FUSED_LOCALS_JSGRTR},
-        {HOST_OP_JSGEQ, HOST_OP_FUSED_JSGEQ, HOST_OP_FUSED_LOCALS_JSGEQ},
+    // A compare-and-branch, fused after a constant, after a local and after
+    // an increment and a constant.
+    static const int32_t kJumps[][4] = {
+        {HOST_OP_JEQ, HOST_OP_FUSED_JEQ, HOST_OP_FUSED_LOCALS_JEQ, HOST_OP_FUSED_INC_JEQ},
+        {HOST_OP_JNEQ, HOST_OP_FUSED_JNEQ, HOST_OP_FUSED_LOCALS_JNEQ, HOST_OP_FUSED_INC_JNEQ},
+        {HOST_OP_JSLESS, HOST_OP_FUSED_JSLESS, HOST_OP_FUSED_LOCALS_JSLESS,
+         HOST_OP_FUSED_INC_JSLESS},
+        {HOST_OP_JSLEQ, HOST_OP_FUSED_JSLEQ, HOST_OP_FUSED_LOCALS_JSLEQ, HOST_OP_FUSED_INC_JSLEQ},
+        {HOST_OP_JSGRTR, HOST_OP_FUSED_JSGRTR, HOST_OP_FUSED_LOCALS_JSGRTR,
+         HOST_OP_FUSED_INC_JSGRTR},
+        {HOST_OP_JSGEQ, HOST_OP_FUSED_JSGEQ, HOST_OP_FUSED_LOCALS_JSGEQ, HOST_OP_FUSED_INC_JSGEQ},
     };
     // The array base, then the bounds-checked local index.
     static const int32_t kIndexed[][3] = {
@@ -355,7 +358,7 @@ int32_t HostScriptTranslate(HostScriptMachine* machine) {
         } else if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_BOUNDS, HOST_OP_IDXADDR})) {
             fused = HOST_OP_FUSED_INDEX_ADDRESS;
         } else if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_CONST_ALT})) {
-            for (const auto& [jump, afterConstant, afterLocal] : kJumps) {
+            for (const auto& [jump, afterConstant, afterLocal, afterIncrement] : kJumps) {
                 if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_CONST_ALT, jump})) {
                     fused = afterConstant;
                 }
@@ -363,12 +366,25 @@ int32_t HostScriptTranslate(HostScriptMachine* machine) {
         } else if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_LOAD_S_ALT})) {
             fused = HOST_OP_FUSED_LOAD_S_BOTH;
             covered = 2;
-            for (const auto& [jump, afterConstant, afterLocal] : kJumps) {
+            for (const auto& [jump, afterConstant, afterLocal, afterIncrement] : kJumps) {
                 if (follows(i, {HOST_OP_LOAD_S_PRI, HOST_OP_LOAD_S_ALT, jump})) {
                     fused = afterLocal;
                     covered = 3;
                 }
             }
+        }
+        if (follows(i, {HOST_OP_INC_S, HOST_OP_LOAD_S_PRI, HOST_OP_CONST_ALT})) {
+            for (const auto& [jump, afterConstant, afterLocal, afterIncrement] : kJumps) {
+                if (follows(i, {HOST_OP_INC_S, HOST_OP_LOAD_S_PRI, HOST_OP_CONST_ALT, jump})) {
+                    fused = afterIncrement;
+                    covered = 4;
+                }
+            }
+        }
+        if (follows(i, {HOST_OP_MOVE_ALT, HOST_OP_CONST_PRI, HOST_OP_STOR_I}) ||
+            follows(i, {HOST_OP_MOVE_ALT, HOST_OP_ZERO_PRI, HOST_OP_STOR_I})) {
+            fused = HOST_OP_FUSED_STORE_CONSTANT;
+            covered = 3;
         }
         for (const auto& [base, access, into] : kIndexed) {
             if (follows(i, {base, HOST_OP_LOAD_S_PRI, HOST_OP_BOUNDS, access})) {
@@ -383,8 +399,8 @@ int32_t HostScriptTranslate(HostScriptMachine* machine) {
             if (fused != HOST_OP_FUSED_NATIVE) {
                 head.slot.b = stream[i + 1].slot.a;
             }
-            if (covered == 3 && IsJump(stream[i + 2].op)) {
-                head.targetSlot = stream[i + 2].targetSlot;
+            if (IsJump(stream[i + covered - 1].op)) {
+                head.targetSlot = stream[i + covered - 1].targetSlot;
             }
             continue;
         }
@@ -440,6 +456,12 @@ bool HostScriptEndsStretch(int32_t op) {
     case HOST_OP_FUSED_LOCALS_JSLEQ:
     case HOST_OP_FUSED_LOCALS_JSGRTR:
     case HOST_OP_FUSED_LOCALS_JSGEQ:
+    case HOST_OP_FUSED_INC_JEQ:
+    case HOST_OP_FUSED_INC_JNEQ:
+    case HOST_OP_FUSED_INC_JSLESS:
+    case HOST_OP_FUSED_INC_JSLEQ:
+    case HOST_OP_FUSED_INC_JSGRTR:
+    case HOST_OP_FUSED_INC_JSGEQ:
         return true;
     default:
         return IsJump(op);

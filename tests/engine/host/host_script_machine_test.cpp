@@ -530,6 +530,60 @@ TEST(HostScriptMachine, ControlReachesEveryInstructionStart) {
     HostScriptRelease(&machine);
 }
 
+// A counting loop in the compiler's shape (increment, then test against a
+// constant; a constant stored through an address): entered at its test
+// first, it stores every cell, counts each instruction it executed, and
+// stops within one pass of its body past a run limit.
+TEST(HostScriptMachine, CountingLoopsRunAsWritten) {
+    ScriptAssembler a;
+    const int32_t cells = a.AddData({0, 0, 0, 0, 0});
+    a.AddPublic("fill", a.Here());
+    a.Emit(HOST_OP_PROC);
+    a.Emit(HOST_OP_STACK, {-4});
+    a.Emit(HOST_OP_ZERO_S, {-4});
+    const int32_t test = a.NewLabel();
+    const int32_t done = a.NewLabel();
+    a.EmitTo(HOST_OP_JUMP, test);
+    const int32_t loop = a.Here();
+    a.Emit(HOST_OP_INC_S, {-4});
+    a.Bind(test);
+    a.Emit(HOST_OP_LOAD_S_PRI, {-4});
+    a.Emit(HOST_OP_CONST_ALT, {5});
+    a.EmitTo(HOST_OP_JSGEQ, done);
+    a.Emit(HOST_OP_LOAD_S_PRI, {-4});
+    a.Emit(HOST_OP_SHL_C_PRI, {2});
+    a.Emit(HOST_OP_ADD_C, {cells});
+    a.Emit(HOST_OP_MOVE_ALT);
+    a.Emit(HOST_OP_CONST_PRI, {7});
+    a.Emit(HOST_OP_STOR_I);
+    a.Emit(HOST_OP_JUMP, {loop});
+    a.Bind(done);
+    a.Emit(HOST_OP_LOAD_S_PRI, {-4});
+    a.Emit(HOST_OP_STACK, {4});
+    a.Emit(HOST_OP_RETN);
+    HostScriptMachine machine{};
+    ScriptBlock block;
+    ASSERT_EQ(InitAssembled(machine, block, a), 0);
+    int32_t result = 0;
+    EXPECT_EQ(HostScriptExec(&machine, &result, 0), 0);
+    EXPECT_EQ(result, 5);
+    const int32_t* stored = HostScriptGetAddr(&machine, cells, 5);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(stored, stored + 5), std::vector<int32_t>(5, 7));
+    // proc, stack, zero.s, jump; the first test (3); five passes of the
+    // body (7) with the increment and the test (4); load.s.pri, stack, retn;
+    // the halt at address 0.
+    EXPECT_EQ(machine.instructions, 4u + 3u + 5u * 11u + 3u + 1u);
+
+    HostScriptSetRunLimit(&machine, 20);
+    const uint64_t before = machine.instructions;
+    EXPECT_EQ(HostScriptExec(&machine, nullptr, 0), HOST_SCRIPT_ERR_EXIT);
+    const uint64_t ran = machine.instructions - before;
+    EXPECT_GT(ran, 20u);
+    EXPECT_LE(ran, 20u + 11u);
+    HostScriptRelease(&machine);
+}
+
 // Natives for the re-entrancy tests.
 int32_t g_innerResult = 0;
 int32_t g_nestedDepth = 0;
