@@ -209,8 +209,16 @@ struct Run {
 }
 
 // Runs from code address `entry` (an instruction start). With a null
-// machine it only hands out its handler table, for the translation.
-int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result, void* const** handlers) {
+// machine it only hands out its handler table, for the translation. Never
+// inlined or cloned: the slots hold addresses of this one copy's labels
+// (Clang has no cloning attribute and does not clone such a function).
+#if defined(__clang__)
+#define HOST_SCRIPT_ONE_COPY [[gnu::noinline]]
+#else
+#define HOST_SCRIPT_ONE_COPY [[gnu::noinline, gnu::noclone]]
+#endif
+HOST_SCRIPT_ONE_COPY int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result,
+                                     void* const** handlers) {
     // Handlers by instruction number; numbers the preparation pass refuses
     // (and the case table, which is data) lead to L_INVALID.
     static void* const kHandlers[] = {
@@ -1250,6 +1258,7 @@ int32_t Execute(HostScriptMachine* m, int32_t entry, int32_t* result, void* cons
 #undef TARGET
 #undef BRANCH
 #undef ENTER_AT
+#undef HOST_SCRIPT_ONE_COPY
 
 done:
     m->instructions += count;
