@@ -144,3 +144,13 @@ int32_t ObEmitter::SetEmitInterval(float milliseconds) {
 R0EmitterDefinition* ObEmitter::GetEmitterDefinition() const {
     return R0EmitterGetDefinition(emitter);
 }
+
+int32_t ObEmitter::SetEmissionBox(const MpVector3D& size) {
+    R0EmitterDefinition* definition = GetEmitterDefinition();
+    if (definition == nullptr)
+        return OB_ERROR_MISSING;
+    definition->stored.movement[0] = size.x;
+    definition->stored.movement[1] = size.y;
+    definition->stored.movement[2] = size.z;
+    return OB_OK;
+}

@@ -65,6 +65,10 @@ class ObEmitter : public ObPosition {
     int32_t SetEmitInterval(float milliseconds);
     // Null without emitter.
     R0EmitterDefinition* GetEmitterDefinition() const;
+    // The box in which new particles start (the definition's per-axis
+    // extents, shared by every emitter of the definition). 0, or -3 without
+    // emitter.
+    int32_t SetEmissionBox(const MpVector3D& size);
     R0Emitter* GetEmitter() const { return emitter; }
 
     // Fields, in order.

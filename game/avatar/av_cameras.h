@@ -27,3 +27,7 @@ void CamerasResetRunState();
 extern ObCamera* CurrentCamera;
 extern uint32_t CurrentCameraIndex;
 extern uint32_t GameCameraIndex;
+// The follow camera's index (camera 0x81100001).
+constexpr uint32_t FOLLOW_CAMERA_INDEX = 1;
+// Puts the follow camera back behind the avatar (snap: at once).
+void ResetCameraSettings(bool snap, bool resetPrecision);

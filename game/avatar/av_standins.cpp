@@ -12,6 +12,10 @@
 
 // ---- Cameras ----
 
+void ResetCameraSettings(bool snap, bool resetPrecision) {
+    GsStandinReport("ResetCameraSettings", nullptr, (snap ? 1 : 0) | (resetPrecision ? 2 : 0));
+}
+
 void InitOverviewCamera(ObBase* object, int32_t argument) {
     GsStandinReport("InitOverviewCamera", object, argument);
 }

@@ -32,6 +32,7 @@
 #include "game/shell/gs_level_table.h"
 #include "game/shell/gs_loading_screen.h"
 #include "game/shell/gs_main_interface.h"
+#include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_photo_subjects.h"
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
@@ -127,6 +128,7 @@ void ResetRunState() {
     CharactersResetRunState();
     VoicePromptsResetRunState();
     UserFoldersResetRunState();
+    ObjectHelpersResetRunState();
 }
 
 } // namespace
@@ -281,6 +283,7 @@ const R0ApplicationServices* GameApplicationServices() {
     static const R0ApplicationServices services = [] {
         R0ApplicationServices table{};
         table.ChangeLevel = ChangeLevelService;
+        table.CreateObjectItem = CreateObjectItem;
         table.LevelFormTypeTable = GsLevelFormTypes;
         table.VoicePromptQueueStart = VoicePromptQueueStartService;
         table.VoicePromptQueueStop = VoicePromptQueueStopService;

@@ -8,7 +8,11 @@ class ObBase;
 void AddWalkOverObject(ObBase* object, int32_t argument);
 
 class BuildObjectData;
+class HighlightRenderModule;
 class ObLight;
+
+// The area's highlight render module, or null.
+extern HighlightRenderModule* LevelHighlightModule;
 
 // The light that follows the camera in the current area, or null.
 extern ObLight* LevelCameraLight;

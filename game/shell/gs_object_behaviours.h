@@ -2,9 +2,27 @@
 // objects.
 #pragma once
 
+#include "engine/scene/ob_draw.h"
+
 #include <cstdint>
 
 class ObBase;
+class UiItem;
+
+// The render module that tints highlighted objects (one per outdoor area,
+// made by the level base).
+class HighlightRenderModule : public ObRenderModule {
+  public:
+    bool PreRender(ObDraw* object) override;
+    void PostRender(ObDraw* object) override;
+};
+
+// Keeps the colours of the object's model vertices (dkVertexColorData and
+// dkVertexColorCount).
+void SaveVertexColors(ObBase* object);
+
+// The 3D button the last item event was about; null when the mouse left it.
+extern UiItem* ButtonLastItem;
 
 void AttachAIEntity(ObBase* object, int32_t argument);
 void FishInit(ObBase* object, int32_t argument);

@@ -12,6 +12,8 @@ class QuestManager {
   public:
     // Stores the running quest's state in the child's record.
     void SaveQuestState();
+    // The number of updates run so far (0 before the first frame).
+    int32_t GetFrameCount() const;
 };
 
 // The area's quest manager, null outside an area.

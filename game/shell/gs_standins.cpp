@@ -11,7 +11,6 @@
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_object_behaviours.h"
-#include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
 #include "game/shell/gs_standin_report.h"
@@ -19,23 +18,6 @@
 
 #include "engine/platform/r0_application.h"
 #include "engine/scene/ob_results.h"
-
-// ---- Object helpers ----
-
-int32_t FreeCameraTurnProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("FreeCameraTurnProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t FreeCameraMoveProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("FreeCameraMoveProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-bool SetCursorImage(HostCursor cursor) {
-    GsStandinReport("SetCursorImage", nullptr, int32_t(cursor));
-    return GsStandinAnswer("SetCursorImage") != 0;
-}
 
 // ---- Indoor areas ----
 
@@ -151,6 +133,23 @@ int32_t Init_LibraryHouse(LevelInitInfo* info) {
 }
 
 // ---- Object behaviours ----
+
+// Until the 3D buttons exist the highlight module lets every object draw as
+// it is.
+bool HighlightRenderModule::PreRender(ObDraw* object) {
+    GsStandinReport("HighlightRenderModule::PreRender", object);
+    return true;
+}
+
+void HighlightRenderModule::PostRender(ObDraw* object) {
+    GsStandinReport("HighlightRenderModule::PostRender", object);
+}
+
+void SaveVertexColors(ObBase* object) {
+    GsStandinReport("SaveVertexColors", object);
+}
+
+UiItem* ButtonLastItem = nullptr;
 
 void AttachAIEntity(ObBase* object, int32_t argument) {
     GsStandinReport("AttachAIEntity", object, argument);
@@ -299,6 +298,11 @@ void QuestManager::SaveQuestState() {
     GsStandinReport("QuestManager::SaveQuestState", this);
 }
 
+int32_t QuestManager::GetFrameCount() const {
+    GsStandinReport("QuestManager::GetFrameCount", this);
+    return int32_t(GsStandinAnswer("QuestManager::GetFrameCount"));
+}
+
 // ---- Engagement ----
 
 EngagementInterface* CurrentEngagementInterface = nullptr;
@@ -330,6 +334,8 @@ bool TutorialManager::IsRunning() const {
 void AddWalkOverObject(ObBase* object, int32_t argument) {
     GsStandinReport("AddWalkOverObject", object, argument);
 }
+
+HighlightRenderModule* LevelHighlightModule = nullptr;
 
 ObLight* LevelCameraLight = nullptr;
 BuildObjectData* LevelBuildObjects = nullptr;

@@ -316,7 +316,6 @@ TEST_F(MeadowplayDemoTest, TheGamesHooksReadTheSettingsShowTheLoadingScreenAndSt
         "records: the record keeper made (0)",
         "level 17 \"Meadow\": activated",
         "change: ChangeLevel(3) from level 17",
-        "clean-up: SetCursorImage",
         "clean-up: ClearAreaPhotoRecords",
         "change: accepted (0), previous level 17;",
         "loading screen: progress 0.10, 8 textures held, frame 1 (stepped), next step 0.15",
@@ -327,7 +326,6 @@ TEST_F(MeadowplayDemoTest, TheGamesHooksReadTheSettingsShowTheLoadingScreenAndSt
         "level 17 \"Meadow\": activated",
         "loading screen: progress 1.00, done, 0 textures held",
         "exit: in level 17 \"Meadow\", no avatar: no \"LastLevel\" stored",
-        "exit: SetCursorImage",
         "exit: record keeper destroyed",
         "exit: launcher \"Meadowstart.exe\" started with no argument",
     };

@@ -20,6 +20,7 @@
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_loading_screen.h"
+#include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_photo_subjects.h"
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_voice_prompts.h"
@@ -249,14 +250,14 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
     const Case cases[] = {
         {true,
          true,
-         {"SetCursorImage", "ClearAreaPhotoRecords", "BuildObjectData::SaveObjects",
-          "Inventory::Save", "EngagementInterface::IsEngaged", "EngagementInterface::EndEngagement",
+         {"ClearAreaPhotoRecords", "BuildObjectData::SaveObjects", "Inventory::Save",
+          "EngagementInterface::IsEngaged", "EngagementInterface::EndEngagement",
           "QuestManager::SaveQuestState"}},
         {true,
          false,
-         {"SetCursorImage", "ClearAreaPhotoRecords", "BuildObjectData::SaveObjects",
-          "Inventory::Save", "EngagementInterface::IsEngaged", "QuestManager::SaveQuestState"}},
-        {false, false, {"SetCursorImage", "ClearAreaPhotoRecords"}},
+         {"ClearAreaPhotoRecords", "BuildObjectData::SaveObjects", "Inventory::Save",
+          "EngagementInterface::IsEngaged", "QuestManager::SaveQuestState"}},
+        {false, false, {"ClearAreaPhotoRecords"}},
     };
     for (const Case& c : cases) {
         GsStandinLog().clear();
@@ -274,6 +275,7 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
         CleanUpLevel();
         EXPECT_EQ(GsStandinLogNames(), c.steps);
         EXPECT_EQ(prompts.IsRunning(), !c.present); // the avatar's prompts stopped
+        EXPECT_EQ(GetCursorImage(), GsCursorHandle(GS_CURSOR_ARROW)); // the arrow first
         EXPECT_EQ(PhotoSubjectCount(), 0u);
         EXPECT_EQ(LevelCameraLight, nullptr);
     }
