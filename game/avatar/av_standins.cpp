@@ -6,6 +6,7 @@
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_photo.h"
+#include "game/avatar/av_walk_to.h"
 #include "game/shell/gs_standin_report.h"
 
 #include "engine/scene/ob_results.h"
@@ -70,4 +71,13 @@ uint32_t GetAvatarState() {
 
 void ClearAreaPhotoRecords() {
     GsStandinReport("ClearAreaPhotoRecords");
+}
+
+// ---- Walk-to ----
+
+bool WalkAvatarTo(MpVector3D target, MpVector3D, MpVector3D, uint32_t walkType,
+                  uint32_t direction) {
+    // The target is the call's subject (valid while the observer runs).
+    GsStandinReport("WalkAvatarTo", &target, int32_t(walkType * 10 + direction));
+    return GsStandinAnswer("WalkAvatarTo") != 0;
 }

@@ -16,6 +16,13 @@ class UtEndian;
 // Converts one "AiFm" record element in place (the characters' AI records).
 int32_t AIRecordResConvert(void* element, uint32_t length, const UtEndian* converter);
 
+// The area's character table: the character object of a row, null for an
+// empty row or one beyond the table.
+constexpr int32_t CH_CHARACTER_TABLE_ROWS = 32;
+ObBase* GetCharacterAt(int32_t index);
+// Whether the object moves with character physics, and that physics' height.
+bool GetCharacterPhysicsHeight(ObBase* object, float* height);
+
 class AIEntity;
 
 // The AI entity of the character chosen for debugging; null at start-up.

@@ -15,6 +15,19 @@
 
 // ---- Characters ----
 
+ObBase* GetCharacterAt(int32_t index) {
+    GsStandinReport("GetCharacterAt", nullptr, index);
+    // A table of one row: the character a test set.
+    return index == 0 ? reinterpret_cast<ObBase*>(GsStandinAnswer("GetCharacterAt")) : nullptr;
+}
+
+bool GetCharacterPhysicsHeight(ObBase* object, float* height) {
+    GsStandinReport("GetCharacterPhysicsHeight", object);
+    if (height != nullptr)
+        *height = 0.0f;
+    return false;
+}
+
 void CharacterObjectInit(ObBase* object, int32_t argument) {
     GsStandinReport("CharacterObjectInit", object, argument);
 }

@@ -9,6 +9,11 @@
 
 // ---- Build mode ----
 
+ObBase* BuildModeListEntry(int32_t list, int32_t index) {
+    GsStandinReport("BuildModeListEntry", nullptr, list * 1000 + index);
+    return nullptr;
+}
+
 void BuildModeObjectInit(ObBase* object, int32_t argument) {
     GsStandinReport("BuildModeObjectInit", object, argument);
 }

@@ -5,6 +5,14 @@
 
 class ObBase;
 
+// What a click on a registered object does; true tells the tutorials that
+// the click was used.
+using ClickCallback = bool (*)();
+// The click registry's entry of the object: its callback and reach (how
+// far the avatar may be for a click to count). False when the object is not
+// registered (nothing written).
+bool FindClickObject(int32_t objectId, ClickCallback* callback, float* reach);
+
 int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument);
 
 // The game's event callback of every sound channel (an SnChannelCallback):

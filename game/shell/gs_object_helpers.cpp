@@ -95,6 +95,10 @@ void SetPickedObject(ObBase* object, float distance) {
     State().pickDistance = distance;
 }
 
+void GsSetPickDistance(float distance) {
+    State().pickDistance = distance;
+}
+
 void ClearPickedObject() {
     State().picked.Clear();
     State().pickDistance = GS_PICK_DISTANCE_NONE;
@@ -103,6 +107,8 @@ void ClearPickedObject() {
 void ObjectHelpersResetRunState() {
     State() = HelperState();
     GsFreeCameraResetSpeed();
+    GsPickResetRunState();
+    GsTrailResetRunState();
 }
 
 // ---- Placement ----

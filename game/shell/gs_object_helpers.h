@@ -23,6 +23,7 @@
 #include <cstdint>
 
 class ClContactInfo;
+class ClWalkPath;
 class ObBase;
 class ObDraw;
 class ObPosition;
@@ -56,6 +57,46 @@ void SetPickedObject(ObBase* object, float distance);
 // No picked object, distance GS_PICK_DISTANCE_NONE.
 void ClearPickedObject();
 
+// A ray from the object's world position half the height up straight down
+// to half the height below, against the target: the ray's result, the
+// contacts in the record (when given).
+int32_t CastVerticalRayAtObject(ObPosition* object, ObPosition* target, float height,
+                                ClContactInfo* info);
+// A ray from the mouse (moved by the offsets) through the current camera,
+// from distance 1.0 to the depth, against the target (a record of one
+// contact is used when none is given): the ray's result; -3 without a
+// current camera. The two ends are written when asked for.
+int32_t CastRayFromScreenPoint(ObPosition* target, float depth, ClContactInfo* info,
+                               MpVector3D* nearOut, MpVector3D* farOut, int32_t dx, int32_t dy);
+// Whether the object is now the picked object: never while the mouse is over
+// an interface item (nothing changes), never for a hidden object without
+// dkIgnoreVisibility. A hit on the picked object renews its distance; a hit
+// on another object replaces it only when strictly nearer; a miss on the
+// picked object clears it.
+bool PickObjectUnderMouse(ObBase* object, float depth);
+// PickObjectUnderMouse; picked: the one picked before (another object) is
+// unhighlighted and this one highlighted; else this one is unhighlighted.
+bool PickAndHighlightObject(ObBase* object, float depth);
+// The nearest of the world and the walk-over drawables under the mouse, up
+// to the depth: 6002 with the point in hitOut when that ground is usable
+// (the world's ground colour there has a green byte other than 0; a world
+// without colour data has none), else 0. The ray's far end goes to farOut.
+int32_t PickGroundUnderMouse(float depth, ClContactInfo* info, MpVector3D* hitOut,
+                             MpVector3D* farOut);
+// Drops the point onto the ground found from 25.0 above to 1000.0 below it:
+// the world, or a nearer walk-over drawable (water only where its surface is
+// less than the avatar's wading depth above the world ground). The walk-over
+// object stood on, or null (also without the avatar's movement record, the
+// point then unchanged).
+ObBase* FindGroundBelow(MpVector3D* point);
+// The avatar's left click in the world: true when the click was used (a
+// walk started, or none needed). False, and the click is the interface's,
+// over an interface item, before the quest manager's first frame, without
+// avatar input or physics, on a dkClickable object, on a registered object
+// within its reach, on nothing (a refusal sound), or a click behind the
+// avatar with the follow camera (which walks there).
+bool ClickToWalk();
+
 // ---- Placement ----
 
 // Passed by value: world position, facing, and whether the follow camera is
@@ -85,6 +126,22 @@ ObBase* PlayArrivalEffect(const MpVector3D& position);
 // Kills the effect once its texture animation has finished; 1101. Nothing of
 // the object is touched after its kill.
 int32_t ArrivalEffectEndProc(ObBase* object, uint32_t frameArgument);
+
+// The free spot beside the centre object for the placed object: candidates
+// on the circle of the radius (raised by the offset) from the centre's
+// facing turned by the angle, then every step degrees for a full turn. A
+// candidate stands on the world, a walk-over object or the area's floor
+// within the height difference of the centre, clear of the group's other
+// children and of the characters (and on usable ground with the check).
+// 0 with the ground point in out and the turn added to the angle; -5 after a
+// full turn, out unchanged. The placed object is back where it was either
+// way.
+int32_t FindPosNextToObject(MpVector3D* out, ObPosition* placed, ObPosition* centre, float radius,
+                            float rayHeight, float* angle, float step, bool groundColourCheck,
+                            ObBase* group, float maxHeightDifference, float heightOffset);
+// Type -1: the object of that id. Otherwise the object of that id in the
+// build mode's entry of that type id; null when none.
+ObBase* GetObjectInBuildItems(int32_t typeId, int32_t objectId);
 
 // ---- Turning, animation, highlight and spline ----
 
@@ -179,6 +236,22 @@ ObBase* GetCameraEmitter();
 // Keeps the emitter 20.0 above the current camera and 10.0 along its first
 // axis, upright; 1101.
 int32_t CameraEmitterProc(ObBase* object, uint32_t frameArgument);
+
+// ---- Walking trail ----
+
+// The path from start to end over the world's grid and the walk-over
+// objects, with its markers; the path is freed.
+void ShowWalkTrail(const MpVector3D& start, const MpVector3D& end, float activationDistance);
+// The old markers go; a marker every 15.0 along the path (scale 3.0, raised
+// 3.0); the last one carries the activation distance and TrailMarkerProc.
+// The path is moved back to its start.
+void PlaceTrailMarkers(ClWalkPath* path, float activationDistance);
+// Once the avatar is nearer than dkActivationDistance, 30000 ms on every
+// pending marker goes (1102 then); else 1101.
+int32_t TrailMarkerProc(ObBase* object, uint32_t frameArgument);
+// Kills the pending markers and empties the list.
+void AppReleasePendingDrawObjects();
+uint32_t GsPendingTrailMarkerCount();
 
 // ---- Key-driven movement ----
 

@@ -6,6 +6,7 @@
 #include "engine/scene/ob_base.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_position.h"
+#include "engine/util/r0_math.h"
 #include "engine/util/ut_key.h"
 
 namespace GsHelperKeys {
@@ -52,3 +53,12 @@ int64_t GsKeyNumber(ObBase* object, UtKeyId key, int64_t absent);
 
 // The keypad movement's speed factor back to 1.
 void GsFreeCameraResetSpeed();
+
+// Whether the world's ground colour under the point has a green byte other
+// than 0 (false for a world without colour data, or none).
+bool GsIsUsableGround(const MpVector3D& point);
+// The pick distance alone.
+void GsSetPickDistance(float distance);
+// Start values of the picking's and the trail's state.
+void GsPickResetRunState();
+void GsTrailResetRunState();

@@ -263,8 +263,8 @@ int32_t MoveObjectAlongSpline(ObPosition* object, float distance, bool keepVerti
         ClContactInfo contact(1);
         const MpVector3D from(p.x, p.y + kTerrainRayAbove, p.z);
         const MpVector3D to(p.x, p.y - kTerrainRayBelow, p.z);
-        if (world != nullptr &&
-            ClCollisionManager::GetRayContactInfo(from, to, world, &contact, 0) == GS_RAY_HIT) {
+        if (world != nullptr && ClCollisionManager::GetRayContactInfo(
+                                    from, to, world, &contact, CL_RESULT_POINT) == GS_RAY_HIT) {
             MpVector3D ground;
             contact.GetContactPoint(&ground, 0);
             MpVector3D at = object->GetPositionVec(OB_SPACE_WORLD);

@@ -239,6 +239,18 @@ template void SplineCreatureInit<SPLINE_CREATURE_SECOND>(ObBase*, int32_t);
 
 // ---- In-world interface ----
 
+bool FindClickObject(int32_t objectId, ClickCallback* callback, float* reach) {
+    GsStandinReport("FindClickObject", nullptr, objectId);
+    const intptr_t answer = GsStandinAnswer("FindClickObject");
+    if (answer == 0)
+        return false;
+    if (callback != nullptr)
+        *callback = reinterpret_cast<ClickCallback>(answer);
+    if (reach != nullptr)
+        *reach = float(GsStandinAnswer("FindClickObject reach"));
+    return true;
+}
+
 int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument) {
     GsStandinReport("MainInterfaceWorldProc", object, int32_t(frameArgument));
     return OB_RESULT_GO_ON;

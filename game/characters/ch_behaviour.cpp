@@ -1,0 +1,3 @@
+#include "game/characters/ch_behaviour.h"
+
+ChWalkOverList gNPCWalkOverObjectList;
