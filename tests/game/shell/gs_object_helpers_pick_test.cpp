@@ -27,7 +27,10 @@
 #include "engine/scene/mp_movement.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
+#include "engine/scene/ob_emitter.h"
+#include "engine/scene/ob_spline.h"
 #include "engine/scene/ob_world.h"
+#include "engine/scene/r0_spline.h"
 
 #include <cmath>
 #include <cstring>
@@ -547,4 +550,67 @@ TEST_F(GsPickingTest, AFreeSpotBesideAnObject) {
         EXPECT_EQ(angle, 5.0f);
         ExpectAt(placed->GetPositionVec(OB_SPACE_WORLD), MpVector3D(50, 50, 50));
     }
+}
+
+namespace {
+
+// A straight spline from the origin to the end point, evenly parametrised.
+R0Spline* Line(const MpVector3D& end) {
+    const float positions[] = {0, 0, 0, end.x, end.y, end.z};
+    const float parameters[] = {0, 1};
+    R0Spline* spline = R0SplineCreate(2, positions, nullptr, parameters, 0, 0);
+    for (uint32_t i = 0; spline != nullptr && i < 2; ++i)
+        spline->keys[i].position->inTangent = spline->keys[i].position->outTangent = end;
+    return spline;
+}
+
+} // namespace
+
+TEST_F(GsPickingTest, FollowingASplineFacesAlongItAndStandsOnTheTerrain) {
+    GridWorld(255);
+    const struct Case {
+        const char* what;
+        bool keepVertical;
+        bool keepFacing; // key 0x7E7E3EA7 is 1
+        bool terrain;    // dkFollowTerrain 1.5
+        MpVector3D facing;
+        float height; // half way along the rising line
+    } cases[] = {
+        {"level facing", false, false, false, MpVector3D(0.894427f, 0, 0.447214f), 2.5f},
+        {"kept vertical", true, false, false, MpVector3D(0.816497f, 0.408248f, 0.408248f), 2.5f},
+        {"facing kept", false, true, false, MpVector3D(0, 0, 1), 2.5f},
+        {"on the terrain", false, false, true, MpVector3D(0.894427f, 0, 0.447214f), 1.5f},
+    };
+    for (const Case& c : cases) {
+        ObSpline* spline = Keep(new ObSpline());
+        spline->spline = Line(MpVector3D(10, 5, 5));
+        ObPosition* rider = Keep(new ObPosition());
+        rider->SetOrientation(MpVector3D(0, 0, 1), MpVector3D(0, 1, 0));
+        ASSERT_GE(spline->AttachChildOnSpline(rider, 0), 0);
+        if (c.keepFacing)
+            (*rider)[0x7E7E3EA7].SetU32(1);
+        if (c.terrain)
+            (*rider)[dkFollowTerrain].SetF32(1.5f);
+        ASSERT_EQ(MoveObjectAlongSpline(rider, 2.5f * std::sqrt(6.0f), c.keepVertical), 0)
+            << c.what;
+        ExpectAt(rider->GetOrientationAtVec(), c.facing, 1e-3f);
+        EXPECT_NEAR(rider->GetPositionVec(OB_SPACE_WORLD).y, c.height, 1e-2f) << c.what;
+        spline->RemoveChild(rider);
+        R0SplineDestroy(spline->spline);
+        spline->spline = nullptr;
+    }
+}
+
+TEST_F(GsPickingTest, TheCameraEmitterRidesAboveAndAheadOfTheCamera) {
+    ObEmitter* emitter = Keep(new ObEmitter());
+    camera_->SetPosition(MpVector3D(1, 2, 3), OB_SPACE_WORLD);
+    camera_->SetOrientation(MpVector3D(1, 0, 0), MpVector3D(0, 1, 0));
+    EXPECT_EQ(CameraEmitterProc(emitter, 0), 1101);
+    ExpectAt(emitter->GetPositionVec(OB_SPACE_WORLD), MpVector3D(11, 22, 3));
+    ExpectAt(emitter->GetOrientationAtVec(), MpVector3D(1, 0, 0));
+    EXPECT_EQ(emitter->SetEmissionBox(MpVector3D(4.5f, 1, 1.5f)), -3); // no emitter to size
+    // Without a resource to make it from there is none.
+    EXPECT_EQ(SetCameraEmitter(0x20900001), nullptr);
+    EXPECT_EQ(GetCameraEmitter(), nullptr);
+    EXPECT_EQ(SetCameraEmitter(0), nullptr);
 }
