@@ -300,3 +300,27 @@ TEST_F(MoviePlayerTest, AtMost128EntriesAreKept) {
     EXPECT_EQ(player.GetEntryCount(), U3D_MOVIE_MAX_ENTRIES);
     EXPECT_EQ(NativeText(player.GetEntry(127)->movieName), "m1127.wmv");
 }
+
+// The screens' own item from a picture file of the working folder (as the
+// movie player's cover, an image file).
+TEST_F(MoviePlayerTest, AScreenMakesAnItemFromAPictureOfTheWorkingFolder) {
+    BmpPicture picture;
+    picture.width = picture.height = 2;
+    picture.rgba.assign(2 * 2 * 4, 255);
+    const std::vector<uint8_t> bytes = BmpFileWrite(picture);
+    sandbox.Tree().WriteFile("user/Movies/icon.bmp", std::string(bytes.begin(), bytes.end()));
+    U3DInterface screen;
+    ASSERT_EQ(screen.Open(-1, -1, 4), 0);
+    const UtString folder("Movies");
+    ASSERT_EQ(FlSetWorkingDir(R0_LOC_USERDATA_ID, &folder), 0);
+    UiItem* item = screen.CreateItemFromFile("icon.bmp", 0x20C000C0, 64, 3, U3D_NO_SOUND, true);
+    EXPECT_EQ(screen.CreateItemFromFile("missing.bmp", 0x20C000C0, 64, 3, U3D_NO_SOUND, true),
+              nullptr);
+    FlResetWorkingDir();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetInterface(), screen.GetInterface());
+    ASSERT_EQ(g_coverTextures.size(), 1u);
+    EXPECT_NE(g_coverTextures[0], 0u);
+    EXPECT_EQ(R0TextureFind("icon.bmp"), 0); // released again once the item was made
+    screen.Close(true);
+}
