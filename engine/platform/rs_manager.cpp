@@ -35,10 +35,23 @@ uint32_t BigWord(const uint8_t* bytes) {
            bytes[3];
 }
 
+// Archives are read with the converters to native order; through their own
+// (final) types their work is known here without a call for every word.
+template <typename Value> void Swap(Value* value, const UtEndian* converter) {
+    if (converter == &g_UtEndianBToN)
+        g_UtEndianBToN.Swap(value);
+    else if (converter == &g_UtEndianLToN)
+        g_UtEndianLToN.Swap(value);
+    else if constexpr (sizeof(Value) == 4)
+        converter->SwapU32(value);
+    else
+        converter->SwapU16(value);
+}
+
 uint32_t Word(const uint8_t* bytes, const UtEndian* converter) {
     uint32_t value;
     std::memcpy(&value, bytes, 4);
-    converter->SwapU32(&value);
+    Swap(&value, converter);
     return value;
 }
 
@@ -60,7 +73,7 @@ void ConvertWord(uint8_t* bytes, const UtEndian* converter) {
 void ConvertHalf(uint8_t* bytes, const UtEndian* converter) {
     uint16_t value;
     std::memcpy(&value, bytes, 2);
-    converter->SwapU16(&value);
+    Swap(&value, converter);
     std::memcpy(bytes, &value, 2);
 }
 
@@ -239,7 +252,7 @@ int32_t RsManager::ReadFormRecord(const UtEndian* converter, RsFormHandler handl
     uint16_t count = 0;
     if (node->dataSize >= kFormHeader) {
         std::memcpy(&count, data + 14, 2);
-        converter->SwapU16(&count);
+        Swap(&count, converter);
     }
     if (node->dataSize < kFormHeader || uint64_t(kFormHeader) + 4ull * count > node->dataSize) {
         R0MemFree(node);

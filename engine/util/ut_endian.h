@@ -45,6 +45,9 @@ class UtEndianByteSwap : public UtEndian {
     void SwapU32(uint32_t* value) const override;
     void SwapU16(uint16_t* value) const override;
     void SwapS16(int16_t* value) const override;
+    // The same work without a virtual call, for callers that know the side.
+    static void Swap(uint32_t* value) { *value = __builtin_bswap32(*value); }
+    static void Swap(uint16_t* value) { *value = __builtin_bswap16(*value); }
 
   protected:
     constexpr UtEndianByteSwap() = default;
@@ -62,6 +65,8 @@ class UtEndianNoSwap : public UtEndian {
     void SwapU32(uint32_t*) const override {}
     void SwapU16(uint16_t*) const override {}
     void SwapS16(int16_t*) const override {}
+    static void Swap(uint32_t*) {}
+    static void Swap(uint16_t*) {}
 
   protected:
     constexpr UtEndianNoSwap() = default;
