@@ -349,23 +349,26 @@ SortedEntry* SortEntries(const UtDict& dict, uint32_t count) {
         return nullptr;
     SortedEntry* from = entries;
     SortedEntry* to = entries + count;
+    // The counts of every pass are taken while the entries are gathered.
+    uint32_t starts[4][256] = {};
     uint32_t n = 0;
     dict.ForEachUnordered([&](UtKeyId key, const UtVariant& value) {
-        if (n < count)
+        if (n < count) {
             from[n++] = {key, &value};
+            for (uint32_t pass = 0; pass < 4; ++pass)
+                ++starts[pass][(key >> (8 * pass)) & 0xFF];
+        }
     });
-    for (uint32_t shift = 0; shift < 32; shift += 8) {
-        uint32_t starts[256] = {};
-        for (uint32_t i = 0; i < n; ++i)
-            ++starts[(from[i].key >> shift) & 0xFF];
+    for (uint32_t pass = 0; pass < 4; ++pass) {
         uint32_t sum = 0;
-        for (uint32_t& start : starts) {
+        for (uint32_t& start : starts[pass]) {
             const uint32_t c = start;
             start = sum;
             sum += c;
         }
+        const uint32_t shift = 8 * pass;
         for (uint32_t i = 0; i < n; ++i)
-            to[starts[(from[i].key >> shift) & 0xFF]++] = from[i];
+            to[starts[pass][(from[i].key >> shift) & 0xFF]++] = from[i];
         std::swap(from, to);
     }
     // Four passes: the sorted list is back in the first half.
