@@ -107,12 +107,19 @@ uint64_t ReadElements(const uint8_t* p, uint64_t at, uint32_t flags, uint32_t co
         return at;
     if constexpr (std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t> ||
                   std::is_same_v<T, float> || std::is_same_v<T, MpVector3D>) {
-        // Numbers lie in memory as they are stored (words, 4-byte aligned in
-        // the record): the column is built from the run in one copy, without
-        // filling it first.
-        static_assert(sizeof(T) % 4 == 0 && alignof(T) == 4 && std::is_trivially_copyable_v<T>);
-        const T* first = reinterpret_cast<const T*>(p + at);
-        column.Elements().assign(first, first + count);
+        // Numbers lie in memory as they are stored: the column is built from
+        // the run in one copy, without filling it first, when the run lies at
+        // an address its elements may be read from (a record handed over at
+        // any address is copied in after the fill).
+        static_assert(sizeof(T) % 4 == 0 && std::is_trivially_copyable_v<T>);
+        const uint8_t* run = p + at;
+        if (reinterpret_cast<uintptr_t>(run) % alignof(T) == 0) {
+            const T* first = reinterpret_cast<const T*>(run);
+            column.Elements().assign(first, first + count);
+        } else {
+            column.Resize(count);
+            std::memcpy(column.Elements().data(), run, uint64_t(count) * sizeof(T));
+        }
         return at + uint64_t(count) * sizeof(T);
     } else {
         column.Resize(count);

@@ -541,6 +541,47 @@ TEST(RsDictRes, NumberColumnsGoWordForWordInEitherOrder) {
     }
 }
 
+// A record handed over at any address reads the same numbers: number
+// columns are copied out of the record whatever the alignment of their run.
+TEST(RsDictRes, NumberColumnsReadFromARecordAtAnyAddress) {
+    UtDict dict;
+    UtTable& table = dict[Key("table")].GetUtTable();
+    UtTableAddColumnU32(&table, 1);
+    UtTableAddColumnF32(&table, 2);
+    UtTableAddColumnVector(&table, 3);
+    constexpr uint32_t kRows = 37;
+    for (uint32_t row = 0; row < kRows; ++row) {
+        ASSERT_EQ(UtTableSetU32(&table, row, 0, 0xA0B0C0D0u + row), 0);
+        ASSERT_EQ(UtTableSetF32(&table, row, 1, -0.5f * float(row)), 0);
+        ASSERT_EQ(UtTableSetVector(&table, row, 2, MpVector3D(float(row), 2, -3)), 0);
+    }
+    Record record = Create(dict, &g_UtEndianNToB);
+    ASSERT_NE(record.data, nullptr);
+    for (size_t offset : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(offset);
+        std::vector<uint8_t> buffer(offset + record.length);
+        std::memcpy(buffer.data() + offset, record.data, record.length);
+        uint8_t* at = buffer.data() + offset;
+        ASSERT_EQ(RsDictResConvert(at, record.length, nullptr), 0);
+        UtDict back;
+        ASSERT_EQ(RsDictResLoad(at, record.length, &back), 0);
+        const UtTable& read = back[Key("table")].GetUtTable();
+        ASSERT_EQ(read.GetRowCount(), kRows);
+        for (uint32_t row = 0; row < kRows; ++row) {
+            uint32_t u = 0;
+            float f = 0;
+            MpVector3D v;
+            EXPECT_EQ(UtTableGetU32(&read, row, 0, &u), 0);
+            EXPECT_EQ(UtTableGetF32(&read, row, 1, &f), 0);
+            EXPECT_EQ(UtTableGetVector(&read, row, 2, &v), 0);
+            EXPECT_EQ(u, 0xA0B0C0D0u + row);
+            EXPECT_EQ(f, -0.5f * float(row));
+            EXPECT_EQ(v.x, float(row));
+            EXPECT_EQ(v.z, -3.0f);
+        }
+    }
+}
+
 // A dictionary of many entries, inserted in no key order, with every kind of
 // entry and a large nested dictionary.
 UtDict ManyEntries(uint32_t count, uint32_t seed) {
