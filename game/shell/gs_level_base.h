@@ -7,6 +7,12 @@ class ObBase;
 
 void AddWalkOverObject(ObBase* object, int32_t argument);
 
+// Whether the date (month, day) lies in a date-theme row's range, both ends
+// included (month x 100 + day); a range whose end comes before its start
+// wraps over the new year.
+bool LevelDateRowActive(uint32_t startMonth, uint32_t startDay, uint32_t endMonth, uint32_t endDay,
+                        uint32_t month, uint32_t day);
+
 class BuildObjectData;
 class HighlightRenderModule;
 class ObLight;
