@@ -38,6 +38,7 @@
 #include "learning/tr_tutrec.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
+#include "tests/support/gs_start_up_scope.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/process_state.h"
 
@@ -52,49 +53,11 @@ UtString Str(const char* text) {
     return UtString(text);
 }
 
-// What the hooks change for the whole process, put back around each test:
-// the start-up globals, the record keeper, the draw-object and progress
-// hooks, the cursors, the collision flags and the picture quality.
-class HookStateScope {
-  public:
-    HookStateScope() { Reset(); }
-    ~HookStateScope() { Reset(); }
-    HookStateScope(const HookStateScope&) = delete;
-    HookStateScope& operator=(const HookStateScope&) = delete;
-
-  private:
-    void Reset() {
-        GsResetGlobals();
-        DestroyGlobalTUTREC();
-        ObDrawSetCreatedHook(nullptr);
-        ObDrawSetDestroyedHook(nullptr);
-        RsResourceManager::SetLoadProgressHook(nullptr);
-        RsResourceManager::SetShowLoadProgress(true);
-        RsResourceManager::Reset();
-        HostResourceClear();
-        HostCursorReset();
-        R0CursorCacheReset();
-        R0LinkageUnload();
-        ClCollisionManager::SetObjectFlags(m_objectFlags);
-        R0TextureSetJpegQuality(m_jpegQuality);
-        EngineSetApplicationServices(nullptr);
-        HostProcessReset();
-        HostVideoReset();
-        // The engine clock counts from the host clock's first reading: both
-        // start over, or an earlier test's start leaves times wrapped.
-        HostClockReset();
-        R0ClockReset();
-    }
-
-    uint32_t m_objectFlags = ClCollisionManager::GetObjectFlags();
-    int32_t m_jpegQuality = R0TextureGetJpegQuality();
-};
-
 class GameHooksTest : public ::testing::Test {
   protected:
     ProcessStateScope process;
     GrManagerScope graphics;
-    HookStateScope hooks;
+    GsStartUpScope hooks;
 };
 
 std::string Text(const UtString& text) {

@@ -31,6 +31,7 @@
 #include "learning/tr_tutrec.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
+#include "tests/support/gs_start_up_scope.h"
 #include "tests/support/headless_screen.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/process_state.h"
@@ -48,41 +49,6 @@ namespace {
 UtString Str(const char* text) {
     return UtString(text);
 }
-
-// What the start-up changes for the whole process, put back around each
-// test.
-class StartUpScope {
-  public:
-    StartUpScope() { Reset(); }
-    ~StartUpScope() { Reset(); }
-    StartUpScope(const StartUpScope&) = delete;
-    StartUpScope& operator=(const StartUpScope&) = delete;
-
-  private:
-    void Reset() {
-        GsResetGlobals();
-        DestroyGlobalTUTREC();
-        ObDrawSetCreatedHook(nullptr);
-        ObDrawSetDestroyedHook(nullptr);
-        RsResourceManager::SetLoadProgressHook(nullptr);
-        RsResourceManager::SetShowLoadProgress(true);
-        RsResourceManager::Reset();
-        HostResourceClear();
-        HostCursorReset();
-        R0CursorCacheReset();
-        R0LinkageUnload();
-        ClCollisionManager::SetObjectFlags(m_objectFlags);
-        R0TextureSetJpegQuality(m_jpegQuality);
-        EngineSetApplicationServices(nullptr);
-        HostProcessReset();
-        HostVideoReset();
-        HostClockReset();
-        HostFileFailChangesFrom(0);
-    }
-
-    uint32_t m_objectFlags = ClCollisionManager::GetObjectFlags();
-    int32_t m_jpegQuality = R0TextureGetJpegQuality();
-};
 
 // A started program on a temporary tree (the installed data in "installed")
 // with a render device, the texture table and a signed-in child.
@@ -144,7 +110,7 @@ class UserFoldersTest : public ::testing::Test {
 
     ProcessStateScope process;
     GrManagerScope graphics;
-    StartUpScope startUp;
+    GsStartUpScope startUp;
     LocationSandbox box{"[R0Loc]\nDynamicPath2=@/installed\n"};
     HeadlessScreen screen;
     std::string record;
