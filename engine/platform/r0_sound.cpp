@@ -215,3 +215,12 @@ bool R0SoundSystemSetGroupVolume(const char* name, float volume) {
     HostAudioChannelGroup* group = R0SoundFindGroup(name);
     return group && HostAudioChannelGroupSetVolume(group, volume) == HOST_AUDIO_OK;
 }
+
+bool R0SoundSystemSetAllGroupVolumes(float volume) {
+    bool all = R0SoundSystemSetGroupVolume(nullptr, volume);
+    for (r0listnode* node = R0SoundState().groups.head; node; node = node->next) {
+        HostAudioChannelGroup* group = static_cast<R0SoundGroup*>(node)->group;
+        all = HostAudioChannelGroupSetVolume(group, volume) == HOST_AUDIO_OK && all;
+    }
+    return all;
+}

@@ -133,6 +133,9 @@ void R0SoundChannelSetSyncCursor(R0SoundChannel* channel, uint32_t milliseconds)
 void R0SoundSystemSetChannelGroup(R0SoundChannel* channel, const char* name);
 // False when the group was neither found nor made.
 bool R0SoundSystemSetGroupVolume(const char* name, float volume);
+// The master group and every named group made so far take the volume; false
+// when one refuses (the others are set all the same).
+bool R0SoundSystemSetAllGroupVolumes(float volume);
 
 // ---- Mixer ----
 

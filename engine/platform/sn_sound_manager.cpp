@@ -224,6 +224,10 @@ int32_t SnSoundManager::SetGroupVolume(const char* groupName, float volume) {
     return R0SoundSystemSetGroupVolume(groupName, volume) ? 0 : SN_ERR_GROUP;
 }
 
+int32_t SnSoundManager::SetAllGroupVolumes(float volume) {
+    return R0SoundSystemSetAllGroupVolumes(volume) ? 0 : SN_ERR_GROUP;
+}
+
 int32_t SnSoundManager::SetChannelCallback(uint16_t channelId, SnChannelCallback callback,
                                            void* userData) {
     SnChannel* channel = GetChannel(channelId);

@@ -128,6 +128,9 @@ class SnSoundManager {
     static int32_t SetVolume(uint16_t channelId, float volume);
     static int32_t SetChannelGroup(uint16_t channelId, const char* groupName);
     static int32_t SetGroupVolume(const char* groupName, float volume);
+    // The master group and every named group: 0, or SN_ERR_GROUP when one
+    // refused.
+    static int32_t SetAllGroupVolumes(float volume);
     static int32_t SetChannelCallback(uint16_t channelId, SnChannelCallback callback,
                                       void* userData = nullptr);
     static int32_t SetChannelObject(uint16_t channelId, ObPosition* object);

@@ -134,7 +134,7 @@ void SetUpLevelSound() {
     SnSoundManager::SetRolloffScale(GS_SOUND_ROLLOFF_SCALE);
     SnSoundManager::SetListenerVelocity(false);
     SnSoundManager::SetChannelGroup(GS_CHANNEL_VOICE, UtStrGetChars(GsVoiceGroupName.Buffer()));
-    SnSoundManager::SetGroupVolume(nullptr, 1.0f);
+    SnSoundManager::SetAllGroupVolumes(1.0f);
 
     ObBase* controller =
         GsLevelScoped(&LevelMusicController, RsResourceManager::CreateBaseObject());

@@ -2,6 +2,7 @@
 // call (GsStandinReport) and answers the value a test set, else the
 // absent value. Whoever builds the real entry point deletes its body here.
 
+#include "game/characters/ch_voice_over.h"
 #include "game/shell/gs_areas_indoor.h"
 #include "game/shell/gs_areas_outdoor.h"
 #include "game/shell/gs_console.h"
@@ -17,6 +18,7 @@
 #include "game/shell/gs_tutorial_manager.h"
 
 #include "engine/platform/r0_application.h"
+#include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_results.h"
 
 // ---- Indoor areas ----
@@ -256,8 +258,14 @@ int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument) {
     return OB_RESULT_GO_ON;
 }
 
-int32_t SoundChannelEventHook(uint32_t event, uint32_t, uint16_t channelId, void*, uint32_t) {
+int32_t SoundChannelEventHook(uint32_t event, uint32_t soundId, uint16_t channelId, void*,
+                              uint32_t) {
     GsStandinReport("SoundChannelEventHook", nullptr, int32_t(event << 16 | channelId));
+    // Until the interface's hook: the voice channel's ends reach the
+    // voice-over display, so queued lines can follow one another.
+    if (channelId == 1 && (event == SN_EVENT_STOPPED || event == SN_EVENT_FINISHED) &&
+        CurrentVoiceOverDisplay != nullptr)
+        CurrentVoiceOverDisplay->OnSoundEvent(event, soundId, channelId);
     return 0;
 }
 

@@ -1,9 +1,12 @@
 #include "game/shell/gs_level_sound.h"
 
+#include "engine/host/host_audio_fake.h"
+#include "engine/platform/r0_sound_local.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/util/ut_variant.h"
 #include "game/avatar/av_cameras.h"
+#include "game/characters/ch_voice_over.h"
 #include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_keys_interface.h"
 #include "game/shell/gs_level_scope.h"
@@ -82,7 +85,12 @@ TEST_F(LevelSoundTest, SetUpPreparesChannelsListenerAndController) {
     ObPosition* avatar = Position();
     GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(avatar));
     MainInterfaceSoundsPlaying = 3;
+    // Groups lowered by the last area (the voice channel's ducking) come back.
+    ASSERT_EQ(SnSoundManager::SetGroupVolume("Music", 0.25f), 0);
     SetUpLevelSound();
+    float music = 0.0f;
+    ASSERT_EQ(HostAudioChannelGroupGetVolume(R0SoundFindGroup("Music"), &music), 0);
+    EXPECT_EQ(music, 1.0f);
 
     EXPECT_EQ(MainInterfaceSoundsPlaying, 0);
     EXPECT_EQ(SnSoundManager::GetListener(), avatar);
@@ -200,4 +208,23 @@ TEST_F(LevelSoundTest, TheListenerFollowsTheCameraUnlessTheAvatarHears) {
     SnSoundManager::SetListener(nullptr);
     CurrentCamera = nullptr;
     camera->Kill(); // its render camera goes with it
+}
+
+// Until the in-world interface's hook exists, the voice channel's ends reach
+// the voice-over display, so its queued lines can follow one another.
+TEST_F(LevelSoundTest, TheVoiceChannelsEndsReachTheVoiceOverDisplay) {
+    constexpr uint32_t kLine = 0x21A00020;
+    sounds.AddSound(kLine, 200, GS_CHANNEL_VOICE);
+    SetUpLevelSound();
+    CreateVoiceOverDisplay();
+    ASSERT_NE(CurrentVoiceOverDisplay, nullptr);
+    CurrentVoiceOverDisplay->Play(0, kLine, 0);
+    EXPECT_FALSE(CurrentVoiceOverDisplay->IsIdle());
+    for (int i = 0; i < 10 && !CurrentVoiceOverDisplay->IsIdle(); ++i)
+        sounds.Frame(50);
+    EXPECT_TRUE(CurrentVoiceOverDisplay->IsIdle());
+    // Another channel's end of the same sound is not the display's.
+    CurrentVoiceOverDisplay->Play(0, kLine, 0);
+    SoundChannelEventHook(SN_EVENT_FINISHED, kLine, GS_CHANNEL_AREA_MUSIC, nullptr, 0);
+    EXPECT_FALSE(CurrentVoiceOverDisplay->IsIdle());
 }
