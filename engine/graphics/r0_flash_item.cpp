@@ -127,12 +127,8 @@ void R0FlashItemDestroy(R0NativeControl* control) {
 }
 
 void R0FlashMove(R0FlashItem* item, int32_t x, int32_t y) {
-    if (item == nullptr || (x == item->anchorX && y == item->anchorY))
-        return;
-    AxHostMoveWindow(item->player, x + item->left, y + item->top, x + item->right,
-                     y + item->bottom);
-    item->anchorX = x;
-    item->anchorY = y;
+    if (item != nullptr)
+        R0NativeItemMove(*item, x, y);
 }
 
 int32_t R0FlashGetState(const R0FlashItem* item) {
@@ -146,10 +142,7 @@ void R0FlashSetVisible(R0NativeControl* control, bool on) {
     item->flags ^= R0_FLASH_SHOWN;
     if (R0FlashGetState(item) != R0_FLASH_ACTIVE)
         return;
-    if (on)
-        AxHostShowWindow(item->player);
-    else
-        AxHostHideWindow(item->player);
+    R0NativeShowWindow(item->player, on);
 }
 
 void R0FlashGetScreenRect(const R0FlashItem* item, const R0Matrix* matrix, const MpVector3D* scale,
@@ -163,18 +156,8 @@ void R0FlashDraw(R0NativeControl* control, const R0Matrix* matrix, const MpVecto
     R0FlashItem* item = ItemOf(control);
     if (item == nullptr || (item->flags & R0_FLASH_SHOWN) == 0)
         return;
-    switch (R0FlashGetState(item)) {
-    case R0_FLASH_ACTIVE:
-        R0FlashMove(item, matrix != nullptr ? int32_t(matrix->m[3][0]) : 0,
-                    matrix != nullptr ? int32_t(matrix->m[3][1]) : 0);
-        break;
-    case R0_FLASH_INACTIVE: {
-        int32_t left = 0, top = 0, right = 0, bottom = 0;
-        R0FlashGetScreenRect(item, matrix, scale, &left, &top, &right, &bottom);
-        R0NativeDrawFrame(left, top, right, bottom);
-        break;
-    }
-    default:
-        break;
-    }
+    // The render item's screen position is the anchor: the window goes to
+    // the rectangle placed there.
+    const int32_t state = R0FlashGetState(item);
+    R0NativeItemDraw(*item, state == R0_FLASH_ACTIVE, state == R0_FLASH_INACTIVE, matrix, scale);
 }

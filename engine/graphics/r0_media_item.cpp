@@ -152,12 +152,8 @@ int32_t R0MediaItemStop(R0MediaItem* item) {
 }
 
 void R0MediaItemMove(R0MediaItem* item, int32_t x, int32_t y) {
-    if (item == nullptr || (x == item->anchorX && y == item->anchorY))
-        return;
-    AxHostMoveWindow(item->player, x + item->left, y + item->top, x + item->right,
-                     y + item->bottom);
-    item->anchorX = x;
-    item->anchorY = y;
+    if (item != nullptr)
+        R0NativeItemMove(*item, x, y);
 }
 
 int32_t R0MediaItemGetState(const R0MediaItem* item) {
@@ -171,10 +167,7 @@ void R0MediaItemSetVisible(R0NativeControl* control, bool on) {
     item->flags ^= R0_MEDIA_SHOWN;
     if (R0MediaItemGetState(item) != R0_MEDIA_ACTIVE)
         return;
-    if (on)
-        AxHostShowWindow(item->player);
-    else
-        AxHostHideWindow(item->player);
+    R0NativeShowWindow(item->player, on);
 }
 
 void R0MediaItemGetScreenRect(const R0MediaItem* item, const R0Matrix* matrix,
@@ -189,22 +182,10 @@ void R0MediaItemDraw(R0NativeControl* control, const R0Matrix* matrix, const MpV
     R0MediaItem* item = EntryOf(control);
     if (item == nullptr || (item->flags & R0_MEDIA_SHOWN) == 0)
         return;
-    switch (R0MediaItemGetState(item)) {
-    case R0_MEDIA_ACTIVE:
-        // The render item's screen position is the anchor: the window goes
-        // to the rectangle placed there.
-        R0MediaItemMove(item, matrix != nullptr ? int32_t(matrix->m[3][0]) : 0,
-                        matrix != nullptr ? int32_t(matrix->m[3][1]) : 0);
-        break;
-    case R0_MEDIA_INACTIVE: {
-        int32_t left = 0, top = 0, right = 0, bottom = 0;
-        R0MediaItemGetScreenRect(item, matrix, scale, &left, &top, &right, &bottom);
-        R0NativeDrawFrame(left, top, right, bottom);
-        break;
-    }
-    default:
-        break;
-    }
+    // The render item's screen position is the anchor: the window goes to
+    // the rectangle placed there.
+    const int32_t state = R0MediaItemGetState(item);
+    R0NativeItemDraw(*item, state == R0_MEDIA_ACTIVE, state == R0_MEDIA_INACTIVE, matrix, scale);
 }
 
 int32_t R0MovieMessageHook(int32_t code) {

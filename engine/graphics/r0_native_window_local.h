@@ -3,6 +3,7 @@
 // inactive window.
 #pragma once
 
+#include "engine/platform/ax_host.h"
 #include "engine/util/r0_math.h"
 
 #include <cstdint>
@@ -31,3 +32,41 @@ bool R0NativeResolveFile(uint32_t location, const UtString* path, UtString* out)
 // The text as UTF-16 in `copy`; its terminated characters, or null when it
 // cannot be converted.
 const char16_t* R0NativeWideText(const UtString& text, UtString* copy);
+
+// Both items keep their window's host record (`player`), the window's
+// rectangle relative to the anchor (`left`, `top`, `right`, `bottom`) and
+// the anchor it was last moved to (`anchorX`, `anchorY`).
+
+// Moves the window so its rectangle sits at the anchor (x, y); nothing when
+// the anchor is where it was.
+template <typename Item> void R0NativeItemMove(Item& item, int32_t x, int32_t y) {
+    if (x == item.anchorX && y == item.anchorY)
+        return;
+    AxHostMoveWindow(item.player, x + item.left, y + item.top, x + item.right, y + item.bottom);
+    item.anchorX = x;
+    item.anchorY = y;
+}
+
+inline void R0NativeShowWindow(AxHostRecord* player, bool on) {
+    if (on)
+        AxHostShowWindow(player);
+    else
+        AxHostHideWindow(player);
+}
+
+// A shown item's draw: an active item's window follows the render item's
+// screen position (the matrix's translation, the anchor); an inactive one
+// gets the bevelled frame over its screen rectangle.
+template <typename Item>
+void R0NativeItemDraw(Item& item, bool active, bool inactive, const R0Matrix* matrix,
+                      const MpVector3D* scale) {
+    if (active) {
+        R0NativeItemMove(item, matrix != nullptr ? int32_t(matrix->m[3][0]) : 0,
+                         matrix != nullptr ? int32_t(matrix->m[3][1]) : 0);
+    } else if (inactive) {
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        R0NativeScreenRect(matrix, scale, item.left, item.top, item.right, item.bottom, &left, &top,
+                           &right, &bottom);
+        R0NativeDrawFrame(left, top, right, bottom);
+    }
+}
