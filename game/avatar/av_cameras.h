@@ -29,5 +29,10 @@ extern uint32_t CurrentCameraIndex;
 extern uint32_t GameCameraIndex;
 // The follow camera's index (camera 0x81100001).
 constexpr uint32_t FOLLOW_CAMERA_INDEX = 1;
+// Sets up the game cameras of a new area from its camera table (a
+// resource id, -1 none), before its objects run.
+void InitGameCamera(uint32_t cameraTableId);
+// Makes the camera of the index current.
+void SelectCamera(uint32_t index);
 // Puts the follow camera back behind the avatar (snap: at once).
 void ResetCameraSettings(bool snap, bool resetPrecision);

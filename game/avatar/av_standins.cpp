@@ -17,6 +17,14 @@ void ResetCameraSettings(bool snap, bool resetPrecision) {
     GsStandinReport("ResetCameraSettings", nullptr, (snap ? 1 : 0) | (resetPrecision ? 2 : 0));
 }
 
+void InitGameCamera(uint32_t cameraTableId) {
+    GsStandinReport("InitGameCamera", nullptr, int32_t(cameraTableId));
+}
+
+void SelectCamera(uint32_t index) {
+    GsStandinReport("SelectCamera", nullptr, int32_t(index));
+}
+
 void InitOverviewCamera(ObBase* object, int32_t argument) {
     GsStandinReport("InitOverviewCamera", object, argument);
 }
@@ -60,6 +68,19 @@ int32_t AvatarArrivalProc(ObBase* object, uint32_t frameArgument) {
 ObBase* AvatarObject() {
     GsStandinReport("AvatarObject");
     return reinterpret_cast<ObBase*>(GsStandinAnswer("AvatarObject"));
+}
+
+void InitAvatar() {
+    GsStandinReport("InitAvatar");
+}
+
+void SetUpAvatar() {
+    GsStandinReport("SetUpAvatar");
+}
+
+void SetUpAvatarAt(MpVector3D position, MpVector3D) {
+    // The position is the call's subject (valid while the observer runs).
+    GsStandinReport("SetUpAvatarAt", &position);
 }
 
 uint32_t GetAvatarState() {
