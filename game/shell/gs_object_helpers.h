@@ -252,6 +252,8 @@ int32_t TrailMarkerProc(ObBase* object, uint32_t frameArgument);
 // Kills the pending markers and empties the list.
 void AppReleasePendingDrawObjects();
 uint32_t GsPendingTrailMarkerCount();
+// The id of the pending marker placed index-th, or -1.
+int32_t GsPendingTrailMarkerId(uint32_t index);
 
 // ---- Key-driven movement ----
 

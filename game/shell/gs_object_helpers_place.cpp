@@ -216,6 +216,10 @@ uint32_t GsPendingTrailMarkerCount() {
     return g_pendingCount;
 }
 
+int32_t GsPendingTrailMarkerId(uint32_t index) {
+    return index < g_pendingCount ? g_pendingMarkers[index] : -1;
+}
+
 // ---- A free spot ----
 
 int32_t FindPosNextToObject(MpVector3D* out, ObPosition* placed, ObPosition* centre, float radius,
@@ -321,7 +325,10 @@ void PlaceTrailMarkers(ClWalkPath* path, float activationDistance) {
         (*last)[GsHelperKeys::dkActivationDistance].SetF32(activationDistance);
         last->SetBehaviourList(kTrailMarkerList);
     }
-    path->Advance(&at, &direction, -path->length, 0, nullptr);
+    // Back by what was walked, not by the length: the walk stops 0.1 short
+    // of the end, or at the marker limit, and the path's next walker must
+    // start at its start.
+    path->Advance(&at, &direction, -path->travelled, 0, nullptr);
 }
 
 int32_t TrailMarkerProc(ObBase* object, uint32_t) {

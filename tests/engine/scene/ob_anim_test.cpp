@@ -15,6 +15,7 @@
 #include "engine/scene/ob_anim.h"
 #include "engine/util/ut_key.h"
 #include "tests/engine/scene/scene_test_util.h"
+#include "tests/support/anim_object_element.h"
 #include "tests/support/anim_record_writer.h"
 #include "tests/support/bounds_record_writer.h"
 #include "tests/support/location_sandbox.h"
@@ -508,18 +509,8 @@ class ObAnimRecordTest : public ObAnimTest {
   protected:
     static ArchiveBytes Element(int32_t motionId, float fraction, uint16_t loops, float scale,
                                 int32_t textureId) {
-        ArchiveBytes e;
-        e.U16(RS_OBJ_ANIM).U16(0).U16(2).U16(0).U32(0).U32(0);
-        e.U16(0x1).U16(5).U32(0).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu);
-        e.U32(0xFFFFFFFFu);
-        e.F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0).F32(1).F32(1).F32(1);
-        e.U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).U16(0).U16(0);
-        e.U32(1).U32(0xFFFFFFFFu);
-        e.U32(uint32_t(motionId)).F32(fraction).U16(loops).U16(0).F32(scale);
-        e.U32(uint32_t(textureId)).F32(0).U16(0).U16(0).F32(1);
-        for (uint32_t id : {kRecords, kRecords | 1})
-            e.FourCC("PtFm").U32(id).U32(0);
-        return e;
+        return AnimObjectElement({motionId, fraction, loops, scale}, {textureId, 0, 0, 1}, kRecords,
+                                 kRecords | 1);
     }
 };
 
