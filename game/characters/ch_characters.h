@@ -23,6 +23,11 @@ ObBase* GetCharacterAt(int32_t index);
 // Whether the object moves with character physics, and that physics' height.
 bool GetCharacterPhysicsHeight(ObBase* object, float* height);
 
+// The characters' set-up at an area start: the action factories, then the
+// characters of the area's table (a resource id, -1 none).
+void RegisterActionFactories();
+void InitNPCs(uint32_t npcTableId);
+
 class AIEntity;
 
 // The AI entity of the character chosen for debugging; null at start-up.

@@ -4,6 +4,7 @@
 
 #include "game/characters/ch_areas.h"
 #include "game/characters/ch_characters.h"
+#include "game/characters/ch_pets.h"
 #include "game/characters/ch_voice_over.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_standin_report.h"
@@ -55,6 +56,20 @@ int32_t CharacterIdleProc(ObBase* object, uint32_t frameArgument) {
 int32_t AIRecordResConvert(void* element, uint32_t length, const UtEndian*) {
     GsStandinReport("AIRecordResConvert", element, int32_t(length));
     return 0;
+}
+
+void RegisterActionFactories() {
+    GsStandinReport("RegisterActionFactories");
+}
+
+void InitNPCs(uint32_t npcTableId) {
+    GsStandinReport("InitNPCs", nullptr, int32_t(npcTableId));
+}
+
+// ---- Pet manager ----
+
+void CreatePetManager() {
+    GsStandinReport("CreatePetManager");
 }
 
 // ---- Pet house and Zidodor ----

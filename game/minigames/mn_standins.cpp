@@ -2,11 +2,17 @@
 // call (GsStandinReport) and answers the value a test set, else the
 // absent value. Whoever builds the real entry point deletes its body here.
 
+#include "game/minigames/mn_games.h"
 #include "game/minigames/mn_grocery_store.h"
 #include "game/minigames/mn_mountain.h"
 #include "game/shell/gs_standin_report.h"
 
 #include "engine/scene/ob_results.h"
+
+// ---- Grid and catch games ----
+
+GridGame* CurrentGridGame = nullptr;
+ObGroup* CatchTableGroup = nullptr;
 
 // ---- Grocery store ----
 

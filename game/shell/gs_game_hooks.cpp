@@ -14,6 +14,7 @@
 #include "engine/platform/r0_linkage.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/scene/cl_collision_manager.h"
+#include "engine/scene/mp_rigid.h"
 #include "engine/scene/ob_base.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_results.h"
@@ -110,6 +111,10 @@ void ChooseShadows() {
 
 void ChangeLevelService(int32_t levelId) {
     ChangeLevel(levelId);
+}
+
+MpPhysicsModule* ToyPhysicsService() {
+    return LevelToyPhysics;
 }
 
 void ResetRunState() {
@@ -282,8 +287,10 @@ const R0Application* GameApplication() {
 const R0ApplicationServices* GameApplicationServices() {
     static const R0ApplicationServices services = [] {
         R0ApplicationServices table{};
+        table.AppPhysics = ToyPhysicsService;
         table.ChangeLevel = ChangeLevelService;
         table.CreateObjectItem = CreateObjectItem;
+        table.Init_Scene = Init_Scene;
         table.LevelFormTypeTable = GsLevelFormTypes;
         table.VoicePromptQueueStart = VoicePromptQueueStartService;
         table.VoicePromptQueueStop = VoicePromptQueueStopService;

@@ -86,7 +86,8 @@ HostCursor GsCursorHandle(int32_t cursor);
 
 // Its hooks and its level table, for the program to register.
 const R0Application* GameApplication();
-// The application services the shell provides: ChangeLevel and level 0's
-// form types; the other entries are left to the engine's defaults until
-// their parts set them.
+// The application services the shell provides: ChangeLevel, level 0's form
+// types, the voice-prompt queue's start and stop, Init_Scene and the current
+// outdoor area's rigid-body module (AppPhysics); the other entries are left to the engine's
+// defaults until their parts set them.
 const R0ApplicationServices* GameApplicationServices();

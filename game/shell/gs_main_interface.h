@@ -22,6 +22,12 @@ int32_t SoundChannelEventHook(uint32_t event, uint32_t soundId, uint16_t channel
 // True while the in-world interface shows its photo-camera screen.
 bool MainInterfacePhotoModeOn();
 
+class BrvMainInterface;
+// The area's in-world interface (level scope), or null.
+extern BrvMainInterface* CurrentMainInterface;
+// Makes the outdoor area's in-world interface with its engagement interface.
+void CreateMainInterface();
+
 // Run state of the in-world interface, cleared at start-up: the sounds
 // playing on the channels reporting to the sound-channel hook, the pick of
 // an in-reach registry object and the duck switch.

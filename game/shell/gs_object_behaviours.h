@@ -23,6 +23,12 @@ void SaveVertexColors(ObBase* object);
 
 // The 3D button the last item event was about; null when the mouse left it.
 extern UiItem* ButtonLastItem;
+// The 3D button the mouse went down on, or null; whether rollover sounds may
+// play (set when the mouse leaves an item).
+extern UiItem* ButtonPressedItem;
+extern bool ButtonRolloverArmed;
+// Whether a click may stop the voice line on sound channel 1.
+void EnableVoiceOverSkip(bool on);
 
 void AttachAIEntity(ObBase* object, int32_t argument);
 void FishInit(ObBase* object, int32_t argument);

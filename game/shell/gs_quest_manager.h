@@ -18,6 +18,8 @@ class QuestManager {
 
 // The area's quest manager, null outside an area.
 extern QuestManager* CurrentQuestManager;
+// Makes the current area's quest manager.
+void CreateQuestManager();
 
 // The quest flow's flags, cleared at start-up: a step or task offer was
 // spoken in the current step; the guide announced the current recess state.

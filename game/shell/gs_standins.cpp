@@ -15,6 +15,7 @@
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
 #include "game/shell/gs_standin_report.h"
+#include "game/shell/gs_tasks.h"
 #include "game/shell/gs_tutorial_manager.h"
 
 #include "engine/platform/r0_application.h"
@@ -152,6 +153,12 @@ void SaveVertexColors(ObBase* object) {
 }
 
 UiItem* ButtonLastItem = nullptr;
+UiItem* ButtonPressedItem = nullptr;
+bool ButtonRolloverArmed = false;
+
+void EnableVoiceOverSkip(bool on) {
+    GsStandinReport("EnableVoiceOverSkip", nullptr, on ? 1 : 0);
+}
 
 void AttachAIEntity(ObBase* object, int32_t argument) {
     GsStandinReport("AttachAIEntity", object, argument);
@@ -269,6 +276,12 @@ int32_t SoundChannelEventHook(uint32_t event, uint32_t soundId, uint16_t channel
     return 0;
 }
 
+BrvMainInterface* CurrentMainInterface = nullptr;
+
+void CreateMainInterface() {
+    GsStandinReport("CreateMainInterface");
+}
+
 bool MainInterfacePhotoModeOn() {
     GsStandinReport("MainInterfacePhotoModeOn");
     return GsStandinAnswer("MainInterfacePhotoModeOn") != 0;
@@ -279,6 +292,10 @@ bool MainInterfacePhotoModeOn() {
 int32_t ConsoleKeyProc(ObBase* object, uint32_t frameArgument) {
     GsStandinReport("ConsoleKeyProc", object, int32_t(frameArgument));
     return OB_RESULT_GO_ON;
+}
+
+void CreateConsoleInterface() {
+    GsStandinReport("CreateConsoleInterface");
 }
 
 // ---- Sign-in screen ----
@@ -313,6 +330,10 @@ int32_t QuestSpareProc(ObBase* object, uint32_t frameArgument) {
 }
 
 QuestManager* CurrentQuestManager = nullptr;
+
+void CreateQuestManager() {
+    GsStandinReport("CreateQuestManager");
+}
 
 void QuestManager::SaveQuestState() {
     GsStandinReport("QuestManager::SaveQuestState", this);
@@ -349,13 +370,8 @@ bool TutorialManager::IsRunning() const {
     return GsStandinAnswer("TutorialManager::IsRunning") != 0;
 }
 
-// ---- Level base ----
+// ---- Tasks ----
 
-void AddWalkOverObject(ObBase* object, int32_t argument) {
-    GsStandinReport("AddWalkOverObject", object, argument);
+void CreateTaskIndex() {
+    GsStandinReport("CreateTaskIndex");
 }
-
-HighlightRenderModule* LevelHighlightModule = nullptr;
-
-ObLight* LevelCameraLight = nullptr;
-BuildObjectData* LevelBuildObjects = nullptr;

@@ -3,14 +3,19 @@
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_clock.h"
 #include "engine/scene/ob_results.h"
+#include "engine/util/ut_string.h"
 #include "game/characters/ch_voice_over.h"
 #include "game/shell/gs_level_scope.h"
+#include "game/shell/gs_user_folders.h"
 
 #include <new>
 
 TimedEventManager* CurrentTimedEventManager = nullptr;
 
-TimedEventManager::TimedEventManager() = default;
+TimedEventManager::TimedEventManager() {
+    // Missing data leaves the store empty: the lines never read it.
+    AppLoadDataFile(records, UtString("tsEvent.utd"));
+}
 
 TimedEventManager::~TimedEventManager() {
     CancelAll();

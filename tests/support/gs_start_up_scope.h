@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/graphics/r0_device_texture.h"
+#include "engine/host/host_child_fake.h"
 #include "engine/host/host_clock_fake.h"
 #include "engine/host/host_cursor_fake.h"
 #include "engine/host/host_file_fake.h"

@@ -1,0 +1,5 @@
+// The pet: its manager and stations.
+#pragma once
+
+// Makes the current area's pet manager.
+void CreatePetManager();

@@ -1,0 +1,5 @@
+// Tasks: the steps of quests that the child completes.
+#pragma once
+
+// Makes the current area's task index.
+void CreateTaskIndex();
