@@ -289,6 +289,13 @@ bool DigitValue(std::string_view text, int32_t* value) {
 
 } // namespace
 
+std::string TrLingoQuote(const UtString& text) {
+    NativeEncodingScope encoding;
+    std::string out;
+    AppendLingoString(&out, Text(text));
+    return out;
+}
+
 UtString* TrLingoMessageEncoder::EncodeMessagePacket(const UtString& messageName,
                                                      const TrReplyProperties& properties,
                                                      UtString* output) const {

@@ -26,6 +26,7 @@
 #include "engine/util/ut_key.h"
 
 #include <cstdint>
+#include <string>
 
 class TrReplyProperties;
 class UtDict;
@@ -59,6 +60,9 @@ class TrXmlMessageEncoder final : public TrMessageEncoder {
 // The encoder of an activity's platform: the key id of "Director" gives the
 // Lingo form, of "Flash" the XML form; null for any other.
 const TrMessageEncoder* TrGetMessageEncoder(UtKeyId platform);
+
+// The text as a quoted Lingo string, by the rule above (8-bit).
+std::string TrLingoQuote(const UtString& text);
 
 // Turns a message text into a dictionary (emptied first); true when at least
 // one entry was decoded.

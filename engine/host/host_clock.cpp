@@ -11,6 +11,8 @@ std::atomic<uint64_t> g_autoAdvance{0};
 std::mutex g_dateMutex;
 int64_t g_startSeconds = 0; // seconds since 1970-01-01 at clock 0
 bool g_startSet = false;
+HostClockSleepHook g_sleepHook = nullptr; // main thread: set by tests
+void* g_sleepUser = nullptr;
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -90,13 +92,22 @@ void HostClockSetAutoAdvance(uint64_t microsecondsPerRead) {
 void HostClockReset() {
     g_micros.store(0);
     g_autoAdvance.store(0);
+    g_sleepHook = nullptr;
+    g_sleepUser = nullptr;
     std::lock_guard<std::mutex> lock(g_dateMutex);
     g_startSet = false;
 }
 
 void HostSleep(uint32_t milliseconds) {
     HostClockAdvanceMicroseconds(static_cast<uint64_t>(milliseconds) * 1000);
+    if (g_sleepHook != nullptr)
+        g_sleepHook(milliseconds, g_sleepUser);
     std::this_thread::yield();
+}
+
+void HostClockSetSleepHook(HostClockSleepHook hook, void* user) {
+    g_sleepHook = hook;
+    g_sleepUser = user;
 }
 
 int64_t HostClockCalendarSeconds() {

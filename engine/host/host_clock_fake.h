@@ -11,7 +11,12 @@ void HostClockAdvanceMicroseconds(uint64_t microseconds);
 // default).
 void HostClockSetAutoAdvance(uint64_t microsecondsPerRead);
 
-// Back to 0 with auto-advance off and the default start date.
+// Called after each sleep has moved the clock (null: none), so that a test
+// can let a fake program move on while the engine waits for it.
+using HostClockSleepHook = void (*)(uint32_t milliseconds, void* user);
+void HostClockSetSleepHook(HostClockSleepHook hook, void* user);
+
+// Back to 0 with auto-advance off, no sleep hook and the default start date.
 void HostClockReset();
 
 // The calendar at the clock's current time.

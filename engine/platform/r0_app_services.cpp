@@ -44,6 +44,12 @@ int32_t Zero() {
 }
 void NoCameraReset(bool, bool) {}
 void NoAvatarState(uint32_t, bool) {}
+bool NoQuest() {
+    return false;
+}
+void* NoPromptQueue(const uint32_t*, const uint32_t*, int32_t) {
+    return nullptr;
+}
 
 // The game's six form types of entry 0, the version of "DaFm" (1.0) for all
 // but "AiFm" (0.0). The content rows: items and prompts are dictionary
@@ -89,10 +95,12 @@ const R0ApplicationServices kDefaults = {
     NoCameraReset,
     NoAvatarState,
     Nothing,
+    NoQuest,
+    NoPromptQueue,
 };
 
 // Every entry has a default above and is taken below.
-static_assert(sizeof(R0ApplicationServices) == 29 * sizeof(void*));
+static_assert(sizeof(R0ApplicationServices) == 31 * sizeof(void*));
 
 R0ApplicationServices g_services = kDefaults;
 
@@ -139,6 +147,8 @@ void EngineSetApplicationServices(const R0ApplicationServices* services) {
     R0_TAKE(ResetCameraSettings);
     R0_TAKE(SetAvatarState);
     R0_TAKE(UpdateAvatarHeightMapStamp);
+    R0_TAKE(QuestManagerHasCurrentQuest);
+    R0_TAKE(VoicePromptQueueCreate);
 #undef R0_TAKE
 }
 

@@ -122,6 +122,11 @@ struct R0ApplicationServices {
     void (*ResetCameraSettings)(bool flag1, bool flag2);
     void (*SetAvatarState)(uint32_t state, bool flag);
     void (*UpdateAvatarHeightMapStamp)();
+    // The learning house.
+    bool (*QuestManagerHasCurrentQuest)();
+    // A voice-prompt queue of `count` entries (sound, delay in ms), made the
+    // current one; null when none is made.
+    void* (*VoicePromptQueueCreate)(const uint32_t* sounds, const uint32_t* delays, int32_t count);
 };
 
 // Registers the table (copied; null entries, and a null table, take the

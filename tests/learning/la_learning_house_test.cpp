@@ -1,0 +1,152 @@
+// The learning house's screen: the kits' progress, the pages, the help
+// button and the chains of sounds of the introduction and the new kit.
+#include "learning/la_learning_house.h"
+
+#include "engine/graphics/ui_item.h"
+#include "learning/la_launch.h"
+#include "tests/learning/la_house_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace la_test;
+
+namespace {
+
+class LearningHouseTest : public HouseTest {
+  protected:
+    void SetUp() override { SetUpHouse(6, 15); }
+    // A click on an item whose object is of that type.
+    void Click(uint32_t objectType) {
+        auto item = std::make_unique<UiItem>();
+        item->SetObject(new ObPosition(objectType, nullptr, nullptr, nullptr, nullptr));
+        UiEvent event;
+        event.item = item.get();
+        event.action = 2;
+        event.buttons = 0x2;
+        house->HandleEvent(&event);
+        item->SetObject(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(LearningHouseTest, KitProgressFollowsTheSavedKitsAndTheAvatarsLevel) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> complete; // KitComplete1, 2, ...
+        int64_t numComplete;            // -1: not saved
+        int32_t level;
+        uint32_t currentKit;
+        std::vector<uint8_t> states;
+    };
+    const Case cases[] = {
+        {"nothing complete", {}, -1, 2, 1, {1, 0, 0, 0, 0, 0}},
+        {"kit 1 complete at level 2", {1, 0}, -1, 2, 2, {2, 1, 0, 0, 0, 0}},
+        {"kit 1 complete at level 1", {1, 0}, -1, 1, 1, {2, 1, 0, 0, 0, 0}},
+        {"the saved count moves the kit on", {1, 0}, 4, 9, 4, {2, 1, 0, 0, 0, 0}},
+        {"a count no kit has", {}, 100, 9, 6, {1, 0, 0, 0, 0, 0}},
+        {"avatar level 0", {}, -1, 0, 1, {1, 0, 0, 0, 0, 0}},
+        {"all six complete", {1, 1, 1, 1, 1, 1}, 6, 9, 6, {2, 2, 2, 2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t k = 1; k <= 6; ++k)
+            Save(("KitComplete" + std::to_string(k)).c_str(),
+                 k <= c.complete.size() ? c.complete[k - 1] : 0);
+        Save("NumKitsComplete", c.numComplete < 0 ? 0 : uint32_t(c.numComplete));
+        Save("LastKitLaunched", 0);
+        Fakes().avatarLevel = c.level;
+        house->LoadKitProgress();
+        EXPECT_EQ(house->GetCurrentKit(), c.currentKit);
+        EXPECT_EQ(house->GetLastPage(), c.currentKit);
+        for (uint32_t k = 1; k <= 6; ++k)
+            EXPECT_EQ(house->GetKitState(k), c.states[k - 1]) << "kit " << k;
+        EXPECT_EQ(house->AllKitsComplete(), c.numComplete > 5);
+        EXPECT_TRUE(house->HasNewKit());
+        EXPECT_EQ(Saved("LastKitLaunched"), c.currentKit);
+        // The page and its icon stay inside the six kits.
+        house->SetPage(house->GetCurrentKit());
+        EXPECT_EQ(house->GetCurrentPage(), c.currentKit);
+    }
+    // A kit launched before is not new.
+    LearningHouseActivity again(&keeper);
+    again.LoadKitProgress();
+    EXPECT_FALSE(again.HasNewKit());
+}
+
+TEST_F(LearningHouseTest, APageShowsAtMostTwelveLessons) {
+    house->SetPage(2);
+    EXPECT_EQ(house->GetCurrentPage(), 2u);
+    EXPECT_EQ(house->GetLessonsOnPage(), 12u);
+    ASSERT_NE(house->GetPageInterface(), nullptr);
+    EXPECT_EQ(house->GetPageInterface()->Capacity(), 50);
+    // Pages past the kits show the last one.
+    house->SetPage(9);
+    EXPECT_EQ(house->GetCurrentPage(), 6u);
+}
+
+TEST_F(LearningHouseTest, TheHelpButtonCyclesThroughItsFourPrompts) {
+    for (int i = 0; i < 6; ++i)
+        Click(LA_OBJECT_HELP);
+    EXPECT_EQ(Fakes().sounds, (std::vector<uint32_t>{0x11A00005, 0x11A00006, 0x11A00007, 0x11A00008,
+                                                     0x11A00005, 0x11A00006}));
+    EXPECT_EQ(house->GetHelpIndex(), 2u);
+}
+
+TEST_F(LearningHouseTest, TheIntroductionPlaysOnceThroughItsChain) {
+    house->SetUp();
+    EXPECT_EQ(Fakes().sounds, std::vector<uint32_t>{0x11A0000E});
+    house->OnSoundEvent(8, 0x11A0000E); // stopped: nothing follows
+    house->OnSoundEvent(16, 0x11A0000E);
+    house->OnSoundEvent(16, 0x11A00002);
+    EXPECT_EQ(Saved("LearnHouseIntro", ""), -1);
+    house->OnSoundEvent(16, 0x11A00003);
+    EXPECT_EQ(Fakes().sounds, (std::vector<uint32_t>{0x11A0000E, 0x11A00002, 0x11A00003}));
+    EXPECT_EQ(Saved("LearnHouseIntro", ""), 1);
+    EXPECT_EQ(keeper.GetMasteryPercentage(), 10u);
+
+    // The next visit: the new kit is announced once, then the welcome.
+    Save("KitComplete1", 1);
+    Fakes().avatarLevel = 3;
+    Fakes().sounds.clear();
+    LearningHouseActivity again(&keeper);
+    again.SetUp();
+    EXPECT_EQ(Fakes().sounds, std::vector<uint32_t>{0x11A00012});
+    EXPECT_FALSE(again.HasNewKit());
+    Fakes().sounds.clear();
+    LearningHouseActivity third(&keeper);
+    third.SetUp();
+    EXPECT_EQ(Fakes().sounds, std::vector<uint32_t>{0x11A0000C});
+}
+
+TEST_F(LearningHouseTest, TheNewKitChainEndsWhenItsLineIsCut) {
+    Save("LearnHouseIntro", 1, "");
+    house->SetUp(); // a new kit: announced, and the flag cleared
+    EXPECT_FALSE(house->HasNewKit());
+    struct Case {
+        uint32_t code, sound;
+        bool newKitAfter;
+        std::vector<uint32_t> played;
+    };
+    const Case cases[] = {
+        {16, 0x11A00012, true, {0x11A00011}},
+        {16, 0x11A00011, false, {}},
+        {8, 0x11A00012, false, {}},
+        {8, 0x11A00011, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sound);
+        house->LoadKitProgress(); // LastKitLaunched lowered below: new again
+        Save("LastKitLaunched", 0);
+        house->LoadKitProgress();
+        ASSERT_TRUE(house->HasNewKit());
+        Fakes().sounds.clear();
+        house->OnSoundEvent(c.code, c.sound);
+        EXPECT_EQ(house->HasNewKit(), c.newKitAfter);
+        EXPECT_EQ(Fakes().sounds, c.played);
+    }
+}
