@@ -210,6 +210,9 @@ struct R0Model {
     uint8_t (*boneRecords)[16];
     MpVector3D* bonePositions;
     MpVector3D* boneWorldPositions;
+    // Occlusion drawing mode set by the game's camera (0 or 2); kept for
+    // the renderer, which draws every mode alike.
+    int32_t occlusionMode;
 };
 
 // A new instance from the record (prepared first) with the volume of the

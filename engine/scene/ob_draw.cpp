@@ -220,6 +220,12 @@ int32_t ObDraw::GetRenderMode() {
 int32_t ObDraw::SetRenderMode(int32_t mode) {
     return Forward(model, [&](R0Model* m) { R0ModelSetRenderMode(m, mode); });
 }
+int32_t ObDraw::SetOcclusionMode(int32_t mode) {
+    return Forward(model, [&](R0Model* m) { m->occlusionMode = mode; });
+}
+int32_t ObDraw::GetOcclusionMode() const {
+    return model != nullptr ? model->occlusionMode : 0;
+}
 uint32_t ObDraw::GetMaterialMode(int32_t material) {
     return model != nullptr ? R0ModelGetMaterialMode(model, material) : 0;
 }

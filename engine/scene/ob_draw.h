@@ -115,6 +115,12 @@ class ObDraw : public ObPosition {
     // 0 none, 1 see-through, 2 fade; 0 without model.
     int32_t GetRenderMode();
     int32_t SetRenderMode(int32_t mode);
+    // How the model is drawn while it stands between a camera and what the
+    // camera follows (0 normally, 2 see-through); the model keeps it and
+    // the renderer decides what it means. -1300 without model.
+    int32_t SetOcclusionMode(int32_t mode);
+    // 0 without model.
+    int32_t GetOcclusionMode() const;
     uint32_t GetMaterialMode(int32_t material);
     int32_t OverrideMaterialMode(int32_t material, uint32_t mode);
     int32_t OverrideMaterialModeAll(uint32_t mode);

@@ -221,6 +221,8 @@ TEST_F(ObDrawTest, SwitchesAndChannelsWithoutAModel) {
     EXPECT_EQ(v.x, 7.0f);
     EXPECT_EQ(drawable.SetRenderMode(1), -1300);
     EXPECT_EQ(drawable.GetRenderMode(), 0);
+    EXPECT_EQ(drawable.SetOcclusionMode(2), -1300);
+    EXPECT_EQ(drawable.GetOcclusionMode(), 0);
     EXPECT_EQ(drawable.OverrideMaterialModeAll(3), -1300);
     EXPECT_EQ(drawable.SetMaterialsActive(true), -1300);
     EXPECT_EQ(drawable.SetSharedMaterialActive(0, true), -1300);
@@ -263,6 +265,14 @@ TEST_F(ObDrawTest, AModelWithoutBonesOrMaterials) {
     EXPECT_EQ(index, -1);
     EXPECT_EQ(drawable.SetRenderMode(2), 0);
     EXPECT_EQ(drawable.GetRenderMode(), 2);
+    // The occlusion mode is the model's own, apart from the render mode.
+    EXPECT_EQ(drawable.GetOcclusionMode(), 0);
+    EXPECT_EQ(drawable.SetOcclusionMode(2), 0);
+    EXPECT_EQ(drawable.GetOcclusionMode(), 2);
+    EXPECT_EQ(drawable.model->occlusionMode, 2);
+    EXPECT_EQ(drawable.GetRenderMode(), 2);
+    EXPECT_EQ(drawable.SetOcclusionMode(0), 0);
+    EXPECT_EQ(drawable.GetOcclusionMode(), 0);
     const float red[4] = {1, 0, 0, 0.5f};
     float colour[4] = {};
     EXPECT_EQ(drawable.SetModelColor(red), 0);
