@@ -4,6 +4,7 @@
 
 #include "game/avatar/av_arrival.h"
 #include "game/avatar/av_avatar.h"
+#include "game/avatar/av_camera_settings.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_photo.h"
 #include "game/avatar/av_walk_to.h"
@@ -13,32 +14,28 @@
 
 // ---- Cameras ----
 
-void ResetCameraSettings(bool snap, bool resetPrecision) {
-    GsStandinReport("ResetCameraSettings", nullptr, (snap ? 1 : 0) | (resetPrecision ? 2 : 0));
+void SetCameraPosition() {
+    GsStandinReport("SetCameraPosition");
 }
 
-void InitGameCamera(uint32_t cameraTableId) {
-    GsStandinReport("InitGameCamera", nullptr, int32_t(cameraTableId));
+void CameraFrameProc(ObCamera* camera) {
+    GsStandinReport("CameraFrameProc", camera);
 }
 
-void SelectCamera(uint32_t index) {
-    GsStandinReport("SelectCamera", nullptr, int32_t(index));
+void LoadCameraSettings(ObBase* camera, const char*) {
+    GsStandinReport("LoadCameraSettings", camera);
 }
 
-void InitOverviewCamera(ObBase* object, int32_t argument) {
-    GsStandinReport("InitOverviewCamera", object, argument);
+void ApplyCameraSettings(const char*, bool snap, bool select) {
+    GsStandinReport("ApplyCameraSettings", nullptr, (snap ? 1 : 0) | (select ? 2 : 0));
+}
+
+void LoadLevelCameraSettings(ObCamera* camera) {
+    GsStandinReport("LoadLevelCameraSettings", camera);
 }
 
 void InitFollowCamera(ObBase* object, int32_t argument) {
     GsStandinReport("InitFollowCamera", object, argument);
-}
-
-void InitTrackingCamera(ObBase* object, int32_t argument) {
-    GsStandinReport("InitTrackingCamera", object, argument);
-}
-
-void InitViewpointCamera(ObBase* object, int32_t argument) {
-    GsStandinReport("InitViewpointCamera", object, argument);
 }
 
 int32_t CameraKeyboardProc(ObBase* object, uint32_t frameArgument) {

@@ -294,6 +294,7 @@ const R0ApplicationServices* GameApplicationServices() {
         table.LevelFormTypeTable = GsLevelFormTypes;
         table.VoicePromptQueueStart = VoicePromptQueueStartService;
         table.VoicePromptQueueStop = VoicePromptQueueStopService;
+        table.ResetCameraSettings = ResetCameraSettings;
         return table;
     }();
     return &services;

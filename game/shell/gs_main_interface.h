@@ -12,6 +12,8 @@ using ClickCallback = bool (*)();
 // far the avatar may be for a click to count). False when the object is not
 // registered (nothing written).
 bool FindClickObject(int32_t objectId, ClickCallback* callback, float* reach);
+// Takes the object out of the click registry.
+void RemoveClickObject(int32_t objectId);
 
 int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument);
 

@@ -260,6 +260,10 @@ bool FindClickObject(int32_t objectId, ClickCallback* callback, float* reach) {
     return true;
 }
 
+void RemoveClickObject(int32_t objectId) {
+    GsStandinReport("RemoveClickObject", nullptr, objectId);
+}
+
 int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument) {
     GsStandinReport("MainInterfaceWorldProc", object, int32_t(frameArgument));
     return OB_RESULT_GO_ON;

@@ -255,12 +255,24 @@ TEST_F(GsObjectHelpersTest, AnEffectThatCannotBeMadeIsNull) {
     placement.position = MpVector3D(0, 0, 5);
     placement.facing = MpVector3D(1, 0, 0);
     placement.recentreCamera = 1;
+    // The follow camera is current, with a precision of its own.
+    ObCamera* follow = RsResourceManager::CreateCameraObject();
+    ASSERT_NE(follow, nullptr);
+    RsResourceManager::CallerSlot().objects.erase(follow->GetID());
+    follow->instanceId = int32_t(FOLLOW_CAMERA_ID);
+    ASSERT_EQ(RsResourceManager::RegisterObject(follow), 0);
+    CurrentCamera = follow;
+    const UtKeyId precision = UtDictKeyConst("dkCamPrecision");
+    (*follow)[precision] = UtVariant(0.5f);
     ObPosition* object = Position();
     TeleportObjectWithEffect(object, placement, false);
     EXPECT_NEAR(object->GetPositionVec(OB_SPACE_WORLD).z, 5.0f, 1e-5f);
     EXPECT_NEAR(Facing(object).x, 1.0f, 1e-5f);
-    EXPECT_EQ(GsStandinLogCount("ResetCameraSettings"), 1);
-    EXPECT_EQ(GsStandinLog().back().argument, 1); // snap, no precision reset
+    // Recentred at once, the precision kept.
+    EXPECT_EQ(GsStandinLogCount("SetCameraPosition"), 1);
+    EXPECT_FLOAT_EQ((*follow)[precision].GetF32Const(), 0.5f);
+    CurrentCamera = nullptr;
+    follow->Kill();
 }
 
 TEST_F(GsObjectHelpersTest, TheCursorChangesOnlyWhenItDiffers) {
