@@ -22,18 +22,6 @@ void CameraFrameProc(ObCamera* camera) {
     GsStandinReport("CameraFrameProc", camera);
 }
 
-void LoadCameraSettings(ObBase* camera, const char*) {
-    GsStandinReport("LoadCameraSettings", camera);
-}
-
-void ApplyCameraSettings(const char*, bool snap, bool select) {
-    GsStandinReport("ApplyCameraSettings", nullptr, (snap ? 1 : 0) | (select ? 2 : 0));
-}
-
-void LoadLevelCameraSettings(ObCamera* camera) {
-    GsStandinReport("LoadLevelCameraSettings", camera);
-}
-
 void InitFollowCamera(ObBase* object, int32_t argument) {
     GsStandinReport("InitFollowCamera", object, argument);
 }
@@ -45,11 +33,6 @@ int32_t CameraKeyboardProc(ObBase* object, uint32_t frameArgument) {
 
 int32_t CameraMouseCheatProc(ObBase* object, uint32_t frameArgument) {
     GsStandinReport("CameraMouseCheatProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t FollowCameraProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("FollowCameraProc", object, int32_t(frameArgument));
     return OB_RESULT_GO_ON;
 }
 

@@ -1,3 +1,4 @@
+#include "game/shell/gs_console.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_quest_manager.h"
@@ -42,3 +43,5 @@ void SigninResetRunState() {
     SigninBirthdayMonth = 0;
     SigninBirthdayDay = 0;
 }
+
+uint32_t CheatFlags = 0;
