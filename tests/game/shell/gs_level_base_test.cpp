@@ -211,7 +211,6 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
 
     const std::vector<std::string> order = {"CreateTaskIndex",
                                             "RegisterActionFactories",
-                                            "InitGameCamera",
                                             "InitAvatar",
                                             "CreateMainInterface",
                                             "InitNPCs",
@@ -221,14 +220,13 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
                                             "CreateQuestManager",
                                             "CreatePetManager",
                                             "SetUpAvatar",
-                                            "SelectCamera",
                                             "BuildObjectData::Load",
                                             "BuildObjectData::LoadObjects",
                                             "EnableVoiceOverSkip"};
     EXPECT_EQ(Calls(std::set<std::string>(order.begin(), order.end())), order);
-    EXPECT_EQ(Call("InitGameCamera")->argument, 0x1C00043);
+    // The cameras keep the level's camera table.
+    EXPECT_EQ(LevelCameraTableID, 0x1C00043u);
     EXPECT_EQ(Call("InitNPCs")->argument, 0x1C00042);
-    EXPECT_EQ(Call("SelectCamera")->argument, int32_t(FOLLOW_CAMERA_INDEX));
     EXPECT_EQ(Call("BuildObjectData::LoadObjects")->argument, 0);
     EXPECT_EQ(Call("EnableVoiceOverSkip")->argument, 0);
     ASSERT_FALSE(trace.Lines().empty());
@@ -274,14 +272,14 @@ TEST_F(LevelBaseTest, AnInteriorIsSetUpInItsOrder) {
     Init_Scene();
 
     const std::vector<std::string> order = {
-        "CreateTaskIndex",        "InitGameCamera",        "InitNPCs",   "CreateVoiceOverDisplay",
-        "CreateConsoleInterface", "CreateTutorialManager", "InitAvatar", "CreateQuestManager"};
+        "CreateTaskIndex",       "InitNPCs",   "CreateVoiceOverDisplay", "CreateConsoleInterface",
+        "CreateTutorialManager", "InitAvatar", "CreateQuestManager"};
     std::set<std::string> names(order.begin(), order.end());
     for (const char* outdoor : {"CreateMainInterface", "RegisterActionFactories", "SetUpAvatar",
-                                "SetUpAvatarAt", "SelectCamera", "BuildObjectData::Load"})
+                                "SetUpAvatarAt", "BuildObjectData::Load"})
         names.insert(outdoor);
     EXPECT_EQ(Calls(names), order);
-    EXPECT_EQ(Call("InitGameCamera")->argument, -1);
+    EXPECT_EQ(LevelCameraTableID, 0xFFFFFFFFu);
     EXPECT_EQ(Call("InitNPCs")->argument, -1);
     ASSERT_FALSE(trace.Lines().empty());
     EXPECT_EQ(trace.Lines().back(), "Init_Scene... Executed.\n");
