@@ -8,6 +8,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Text length rounded up to whole words.
 inline uint64_t RsResPadded(uint64_t length) {
     return (length + 3) & ~uint64_t(3);
@@ -24,14 +28,31 @@ inline bool RsResReverses(const UtEndian* converter) {
     return probe != 0x01020304u;
 }
 
+// Copies count 32-bit words from from to to (the same place, or places that
+// do not overlap) with the bytes of each reversed: four words a step where
+// the processor has 128-bit registers.
+inline void RsResCopyReversedWords(uint8_t* to, const uint8_t* from, uint64_t count) {
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i));
+        // Swap the 16-bit halves of each word, then the bytes of each half.
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i), v);
+    }
+#endif
+    for (; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, from + 4 * i, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(to + 4 * i, &v, 4);
+    }
+}
+
 // Reverses the bytes of count 32-bit words in place.
 inline void RsResReverseWords(uint8_t* at, uint64_t count) {
-    for (uint64_t i = 0; i < count; ++i) {
-        uint32_t v;
-        std::memcpy(&v, at + 4 * i, 4);
-        v = __builtin_bswap32(v);
-        std::memcpy(at + 4 * i, &v, 4);
-    }
+    RsResCopyReversedWords(at, at, count);
 }
 
 // Reverses the bytes of count 16-bit units in place.

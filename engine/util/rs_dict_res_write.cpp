@@ -166,9 +166,10 @@ struct Out {
     void Words(const void* words, uint64_t count) {
         if (count == 0)
             return;
-        std::memcpy(base + at, words, 4 * count);
         if (reverse)
-            RsResReverseWords(base + at, count);
+            RsResCopyReversedWords(base + at, static_cast<const uint8_t*>(words), count);
+        else
+            std::memcpy(base + at, words, 4 * count);
         at += 4 * count;
     }
     void Float(float f) {

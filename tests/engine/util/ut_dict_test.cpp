@@ -1,5 +1,6 @@
 #include "engine/util/ut_dict.h"
 
+#include "engine/platform/r0_memory.h"
 #include "engine/util/ut_data.h"
 #include "engine/util/ut_table.h"
 #include "engine/util/ut_table_cell.h"
@@ -194,4 +195,77 @@ TEST(UtDict, EntriesStayInPlaceAsTheDictionaryGrowsAndShrinks) {
     UtDict moved(std::move(d)); // moving keeps the entries too
     EXPECT_EQ(&moved.Find(7)->second, &first);
     EXPECT_EQ(moved.GetCount(), 2501u);
+}
+
+// Large dictionaries whose values are dictionaries of every size: each
+// dictionary's entries stay its own through copies, erases, assignment from
+// an entry of its own and destruction (the sanitizer build reports any node
+// that reaches another dictionary).
+TEST(UtDict, NestedDictionariesKeepTheirOwnEntries) {
+    auto fill = [](UtDict& d, uint32_t count, uint32_t base) {
+        for (uint32_t k = 0; k < count; ++k)
+            d[k * 7].SetU32(base + k);
+    };
+    auto entries = [](const UtDict& d) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const auto& [key, value] : d)
+            out.emplace_back(key, value.GetType() == UT_TYPE_UTDICT ? value.GetUtDict().GetCount()
+                                                                    : value.GetU32Const());
+        return out;
+    };
+    UtDict outer;
+    for (uint32_t k = 0; k < 200; ++k)
+        fill(outer[k].GetUtDict(), k % 50, k * 1000);
+    UtDict copy(outer);
+    for (uint32_t k = 0; k < 200; k += 2)
+        copy.Erase(k);
+    for (uint32_t k = 1; k < 200; k += 2)
+        copy[k].GetUtDict().Erase(0);
+    EXPECT_EQ(copy.GetCount(), 100u);
+    EXPECT_EQ(copy[49].GetUtDict().GetCount(), 48u);
+    EXPECT_EQ(outer[49].GetUtDict().GetCount(), 49u);
+    EXPECT_EQ(outer[48].GetUtDict()[7].GetU32(), 48001u);
+
+    UtDict inner(outer[47].GetUtDict());
+    outer = outer[47].GetUtDict();
+    EXPECT_EQ(entries(outer), entries(inner));
+    EXPECT_EQ(outer.GetCount(), 47u);
+    EXPECT_EQ(outer[7 * 46].GetU32(), 47046u);
+    copy = outer;
+    EXPECT_EQ(entries(copy), entries(inner));
+}
+
+// An entry takes its memory from the heap current when it is inserted, and
+// what a level heap gave the dictionary goes back as its entries are erased:
+// the dictionary outlives that heap's reset.
+TEST(UtDict, EntriesComeFromTheHeapCurrentAtTheirInsert) {
+    const R0HeapIndex saved = R0MemGetCurrentHeap();
+    R0MemSetCurrentHeap(0);
+    {
+        UtDict d;
+        d.Reserve(3000); // the index on heap 0, room for every entry below
+        const uint32_t levelBlocks = R0MemGetHeapStats(1).blocks;
+        R0MemSetCurrentHeap(1);
+        for (uint32_t k = 0; k < 1000; ++k)
+            d[2 * k].SetU32(k);
+        EXPECT_GT(R0MemGetHeapStats(1).blocks, levelBlocks);
+        const R0HeapStats level = R0MemGetHeapStats(1);
+        R0MemSetCurrentHeap(0);
+        for (uint32_t k = 0; k < 1000; ++k)
+            d[2 * k + 1].SetU32(k + 5000);
+        EXPECT_EQ(R0MemGetHeapStats(1).usedBytes, level.usedBytes);
+        for (uint32_t k = 0; k < 1000; ++k)
+            ASSERT_EQ(d.Erase(2 * k), 1u);
+        EXPECT_EQ(R0MemGetHeapStats(1).blocks, levelBlocks);
+        R0MemHeapReset(1);
+
+        EXPECT_EQ(d.GetCount(), 1000u);
+        for (uint32_t k = 0; k < 1000; ++k)
+            ASSERT_EQ(d.Find(2 * k + 1)->second.GetU32Const(), k + 5000);
+        for (uint32_t k = 0; k < 500; ++k)
+            d.Erase(2 * k + 1);
+        d[1].SetU32(1);
+        EXPECT_EQ(d.GetCount(), 501u);
+    }
+    R0MemSetCurrentHeap(saved);
 }
