@@ -479,9 +479,26 @@ TEST_F(LevelBaseTest, ALaterThemeObjectOnATargetReplacesTheEarlierOne) {
     EXPECT_FLOAT_EQ(theme->GetScaleVec().y, 3.0f);
 }
 
+TEST_F(LevelBaseTest, AHiddenTargetThatCannotBeHiddenIsKilledLast) {
+    // A positioned target cannot be hidden: it goes, after the theme object
+    // took its place.
+    ObPosition* target = RsResourceManager::CreatePositionObject();
+    ASSERT_NE(target, nullptr);
+    target->SetPosition(MpVector3D(-6.0f, 0.0f, 8.0f), 2);
+    const int32_t id = target->GetID();
+    LoadArchive({{{7, 4, 7, 4, id, 1, int32_t(kThemeDraw)}}});
+    StartOn(7, 4);
+    ApplyThemeObjects(kTables);
+    EXPECT_EQ(RsResourceManager::GetObject(id), nullptr);
+    const std::vector<ObBase*> themes = Instances(kThemeDraw);
+    ASSERT_EQ(themes.size(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<ObPosition*>(themes[0])->GetPositionVec(2).z, 8.0f);
+}
+
 TEST_F(LevelBaseTest, SnowFallsOnlyInWinterAndNeverWithoutParticles) {
-    // An always-active holiday row of every day.
-    LoadArchive({{{1, 1, 12, 31, -1, -1, 0}}});
+    // Holiday rows of every day: one of a holiday nobody chose, one always.
+    const int32_t unchosen = int32_t(UtDictKeyFromName("NoSuchHoliday"));
+    LoadArchive({{{1, 1, 12, 31, -1, -1, unchosen}, {1, 1, 12, 31, -1, -1, 0}}});
     for (uint16_t month = 1; month <= 12; ++month) {
         SCOPED_TRACE(month);
         const bool winter = month == 12 || month <= 2;
@@ -493,7 +510,7 @@ TEST_F(LevelBaseTest, SnowFallsOnlyInWinterAndNeverWithoutParticles) {
         }
         ASSERT_TRUE(GsWeatherChosen());
         ApplyHolidayThemes(kTables, kNone, kNone);
-        EXPECT_EQ(LevelHolidayRow, 0);
+        EXPECT_EQ(LevelHolidayRow, 1);
         EXPECT_EQ(GsWeatherShown(), winter);
         GsSetWeatherShown(true);
         ApplyHolidayThemes(kNone, kNone, kNone); // no table: nothing at all
