@@ -267,7 +267,7 @@ void Init_Scene() {
     LoadLightTheme(UtString(LEVEL_LIGHT_THEME_FILE));
     SetUpLevelSound();
     UtDebugPrint("Init_Scene... Executed.\n");
-    SetCursorImage(GsCursorHandle(GS_CURSOR_ARROW));
+    SetCursorImage(0); // the system's default cursor
 }
 
 void AddWalkOverObject(ObBase* object, int32_t) {
