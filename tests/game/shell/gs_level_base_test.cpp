@@ -131,19 +131,23 @@ class LevelBaseTest : public ::testing::Test {
 
     // The global archive: the row lights 0x206000A8 to 0x206000AC, a plain
     // object for the sixth, an animated arrival effect, a drawable and a
-    // plain theme object, the tables and the marker's name.
+    // plain theme object, a target of the enlarged type, the tables and the
+    // marker's name.
     void LoadArchive(const std::vector<Rows>& tables = {}, int32_t markerId = -1) {
-        std::vector<ArchiveElement> objects(0xB2 - kArrivalEffectElement);
-        objects[0] = ObjectRecord(RS_OBJ_ANIM);
+        // Elements by number: 0 (type 0x20200000, a positioned object) up to
+        // 0xB1.
+        std::vector<ArchiveElement> objects(0xB2);
+        objects[0] = ObjectRecord(RS_OBJ_POSITION);
+        objects[kArrivalEffectElement] = ObjectRecord(RS_OBJ_ANIM);
         for (uint32_t n = 0xA8; n <= 0xAC; ++n)
-            objects[n - kArrivalEffectElement] = ObjectRecord(RS_OBJ_LIGHT);
-        objects[0xAD - kArrivalEffectElement] = ObjectRecord(RS_OBJ_BASE);
-        objects[0xB0 - kArrivalEffectElement] = ObjectRecord(RS_OBJ_DRAW);
-        objects[0xB1 - kArrivalEffectElement] = ObjectRecord(RS_OBJ_BASE);
+            objects[n] = ObjectRecord(RS_OBJ_LIGHT);
+        objects[0xAD] = ObjectRecord(RS_OBJ_BASE);
+        objects[0xB0] = ObjectRecord(RS_OBJ_DRAW);
+        objects[0xB1] = ObjectRecord(RS_OBJ_BASE);
         ArchiveWriter archive;
         archive.BeginCat();
-        archive.FormRecord("ObFm", RsFormTypeGetVersion(RsFourCC("ObFm")), RS_CLASS_GLOBAL_DISK,
-                           kArrivalEffectElement, objects);
+        archive.FormRecord("ObFm", RsFormTypeGetVersion(RsFourCC("ObFm")), RS_CLASS_GLOBAL_DISK, 0,
+                           objects);
         if (!tables.empty()) {
             std::vector<ArchiveElement> records;
             for (const Rows& rows : tables)
@@ -158,6 +162,20 @@ class LevelBaseTest : public ::testing::Test {
         ASSERT_TRUE(archive.Save(box.App() + "/test.qvr"));
         ASSERT_GE(RsResourceManager::LoadResourceFile("test.qvr"), 0); // some stay on disk
         ASSERT_EQ(RsResourceManager::ProcessNames(RsResourceManager::EngineManager().Lists()), 0);
+    }
+
+    // A second archive of tables only (made after the objects they name).
+    void LoadTables(const std::vector<Rows>& tables) {
+        std::vector<ArchiveElement> records;
+        for (const Rows& rows : tables)
+            records.push_back(TableRecord(rows));
+        ArchiveWriter archive;
+        archive.BeginCat();
+        archive.FormRecord("TbFm", RsFormTypeGetVersion(RsFourCC("TbFm")), RS_CLASS_GLOBAL_KEPT, 0,
+                           records);
+        archive.EndChunk();
+        ASSERT_TRUE(archive.Save(box.App() + "/tables.qvr"));
+        ASSERT_GE(RsResourceManager::LoadResourceFile("tables.qvr"), 0);
     }
 
     static void OutdoorLevel(uint32_t groupTable = kNone) {
@@ -493,6 +511,20 @@ TEST_F(LevelBaseTest, AHiddenTargetThatCannotBeHiddenIsKilledLast) {
     const std::vector<ObBase*> themes = Instances(kThemeDraw);
     ASSERT_EQ(themes.size(), 1u);
     EXPECT_FLOAT_EQ(static_cast<ObPosition*>(themes[0])->GetPositionVec(2).z, 8.0f);
+}
+
+TEST_F(LevelBaseTest, ThemeObjectsOnTheEnlargedTypeAreDoubled) {
+    LoadArchive();
+    ObBase* target = RsResourceManager::CreateObject(LEVEL_ENLARGED_TARGET_TYPE);
+    ASSERT_NE(target, nullptr);
+    LoadTables({{{5, 1, 5, 1, target->GetID(), 0, int32_t(kThemeDraw)}}});
+    StartOn(5, 1);
+    ApplyThemeObjects(kTables);
+    const std::vector<ObBase*> themes = Instances(kThemeDraw);
+    ASSERT_EQ(themes.size(), 1u);
+    const MpVector3D scale = static_cast<ObPosition*>(themes[0])->GetScaleVec();
+    EXPECT_FLOAT_EQ(scale.x, 2.0f);
+    EXPECT_FLOAT_EQ(scale.z, 2.0f);
 }
 
 TEST_F(LevelBaseTest, SnowFallsOnlyInWinterAndNeverWithoutParticles) {
