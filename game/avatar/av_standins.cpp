@@ -10,20 +10,14 @@
 #include "game/avatar/av_walk_to.h"
 #include "game/shell/gs_standin_report.h"
 
+#include "engine/scene/mp_movement.h"
+#include "engine/scene/ob_position.h"
 #include "engine/scene/ob_results.h"
 
 // ---- Cameras ----
 
-void SetCameraPosition() {
-    GsStandinReport("SetCameraPosition");
-}
-
 void CameraFrameProc(ObCamera* camera) {
     GsStandinReport("CameraFrameProc", camera);
-}
-
-void InitFollowCamera(ObBase* object, int32_t argument) {
-    GsStandinReport("InitFollowCamera", object, argument);
 }
 
 int32_t CameraKeyboardProc(ObBase* object, uint32_t frameArgument) {
@@ -44,6 +38,20 @@ int32_t AvatarArrivalProc(ObBase* object, uint32_t frameArgument) {
 }
 
 // ---- Avatar ----
+
+int32_t FinishAvatarSetUp(ObBase* object) {
+    GsStandinReport("FinishAvatarSetUp", object);
+    return 0;
+}
+
+// Answers as the real response does, so that movers record what they touch.
+int32_t ProcessWorldCollisionAsObject(MovementPhysics* module, ObPosition* object, int16_t part,
+                                      ObPosition* other, int16_t otherPart, R0Matrix* proposed) {
+    GsStandinReport("ProcessWorldCollisionAsObject", other);
+    if (other != nullptr && other->GetClass() == OB_WORLD)
+        return MP_HANDLED;
+    return module->ProcessObjectCollision(object, part, other, otherPart, proposed);
+}
 
 ObBase* AvatarObject() {
     GsStandinReport("AvatarObject");

@@ -3,6 +3,7 @@
 // camera cheat's slots.
 #include "game/avatar/av_camera_settings.h"
 #include "game/avatar/av_cameras.h"
+#include "game/avatar/av_follow_camera.h"
 #include "game/avatar/av_keys_camera.h"
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_engagement.h"
@@ -81,6 +82,25 @@ class AvCameraSettingsTest : public ::testing::Test {
         objects_.push_back(camera);
         return camera;
     }
+    // The avatar the stand-in hands out, followed by the current follow
+    // camera, which stands away from its place behind it.
+    void FollowAvatar(ObCamera* follow) {
+        ObPosition* avatar = RsResourceManager::CreatePositionObject();
+        objects_.push_back(avatar);
+        GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(avatar));
+        CameraTargetID = uint32_t(avatar->GetID());
+        CurrentCamera = follow;
+        follow->SetPosition(Away(), OB_SPACE_WORLD);
+    }
+    // Whether a snap has put the camera at its ideal place.
+    static bool Snapped(ObCamera* follow) {
+        MpVector3D ideal;
+        FindIdealCameraPosition(&ideal, follow, true);
+        const MpVector3D at = follow->GetPositionVec(OB_SPACE_WORLD);
+        const MpVector3D away = Away();
+        return R0Vec3Distance(&at, &ideal) < 1e-3f && R0Vec3Distance(&at, &away) > 1.0f;
+    }
+    static MpVector3D Away() { return MpVector3D(90, 90, 90); }
     ObBase* Object() {
         ObBase* object = RsResourceManager::CreateBaseObject();
         objects_.push_back(object);
@@ -297,14 +317,15 @@ TEST_F(AvCameraSettingsTest, SectionsLoadAndSaveTheSettings) {
 
     // Applying selects the section with its precision.
     WriteSettings(Settings() + "[Rail]\ndkCamPrecision=float,0.75\ndkUseWorldOcclusion=uint,0\n");
+    FollowAvatar(follow);
     ApplyCameraSettings("Rail", false, true);
     EXPECT_EQ(String(follow, dkCamSlotSelected), "Rail");
     EXPECT_FLOAT_EQ(Float(follow, dkCamSlotPrecision), 0.75f);
     EXPECT_EQ(follow->worldCollision, 0);
-    EXPECT_EQ(GsStandinLogCount("SetCameraPosition"), 0);
+    EXPECT_FALSE(Snapped(follow));
     ApplyCameraSettings("Walk", true, false);
     EXPECT_EQ(String(follow, dkCamSlotSelected), "Rail");
-    EXPECT_EQ(GsStandinLogCount("SetCameraPosition"), 1);
+    EXPECT_TRUE(Snapped(follow));
 }
 
 TEST_F(AvCameraSettingsTest, TheLevelSectionIsTheOneNamedWithTheLevelsNumber) {
@@ -376,8 +397,9 @@ TEST_F(AvCameraSettingsTest, ASettingsObjectAppliesItsSectionOnce) {
     CurrentEngagementInterface = nullptr;
 
     // Snap moves the camera even for an object without a section.
+    FollowAvatar(follow);
     ApplyCameraSettingsObject(Object(), true);
-    EXPECT_EQ(GsStandinLogCount("SetCameraPosition"), 1);
+    EXPECT_TRUE(Snapped(follow));
 }
 
 TEST_F(AvCameraSettingsTest, TheCameraCheatLoadsAndSavesSlots) {

@@ -280,6 +280,9 @@ TEST_F(AvCamerasTest, ResettingTheFollowCameraWritesTheDefaults) {
     (*follow)[dkCamSpeed] = UtVariant(int32_t(7)); // of another type
     CameraFrozen = 1;
     SaveCameraProc();
+    // Where the camera stands until a reset snaps it behind the avatar.
+    const MpVector3D away(90, 90, 90);
+    follow->SetPosition(away, OB_SPACE_WORLD);
 
     ResetCameraSettings(false, false);
     struct Expected {
@@ -309,12 +312,12 @@ TEST_F(AvCamerasTest, ResettingTheFollowCameraWritesTheDefaults) {
     EXPECT_EQ(CameraTargetID, uint32_t(avatar->GetID()));
     EXPECT_EQ(CameraFrozen, 0);
     EXPECT_EQ(follow->behaviours, FollowCameraList);
-    EXPECT_EQ(GsStandinLogCount("SetCameraPosition"), 0);
+    ExpectNear(follow->GetPositionVec(OB_SPACE_WORLD), away);
 
-    // Reset precision and snap.
+    // Reset precision and snap: 18 behind and 6 above the avatar.
     ResetCameraSettings(true, true);
     EXPECT_FLOAT_EQ(Float(follow, dkCamPrecision), 0.9f);
-    EXPECT_EQ(GsStandinLogCount("SetCameraPosition"), 1);
+    ExpectNear(follow->GetPositionVec(OB_SPACE_WORLD), MpVector3D(0, 6, -18));
     // Without an avatar nothing is followed.
     GsStandinSetAnswer("AvatarObject", 0);
     ResetCameraSettings(false, false);
@@ -346,12 +349,14 @@ TEST_F(AvCamerasTest, ResettingAnotherCameraOnlyRestoresItsList) {
         camera->SetBehaviourList(kOtherList);
         SaveCameraProc();
         const uint32_t keys = camera->GetCount();
+        const MpVector3D at = camera->GetPositionVec(OB_SPACE_WORLD);
         ResetCameraSettings(true, true);
         EXPECT_EQ(camera->behaviours, kOtherList);
         EXPECT_EQ(camera->GetCount(), keys);
         EXPECT_EQ(CameraTargetID, 0xFFFFFFFFu);
+        // Not snapped.
+        ExpectNear(camera->GetPositionVec(OB_SPACE_WORLD), at);
     }
-    EXPECT_EQ(GsStandinLogCount("SetCameraPosition"), 0);
     // The tracking camera gets its list back and no next settings object.
     SelectCamera(2);
     cameras_[2]->SetBehaviourList(kOtherList);
@@ -402,10 +407,13 @@ TEST_F(AvCamerasTest, FramingACharacterSelectsTheFollowCamera) {
     AllCameras();
     Avatar(MpVector3D(0, 0, 0));
     ObPosition* character = Position();
-    FrameCharacterWithCamera(character);
     ObCamera* follow = cameras_[1];
+    const MpVector3D away(90, 90, 90);
+    follow->SetPosition(away, OB_SPACE_WORLD);
+    FrameCharacterWithCamera(character);
     EXPECT_EQ(CurrentCamera, follow);
-    EXPECT_EQ(GsStandinLogCount("SetCameraPosition"), 1);
+    // Selected with a snap behind the avatar.
+    ExpectNear(follow->GetPositionVec(OB_SPACE_WORLD), MpVector3D(0, 6, -18));
     EXPECT_EQ(CameraTargetID, uint32_t(character->GetID()));
     EXPECT_FLOAT_EQ(Float(follow, dkCamSpeed), 3.0f);
     EXPECT_FLOAT_EQ(Float(follow, dkCamRotSpeed), 5.0f);
@@ -414,8 +422,9 @@ TEST_F(AvCamerasTest, FramingACharacterSelectsTheFollowCamera) {
     EXPECT_FLOAT_EQ(Float(follow, dkCamDistance), 0.0f);
     EXPECT_FLOAT_EQ(Float(follow, dkCamOffsetY), 0.0f);
     // Already following: no new selection or snap.
+    follow->SetPosition(away, OB_SPACE_WORLD);
     FrameCharacterWithCamera(character);
-    EXPECT_EQ(GsStandinLogCount("SetCameraPosition"), 1);
+    ExpectNear(follow->GetPositionVec(OB_SPACE_WORLD), away);
 }
 
 TEST_F(AvCamerasTest, TheFollowCameraFogIsKeptAndGiven) {

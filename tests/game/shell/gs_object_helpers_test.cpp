@@ -264,12 +264,18 @@ TEST_F(GsObjectHelpersTest, AnEffectThatCannotBeMadeIsNull) {
     CurrentCamera = follow;
     const UtKeyId precision = UtDictKeyConst("dkCamPrecision");
     (*follow)[precision] = UtVariant(0.5f);
+    // The object is the avatar, which the camera follows.
     ObPosition* object = Position();
+    GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(object));
     TeleportObjectWithEffect(object, placement, false);
     EXPECT_NEAR(object->GetPositionVec(OB_SPACE_WORLD).z, 5.0f, 1e-5f);
     EXPECT_NEAR(Facing(object).x, 1.0f, 1e-5f);
-    // Recentred at once, the precision kept.
-    EXPECT_EQ(GsStandinLogCount("SetCameraPosition"), 1);
+    // Recentred at once (18 behind and 6 above the new place), the
+    // precision kept.
+    const MpVector3D at = follow->GetPositionVec(OB_SPACE_WORLD);
+    EXPECT_NEAR(at.x, -18.0f, 1e-3f);
+    EXPECT_NEAR(at.y, 6.0f, 1e-3f);
+    EXPECT_NEAR(at.z, 5.0f, 1e-3f);
     EXPECT_FLOAT_EQ((*follow)[precision].GetF32Const(), 0.5f);
     CurrentCamera = nullptr;
     follow->Kill();
