@@ -19,9 +19,11 @@
 #endif
 
 namespace {
-// Nodes of the first slab, and of the largest one a dictionary grows by
-// (a reserve asks for all it needs at once).
-constexpr uint32_t kFirstSlabNodes = 16;
+// Nodes of the smallest slab and of the largest one a dictionary grows by;
+// in between a new slab holds half as many nodes as the slabs hold already,
+// so at most a third of a growing dictionary's slab memory lies unused
+// (a reserve asks for all it needs at once, and wastes nothing).
+constexpr uint32_t kFirstSlabNodes = 4;
 constexpr uint32_t kLargestSlabNodes = 4096;
 
 // In the AddressSanitizer build the nodes not handed out are poisoned, so a
@@ -110,7 +112,7 @@ void* UtDict::TakeNode(Side& side, std::size_t size) {
         uint32_t held = 0;
         for (Slab* s = side.slabs; s != nullptr; s = s->next)
             held += s->live;
-        const uint32_t grown = std::clamp(held, kFirstSlabNodes, kLargestSlabNodes);
+        const uint32_t grown = std::clamp(held / 2, kFirstSlabNodes, kLargestSlabNodes);
         slab = NewSlab(size, std::max(side.want, grown));
         if (slab == nullptr && side.want > grown)
             slab = NewSlab(size, grown); // what was reserved is more than the heap has

@@ -45,8 +45,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <new>
-#include <type_traits>
 #include <utility>
 
 // Entries from which lookups go through the index.
@@ -200,7 +198,7 @@ class UtDict {
         }
     }
     // Gives the map a side record when it has none (the nodes move to a
-    // map whose comparator and allocator carry it); false without memory.
+    // map whose comparator carries it); false without memory.
     bool AttachSide();
     // Names the dictionary whose map the calling thread changes until the
     // scope ends (the one named before is named again then).
@@ -215,8 +213,8 @@ class UtDict {
     static void* TakeNode(Side& side, std::size_t size);
     // Takes a node back into its slab; false when no slab holds it.
     static bool GiveNode(Side& side, void* node) noexcept;
-    // Makes room in a slab of the current heap for count more nodes, so that
-    // inserting them takes no further block; without memory nothing changes.
+    // Asks that the next slab be made for at least count nodes, so that
+    // inserting that many takes one block.
     static void ReserveNodes(Side& side, uint32_t count) noexcept;
     static void ReleaseSlabs(Side& side) noexcept;
     // Inserts an empty entry for a key that is not there.
