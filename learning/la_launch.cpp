@@ -205,7 +205,9 @@ int32_t LearnHouseFrameProc(ObBase*, uint32_t) {
 void LearningHouseActivity::LaunchKit() {
     LearnHouseKit* kit = currentActivity;
     if (kit == nullptr) {
+        // Nothing starts, so nothing would ever end the wait.
         UtDebugPrint("mCurActivity doesn't exist!");
+        finished = true;
         return;
     }
     kit->activitiesPath = ReadConfigText("R0Loc", "DynamicPath1");

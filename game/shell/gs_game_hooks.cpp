@@ -295,6 +295,8 @@ const R0ApplicationServices* GameApplicationServices() {
         table.VoicePromptQueueStart = VoicePromptQueueStartService;
         table.VoicePromptQueueStop = VoicePromptQueueStopService;
         table.ResetCameraSettings = ResetCameraSettings;
+        // The learning house.
+        table.VoicePromptQueueCreate = VoicePromptQueueCreateService;
         return table;
     }();
     return &services;

@@ -11,6 +11,8 @@
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_tutorial_manager.h"
 
+#include <new>
+
 namespace {
 
 constexpr uint16_t kTimerPriority = 5;
@@ -166,4 +168,13 @@ void VoicePromptQueueStartService(void* queue) {
 void VoicePromptQueueStopService(void* queue) {
     if (queue != nullptr)
         static_cast<VoicePromptQueue*>(queue)->Stop();
+}
+
+void* VoicePromptQueueCreateService(const uint32_t* sounds, const uint32_t* delays, int32_t count) {
+    auto* queue = new (std::nothrow) VoicePromptQueue;
+    if (queue == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < count && sounds != nullptr && delays != nullptr; ++i)
+        queue->Push(sounds[i], delays[i], 0, false);
+    return queue;
 }

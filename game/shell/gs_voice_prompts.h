@@ -97,3 +97,6 @@ int32_t VoicePromptProc(ObBase* object, uint32_t frameArgument);
 // Application-service forms of Start and Stop (a null queue does nothing).
 void VoicePromptQueueStartService(void* queue);
 void VoicePromptQueueStopService(void* queue);
+// A new queue (the current one, on the caller's heap) with one entry per
+// sound, played once after its delay; null without memory.
+void* VoicePromptQueueCreateService(const uint32_t* sounds, const uint32_t* delays, int32_t count);

@@ -4,6 +4,8 @@
 // quest, the quest events) and every sound the house plays recorded.
 #pragma once
 
+#include "engine/graphics/ui_interface.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/host/host_clock_fake.h"
 #include "engine/platform/r0_application.h"
 #include "engine/platform/r0_window.h"
@@ -46,6 +48,21 @@ inline bool HasQuest() {
 inline void QuestEvent(void*, uint32_t kind, uint32_t object, int32_t, int32_t) {
     if (kind == UtDictKeyFromName("LearningGame") && object == UtDictKeyFromName("Any"))
         ++Fakes().questEvents;
+}
+// The game's object items: an item with a plain object of the resource's
+// type, placed and added to the interface.
+inline UiItem* ObjectItem(UiInterface* ui, uint32_t resourceId, uint32_t, int32_t x, int32_t y,
+                          int32_t priority) {
+    if (ui == nullptr)
+        return nullptr;
+    auto* item = new UiItem(priority);
+    item->SetObject(new ObPosition(resourceId, nullptr, nullptr, nullptr, nullptr));
+    item->SetPosition(x, y);
+    if (!ui->Add(item)) {
+        delete item;
+        return nullptr;
+    }
+    return item;
 }
 // No sound is made: the house's plays are only recorded.
 inline int32_t RecordSound(uint32_t id, SnSound**) {
@@ -114,6 +131,7 @@ class HouseTest : public ::testing::Test {
         services.AvatarStatusGetLevel = AvatarLevel;
         services.QuestManagerHasCurrentQuest = HasQuest;
         services.QuestManagerNotifyEvent = QuestEvent;
+        services.CreateObjectItem = ObjectItem;
         EngineSetApplicationServices(&services);
         LearnHouseProcessState() = LearnHouseProcessFlags{};
         ASSERT_TRUE(WriteLessons(box.App(), packs, lessons));

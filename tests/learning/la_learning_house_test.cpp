@@ -4,6 +4,7 @@
 
 #include "engine/graphics/ui_item.h"
 #include "learning/la_launch.h"
+#include "learning/lm_lesson_summary.h"
 #include "tests/learning/la_house_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,19 @@ namespace {
 class LearningHouseTest : public HouseTest {
   protected:
     void SetUp() override { SetUpHouse(6, 15); }
+    // The mouse released over the item: a click.
+    void Click(UiItem* item) {
+        UiEvent event;
+        event.item = item;
+        event.action = 2;
+        event.buttons = 0x2;
+        house->HandleEvent(&event);
+    }
     // A click on an item whose object is of that type.
     void Click(uint32_t objectType) {
         auto item = std::make_unique<UiItem>();
         item->SetObject(new ObPosition(objectType, nullptr, nullptr, nullptr, nullptr));
-        UiEvent event;
-        event.item = item.get();
-        event.action = 2;
-        event.buttons = 0x2;
-        house->HandleEvent(&event);
-        item->SetObject(nullptr);
+        Click(item.get());
     }
 };
 
@@ -148,5 +152,44 @@ TEST_F(LearningHouseTest, TheNewKitChainEndsWhenItsLineIsCut) {
         house->OnSoundEvent(c.code, c.sound);
         EXPECT_EQ(house->HasNewKit(), c.newKitAfter);
         EXPECT_EQ(Fakes().sounds, c.played);
+    }
+}
+
+TEST_F(LearningHouseTest, ClicksWhileAnActivityStartsDoNothing) {
+    house->SetUp();
+    house->ShowPreview(Str("Screenshot"));
+    UiItem* preview = house->GetPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->GetCursorInteractive());
+    Fakes().sounds.clear();
+
+    // No tile was chosen, so no kit starts: the house waits one frame.
+    Click(preview);
+    EXPECT_EQ(Fakes().sounds, std::vector<uint32_t>{0x11A00014});
+    EXPECT_TRUE(house->IsBusy());
+    ASSERT_NE(house->GetWaitingItem(), nullptr);
+    EXPECT_TRUE(house->GetWaitingItem()->GetVisibility());
+    EXPECT_FALSE(preview->GetCursorInteractive());
+    Click(LA_OBJECT_HELP);
+    Click(preview);
+    EXPECT_EQ(Fakes().sounds.size(), 1u);
+
+    EXPECT_EQ(LearnHouseFrameProc(nullptr, 0), 1101);
+    EXPECT_FALSE(house->IsBusy());
+    EXPECT_FALSE(house->GetWaitingItem()->GetVisibility());
+    EXPECT_TRUE(preview->GetCursorInteractive());
+    Click(LA_OBJECT_HELP);
+    EXPECT_EQ(Fakes().sounds, (std::vector<uint32_t>{0x11A00014, 0x11A00005}));
+}
+
+TEST_F(LearningHouseTest, CompletingThePageBooksEachOfItsTwelveLessons) {
+    house->SetPage(4);
+    house->CompletePage();
+    for (int32_t lesson = 1; lesson <= 13; ++lesson) {
+        SCOPED_TRACE(lesson);
+        LMLessonSummary* summary = keeper.CreateLessonSummary(4, 1, lesson, 0, 0);
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(summary->IsCompleted(), lesson <= 12);
+        keeper.DeleteLessonSummary(summary);
     }
 }

@@ -298,3 +298,18 @@ TEST_F(VoicePromptsTest, EachQueueMakesItsTimer) {
     EXPECT_EQ(timer->behaviours[2], nullptr);
     EXPECT_NE(MakeQueue().GetTimer(), timer);
 }
+
+TEST_F(VoicePromptsTest, TheServiceMakesTheCurrentQueueWithItsEntries) {
+    const uint32_t sounds[] = {5, 6, 5};
+    const uint32_t delays[] = {200, 0, 400};
+    queues.emplace_back(
+        static_cast<VoicePromptQueue*>(VoicePromptQueueCreateService(sounds, delays, 3)));
+    VoicePromptQueue& queue = *queues.back();
+    EXPECT_EQ(CurrentVoicePromptQueue, &queue);
+    ASSERT_EQ(queue.GetCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(queue.GetEntry(i).sounds[0], sounds[i]);
+        EXPECT_EQ(queue.GetEntry(i).delay, delays[i]);
+    }
+    EXPECT_FALSE(queue.IsRunning());
+}
