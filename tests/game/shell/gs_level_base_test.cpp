@@ -114,6 +114,7 @@ class LevelBaseTest : public ::testing::Test {
         ASSERT_TRUE(sounds.Ready());
         gNPCWalkOverObjectList.Clear();
         GsStandinLogStart();
+        cameraIndex = GameCameraIndex;
     }
     void TearDown() override {
         GsStandinLogStop();
@@ -127,6 +128,7 @@ class LevelBaseTest : public ::testing::Test {
         GsSetArrivalMarker(GS_NO_MARKER);
         ArrivalResetRunState();
         LevelBaseResetRunState();
+        GameCameraIndex = cameraIndex;
     }
 
     // The global archive: the row lights 0x206000A8 to 0x206000AC, a plain
@@ -217,6 +219,7 @@ class LevelBaseTest : public ::testing::Test {
     GsStartUpScope hooks;
     TestSoundScope sounds;
     LevelTableEntry levels[1];
+    uint32_t cameraIndex = 0; // the run's, put back
 };
 
 } // namespace
