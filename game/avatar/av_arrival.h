@@ -7,6 +7,16 @@ class ObBase;
 
 int32_t AvatarArrivalProc(ObBase* object, uint32_t frameArgument);
 
+class ObPosition;
+
+// Puts the avatar at its start point (dkStartPos and dkStartOrientation),
+// or at the next default spawn point.
+void RespawnAvatarAtStart(ObPosition* avatar);
+// Starts the voice prompts that keep an idle child company.
+void StartAvatarIdlePrompts();
+// Records a point of the avatar's trail while the trail log is on.
+void RecordAvatarTrail(ObPosition* avatar);
+
 // Run state of the arrival, put back at start-up: the countdown of the
 // arrival's first frames (0) and the character to engage on arrival (-1,
 // none).

@@ -6,7 +6,9 @@
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_camera_settings.h"
 #include "game/avatar/av_cameras.h"
+#include "game/avatar/av_outfit.h"
 #include "game/avatar/av_photo.h"
+#include "game/avatar/av_state.h"
 #include "game/avatar/av_walk_to.h"
 #include "game/shell/gs_standin_report.h"
 
@@ -32,48 +34,69 @@ int32_t CameraMouseCheatProc(ObBase* object, uint32_t frameArgument) {
 
 // ---- Arrival ----
 
+void RespawnAvatarAtStart(ObPosition* avatar) {
+    GsStandinReport("RespawnAvatarAtStart", avatar);
+}
+
+void StartAvatarIdlePrompts() {
+    GsStandinReport("StartAvatarIdlePrompts");
+}
+
+void RecordAvatarTrail(ObPosition* avatar) {
+    GsStandinReport("RecordAvatarTrail", avatar);
+}
+
 int32_t AvatarArrivalProc(ObBase* object, uint32_t frameArgument) {
     GsStandinReport("AvatarArrivalProc", object, int32_t(frameArgument));
     return OB_RESULT_GO_ON;
 }
 
-// ---- Avatar ----
-
-int32_t FinishAvatarSetUp(ObBase* object) {
-    GsStandinReport("FinishAvatarSetUp", object);
-    return 0;
-}
-
-// Answers as the real response does, so that movers record what they touch.
-int32_t ProcessWorldCollisionAsObject(MovementPhysics* module, ObPosition* object, int16_t part,
-                                      ObPosition* other, int16_t otherPart, R0Matrix* proposed) {
-    GsStandinReport("ProcessWorldCollisionAsObject", other);
-    if (other != nullptr && other->GetClass() == OB_WORLD)
-        return MP_HANDLED;
-    return module->ProcessObjectCollision(object, part, other, otherPart, proposed);
-}
-
-ObBase* AvatarObject() {
-    GsStandinReport("AvatarObject");
-    return reinterpret_cast<ObBase*>(GsStandinAnswer("AvatarObject"));
-}
-
-void InitAvatar() {
-    GsStandinReport("InitAvatar");
-}
-
-void SetUpAvatar() {
-    GsStandinReport("SetUpAvatar");
-}
-
-void SetUpAvatarAt(MpVector3D position, MpVector3D) {
-    // The position is the call's subject (valid while the observer runs).
-    GsStandinReport("SetUpAvatarAt", &position);
-}
+// ---- Avatar state machine ----
 
 uint32_t GetAvatarState() {
     GsStandinReport("GetAvatarState");
     return uint32_t(GsStandinAnswer("GetAvatarState"));
+}
+
+uint32_t GetAvatarSubState(ObBase* object) {
+    GsStandinReport("GetAvatarSubState", object);
+    return uint32_t(GsStandinAnswer("GetAvatarSubState"));
+}
+
+int32_t PlayAvatarReaction(ObBase* object) {
+    GsStandinReport("PlayAvatarReaction", object);
+    return 0;
+}
+
+bool SetAvatarState(uint32_t newState, bool force) {
+    GsStandinReport("SetAvatarState", nullptr, int32_t(newState) * (force ? -1 : 1));
+    return GsStandinAnswer("SetAvatarState") != 0;
+}
+
+// ---- Avatar outfit ----
+
+// Until the outfit is built the avatar is the animated object a test hands
+// over.
+ObAnim* CreateAvatarFromRecord(const UtString& valueName) {
+    GsStandinReport("CreateAvatarFromRecord", &valueName);
+    return reinterpret_cast<ObAnim*>(GsStandinAnswer("CreateAvatarFromRecord"));
+}
+
+void ReleaseAvatarParts(ObBase* body) {
+    GsStandinReport("ReleaseAvatarParts", body);
+}
+
+int32_t AvatarFaceTexture(AvatarParts* list) {
+    GsStandinReport("AvatarFaceTexture", list);
+    return int32_t(GsStandinAnswer("AvatarFaceTexture"));
+}
+
+void DrawFacePart(AvatarParts* list, UtKeyId part) {
+    GsStandinReport("DrawFacePart", list, int32_t(part));
+}
+
+void DrawClosedEyes(AvatarParts* list, UtKeyId part) {
+    GsStandinReport("DrawClosedEyes", list, int32_t(part));
 }
 
 // ---- Photo capture ----
@@ -83,6 +106,10 @@ void ClearAreaPhotoRecords() {
 }
 
 // ---- Walk-to ----
+
+void LaunchAvatarFromPad(ObBase* pad) {
+    GsStandinReport("LaunchAvatarFromPad", pad);
+}
 
 bool WalkAvatarTo(MpVector3D target, MpVector3D, MpVector3D, uint32_t walkType,
                   uint32_t direction) {

@@ -37,6 +37,12 @@ int32_t BuildObjectData::SaveObjects() {
 
 Inventory* AvatarInventory = nullptr;
 
+void Inventory::AddItem(uint32_t type, int32_t count) {
+    // The type is the call's number; the count is always 1 here.
+    GsStandinReport("Inventory::AddItem", this, int32_t(type));
+    (void)count;
+}
+
 int32_t Inventory::Save() {
     GsStandinReport("Inventory::Save", this);
     return int32_t(GsStandinAnswer("Inventory::Save"));

@@ -27,6 +27,7 @@
 #include "game/avatar/av_cameras.h"
 #include "game/characters/ch_characters.h"
 #include "game/shell/gs_change_level.h"
+#include "game/shell/gs_console.h"
 #include "game/shell/gs_globals.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_level_scope.h"
@@ -288,6 +289,7 @@ const R0ApplicationServices* GameApplicationServices() {
     static const R0ApplicationServices services = [] {
         R0ApplicationServices table{};
         table.AppPhysics = ToyPhysicsService;
+        table.AvatarObject = AvatarObject;
         table.ChangeLevel = ChangeLevelService;
         table.CreateObjectItem = CreateObjectItem;
         table.Init_Scene = Init_Scene;
@@ -297,6 +299,8 @@ const R0ApplicationServices* GameApplicationServices() {
         table.ResetCameraSettings = ResetCameraSettings;
         // The learning house.
         table.VoicePromptQueueCreate = VoicePromptQueueCreateService;
+        table.UpdateAvatarHeightMapStamp = UpdateAvatarHeightMapStamp;
+        table.DeveloperFlags = [] { return CheatFlags; };
         return table;
     }();
     return &services;

@@ -21,6 +21,15 @@ int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument);
 // events 1 playing, 8 and 16 ended, 32 attached.
 int32_t SoundChannelEventHook(uint32_t event, uint32_t soundId, uint16_t channelId, void* userData,
                               uint32_t value);
+// True while the in-world interface is shown.
+bool MainInterfaceShown();
+// Shows or hides the in-world interface.
+void ShowMainInterface(bool show);
+// True while a modal screen owns the mouse.
+bool MainInterfaceModalScreenShown();
+// Lowers the number of the interface's counter item by one while it is
+// shown.
+void MainInterfaceCountDown();
 // True while the in-world interface shows its photo-camera screen.
 bool MainInterfacePhotoModeOn();
 

@@ -14,6 +14,16 @@ class QuestManager {
     void SaveQuestState();
     // The number of updates run so far (0 before the first frame).
     int32_t GetFrameCount() const;
+    // Whether a quest runs.
+    bool IsQuestRunning() const;
+    // Reports what the child did: true when a task took the event.
+    bool NotifyEvent(uint32_t kindKey, uint32_t objectKey, int32_t value, int32_t extra);
+    // Finishes the tasks that are complete.
+    void ProcessCompletedTasks();
+    // The quest goes on after the avatar's reward reaction.
+    void AfterStepReward();
+    // Deletes the scavenger-hunt list's row of the object.
+    void RemoveScavengerObject(int32_t objectId);
 };
 
 // The area's quest manager, null outside an area.

@@ -286,12 +286,32 @@ void CreateMainInterface() {
     GsStandinReport("CreateMainInterface");
 }
 
+void ShowMainInterface(bool show) {
+    GsStandinReport("ShowMainInterface", nullptr, show ? 1 : 0);
+}
+
+bool MainInterfaceModalScreenShown() {
+    GsStandinReport("MainInterfaceModalScreenShown");
+    return GsStandinAnswer("MainInterfaceModalScreenShown") != 0;
+}
+
+void MainInterfaceCountDown() {
+    GsStandinReport("MainInterfaceCountDown");
+}
+
+bool MainInterfaceShown() {
+    GsStandinReport("MainInterfaceShown");
+    return GsStandinAnswer("MainInterfaceShown") != 0;
+}
+
 bool MainInterfacePhotoModeOn() {
     GsStandinReport("MainInterfacePhotoModeOn");
     return GsStandinAnswer("MainInterfacePhotoModeOn") != 0;
 }
 
 // ---- Console ----
+
+uint32_t ConsoleState = 0;
 
 int32_t ConsoleKeyProc(ObBase* object, uint32_t frameArgument) {
     GsStandinReport("ConsoleKeyProc", object, int32_t(frameArgument));
@@ -346,6 +366,31 @@ void QuestManager::SaveQuestState() {
 int32_t QuestManager::GetFrameCount() const {
     GsStandinReport("QuestManager::GetFrameCount", this);
     return int32_t(GsStandinAnswer("QuestManager::GetFrameCount"));
+}
+
+bool QuestManager::IsQuestRunning() const {
+    GsStandinReport("QuestManager::IsQuestRunning", this);
+    return GsStandinAnswer("QuestManager::IsQuestRunning") != 0;
+}
+
+// The object key is the call's subject (a number, not an address).
+bool QuestManager::NotifyEvent(uint32_t kindKey, uint32_t objectKey, int32_t value, int32_t) {
+    GsStandinReport("QuestManager::NotifyEvent",
+                    reinterpret_cast<const void*>(uintptr_t(objectKey)), value);
+    (void)kindKey;
+    return GsStandinAnswer("QuestManager::NotifyEvent") != 0;
+}
+
+void QuestManager::AfterStepReward() {
+    GsStandinReport("QuestManager::AfterStepReward", this);
+}
+
+void QuestManager::ProcessCompletedTasks() {
+    GsStandinReport("QuestManager::ProcessCompletedTasks", this);
+}
+
+void QuestManager::RemoveScavengerObject(int32_t objectId) {
+    GsStandinReport("QuestManager::RemoveScavengerObject", this, objectId);
 }
 
 // ---- Engagement ----

@@ -1,6 +1,7 @@
 // The follow camera's settings sections: the value texts, the sections of
 // "CameraDicts.ini", the level's section, the settings objects and the
 // camera cheat's slots.
+#include "game/avatar/av_avatar.h"
 #include "game/avatar/av_camera_settings.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_follow_camera.h"
@@ -23,6 +24,7 @@
 #include "engine/platform/r0_system.h"
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_resource_manager.h"
+#include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/util/ut_dict.h"
 #include "engine/util/ut_string.h"
@@ -61,6 +63,7 @@ class AvCameraSettingsTest : public ::testing::Test {
         HostBeepClearLog();
     }
     void TearDown() override {
+        AvatarAnim = nullptr;
         CheatFlags = 0;
         for (ObBase* object : objects_)
             object->Kill();
@@ -82,12 +85,14 @@ class AvCameraSettingsTest : public ::testing::Test {
         objects_.push_back(camera);
         return camera;
     }
-    // The avatar the stand-in hands out, followed by the current follow
-    // camera, which stands away from its place behind it.
+    // The area's avatar, followed by the current follow camera, which
+    // stands away from its place behind it.
     void FollowAvatar(ObCamera* follow) {
-        ObPosition* avatar = RsResourceManager::CreatePositionObject();
+        auto* avatar = new ObAnim();
+        avatar->instanceId = 0x20400001;
+        EXPECT_EQ(RsResourceManager::RegisterObject(avatar), 0);
         objects_.push_back(avatar);
-        GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(avatar));
+        AvatarAnim = avatar;
         CameraTargetID = uint32_t(avatar->GetID());
         CurrentCamera = follow;
         follow->SetPosition(Away(), OB_SPACE_WORLD);

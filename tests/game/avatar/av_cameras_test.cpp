@@ -1,6 +1,7 @@
 // The game cameras: selection, the follow camera's reset, the saved
 // behaviour list, fixed cameras, framing, the binding handlers and the
 // camera module.
+#include "game/avatar/av_avatar.h"
 #include "game/avatar/av_camera_settings.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_keys_camera.h"
@@ -12,6 +13,7 @@
 #include "tests/support/gs_standin_log.h"
 
 #include "engine/scene/mp_movement.h"
+#include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_light.h"
 
@@ -33,6 +35,7 @@ class AvCamerasTest : public SceneTest {
     }
     void TearDown() override {
         GsLevelScopeClear();
+        AvatarAnim = nullptr;
         CamerasResetRunState();
         LevelCameraLight = nullptr;
         ButtonLastItem = nullptr;
@@ -71,13 +74,16 @@ class AvCamerasTest : public SceneTest {
             cameras_[i] = Camera(GameCameraIds[i]);
         InitGameCamera(0xFFFFFFFFu);
     }
-    // The avatar the stand-in hands out, at the position.
+    // The area's avatar, a level object at the position.
     ObPosition* Avatar(const MpVector3D& at) {
-        ObPosition* avatar = Position();
+        auto* avatar = new ObAnim();
+        avatar->instanceId = int32_t(kAvatarId);
+        EXPECT_EQ(RsResourceManager::RegisterObject(avatar), 0);
         avatar->SetPosition(at, OB_SPACE_WORLD);
-        GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(avatar));
+        AvatarAnim = avatar;
         return avatar;
     }
+    static constexpr uint32_t kAvatarId = 0x20400001;
     static float Float(ObBase* object, UtKeyId key) {
         auto found = object->Find(key);
         return found != object->end() ? found->second.GetF32Const() : -12345.0f;
@@ -319,7 +325,7 @@ TEST_F(AvCamerasTest, ResettingTheFollowCameraWritesTheDefaults) {
     EXPECT_FLOAT_EQ(Float(follow, dkCamPrecision), 0.9f);
     ExpectNear(follow->GetPositionVec(OB_SPACE_WORLD), MpVector3D(0, 6, -18));
     // Without an avatar nothing is followed.
-    GsStandinSetAnswer("AvatarObject", 0);
+    AvatarAnim = nullptr;
     ResetCameraSettings(false, false);
     EXPECT_EQ(CameraTargetID, 0xFFFFFFFFu);
 }

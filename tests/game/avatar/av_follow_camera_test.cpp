@@ -1,6 +1,7 @@
 // The follow camera's motion on a flat fixture world: its settings, the
 // ideal place behind its target, the obstacles, ground and ceilings on the
 // way, the camera step, what its sphere touches, and the snap.
+#include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_follow_camera.h"
 #include "game/avatar/av_keys_camera.h"
@@ -16,6 +17,7 @@
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_record.h"
 #include "engine/scene/cl_collision_manager.h"
+#include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_world.h"
@@ -103,7 +105,12 @@ class FollowCameraTest : public SceneTest {
         CheatFlags = 0;
         CameraFrozen = 0;
         EvEventManager::Tick(0);
-        target = Position();
+        // The followed object, an avatar body (the tests that need the
+        // avatar make it the area's).
+        ownTarget = std::make_unique<ObAnim>();
+        target = ownTarget.get();
+        target->instanceId = 0x20400001;
+        RsResourceManager::RegisterObject(target);
         target->typeId = 0x40200002;
         CameraTargetID = uint32_t(target->GetID());
         uint8_t data[156] = {};
@@ -120,6 +127,7 @@ class FollowCameraTest : public SceneTest {
         UseWorld(MpVector3D(-1000, -50, -1000), MpVector3D(1000, 0, 1000));
     }
     void TearDown() override {
+        AvatarAnim = nullptr;
         camera->SetPhysicsModule(nullptr);
         target->SetPhysicsModule(nullptr);
         RsResourceManager::CallerSlot().world = nullptr;
@@ -169,7 +177,8 @@ class FollowCameraTest : public SceneTest {
     std::unique_ptr<BoxVolume> worldVolume;
     BoxVolume cameraSphere{1.8f};
     std::vector<std::unique_ptr<BoxVolume>> volumes;
-    ObPosition* target = nullptr;
+    std::unique_ptr<ObAnim> ownTarget;
+    ObAnim* target = nullptr;
     std::unique_ptr<ObCamera> ownCamera;
     ObCamera* camera = nullptr;
 };
@@ -466,7 +475,7 @@ TEST_F(FollowCameraTest, AFrozenCameraIsLeftAsItIs) {
 }
 
 TEST_F(FollowCameraTest, WithoutItsTargetTheCameraStaysAndForgetsItsContacts) {
-    GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(target));
+    AvatarAnim = target;
     CameraTargetID = 0x5555;
     camera->SetPosition(MpVector3D(1, 2, 3), OB_SPACE_WORLD);
     Obstacle(MpVector3D(-5, 0, -8), MpVector3D(5, 20, -7));
@@ -633,7 +642,7 @@ TEST_F(FollowCameraTest, OcclusionModesOfWhatComesBetween) {
 }
 
 TEST_F(FollowCameraTest, SetCameraPositionSnapsAndAimsAtTheAvatar) {
-    GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(target));
+    AvatarAnim = target;
     camera->SetPosition(MpVector3D(50, 50, 50), OB_SPACE_WORLD);
     SetCameraPosition();
     ExpectNear(At(), kBehind);
@@ -740,19 +749,18 @@ TEST_F(FollowCameraSetUpTest, TheHandlerSetsTheCameraUpForItsArea) {
 }
 
 TEST_F(FollowCameraSetUpTest, AnAvatarMadeBeforeItsCameraIsFollowedAndFinishedHere) {
-    GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(target));
+    AvatarAnim = target;
     CameraTargetID = 0xFFFFFFFF;
     InitFollowCamera(camera, 0);
     EXPECT_EQ(CameraTargetID, uint32_t(target->GetID()));
-    ASSERT_EQ(GsStandinLogCount("FinishAvatarSetUp"), 1);
-    for (const GsLoggedStandin& call : GsStandinLog()) {
-        if (call.name == "FinishAvatarSetUp") {
-            EXPECT_EQ(call.subject, target);
-        }
-    }
+    // The finish made the avatar the world's player.
+    const UtKeyId player = UtDictKeyFromName("dkPlayerObject");
+    ASSERT_TRUE(world.HasKey(player));
+    EXPECT_EQ(world[player].GetU32Const(), uint32_t(target->GetID()));
     // Not a camera: nothing.
+    world.Erase(player);
     InitFollowCamera(target, 0);
-    EXPECT_EQ(GsStandinLogCount("FinishAvatarSetUp"), 1);
+    EXPECT_FALSE(world.HasKey(player));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "engine/render/pr_input.h"
 #include "engine/render/pr_state.h"
 #include "engine/scene/cl_collision_manager.h"
+#include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_base.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
@@ -30,6 +31,7 @@
 #include "engine/util/ut_random.h"
 #include "engine/util/ut_variant.h"
 #include "game/avatar/av_arrival.h"
+#include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/shell/gs_change_level.h"
 #include "game/shell/gs_globals.h"
@@ -360,14 +362,15 @@ TEST_F(GameHooksTest, ExitStoresTheLastLevelAndStartsTheLauncherWithTheChildsNam
         HostProcessRegisterProgram(box.App() + "/Meadowstart.exe");
         ASSERT_TRUE(CreateGlobalTUTREC());
         ASSERT_TRUE(GetGlobalTUTREC()->OpenUser(Str(c.child), false, true, false));
-        ObBase avatar;
+        ObAnim avatar;
         if (c.dontSave)
             avatar[UtDictKeyFromName("dkDontSavePosOnExit")] = UtVariant(uint32_t(1));
         GsStandinLogStart();
-        GsStandinSetAnswer("AvatarObject", c.avatar ? intptr_t(&avatar) : 0);
+        AvatarAnim = c.avatar ? &avatar : nullptr;
         RsResourceManager::CallerSlot().levelNumber = c.level;
 
         Exit_Engine(nullptr, nullptr);
+        AvatarAnim = nullptr;
         GsStandinLogStop();
         EXPECT_EQ(GetGlobalTUTREC(), nullptr);
         ASSERT_EQ(HostProcessStartLog().size(), 1u);

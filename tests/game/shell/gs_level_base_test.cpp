@@ -16,6 +16,7 @@
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sc_scripting_manager.h"
 #include "engine/scene/mp_rigid.h"
+#include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_light.h"
 #include "engine/scene/ob_position.h"
@@ -24,6 +25,7 @@
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_variant.h"
 #include "game/avatar/av_arrival.h"
+#include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/characters/ch_behaviour.h"
 #include "game/characters/ch_voice_over.h"
@@ -211,6 +213,23 @@ class LevelBaseTest : public ::testing::Test {
         ASSERT_EQ(HostClockSetStartDate(HostDateTime{2026, month, 0, day, 12, 0, second, 0}), 0);
         Init_Engine(nullptr, nullptr);
     }
+    // The avatar's body leaves the update walk, its sensors their modules.
+    static void ReleaseAvatarForTest(ObAnim* body) {
+        for (const char* key : {"dkSensor", "dkSwingSensor"}) {
+            const UtDict::Iterator id = body->Find(UtDictKeyFromName(key));
+            if (id == body->end())
+                continue;
+            auto* sensor = dynamic_cast<ObPosition*>(
+                RsResourceManager::GetObject(int32_t(id->second.GetU32Const())));
+            if (sensor == nullptr)
+                continue;
+            MpPhysicsModule* module = sensor->GetPhysicsModule();
+            sensor->SetPhysicsModule(nullptr);
+            delete module;
+        }
+        body->SetPhysicsModule(nullptr);
+        EvEventManager::DeactivateObject(body);
+    }
     static bool Queued(ObBase* object) { return EvEventManager::GetActive()->queue.Holds(object); }
 
     ProcessStateScope process;
@@ -232,7 +251,6 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
 
     const std::vector<std::string> order = {"CreateTaskIndex",
                                             "RegisterActionFactories",
-                                            "InitAvatar",
                                             "CreateMainInterface",
                                             "InitNPCs",
                                             "CreateVoiceOverDisplay",
@@ -240,7 +258,8 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
                                             "CreateTutorialManager",
                                             "CreateQuestManager",
                                             "CreatePetManager",
-                                            "SetUpAvatar",
+                                            "StartAvatarIdlePrompts",
+                                            "CreateAvatarFromRecord",
                                             "BuildObjectData::Load",
                                             "BuildObjectData::LoadObjects",
                                             "EnableVoiceOverSkip"};
@@ -271,6 +290,7 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
     EXPECT_TRUE(MainInterfaceDuckSwitch);
     EXPECT_EQ(ArrivalCountdown, LEVEL_ARRIVAL_COUNTDOWN);
     ASSERT_NE(LevelToyPhysics, nullptr);
+    EXPECT_NE(AvatarMovement, nullptr); // the avatar's records were set up
 
     // The services the engine reaches them through.
     EngineSetApplicationServices(GameApplicationServices());
@@ -292,18 +312,19 @@ TEST_F(LevelBaseTest, AnInteriorIsSetUpInItsOrder) {
     TraceCapture trace;
     Init_Scene();
 
-    const std::vector<std::string> order = {
-        "CreateTaskIndex",       "InitNPCs",   "CreateVoiceOverDisplay", "CreateConsoleInterface",
-        "CreateTutorialManager", "InitAvatar", "CreateQuestManager"};
+    const std::vector<std::string> order = {"CreateTaskIndex",        "InitNPCs",
+                                            "CreateVoiceOverDisplay", "CreateConsoleInterface",
+                                            "CreateTutorialManager",  "CreateQuestManager"};
     std::set<std::string> names(order.begin(), order.end());
-    for (const char* outdoor : {"CreateMainInterface", "RegisterActionFactories", "SetUpAvatar",
-                                "SetUpAvatarAt", "BuildObjectData::Load"})
+    for (const char* outdoor : {"CreateMainInterface", "RegisterActionFactories",
+                                "CreateAvatarFromRecord", "BuildObjectData::Load"})
         names.insert(outdoor);
     EXPECT_EQ(Calls(names), order);
     EXPECT_EQ(LevelCameraTableID, 0xFFFFFFFFu);
     EXPECT_EQ(Call("InitNPCs")->argument, -1);
     ASSERT_FALSE(trace.Lines().empty());
     EXPECT_EQ(trace.Lines().back(), "Init_Scene... Executed.\n");
+    EXPECT_NE(AvatarMovement, nullptr); // the avatar's records were set up
 
     ASSERT_NE(LevelLogicObject, nullptr);
     EXPECT_EQ(LevelLogicObject->GetPriority(), LEVEL_LOGIC_PRIORITY);
@@ -380,10 +401,18 @@ TEST_F(LevelBaseTest, TheAvatarArrivesAtTheMarkerOrTheWorldsStart) {
         GsSetArrivalMarker(kMarker);
         ArrivalPendingCharacter = c.pending ? 0x20400095u : 0xFFFFFFFFu;
         LevelNoArrivalEffect = c.noEffect;
+        // The body the avatar's set-up gets (the level keeps it).
+        ObAnim* body = new ObAnim();
+        GsStandinSetAnswer("CreateAvatarFromRecord", reinterpret_cast<intptr_t>(body));
         OutdoorLevel();
-        const GsLoggedStandin* setUp = Call(c.setUp);
-        ASSERT_NE(setUp, nullptr);
-        EXPECT_EQ(GsStandinLogCount("SetUpAvatar") + GsStandinLogCount("SetUpAvatarAt"), 1);
+        EXPECT_EQ(GsStandinLogCount("CreateAvatarFromRecord"), 1);
+        // A start point is kept only by the set-up at a place.
+        const bool at = std::string(c.setUp) == "SetUpAvatarAt";
+        ASSERT_EQ(body->HasKey(UtDictKeyFromName("dkStartPos")), at);
+        if (at) {
+            EXPECT_FLOAT_EQ((*body)[UtDictKeyFromName("dkStartPos")].GetMpVector3D().x, c.x);
+        }
+        ReleaseAvatarForTest(body);
         const std::vector<ObBase*> effects = Instances(GS_ARRIVAL_EFFECT_ID);
         EXPECT_EQ(effects.size(), c.effect ? 1u : 0u);
         if (c.effect && !effects.empty()) {

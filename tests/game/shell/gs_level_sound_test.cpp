@@ -3,8 +3,10 @@
 #include "engine/host/host_audio_fake.h"
 #include "engine/platform/r0_sound_local.h"
 #include "engine/platform/sn_sound_manager.h"
+#include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/util/ut_variant.h"
+#include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/characters/ch_voice_over.h"
 #include "game/shell/gs_behaviours.h"
@@ -44,6 +46,8 @@ class LevelSoundTest : public SceneTest {
     }
     void TearDown() override {
         GsLevelScopeClear();
+        AvatarAnim = nullptr;
+        SnSoundManager::SetListener(nullptr);
         CurrentCamera = nullptr;
         CurrentCameraIndex = 0;
         LevelMusicSwitch = true;
@@ -82,8 +86,9 @@ void ExpectVolumes(const std::vector<float>& got, const std::vector<float>& want
 } // namespace
 
 TEST_F(LevelSoundTest, SetUpPreparesChannelsListenerAndController) {
-    ObPosition* avatar = Position();
-    GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(avatar));
+    ObAnim avatarBody;
+    ObAnim* avatar = &avatarBody;
+    AvatarAnim = avatar;
     MainInterfaceSoundsPlaying = 3;
     // Groups lowered by the last area (the voice channel's ducking) come back.
     ASSERT_EQ(SnSoundManager::SetGroupVolume("Music", 0.25f), 0);
@@ -168,7 +173,8 @@ TEST_F(LevelSoundTest, AnUnplayableThemeLeavesTheChannelSilentButFades) {
 }
 
 TEST_F(LevelSoundTest, TheListenerFollowsTheCameraUnlessTheAvatarHears) {
-    ObPosition* avatar = Position();
+    ObAnim avatarBody;
+    ObAnim* avatar = &avatarBody;
     ObCamera* camera = RsResourceManager::CreateCameraObject();
     ASSERT_NE(camera, nullptr);
     SetUpLevelSound();
@@ -193,7 +199,7 @@ TEST_F(LevelSoundTest, TheListenerFollowsTheCameraUnlessTheAvatarHears) {
         SnSoundManager::SetListener(nullptr);
         CurrentCamera = camera;
         CurrentCameraIndex = c.cameraIndex;
-        GsStandinSetAnswer("AvatarObject", c.withAvatar ? reinterpret_cast<intptr_t>(avatar) : 0);
+        AvatarAnim = c.withAvatar ? avatar : nullptr;
         GsStandinSetAnswer("GetAvatarState", c.avatarState);
         GsStandinSetAnswer("MainInterfacePhotoModeOn", c.photoMode ? 1 : 0);
         SoundListenerProc(LevelMusicController, 0);
@@ -202,7 +208,7 @@ TEST_F(LevelSoundTest, TheListenerFollowsTheCameraUnlessTheAvatarHears) {
     // A listener that is the current camera stays, whatever the avatar does.
     SnSoundManager::SetListener(camera);
     CurrentCameraIndex = 1;
-    GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(avatar));
+    AvatarAnim = avatar;
     SoundListenerProc(LevelMusicController, 0);
     EXPECT_EQ(SnSoundManager::GetListener(), camera);
     SnSoundManager::SetListener(nullptr);

@@ -1,6 +1,7 @@
 // Object helpers on objects with collision models: picking under the mouse,
 // the ground under the mouse and below a point, the click that walks and the
 // free spot beside an object.
+#include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/characters/ch_behaviour.h"
 #include "game/characters/ch_characters.h"
@@ -25,6 +26,7 @@
 #include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/cl_grid.h"
 #include "engine/scene/mp_movement.h"
+#include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_emitter.h"
@@ -106,6 +108,7 @@ class GsPickingTest : public SceneTest {
     void TearDown() override {
         R0MouseShutdown();
         CurrentCamera = nullptr;
+        AvatarAnim = nullptr;
         CurrentQuestManager = nullptr;
         ButtonLastItem = nullptr;
         ObjectHelpersResetRunState();
@@ -326,11 +329,11 @@ class GsClickToWalkTest : public GsPickingTest {
   protected:
     void SetUp() override {
         GsPickingTest::SetUp();
-        avatar_ = Keep(new ObDraw());
+        avatar_ = Keep(new ObAnim());
         avatar_->SetOrientation(MpVector3D(0, 0, 1), MpVector3D(0, 1, 0));
         (*avatar_)[UtDictKeyConst("dkInputEnabled")].SetU32(1);
         ASSERT_EQ(avatar_->SetPhysicsModule(&movement_), 0);
-        GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(avatar_));
+        AvatarAnim = avatar_;
         GsStandinSetAnswer("QuestManager::GetFrameCount", 1);
         CurrentQuestManager = &quests_;
         SoundsAsked().clear();
@@ -339,6 +342,7 @@ class GsClickToWalkTest : public GsPickingTest {
     }
     void TearDown() override {
         avatar_->SetPhysicsModule(nullptr);
+        AvatarAnim = nullptr;
         movement_.PostCollisionUpdate();
         GsPickingTest::TearDown();
     }
@@ -357,7 +361,7 @@ class GsClickToWalkTest : public GsPickingTest {
         return y;
     }
 
-    ObDraw* avatar_ = nullptr;
+    ObAnim* avatar_ = nullptr;
     MovementPhysics movement_;
     QuestManager quests_;
     SnSoundManagerServices services_ = SnSoundManagerServices{};
@@ -473,11 +477,11 @@ TEST_F(GsClickToWalkTest, TheLeftCtrlKeyClearsTheRunFlag) {
 }
 
 TEST_F(GsPickingTest, GroundBelowAPointTakesShallowWaterOnly) {
-    ObDraw* avatar = Keep(new ObDraw());
+    ObAnim* avatar = Keep(new ObAnim());
     MovementPhysics movement;
     ASSERT_EQ(avatar->SetPhysicsModule(&movement), 0);
     (*avatar)[0xFB1128AD].SetF32(2.0f);
-    GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(avatar));
+    AvatarAnim = avatar;
     GridWorld(255);
     // Water whose surface is at the given height above the ground (a
     // sphere of radius 1 whose top is there).

@@ -1,5 +1,6 @@
 // Object helpers: turning, animations by name, the highlight and its
 // flashing, the arrival effect's end, the cursor and the keypad movement.
+#include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_keys_app.h"
@@ -265,8 +266,11 @@ TEST_F(GsObjectHelpersTest, AnEffectThatCannotBeMadeIsNull) {
     const UtKeyId precision = UtDictKeyConst("dkCamPrecision");
     (*follow)[precision] = UtVariant(0.5f);
     // The object is the avatar, which the camera follows.
-    ObPosition* object = Position();
-    GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(object));
+    auto avatar = std::make_unique<ObAnim>();
+    avatar->instanceId = 0x20400001;
+    ASSERT_EQ(RsResourceManager::RegisterObject(avatar.get()), 0);
+    AvatarAnim = avatar.get();
+    ObPosition* object = avatar.get();
     TeleportObjectWithEffect(object, placement, false);
     EXPECT_NEAR(object->GetPositionVec(OB_SPACE_WORLD).z, 5.0f, 1e-5f);
     EXPECT_NEAR(Facing(object).x, 1.0f, 1e-5f);
@@ -279,6 +283,8 @@ TEST_F(GsObjectHelpersTest, AnEffectThatCannotBeMadeIsNull) {
     EXPECT_FLOAT_EQ((*follow)[precision].GetF32Const(), 0.5f);
     CurrentCamera = nullptr;
     follow->Kill();
+    AvatarAnim = nullptr;
+    RsResourceManager::CallerSlot().objects.erase(avatar->GetID());
 }
 
 TEST_F(GsObjectHelpersTest, TheCursorChangesOnlyWhenItDiffers) {

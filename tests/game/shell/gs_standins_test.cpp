@@ -31,11 +31,12 @@ TEST_F(GsStandinsTest, RecordTheCallAndAnswerTheAbsentValue) {
     EXPECT_EQ(Init_Beach(&info), 0);
     FishInit(&object, 4);
     EXPECT_EQ(RotateProc(&object, 9), 1101);
-    EXPECT_EQ(AvatarObject(), nullptr);
+    EXPECT_FALSE(MainInterfacePhotoModeOn());
     EngagementInterface engagement;
     EXPECT_FALSE(engagement.IsEngaged());
     const std::vector<std::string> expected = {"Init_Beach", "FishInit", "RotateProc",
-                                               "AvatarObject", "EngagementInterface::IsEngaged"};
+                                               "MainInterfacePhotoModeOn",
+                                               "EngagementInterface::IsEngaged"};
     EXPECT_EQ(GsStandinLogNames(), expected);
     EXPECT_EQ(GsStandinLog()[0].subject, &info);
     EXPECT_EQ(GsStandinLog()[0].argument, 3);
@@ -45,18 +46,18 @@ TEST_F(GsStandinsTest, RecordTheCallAndAnswerTheAbsentValue) {
 }
 
 TEST_F(GsStandinsTest, AnswerWhatATestSet) {
-    ObBase avatar;
-    GsStandinSetAnswer("AvatarObject", reinterpret_cast<intptr_t>(&avatar));
+    ObBase character;
+    GsStandinSetAnswer("GetCharacterAt", reinterpret_cast<intptr_t>(&character));
     GsStandinSetAnswer("EngagementInterface::IsEngaged", 1);
     GsStandinSetAnswer("Inventory::Save", -5);
     GsStandinSetAnswer("Inventory::Save", -7); // the last one set holds
-    EXPECT_EQ(AvatarObject(), &avatar);
+    EXPECT_EQ(GetCharacterAt(0), &character);
     EXPECT_TRUE(EngagementInterface().IsEngaged());
     Inventory inventory;
     EXPECT_EQ(inventory.Save(), -7);
     EXPECT_EQ(BuildObjectData().SaveObjects(), 0);
     GsStandinClearAnswers();
-    EXPECT_EQ(AvatarObject(), nullptr);
+    EXPECT_EQ(GetCharacterAt(0), nullptr);
 }
 
 TEST_F(GsStandinsTest, TheObserverRunsOnHeapZero) {
