@@ -23,3 +23,10 @@ void RecordAvatarTrail(ObPosition* avatar);
 extern uint32_t ArrivalCountdown;
 extern uint32_t ArrivalPendingCharacter;
 void ArrivalResetRunState();
+
+// Behaviour procedure of states 1, 10 and 14: the face fidgets; 1101.
+int32_t AvatarFaceFidgetProc(ObBase* object, uint32_t frameArgument);
+// The face fidgets' times (engine milliseconds): no fidget before the
+// first, the next fidget due at the second. 0 at start-up.
+extern uint32_t AvatarNoFidgetBeforeTime;
+extern uint32_t AvatarFaceFidgetDueTime;

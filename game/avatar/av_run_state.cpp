@@ -3,10 +3,14 @@
 
 uint32_t ArrivalCountdown = 0;
 uint32_t ArrivalPendingCharacter = 0xFFFFFFFFu;
+uint32_t AvatarNoFidgetBeforeTime = 0;
+uint32_t AvatarFaceFidgetDueTime = 0;
 
 void ArrivalResetRunState() {
     ArrivalCountdown = 0;
     ArrivalPendingCharacter = 0xFFFFFFFFu;
+    AvatarNoFidgetBeforeTime = 0;
+    AvatarFaceFidgetDueTime = 0;
 }
 
 int32_t CameraLastMouseX = 0;

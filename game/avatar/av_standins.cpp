@@ -8,7 +8,6 @@
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_outfit.h"
 #include "game/avatar/av_photo.h"
-#include "game/avatar/av_state.h"
 #include "game/avatar/av_walk_to.h"
 #include "game/shell/gs_standin_report.h"
 
@@ -51,26 +50,9 @@ int32_t AvatarArrivalProc(ObBase* object, uint32_t frameArgument) {
     return OB_RESULT_GO_ON;
 }
 
-// ---- Avatar state machine ----
-
-uint32_t GetAvatarState() {
-    GsStandinReport("GetAvatarState");
-    return uint32_t(GsStandinAnswer("GetAvatarState"));
-}
-
-uint32_t GetAvatarSubState(ObBase* object) {
-    GsStandinReport("GetAvatarSubState", object);
-    return uint32_t(GsStandinAnswer("GetAvatarSubState"));
-}
-
-int32_t PlayAvatarReaction(ObBase* object) {
-    GsStandinReport("PlayAvatarReaction", object);
-    return 0;
-}
-
-bool SetAvatarState(uint32_t newState, bool force) {
-    GsStandinReport("SetAvatarState", nullptr, int32_t(newState) * (force ? -1 : 1));
-    return GsStandinAnswer("SetAvatarState") != 0;
+int32_t AvatarFaceFidgetProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("AvatarFaceFidgetProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
 }
 
 // ---- Avatar outfit ----
@@ -116,4 +98,29 @@ bool WalkAvatarTo(MpVector3D target, MpVector3D, MpVector3D, uint32_t walkType,
     // The target is the call's subject (valid while the observer runs).
     GsStandinReport("WalkAvatarTo", &target, int32_t(walkType * 10 + direction));
     return GsStandinAnswer("WalkAvatarTo") != 0;
+}
+
+int32_t AvatarWalkToProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("AvatarWalkToProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t AvatarSlideProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("AvatarSlideProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t AvatarZiplineProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("AvatarZiplineProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t AvatarRailProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("AvatarRailProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
+}
+
+int32_t AvatarStickToSplineProc(ObBase* object, uint32_t frameArgument) {
+    GsStandinReport("AvatarStickToSplineProc", object, int32_t(frameArgument));
+    return OB_RESULT_GO_ON;
 }

@@ -72,6 +72,16 @@ void CreatePetManager() {
     GsStandinReport("CreatePetManager");
 }
 
+ObBase* GetPet(bool create) {
+    GsStandinReport("GetPet", nullptr, create ? 1 : 0);
+    return reinterpret_cast<ObBase*>(GsStandinAnswer("GetPet"));
+}
+
+int32_t PlacePetNearAvatar(bool instant, bool arg) {
+    GsStandinReport("PlacePetNearAvatar", nullptr, (instant ? 1 : 0) | (arg ? 2 : 0));
+    return GsStandinAnswer("GetPet") != 0 ? 0 : -5;
+}
+
 // ---- Pet house and Zidodor ----
 
 int32_t Init_PetHouse(LevelInitInfo* info) {

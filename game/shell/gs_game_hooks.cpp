@@ -25,6 +25,7 @@
 #include "game/avatar/av_arrival.h"
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
+#include "game/avatar/av_state.h"
 #include "game/characters/ch_characters.h"
 #include "game/shell/gs_change_level.h"
 #include "game/shell/gs_console.h"
@@ -301,6 +302,8 @@ const R0ApplicationServices* GameApplicationServices() {
         table.VoicePromptQueueCreate = VoicePromptQueueCreateService;
         table.UpdateAvatarHeightMapStamp = UpdateAvatarHeightMapStamp;
         table.DeveloperFlags = [] { return CheatFlags; };
+        table.GetAvatarState = GetAvatarState;
+        table.SetAvatarState = SetAvatarStateService;
         return table;
     }();
     return &services;

@@ -33,7 +33,15 @@ void MainInterfaceCountDown();
 // True while the in-world interface shows its photo-camera screen.
 bool MainInterfacePhotoModeOn();
 
-class BrvMainInterface;
+// The in-world interface of an outdoor area.
+class BrvMainInterface {
+  public:
+    // Shows (unless in building mode) or hides the heads-up screen and the
+    // countdown screen; the flag has no effect.
+    void ShowInterface(bool show, bool flag);
+    // Shows the first panel when its item is shown.
+    void ShowFirstPanel();
+};
 // The area's in-world interface (level scope), or null.
 extern BrvMainInterface* CurrentMainInterface;
 // Makes the outdoor area's in-world interface with its engagement interface.

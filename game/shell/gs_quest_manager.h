@@ -24,6 +24,8 @@ class QuestManager {
     void AfterStepReward();
     // Deletes the scavenger-hunt list's row of the object.
     void RemoveScavengerObject(int32_t objectId);
+    // The current step's reward animation (an animation key id), -1 none.
+    uint32_t GetRewardAnimation() const;
 };
 
 // The area's quest manager, null outside an area.

@@ -304,6 +304,14 @@ bool MainInterfaceShown() {
     return GsStandinAnswer("MainInterfaceShown") != 0;
 }
 
+void BrvMainInterface::ShowInterface(bool show, bool flag) {
+    GsStandinReport("BrvMainInterface::ShowInterface", this, (show ? 1 : 0) | (flag ? 2 : 0));
+}
+
+void BrvMainInterface::ShowFirstPanel() {
+    GsStandinReport("BrvMainInterface::ShowFirstPanel", this);
+}
+
 bool MainInterfacePhotoModeOn() {
     GsStandinReport("MainInterfacePhotoModeOn");
     return GsStandinAnswer("MainInterfacePhotoModeOn") != 0;
@@ -391,6 +399,11 @@ void QuestManager::ProcessCompletedTasks() {
 
 void QuestManager::RemoveScavengerObject(int32_t objectId) {
     GsStandinReport("QuestManager::RemoveScavengerObject", this, objectId);
+}
+
+uint32_t QuestManager::GetRewardAnimation() const {
+    GsStandinReport("QuestManager::GetRewardAnimation", this);
+    return uint32_t(GsStandinAnswer("QuestManager::GetRewardAnimation", -1));
 }
 
 // ---- Engagement ----

@@ -211,7 +211,7 @@ TEST_F(AvAvatarTest, SetUpAtAStartPointWritesTheKeysSensorsAndFinishes) {
     EXPECT_EQ(U32(sensors[1], dkSwingSensor), 1u);
 
     // What the set-up asked of the other parts, in order.
-    const std::vector<std::string> expected = {"SetAvatarState", "RespawnAvatarAtStart"};
+    const std::vector<std::string> expected = {"RespawnAvatarAtStart"};
     std::vector<std::string> seen;
     for (const std::string& name : GsStandinLogNames())
         if (std::find(expected.begin(), expected.end(), name) != expected.end())
@@ -376,7 +376,7 @@ TEST_F(AvAvatarTest, TheSwingSensorPicksTheNearestMarkedObject) {
         SCOPED_TRACE(c.name);
         AvatarSwingIndex = 0;
         GsStandinSetAnswer("MainInterfaceShown", c.shown);
-        GsStandinSetAnswer("GetAvatarState", c.state);
+        (*body)[dkAvatarState].SetU32(uint32_t(c.state));
         c.module->PreCollisionUpdate();
         c.module->ProcessObjectCollision(c.sensor, 0, near, 0, nullptr);
         EXPECT_EQ(AvatarSwingIndex, 0u);

@@ -5,6 +5,7 @@
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_follow_camera.h"
 #include "game/avatar/av_keys_camera.h"
+#include "game/avatar/av_state.h"
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_level_scope.h"
 #include "tests/engine/scene/scene_test_util.h"
@@ -437,7 +438,8 @@ TEST_F(FollowCameraTest, AvatarStateThreeTurnsTwiceAsFastWithoutEasingTheHeight)
     const MpVector3D start(0, 20, -18);
     const MpVector3D facing(1, 0, 0);
     const auto turned = [&](uint32_t state) {
-        GsStandinSetAnswer("GetAvatarState", state);
+        AvatarAnim = target;
+        (*target)[AvStateKeys::dkAvatarState].SetU32(state);
         camera->SetPosition(start, OB_SPACE_WORLD);
         camera->SetOrientation(facing, MpVector3D(0, 1, 0));
         (*camera)[dkCamSpeed].SetF32(0.0f); // the camera stays where it is

@@ -16,6 +16,7 @@
 #include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
 #include "tests/support/model_record_writer.h"
+#include "tests/support/trace_capture.h"
 
 #include "engine/graphics/r0_anim.h"
 #include "engine/graphics/r0_model.h"
@@ -62,7 +63,7 @@ class AvMovementTest : public SceneTest {
         ASSERT_EQ(avatar_->SetPhysicsModule(module_.get()), 0);
         (*avatar_)[dkIgnoreGravity].SetU32(1);
         (*avatar_)[dkInputEnabled].SetU32(0);
-        GsStandinSetAnswer("GetAvatarState", 1);
+        (*avatar_)[dkAvatarState].SetU32(1);
     }
     void TearDown() override {
         avatar_->SetPhysicsModule(nullptr);
@@ -92,12 +93,14 @@ class AvMovementTest : public SceneTest {
         objects_.push_back(o);
         return o;
     }
-    // The states the stand-in state machine was asked for, in order.
-    static std::vector<int32_t> StatesAsked() {
+    // The states the avatar changed to since the last call, in order (the
+    // state machine's trace).
+    std::vector<int32_t> StatesAsked() {
         std::vector<int32_t> states;
-        for (const GsLoggedStandin& call : GsStandinLog())
-            if (call.name == "SetAvatarState")
-                states.push_back(call.argument);
+        for (const std::string& line : trace_.Lines())
+            if (line.rfind("Set Avatar state ", 0) == 0)
+                states.push_back(std::stoi(line.substr(17)));
+        trace_.Clear();
         return states;
     }
     static bool Called(const char* name) {
@@ -107,6 +110,7 @@ class AvMovementTest : public SceneTest {
         return false;
     }
 
+    TraceCapture trace_;
     std::unique_ptr<AvatarPhysics> module_;
     std::unique_ptr<ObAnim> avatar_;
     std::vector<ObPosition*> objects_;
@@ -127,7 +131,7 @@ TEST_F(AvMovementTest, TheStepHalvesDoublesAndCapsTheForwardSpeed) {
     (*avatar_)[dkInputEnabled].SetU32(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " speed " << c.in);
-        GsStandinSetAnswer("GetAvatarState", c.state);
+        (*avatar_)[dkAvatarState].SetU32(c.state);
         (*avatar_)[dkFrwdMove].SetF32(c.in);
         (*avatar_)[dkOnSlime].SetU32(c.slime);
         (*avatar_)[dkPadTurboBoostOn].SetU32(c.boost);
@@ -159,7 +163,7 @@ TEST_F(AvMovementTest, FastIceTakesTheInputAndSwimmingGivesItBackWhenStill) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GsStandinSetAnswer("GetAvatarState", c.state);
+        (*avatar_)[dkAvatarState].SetU32(c.state);
         (*avatar_)[dkInputEnabled].SetU32(c.inputBefore);
         (*avatar_)[dkOnIce].SetU32(1);
         (*avatar_)[dkFrwdMove].SetF32(c.keys);
@@ -207,8 +211,8 @@ TEST_F(AvMovementTest, WaterDeepEnoughMakesTheAvatarSwimAndShallowWaterSlowsIt) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GsStandinLogStart();
-        GsStandinSetAnswer("GetAvatarState", c.state);
         avatar_->Clear();
+        (*avatar_)[dkAvatarState].SetU32(c.state);
         (*avatar_)[dkHeight].SetF32(2.0f);
         avatar_->SetPosition(MpVector3D(0, 0, 0), OB_SPACE_WORLD);
         ObPosition* water = Thing(c.depth);
@@ -487,6 +491,7 @@ TEST_F(AvMovementTest, LandingEndsTheFallAndTheBottomEndsTheSwim) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GsStandinLogStart();
+        (*avatar_)[dkAvatarState].SetU32(3); // airborne
         module_->grounded = c.grounded ? 1 : 0;
         record->previousVelocity = MpVector3D(0, c.before, 0);
         record->velocity = MpVector3D(0, c.now, 0);
@@ -503,6 +508,7 @@ TEST_F(AvMovementTest, LandingEndsTheFallAndTheBottomEndsTheSwim) {
     }
 
     GsStandinLogStart();
+    (*avatar_)[dkAvatarState].SetU32(10); // swimming
     (*avatar_)[dkIgnoreGravity].SetU32(1);
     module_->groundDistance = 0.5f;
     AvatarSwimBottomProc(avatar_.get(), 0);
@@ -527,14 +533,14 @@ TEST_F(AvMovementTest, FootstepsNeedASoundKeyAndClearTheRequest) {
 
 TEST_F(AvMovementTest, AnimationsEndTheirStates) {
     // A swing entry the avatar lacks counts as finished: back to the state before.
-    GsStandinSetAnswer("GetAvatarState", 13);
+    (*avatar_)[dkAvatarState].SetU32(13);
     AvatarSwingIndex = 24;
     (*avatar_)[dkAvatarPreviousState].SetU32(2);
     (*avatar_)[dkAvatarNextState].SetU32(13);
     EXPECT_EQ(AvatarAnimProc(avatar_.get(), 0), 1101);
     EXPECT_EQ(U32(avatar_.get(), dkAvatarNextState), 2u);
     // The rail walks at its own speed.
-    GsStandinSetAnswer("GetAvatarState", 17);
+    (*avatar_)[dkAvatarState].SetU32(17);
     AvatarAnimProc(avatar_.get(), 0);
     EXPECT_NEAR(F32(avatar_.get(), dkFrwdMove), 8.8f, 1e-4f);
     // A collision mark is used up instead of refreshing the visibility.
@@ -608,7 +614,7 @@ TEST_F(AvAnimTest, TheEndOfTheRewardReactionDependsOnItsMode) {
     };
     const Case cases[] = {
         {0, "QuestManager::AfterStepReward", {}, 15},
-        {2, "ShowMainInterface", {1}, 15},
+        {2, "ShowMainInterface", {1}, 1}, // the change to 1 writes the next state too
         {1, nullptr, {}, 2},
     };
     QuestManager quests;
@@ -616,7 +622,7 @@ TEST_F(AvAnimTest, TheEndOfTheRewardReactionDependsOnItsMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         GsStandinLogStart();
-        GsStandinSetAnswer("GetAvatarState", 15);
+        (*avatar_)[dkAvatarState].SetU32(15);
         (*avatar_)[dkRewardAnimMode].SetU32(c.mode);
         (*avatar_)[dkAvatarPreviousState].SetU32(2);
         (*avatar_)[dkAvatarNextState].SetU32(15);
@@ -631,7 +637,7 @@ TEST_F(AvAnimTest, TheEndOfTheRewardReactionDependsOnItsMode) {
     }
     // Still playing: nothing ends.
     GsStandinLogStart();
-    GsStandinSetAnswer("GetAvatarState", 15);
+    (*avatar_)[dkAvatarState].SetU32(15);
     (*avatar_)[dkRewardAnimMode].SetU32(1);
     (*avatar_)[dkAvatarNextState].SetU32(15);
     ASSERT_GE(PlayAnimByNameForTest("ReactPos"), 0);
@@ -654,7 +660,7 @@ TEST_F(AvAnimTest, SwimmersIdleWhenStillAndSwimWhenMoving) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.playing << " " << c.speed);
-        GsStandinSetAnswer("GetAvatarState", c.state);
+        (*avatar_)[dkAvatarState].SetU32(c.state);
         ASSERT_GE(PlayAnimByNameForTest(c.playing), 0);
         (*avatar_)[dkXZSpeed].SetF32(c.speed);
         AvatarAnimProc(avatar_.get(), 0);

@@ -200,7 +200,7 @@ TEST_F(LevelSoundTest, TheListenerFollowsTheCameraUnlessTheAvatarHears) {
         CurrentCamera = camera;
         CurrentCameraIndex = c.cameraIndex;
         AvatarAnim = c.withAvatar ? avatar : nullptr;
-        GsStandinSetAnswer("GetAvatarState", c.avatarState);
+        (*avatar)[UtDictKeyConst("dkAvatarState")].SetU32(c.avatarState);
         GsStandinSetAnswer("MainInterfacePhotoModeOn", c.photoMode ? 1 : 0);
         SoundListenerProc(LevelMusicController, 0);
         EXPECT_EQ(SnSoundManager::GetListener(), c.listener);
