@@ -4,6 +4,7 @@
 #include "engine/graphics/r0_flash_item.h"
 
 #include "engine/graphics/r0_native_window_local.h"
+#include "engine/host/host_control.h"
 #include "engine/platform/ax_host.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/util/ut_string.h"
@@ -77,7 +78,10 @@ R0FlashItem* R0FlashCreate(int32_t x, int32_t y, int32_t left, int32_t top, int3
         if (UtStrSetEncoding(ansi.Buffer(), R0_TEXT_ANSI) == R0_TEXT_ANSI) {
             item->player = AxFlashCreate(R0NativeRenderWindow(), x, y, left, top, right, bottom,
                                          UtStrGetRawChars(ansi.Buffer(), nullptr));
-            if (item->player != nullptr && item->player->hostWindow == 0) {
+            // A host window without its control plays nothing either.
+            if (item->player != nullptr &&
+                (item->player->hostWindow == 0 ||
+                 HostControlFromWindow(item->player->hostWindow) == nullptr)) {
                 AxFlashDestroy(item->player);
                 item->player = nullptr;
             }

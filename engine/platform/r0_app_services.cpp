@@ -4,6 +4,7 @@
 
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_record.h"
+#include "engine/scene/ob_results.h"
 #include "engine/util/rs_dict_res.h"
 
 namespace {
@@ -50,6 +51,19 @@ bool NoQuest() {
 void* NoPromptQueue(const uint32_t*, const uint32_t*, int32_t) {
     return nullptr;
 }
+uint16_t NoLevel() {
+    return 0xFFFF;
+}
+void NoMarker(const char*) {}
+void* NoInstance() {
+    return nullptr;
+}
+ObBase* NoObjectNamed(const char*) {
+    return nullptr;
+}
+int32_t GoOn(ObBase*, uint32_t) {
+    return OB_RESULT_GO_ON;
+}
 
 // The game's six form types of entry 0, the version of "DaFm" (1.0) for all
 // but "AiFm" (0.0). The content rows: items and prompts are dictionary
@@ -86,6 +100,15 @@ const R0ApplicationServices kDefaults = {
     NoTutorial,
     NoQueue,
     NoQueue,
+    NoLevel,
+    NoMarker,
+    NoInstance,
+    NoInstance,
+    NoObjectNamed,
+    GoOn,
+    GoOn,
+    GoOn,
+    GoOn,
     NoAvatar,
     NoRespawn,
     Zero,
@@ -100,7 +123,7 @@ const R0ApplicationServices kDefaults = {
 };
 
 // Every entry has a default above and is taken below.
-static_assert(sizeof(R0ApplicationServices) == 31 * sizeof(void*));
+static_assert(sizeof(R0ApplicationServices) == 40 * sizeof(void*));
 
 R0ApplicationServices g_services = kDefaults;
 
@@ -138,6 +161,15 @@ void EngineSetApplicationServices(const R0ApplicationServices* services) {
     R0_TAKE(TutorialManagerStartTutorialByName);
     R0_TAKE(VoicePromptQueueStart);
     R0_TAKE(VoicePromptQueueStop);
+    R0_TAKE(PreviousLevelId);
+    R0_TAKE(SetArrivalMarkerName);
+    R0_TAKE(AvatarVoicePromptQueue);
+    R0_TAKE(CurrentQuestManager);
+    R0_TAKE(FindMarkerObject);
+    R0_TAKE(QuestProc);
+    R0_TAKE(CursorIdleProc);
+    R0_TAKE(ConsoleKeyProc);
+    R0_TAKE(TimedEventProc);
     R0_TAKE(AvatarObject);
     R0_TAKE(AvatarPhysicsRespawn);
     R0_TAKE(AvatarStatusGetLevel);

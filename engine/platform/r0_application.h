@@ -112,6 +112,17 @@ struct R0ApplicationServices {
     void (*TutorialManagerStartTutorialByName)(const UtString& name, bool flag1, bool flag2);
     void (*VoicePromptQueueStart)(void* queue);
     void (*VoicePromptQueueStop)(void* queue);
+    // The Flash activities and the library house.
+    uint16_t (*PreviousLevelId)();                  // the area left last, or 0xFFFF
+    void (*SetArrivalMarkerName)(const char* name); // where the next area places the avatar
+    void* (*AvatarVoicePromptQueue)();              // the shared voice-prompt queue, or null
+    void* (*CurrentQuestManager)();                 // the area's quest manager, or null
+    ObBase* (*FindMarkerObject)(const char* name);  // the area's object of the name, or null
+    // The shell's behaviour procedures of the interior areas' logic objects.
+    ObjectBehaviour QuestProc;
+    ObjectBehaviour CursorIdleProc;
+    ObjectBehaviour ConsoleKeyProc;
+    ObjectBehaviour TimedEventProc;
     // The player avatar and camera.
     ObBase* (*AvatarObject)(); // the avatar's scene object, or null
     void (*AvatarPhysicsRespawn)(ObBase* object);

@@ -265,6 +265,8 @@ class UtString {
 bool UtStringDiffers(const UtString& a, const UtString& b);
 UtString UtStringConcat(const UtString& a, const UtString& b);
 UtString UtStringConcatText(const UtString& a, const char* text);
+// A new string of the NUL-terminated 8-bit text (null: none) followed by b.
+UtString UtStringConcatCStr(const char* text, const UtString& b);
 
 // A string with an inline buffer of N bytes (flags 0, capacity N); text longer
 // than N minus the terminator is cut.

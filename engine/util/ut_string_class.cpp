@@ -96,3 +96,9 @@ UtString UtStringConcatText(const UtString& a, const char* text) {
     result.AppendText(text);
     return result;
 }
+
+UtString UtStringConcatCStr(const char* text, const UtString& b) {
+    UtString result(text != nullptr ? text : "");
+    result.Append(b);
+    return result;
+}

@@ -17,6 +17,7 @@
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
 #include "game/shell/gs_voice_prompts.h"
+#include "learning/la_flash_activity.h"
 #include "learning/tr_tutrec.h"
 
 namespace {
@@ -86,6 +87,8 @@ void CleanUpLevel() {
         CurrentEngagementInterface->EndEngagement();
     if (CurrentQuestManager != nullptr)
         CurrentQuestManager->SaveQuestState();
+    // A movie still open goes with the level: its activity ends here.
+    LaFlashResetRunState();
     if (TUTREC* keeper = GetGlobalTUTREC())
         keeper->FlushUsers();
     // The light itself goes with the level heap.

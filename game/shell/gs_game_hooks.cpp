@@ -39,6 +39,7 @@
 #include "game/shell/gs_photo_subjects.h"
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
+#include "game/shell/gs_timed_events.h"
 #include "game/shell/gs_user_folders.h"
 #include "game/shell/gs_voice_prompts.h"
 #include "learning/tr_tutrec.h"
@@ -304,6 +305,19 @@ const R0ApplicationServices* GameApplicationServices() {
         table.DeveloperFlags = [] { return CheatFlags; };
         table.GetAvatarState = GetAvatarState;
         table.SetAvatarState = SetAvatarStateService;
+        // The Flash activities and the library house.
+        table.PreviousLevelId = GsPreviousLevelId;
+        table.SetArrivalMarkerName = GsSetArrivalMarkerName;
+        table.AvatarVoicePromptQueue = [] { return static_cast<void*>(AvatarVoicePromptQueue); };
+        table.CurrentQuestManager = [] { return static_cast<void*>(CurrentQuestManager); };
+        table.FindMarkerObject = [](const char* name) {
+            const uint32_t id = RsResourceManager::GetResourceIDByName(name);
+            return id != 0xFFFFFFFF ? RsResourceManager::GetObject(int32_t(id)) : nullptr;
+        };
+        table.QuestProc = QuestProc;
+        table.CursorIdleProc = CursorIdleProc;
+        table.ConsoleKeyProc = ConsoleKeyProc;
+        table.TimedEventProc = TimedEventProc;
         return table;
     }();
     return &services;

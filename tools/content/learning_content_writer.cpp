@@ -136,7 +136,7 @@ bool LearningWriteLessons(const std::string& folder, const std::string& productN
         FlatContainer activities("Activities");
         FlatContainer& rows = activities.Child("tsActivities");
         for (uint32_t i = 0; i < pack.activities.size(); ++i) {
-            const LearningActivity& a = pack.activities[i];
+            const LearningActivityRow& a = pack.activities[i];
             rows.Cell(i, "lsActivityID", FlatValue::U32(a.id));
             rows.Cell(i, "ActivityName", FlatValue::Text(a.name));
             rows.Cell(i, "ContentFormat", Key(a.contentFormat));

@@ -47,7 +47,7 @@ struct LearningLesson {
     uint32_t skillLevel = 1;
 };
 
-struct LearningActivity {
+struct LearningActivityRow {
     uint32_t id;
     std::string name;
     std::string contentFormat; // "MCContent", ...
@@ -63,7 +63,7 @@ struct LearningPacket {
 struct LearningPack {
     uint32_t number;
     std::vector<LearningPacket> packets;
-    std::vector<LearningActivity> activities;
+    std::vector<LearningActivityRow> activities;
 };
 
 // folder/Lessons: "Product" / "tsProduct" (productName, and mastery unless

@@ -323,6 +323,20 @@ TEST_F(MediaItemTest, AFlashItemWithoutCallbackOrPlayerIgnoresEverything) {
     R0FlashMove(item, 3, 4);
     R0FlashDestroy(item);
     R0FlashDestroy(nullptr);
+
+    // A host window or a control the host could not make: no player either.
+    for (bool window : {true, false}) {
+        SCOPED_TRACE(window);
+        if (window)
+            HostControlFailWindows(1);
+        else
+            HostControlFailControls(1);
+        item = R0FlashCreate(0, 0, 0, 0, 9, 9, R0_LOC_APPDIR_ID, &path);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->flags, 0x32u);
+        EXPECT_EQ(item->player, nullptr);
+        R0FlashDestroy(item);
+    }
 }
 
 namespace {

@@ -35,6 +35,14 @@ TEST(R0AppServices, DefaultsDoTheLeastAndFakesReplaceSingleEntries) {
     d.TutorialManagerOnClick(-1, -1);
     d.VoicePromptQueueStop(nullptr);
     d.UpdateAvatarHeightMapStamp();
+    EXPECT_EQ(d.PreviousLevelId(), 0xFFFF);
+    d.SetArrivalMarkerName("NS_MdTown.Marker_Start");
+    EXPECT_EQ(d.AvatarVoicePromptQueue(), nullptr);
+    EXPECT_EQ(d.CurrentQuestManager(), nullptr);
+    EXPECT_EQ(d.FindMarkerObject("NS_MdTown.Marker_Start"), nullptr);
+    for (ObjectBehaviour procedure :
+         {d.QuestProc, d.CursorIdleProc, d.ConsoleKeyProc, d.TimedEventProc})
+        EXPECT_EQ(procedure(nullptr, 0), 1101);
 
     // The game's six extra form types: "AiFm" at 0.0, the rest at 1.0; the
     // content records with their converters, the others without handlers

@@ -264,6 +264,15 @@ TEST(UtString, ConstructorsCopiesAndConcatenation) {
     EXPECT_STREQ(UtStrGetChars(joined.Buffer()), "abcdef");
     UtString joinedText = UtStringConcatText(a, "!");
     EXPECT_STREQ(UtStrGetChars(joinedText.Buffer()), "abc!");
+    // A text in front: of a wide string too, which keeps its characters.
+    EXPECT_STREQ(UtStrGetChars(UtStringConcatCStr("x/", a).Buffer()), "x/abc");
+    EXPECT_STREQ(UtStrGetChars(UtStringConcatCStr(nullptr, a).Buffer()), "abc");
+    UtString wide(u"\u00e9t\u00e9", R0_TEXT_UTF16);
+    UtString wideJoined = UtStringConcatCStr("LearningActivities/", wide);
+    UtStrSetEncoding(wideJoined.Buffer(), R0_TEXT_UTF16);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(
+                  UtStrGetRawChars(wideJoined.Buffer(), nullptr))),
+              u"LearningActivities/\u00e9t\u00e9");
     a += c;
     a.AppendText("g");
     EXPECT_STREQ(UtStrGetChars(a.Buffer()), "abcdefg");
