@@ -18,6 +18,8 @@
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
 #include "engine/util/ut_variant.h"
+#include "learning/la_learning_house.h"
+#include "learning/la_library_house.h"
 #include "learning/tr_activity_connection.h"
 #include "learning/tr_message_args.h"
 #include "learning/tr_message_codec.h"
@@ -174,10 +176,16 @@ int32_t OnQuit(R0FlashItem* window) {
         State().townMusic = false;
         EndTownMusic();
     }
+    if (LearningHouseActivity* house = LearnHouseGetCurrent()) {
+        house->SetFinished(true);
+        house->OnActivityEnd();
+    }
     if (LearningActivity* activity = LaFindActivity(window)) {
         activity->Close();
         DeleteActivity(activity);
     }
+    if (LibraryHouseActivity* house = LibraryHouseGetCurrent())
+        return house->OnMovieEnd();
     return 0;
 }
 

@@ -105,6 +105,7 @@ const R0ApplicationServices kDefaults = {
     NoInstance,
     NoInstance,
     NoObjectNamed,
+    NoAvatar,
     GoOn,
     GoOn,
     GoOn,
@@ -123,7 +124,7 @@ const R0ApplicationServices kDefaults = {
 };
 
 // Every entry has a default above and is taken below.
-static_assert(sizeof(R0ApplicationServices) == 40 * sizeof(void*));
+static_assert(sizeof(R0ApplicationServices) == 41 * sizeof(void*));
 
 R0ApplicationServices g_services = kDefaults;
 
@@ -166,6 +167,7 @@ void EngineSetApplicationServices(const R0ApplicationServices* services) {
     R0_TAKE(AvatarVoicePromptQueue);
     R0_TAKE(CurrentQuestManager);
     R0_TAKE(FindMarkerObject);
+    R0_TAKE(AreaLogicObject);
     R0_TAKE(QuestProc);
     R0_TAKE(CursorIdleProc);
     R0_TAKE(ConsoleKeyProc);

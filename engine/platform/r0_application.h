@@ -118,6 +118,7 @@ struct R0ApplicationServices {
     void* (*AvatarVoicePromptQueue)();              // the shared voice-prompt queue, or null
     void* (*CurrentQuestManager)();                 // the area's quest manager, or null
     ObBase* (*FindMarkerObject)(const char* name);  // the area's object of the name, or null
+    ObBase* (*AreaLogicObject)();                   // the logic object Init_Scene made, or null
     // The shell's behaviour procedures of the interior areas' logic objects.
     ObjectBehaviour QuestProc;
     ObjectBehaviour CursorIdleProc;

@@ -18,6 +18,7 @@
 #include "game/shell/gs_signin.h"
 #include "game/shell/gs_voice_prompts.h"
 #include "learning/la_flash_activity.h"
+#include "learning/la_library_house.h"
 #include "learning/tr_tutrec.h"
 
 namespace {
@@ -89,6 +90,7 @@ void CleanUpLevel() {
         CurrentQuestManager->SaveQuestState();
     // A movie still open goes with the level: its activity ends here.
     LaFlashResetRunState();
+    LibraryHouseResetRunState();
     if (TUTREC* keeper = GetGlobalTUTREC())
         keeper->FlushUsers();
     // The light itself goes with the level heap.

@@ -314,6 +314,7 @@ const R0ApplicationServices* GameApplicationServices() {
             const uint32_t id = RsResourceManager::GetResourceIDByName(name);
             return id != 0xFFFFFFFF ? RsResourceManager::GetObject(int32_t(id)) : nullptr;
         };
+        table.AreaLogicObject = [] { return LevelLogicObject; };
         table.QuestProc = QuestProc;
         table.CursorIdleProc = CursorIdleProc;
         table.ConsoleKeyProc = ConsoleKeyProc;

@@ -130,11 +130,6 @@ int32_t Init_LearningHouse(LevelInitInfo* info) {
     return 0;
 }
 
-int32_t Init_LibraryHouse(LevelInitInfo* info) {
-    GsStandinReport("Init_LibraryHouse", info, info != nullptr ? info->levelId : 0);
-    return 0;
-}
-
 // ---- Object behaviours ----
 
 // Until the 3D buttons exist the highlight module lets every object draw as

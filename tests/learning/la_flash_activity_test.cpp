@@ -5,28 +5,19 @@
 #include "learning/la_flash_activity.h"
 
 #include "engine/graphics/r0_flash_item.h"
-#include "engine/host/host_audio_fake.h"
-#include "engine/host/host_clock_fake.h"
 #include "engine/host/host_control_fake.h"
-#include "engine/host/host_mixer_fake.h"
-#include "engine/platform/ax_host.h"
 #include "engine/platform/r0_application.h"
-#include "engine/platform/r0_sound.h"
 #include "engine/platform/r0_system.h"
-#include "engine/platform/r0_window.h"
-#include "engine/platform/sn_sound_manager.h"
+#include "engine/scene/ob_position.h"
 #include "engine/util/ut_data.h"
 #include "engine/util/ut_data_keyed.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
 #include "engine/util/ut_variant.h"
 #include "learning/cm_activity_info.h"
+#include "learning/la_learning_house.h"
 #include "learning/tr_tutrec.h"
-#include "tests/engine/scene/scene_test_util.h"
-#include "tests/learning/records_test_util.h"
-#include "tests/support/sound_services.h"
-#include "tools/content/learning_content_writer.h"
-#include "tools/content/wave_writer.h"
+#include "tests/learning/la_flash_stage.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +26,6 @@
 
 namespace {
 
-constexpr uint64_t kContentWindow = 0x77;
 const char16_t* const kReturnText =
     u"<string>Hello Flash<mytag> new [Hello, again] </mytag>!!!</string>";
 
@@ -69,21 +59,6 @@ CMActivityInfo FlashInfo(const char* launchData) {
     return info;
 }
 
-// The sound manager's services besides the records: no positions, no time.
-void NoPosition(ObPosition*, MpVector3D* position) {
-    *position = MpVector3D(0, 0, 0);
-}
-void NoOrientation(ObPosition*, MpVector3D* forward, MpVector3D* up) {
-    *forward = MpVector3D(1, 0, 0);
-    *up = MpVector3D(0, 0, 1);
-}
-uint32_t NoFrameTime() {
-    return 0;
-}
-bool NoMixer() {
-    return true;
-}
-
 // What the game answers about the avatar and the town's exit marker.
 struct TownFakes {
     static inline ObBase* avatar = nullptr;
@@ -98,51 +73,14 @@ struct TownFakes {
     static void Quests(void*) { ++questUpdates; }
 };
 
-// A level with an active event manager, 32 sound channels with a long sound
-// on channels 0 and 1, the control host, the movies "Game.swf" and
-// "Book.swf" in the activities folder of the first dynamic path, and the
-// global record keeper with lessons and "Ann" signed in.
-class FlashActivityTest : public SceneTest {
+// The stage with two movies, "Game.swf" and "StStory/Book.swf", and the
+// game's avatar, town marker and quest manager faked.
+class FlashActivityTest : public FlashStage {
   protected:
     void SetUp() override {
-        SceneTest::SetUp();
-        ASSERT_TRUE(m_box.Ready());
-        m_box.Tree().WriteFile("activities/LearningActivities/Game.swf", "movie");
-        m_box.Tree().WriteFile("activities/LearningActivities/StStory/Book.swf", "movie");
-        const LearningSkill skill{{1, 2, 3, 4}, {LearningLevel{1, 10, {{1, 101, 0, 1}}}}};
-        ASSERT_TRUE(LearningWriteManagedContent(m_box.App(), {skill}));
-        LearningLesson lesson;
-        lesson.name = lesson.displayName = "Counting";
-        lesson.skills.push_back(LearningSkill{{1, 2, 3, 4}, {}});
-        ASSERT_TRUE(
-            LearningWriteLessons(m_box.App(), "Garden", 80, {{1, {{"First", {lesson}}}, {}}}));
-        HostClockSetStartDate(HostDateTime{2026, 12, 0, 16, 10, 0, 0, 0});
-        ASSERT_TRUE(CreateGlobalTUTREC());
-        m_keeper = GetGlobalTUTREC();
-        ASSERT_TRUE(m_keeper->OpenUser(Str("Ann"), false, true, false));
-        ASSERT_TRUE(m_keeper->SelectLesson(1));
-
-        R0SystemResetFrameThreshold();
-        R0SoundSystemUninit();
-        HostAudioReset();
-        HostMixerReset();
-        TestSounds().clear();
-        ASSERT_TRUE(TestAddSound(1, TestWaveBuild(8000, 1, 8000 * 60, {})));
-        ASSERT_EQ(R0SoundSystemInit(0), 0);
-        m_sounds = TestSoundServices(
-            {nullptr, nullptr, nullptr, NoPosition, NoOrientation, NoFrameTime, NoMixer});
-        SnSoundManagerSetServices(&m_sounds);
-        ASSERT_EQ(SnSoundManager::Init(32), 0);
-        SnSoundManager::SetupLevel();
-        for (uint16_t channel : {uint16_t(0), uint16_t(1)})
-            ASSERT_EQ(SnSoundManager::PlaySound(1, &channel, SN_SETTINGS_NONE, 0, false, nullptr),
-                      0);
-
-        HostControlReset();
-        m_savedContent = R0SystemGetState()->contentWindow;
-        R0SystemGetState()->contentWindow = kContentWindow;
-        AxHostInit();
-
+        FlashStage::SetUp();
+        WriteMovie("Game.swf");
+        WriteMovie("StStory/Book.swf");
         TownFakes::avatar = TownFakes::marker = nullptr;
         TownFakes::avatarStates = TownFakes::questUpdates = 0;
         R0ApplicationServices fakes{};
@@ -152,29 +90,7 @@ class FlashActivityTest : public SceneTest {
         fakes.QuestManagerProcessCompletedTasks = TownFakes::Quests;
         EngineSetApplicationServices(&fakes);
     }
-    void TearDown() override {
-        LaFlashResetRunState();
-        if (R0FlashItem* window = LaFlashWindow())
-            R0FlashDestroy(window);
-        EngineSetApplicationServices(nullptr);
-        R0SystemGetState()->contentWindow = m_savedContent;
-        HostControlReset();
-        SnSoundManager::Shutdown();
-        SnSoundManagerSetServices(nullptr);
-        R0SoundSystemUninit();
-        HostAudioReset();
-        HostMixerReset();
-        R0SystemResetFrameThreshold();
-        DestroyGlobalTUTREC();
-        HostClockReset();
-        SceneTest::TearDown();
-    }
 
-    static HostControl* Control(R0FlashItem* window) {
-        return window != nullptr && window->player != nullptr
-                   ? HostControlFromWindow(window->player->hostWindow)
-                   : nullptr;
-    }
     // The movie's external-interface calls ("SetReturnValue" and
     // "CallFunction") with their text, in order.
     static std::vector<std::pair<std::string, std::u16string>> Calls(HostControl* control) {
@@ -185,18 +101,10 @@ class FlashActivityTest : public SceneTest {
                                  std::u16string(call.args[0].text.c_str()));
         return out;
     }
-    static bool Paused(uint16_t channel) {
-        return SnSoundManager::GetChannel(channel)->paused != 0;
-    }
     bool LessonLogged() {
         UtVariant id;
         return m_keeper->GetUserValue(Str("LessonLog:1:1"), Str("LastDate"), id, 0, false);
     }
-
-    LocationSandbox m_box{"[R0Loc]\nDynamicPath1=@/activities\n"};
-    TUTREC* m_keeper = nullptr;
-    SnSoundManagerServices m_sounds;
-    uint64_t m_savedContent = 0;
 };
 
 } // namespace
@@ -362,8 +270,13 @@ TEST_F(FlashActivityTest, AScriptedLessonRunsCleanAndDropsWhatComesAfterSWAppQui
     EXPECT_EQ(LaRunningActivities().GetCount(), 1u);
     EXPECT_EQ(LaFlashWindow(), window);
 
+    // The learning house waiting for it is told.
+    LearningHouseActivity house(m_keeper);
+    LearnHouseSetCurrent(&house);
     HostFlashFireCommand(control, u"quit", u"");
     HostControlPumpEvents();
+    EXPECT_TRUE(house.IsFinished());
+    LearnHouseSetCurrent(nullptr);
     EXPECT_EQ(LaRunningActivities().GetCount(), 0u);
     // A request the quitting movie still sends reaches nobody.
     HostControlClearCalls(control);
@@ -430,8 +343,7 @@ TEST_F(FlashActivityTest, OnlyTheTownsMusicMovieBringsTheAvatarToTheExitMarker) 
         avatar->SetOrientation(MpVector3D(0, 0, 1), MpVector3D(0, 1, 0));
         LaSetTownMusicFlag(town);
         ASSERT_TRUE(OpenFlashActivity(UtString("LearningActivities/Game.swf")));
-        HostFlashFireCommand(Control(LaFlashWindow()), u"quit", u"");
-        HostControlPumpEvents();
+        Quit();
         EXPECT_FALSE(LaTownMusicFlag());
         const MpVector3D at = avatar->GetPositionVec(2);
         const MpVector3D expected = town ? MpVector3D(5, 0, 7) : MpVector3D(1, 2, 3);

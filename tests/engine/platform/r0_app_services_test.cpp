@@ -40,6 +40,7 @@ TEST(R0AppServices, DefaultsDoTheLeastAndFakesReplaceSingleEntries) {
     EXPECT_EQ(d.AvatarVoicePromptQueue(), nullptr);
     EXPECT_EQ(d.CurrentQuestManager(), nullptr);
     EXPECT_EQ(d.FindMarkerObject("NS_MdTown.Marker_Start"), nullptr);
+    EXPECT_EQ(d.AreaLogicObject(), nullptr);
     for (ObjectBehaviour procedure :
          {d.QuestProc, d.CursorIdleProc, d.ConsoleKeyProc, d.TimedEventProc})
         EXPECT_EQ(procedure(nullptr, 0), 1101);
