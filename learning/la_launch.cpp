@@ -22,6 +22,7 @@
 #include "engine/util/ut_dict.h"
 #include "engine/util/ut_variant.h"
 #include "learning/cm_activity_info.h"
+#include "learning/la_flash_activity.h"
 #include "learning/la_learning_house.h"
 #include "learning/qv_user.h"
 #include "learning/tr_message_codec.h"
@@ -97,12 +98,6 @@ bool EarnedPresent(TUTREC* keeper) {
 
 void PlaySound(uint32_t soundId) {
     SnSoundManager::PlayDefault(soundId, nullptr);
-}
-
-// The Flash activity layer plays the lesson's movie; until it is built no
-// movie starts.
-bool StartFlash(TUTREC*, const CMActivityInfo&) {
-    return false;
 }
 
 void Show(UiItem* item, bool on) {
@@ -233,7 +228,7 @@ void LearningHouseActivity::LaunchFlashActivity() {
     const bool found = keeper->SelectPack(kit->pack) && keeper->SelectPacket(kit->packet, true) &&
                        keeper->SelectLesson(int32_t(kit->lesson)) &&
                        keeper->FindActivityInfo(&info);
-    if (!found || !StartFlash(keeper, info)) {
+    if (!found || !StartLearningActivity(keeper, info, false)) {
         UtDebugPrint("Error starting activity %s", Text8(kit->launchData).c_str());
         // Nothing will report an end: the house goes back to idle at the
         // next frame.
@@ -350,7 +345,8 @@ void LearningHouseActivity::OnReturnFromActivity() {
             else
                 ReturnKitProgress(R0AppServices().QuestManagerHasCurrentQuest());
             // 5. The quest system.
-            R0AppServices().QuestManagerNotifyEvent(nullptr, K("LearningGame"), K("Any"), 0, 0);
+            R0AppServices().QuestManagerNotifyEvent(R0AppServices().CurrentQuestManager(),
+                                                    K("LearningGame"), K("Any"), 0, 0);
         }
     }
     // 6.

@@ -26,6 +26,7 @@
 #include "learning/tr_tutrec.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -40,6 +41,8 @@ constexpr uint32_t kVirtualLeftShift = 160, kVirtualRightShift = 161;
 constexpr uint32_t kNoResource = 0xFFFFFFFF;
 constexpr int32_t kNewKitArrowAnim = 3, kNewKitAnnounceAnim = 2;
 constexpr uint16_t kLoopForever = 0xFFFF;
+constexpr int32_t kNeighbourhood = 12;
+constexpr const char* kNeighbourhoodMarker = "NS_Neighborhood.Marker_LearningHouseExit";
 
 LearningHouseActivity* g_house = nullptr;
 
@@ -492,7 +495,37 @@ void LearningHouseActivity::UnlockAllKits() {
 
 void LearningHouseActivity::Exit() {
     LearnHouseSetCurrent(nullptr);
-    R0AppServices().ChangeLevel(-1);
+    const R0ApplicationServices& game = R0AppServices();
+    if (game.PreviousLevelId() == kNeighbourhood) {
+        game.SetArrivalMarkerName(kNeighbourhoodMarker);
+        game.ChangeLevel(kNeighbourhood);
+    } else {
+        game.ChangeLevel(-1);
+    }
+}
+
+int32_t Init_LearningHouse(LevelInitInfo*) {
+    const R0ApplicationServices& game = R0AppServices();
+    game.Init_Scene();
+    if (ObBase* logic = game.AreaLogicObject()) {
+        static ObjectBehaviour list[5];
+        list[0] = game.QuestProc;
+        list[1] = game.CursorIdleProc;
+        list[2] = game.ConsoleKeyProc;
+        list[3] = RestartList;
+        list[4] = nullptr;
+        logic->SetBehaviourList(list);
+    }
+    auto* house = new (std::nothrow) LearningHouseActivity(GetGlobalTUTREC());
+    if (house == nullptr)
+        return 0;
+    LearnHouseSetCurrent(house);
+    if (house->Open(LA_HOUSE_SCREEN, 0, LA_HOUSE_SCREEN_CAPACITY) != 0)
+        UtDebugPrint("LearnHouse: the screen 0x%08lX is missing",
+                     static_cast<unsigned long>(LA_HOUSE_SCREEN));
+    house->SetUp();
+    PlaySound(LA_HOUSE_MUSIC);
+    return 0;
 }
 
 // ---- Events ---------------------------------------------------------------
@@ -526,6 +559,10 @@ void LearningHouseActivity::HandleEvent(UiEvent* event) {
     if (event == nullptr || event->kind != UI_EVENT_ITEM || event->item == nullptr)
         return;
     UiItem* item = event->item;
+    // The screen's own items (buttons, tiles) keep the toolkit's states and
+    // rollover sounds; the page's items are the house's alone.
+    if (ui != nullptr && item->GetInterface() == ui)
+        U3DInterface::HandleEvent(event);
     int32_t tile = -1;
     for (uint32_t i = 0; i < LA_TILE_COUNT; ++i)
         if (tiles[i] != nullptr && tiles[i] == item)

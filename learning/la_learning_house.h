@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/graphics/u3d_interface.h"
+#include "engine/platform/r0_application.h"
 #include "engine/scene/ob_ref.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
@@ -39,7 +40,7 @@ enum : uint8_t {
 
 // The house's screen resource and the area's music.
 constexpr int32_t LA_HOUSE_SCREEN = 0x1F00000;
-constexpr int32_t LA_HOUSE_SCREEN_PRIORITY = 10;
+constexpr int32_t LA_HOUSE_SCREEN_CAPACITY = 10;
 constexpr uint32_t LA_HOUSE_MUSIC = 0x11A00013;
 constexpr uint32_t LA_HOUSE_MASTERY_PERCENTAGE = 10;
 constexpr uint16_t LA_HOUSE_VOICE_CHANNEL = 1;
@@ -217,6 +218,10 @@ using LearnHouse = LearningHouseActivity;
 // The current learning house: null outside its area.
 LearningHouseActivity* LearnHouseGetCurrent();
 void LearnHouseSetCurrent(LearningHouseActivity* house);
+
+// The area's init: the interior scene, the house as the current one with
+// its screen, and the music. 0.
+int32_t Init_LearningHouse(LevelInitInfo* info);
 
 // Keys of a tile's scene object.
 constexpr UtKeyId dkRMActivityName = UtDictKeyConst("dkRMActivityName");

@@ -2,8 +2,5 @@
 #pragma once
 
 #include "engine/platform/r0_application.h"
+#include "learning/la_learning_house.h"
 #include "learning/la_library_house.h"
-
-#include <cstdint>
-
-int32_t Init_LearningHouse(LevelInitInfo* info);

@@ -125,11 +125,6 @@ int32_t CreditsScrollProc(ObBase* object, uint32_t frameArgument) {
 
 // ---- Learning and library houses ----
 
-int32_t Init_LearningHouse(LevelInitInfo* info) {
-    GsStandinReport("Init_LearningHouse", info, info != nullptr ? info->levelId : 0);
-    return 0;
-}
-
 // ---- Object behaviours ----
 
 // Until the 3D buttons exist the highlight module lets every object draw as

@@ -17,6 +17,40 @@ using namespace la_test;
 
 namespace {
 
+struct AreaFakes {
+    int scenes = 0;
+    ObBase logic;
+    uint16_t previous = 0xFFFF;
+    std::string marker;
+    std::vector<int32_t> levels;
+};
+AreaFakes* g_area = nullptr;
+
+void Scene() {
+    ++g_area->scenes;
+}
+ObBase* Logic() {
+    return &g_area->logic;
+}
+int32_t Quest(ObBase*, uint32_t) {
+    return 1101;
+}
+int32_t Cursor(ObBase*, uint32_t) {
+    return 1101;
+}
+int32_t Console(ObBase*, uint32_t) {
+    return 1101;
+}
+uint16_t Previous() {
+    return g_area->previous;
+}
+void Marker(const char* name) {
+    g_area->marker = name;
+}
+void Level(int32_t id) {
+    g_area->levels.push_back(id);
+}
+
 class LearningHouseTest : public HouseTest {
   protected:
     void SetUp() override { SetUpHouse(6, 15); }
@@ -191,5 +225,75 @@ TEST_F(LearningHouseTest, CompletingThePageBooksEachOfItsTwelveLessons) {
         ASSERT_NE(summary, nullptr);
         EXPECT_EQ(summary->IsCompleted(), lesson <= 12);
         keeper.DeleteLessonSummary(summary);
+    }
+}
+
+class LearningHouseAreaTest : public LearningHouseTest {
+  protected:
+    void SetUp() override {
+        LearningHouseTest::SetUp();
+        g_area = &area;
+        R0ApplicationServices services{};
+        services.AvatarStatusGetLevel = AvatarLevel;
+        services.CreateObjectItem = ObjectItem;
+        services.Init_Scene = Scene;
+        services.AreaLogicObject = Logic;
+        services.QuestProc = Quest;
+        services.CursorIdleProc = Cursor;
+        services.ConsoleKeyProc = Console;
+        services.PreviousLevelId = Previous;
+        services.SetArrivalMarkerName = Marker;
+        services.ChangeLevel = Level;
+        EngineSetApplicationServices(&services);
+    }
+    void TearDown() override {
+        LearningHouseTest::TearDown();
+        g_area = nullptr;
+    }
+    AreaFakes area;
+};
+
+TEST_F(LearningHouseAreaTest, TheAreaInitMakesTheHouseAndPlaysTheMusic) {
+    LevelInitInfo info{8, 0, 0};
+    EXPECT_EQ(Init_LearningHouse(&info), 0);
+    std::unique_ptr<LearningHouseActivity> made(LearnHouseGetCurrent());
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made.get(), house.get());
+    EXPECT_EQ(area.scenes, 1);
+    const ObjectBehaviour* list = nullptr;
+    area.logic.TakeBehaviourList(&list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list[0], &Quest);
+    EXPECT_EQ(list[1], &Cursor);
+    EXPECT_EQ(list[2], &Console);
+    ASSERT_NE(list[3], nullptr);
+    EXPECT_EQ(list[3](nullptr, 0), 1102); // the list starts again
+    EXPECT_EQ(list[4], nullptr);
+    // Set up: the introduction (no child: never heard), then the music.
+    EXPECT_EQ(Fakes().sounds, (std::vector<uint32_t>{0x11A0000E, 0x11A00013}));
+    ASSERT_NE(made->GetPageInterface(), nullptr);
+}
+
+TEST_F(LearningHouseAreaTest, BackLeavesForTheNeighbourhoodOrThePreviousArea) {
+    struct Case {
+        uint16_t previous;
+        const char* marker;
+        int32_t level;
+    };
+    const Case cases[] = {
+        {12, "NS_Neighborhood.Marker_LearningHouseExit", 12},
+        {3, "", -1},
+        {0xFFFF, "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.previous);
+        area.previous = c.previous;
+        area.marker.clear();
+        area.levels.clear();
+        LearnHouseSetCurrent(house.get());
+        Click(LA_OBJECT_BACK);
+        EXPECT_EQ(LearnHouseGetCurrent(), nullptr);
+        EXPECT_EQ(area.marker, c.marker);
+        EXPECT_EQ(area.levels, std::vector<int32_t>{c.level});
     }
 }
