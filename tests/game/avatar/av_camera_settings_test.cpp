@@ -65,8 +65,11 @@ class AvCameraSettingsTest : public ::testing::Test {
     void TearDown() override {
         AvatarAnim = nullptr;
         CheatFlags = 0;
-        for (ObBase* object : objects_)
+        // Out of the queue a kill destroys the object at once.
+        for (ObBase* object : objects_) {
+            EvEventManager::DeactivateObject(object);
             object->Kill();
+        }
         GsLevelScopeClear();
         CamerasResetRunState();
         GsStandinLogStop();
@@ -75,16 +78,17 @@ class AvCameraSettingsTest : public ::testing::Test {
         HostBeepClearLog();
     }
 
-    // The follow camera of the level (not queued).
-    ObCamera* Follow() {
+    // A camera of the level under the id (not queued).
+    ObCamera* Camera(uint32_t id) {
         ObCamera* camera = RsResourceManager::CreateCameraObject();
         EXPECT_NE(camera, nullptr);
         RsResourceManager::CallerSlot().objects.erase(camera->GetID());
-        camera->instanceId = int32_t(FOLLOW_CAMERA_ID);
+        camera->instanceId = int32_t(id);
         EXPECT_EQ(RsResourceManager::RegisterObject(camera), 0);
         objects_.push_back(camera);
         return camera;
     }
+    ObCamera* Follow() { return Camera(FOLLOW_CAMERA_ID); }
     // The area's avatar, followed by the current follow camera, which
     // stands away from its place behind it.
     void FollowAvatar(ObCamera* follow) {
@@ -457,4 +461,73 @@ TEST_F(AvCameraSettingsTest, TheCameraCheatLoadsAndSavesSlots) {
     FollowCameraProc(follow, 0);
     EXPECT_NE(Settings().find("dkCamDistance=float,44.000000"), std::string::npos);
     EXPECT_EQ(HostBeepLog().size(), 2u);
+}
+
+namespace {
+
+// A table record of the camera table's ten columns: the instance-name key,
+// six unused signed columns, then offset, view direction and up vectors.
+struct FramingRow {
+    uint32_t key;
+    MpVector3D offset, direction, up;
+};
+ArchiveBytes CameraTableRecord(const std::vector<FramingRow>& rows) {
+    constexpr uint32_t kColumns = 10;
+    const uint32_t n = uint32_t(rows.size());
+    ArchiveBytes t;
+    t.U32(kColumns).U32(0).U8(1).U8(0).U8(0).U8(0); // big-endian
+    t.U32(0).U32(UT_TYPE_ULONG).U32(16 + 4 * n).U32(n);
+    for (const FramingRow& row : rows)
+        t.U32(row.key);
+    t.U32(0);
+    for (uint32_t c = 1; c < 7; ++c) {
+        t.U32(0).U32(UT_TYPE_SLONG).U32(16 + 4 * n).U32(n);
+        for (uint32_t i = 0; i < n; ++i)
+            t.U32(0);
+        t.U32(0);
+    }
+    for (int v = 0; v < 3; ++v) {
+        t.U32(0).U32(UT_TYPE_VECTOR3D).U32(16 + 12 * n).U32(n);
+        for (const FramingRow& row : rows) {
+            const MpVector3D& x = v == 0 ? row.offset : v == 1 ? row.direction : row.up;
+            t.F32(x.x).F32(x.y).F32(x.z);
+        }
+        t.U32(0);
+    }
+    return t;
+}
+
+} // namespace
+
+// The level's camera table frames objects for the overview camera.
+using AvCameraTableTest = AvCameraSettingsTest;
+
+TEST_F(AvCameraTableTest, ARowFramesTheObjectTurnedWithIt) {
+    const uint32_t kTable = 0x81C00000;
+    ArchiveWriter archive;
+    archive.BeginCat();
+    archive.FormRecord(
+        "TbFm", RsFormTypeGetVersion(RsFourCC("TbFm")), RS_CLASS_GLOBAL_KEPT, 0,
+        {CameraTableRecord(
+            {{0x1111, MpVector3D(0, 5, 0), MpVector3D(0, 0, 1), MpVector3D(0, 1, 0)},
+             {0x4242, MpVector3D(0, 0, 0), MpVector3D(0, 0, 1), MpVector3D(0, 1, 0)}})});
+    archive.EndChunk();
+    ASSERT_TRUE(archive.Save(box.App() + "/Table.qvr"));
+    ASSERT_GE(RsResourceManager::LoadResourceFile("Table.qvr"), 0);
+
+    ObCamera* overview = Camera(OVERVIEW_CAMERA_ID);
+    InitGameCamera(kTable);
+    ObPosition* object = RsResourceManager::CreatePositionObject();
+    objects_.push_back(object);
+    object->instanceKey = 0x4242;
+    object->SetPosition(MpVector3D(3, 4, 5), OB_SPACE_WORLD);
+    object->SetOrientation(MpVector3D(1, 0, 0), MpVector3D(0, 1, 0));
+    FocusCameraOnObject(object);
+    const MpVector3D at = overview->GetPositionVec(OB_SPACE_WORLD);
+    EXPECT_NEAR(at.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(at.y, 4.0f, 1e-4f);
+    EXPECT_NEAR(at.z, 5.0f, 1e-4f);
+    const MpVector3D facing = overview->GetOrientationAtVec();
+    EXPECT_NEAR(facing.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(facing.z, 0.0f, 1e-4f);
 }

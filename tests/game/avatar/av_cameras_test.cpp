@@ -12,12 +12,17 @@
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/gs_standin_log.h"
 
+#include "engine/platform/r0_input.h"
 #include "engine/scene/mp_movement.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
+#include "engine/scene/ob_group.h"
 #include "engine/scene/ob_light.h"
+#include "engine/scene/ob_ref.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -495,4 +500,37 @@ TEST_F(AvCamerasTest, TheModuleAimsTheLightWithTheCurrentCamera) {
     // Without a light only the button is cleared.
     LevelCameraLight = nullptr;
     module->BeginFrame(cameras_[3]);
+}
+
+TEST_F(AvCamerasTest, TheModuleRecordsTheMouseAtTheFramesEnd) {
+    ASSERT_EQ(R0MouseInit(0), 0);
+    ASSERT_EQ(R0MouseSetPosition(123, 45), 0);
+    AreaCameraModule()->EndFrame(nullptr);
+    EXPECT_EQ(CameraLastMouseX, 123);
+    EXPECT_EQ(CameraLastMouseY, 45);
+    R0MouseShutdown();
+}
+
+TEST_F(AvCamerasTest, AClickableGroupLeavesTheRegistryWithItsChildren) {
+    ObGroup* group = new ObGroup();
+    ObBase* first = Position();
+    ObBase* second = Position();
+    ASSERT_GE(group->AddChild(first), 0);
+    ASSERT_GE(group->AddChild(second), 0);
+    const int32_t ids[] = {first->GetID(), second->GetID()};
+    ObRef ref(group);
+    RemoveClickableGroup(group);
+    std::vector<int32_t> removed;
+    for (const GsLoggedStandin& call : GsStandinLog())
+        if (call.name == "RemoveClickObject")
+            removed.push_back(call.argument);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, std::vector<int32_t>(std::begin(ids), std::end(ids)));
+    EXPECT_EQ(ref.Get(), nullptr);
+    RemoveClickableGroup(nullptr);
+    EXPECT_EQ(GsStandinLogCount("RemoveClickObject"), 2);
+
+    // A resource that makes no group gives null, its object killed.
+    EXPECT_EQ(CreateGroupObject(RS_BUILTIN_CAMERA_ID), nullptr);
+    EXPECT_EQ(CreateGroupObject(0x7FFFFFFF), nullptr);
 }
