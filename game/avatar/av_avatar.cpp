@@ -7,6 +7,7 @@
 #include "game/avatar/av_avatar_physics.h"
 #include "game/avatar/av_camera_settings.h"
 #include "game/avatar/av_cameras.h"
+#include "game/avatar/av_key_writes.h"
 #include "game/avatar/av_keys.h"
 #include "game/avatar/av_outfit.h"
 #include "game/avatar/av_state.h"
@@ -79,21 +80,6 @@ constexpr uint32_t kClosedSpanMs = 250;
 constexpr uint32_t kOpenMinMs = 6000;
 constexpr uint32_t kOpenSpanMs = 4000;
 
-void PutU32(ObBase* object, UtKeyId key, uint32_t value) {
-    UtVariant& v = (*object)[key];
-    v.Clear();
-    v.SetU32(value);
-}
-void PutS32(ObBase* object, UtKeyId key, int32_t value) {
-    UtVariant& v = (*object)[key];
-    v.Clear();
-    v.SetS32(value);
-}
-void PutF32(ObBase* object, UtKeyId key, float value) {
-    UtVariant& v = (*object)[key];
-    v.Clear();
-    v.SetF32(value);
-}
 void PutPointer(ObBase* object, UtKeyId key, void* value) {
     UtVariant& v = (*object)[key];
     v.Clear();
@@ -106,21 +92,7 @@ void PutVector(ObBase* object, UtKeyId key, const MpVector3D& value) {
 }
 // A number key as an integer whatever its numeric type; absent when missing.
 int64_t KeyNumber(ObBase* object, UtKeyId key, int64_t absent) {
-    if (object == nullptr)
-        return absent;
-    const UtDict::Iterator it = object->Find(key);
-    if (it == object->end())
-        return absent;
-    switch (it->second.GetType()) {
-    case UT_TYPE_ULONG:
-        return it->second.GetU32Const();
-    case UT_TYPE_SLONG:
-        return it->second.GetS32Const();
-    case UT_TYPE_FLOAT:
-        return int64_t(it->second.GetF32Const());
-    default:
-        return absent;
-    }
+    return GsKeyNumber(object, key, absent);
 }
 
 ObPosition* AsPosition(ObBase* object) {
@@ -180,7 +152,7 @@ ObPosition* MakeSensor(ObAnim* avatar, UtKeyId key, float radius) {
     if (sensor == nullptr)
         return nullptr;
     EvEventManager::ActivateObject(sensor);
-    PutU32(avatar, key, uint32_t(sensor->GetID()));
+    AvPutU32(avatar, key, uint32_t(sensor->GetID()));
     sensor->SetCollideObjects(true);
     sensor->SetCollideWorldSectors(true);
     sensor->SetCollideWhenStill(true);
@@ -291,16 +263,16 @@ ObAnim* CreateAvatarObject() {
     GsLevelScoped(&AvatarAnim, avatar);
     avatar->SetAnimPropagate(true, false);
 
-    PutU32(avatar, dkAvatarState, kNoState);
-    PutU32(avatar, dkAvatarPreviousState, kNoState);
-    PutU32(avatar, dkSwimming, 0);
+    AvPutU32(avatar, dkAvatarState, kNoState);
+    AvPutU32(avatar, dkAvatarPreviousState, kNoState);
+    AvPutU32(avatar, dkSwimming, 0);
     SetAvatarState(kReadyState, false);
-    PutU32(avatar, dkAvatarNextState, uint32_t(KeyNumber(avatar, dkAvatarState, kNoState)));
-    PutU32(avatar, dkResetCamera, 0);
-    PutF32(avatar, dkRotForce, AV_TURN_RATE);
-    PutU32(avatar, dkInputEnabled, 1);
-    PutF32(avatar, dkSpeedAdjustment, 0.0f);
-    PutS32(avatar, dkRaceGateHit, -1);
+    AvPutU32(avatar, dkAvatarNextState, uint32_t(KeyNumber(avatar, dkAvatarState, kNoState)));
+    AvPutU32(avatar, dkResetCamera, 0);
+    AvPutF32(avatar, dkRotForce, AV_TURN_RATE);
+    AvPutU32(avatar, dkInputEnabled, 1);
+    AvPutF32(avatar, dkSpeedAdjustment, 0.0f);
+    AvPutS32(avatar, dkRaceGateHit, -1);
     PutPointer(avatar, dkQuestPadBeacon, nullptr);
     uint32_t fastToggle = 0;
     TUTREC* keeper = GetGlobalTUTREC();
@@ -310,7 +282,7 @@ ObAnim* CreateAvatarObject() {
         fastToggle = uint32_t(stored.GetType() == UT_TYPE_ULONG   ? stored.GetU32Const()
                               : stored.GetType() == UT_TYPE_SLONG ? stored.GetS32Const()
                                                                   : 0);
-    PutU32(avatar, dkFastToggle, fastToggle);
+    AvPutU32(avatar, dkFastToggle, fastToggle);
 
     // The shirt the avatar came with, then the child's own picture.
     AvatarDefaultShirtTexture = 0;
@@ -327,11 +299,11 @@ ObAnim* CreateAvatarObject() {
 
     avatar->SetUserValue(0);
     if (ObBase* world = RsResourceManager::GetWorldObject())
-        PutU32(world, dkAvatarID, uint32_t(avatar->GetID()));
+        AvPutU32(world, dkAvatarID, uint32_t(avatar->GetID()));
 
     MakeSensor(avatar, dkSensor, AV_SENSOR_RADIUS);
     if (ObPosition* swing = MakeSensor(avatar, dkSwingSensor, AV_SWING_SENSOR_RADIUS))
-        PutU32(swing, dkSwingSensor, 1);
+        AvPutU32(swing, dkSwingSensor, 1);
 
     ApplyCameraSettings("WalkCamera", false, false);
     return avatar;
@@ -359,7 +331,7 @@ int32_t FinishAvatarSetUp(ObBase* object) {
     MpVector3D rootAt;
     if (avatar->FindBoneID(UtString("Root"), &root) == OB_OK &&
         avatar->GetBonePosition(root, &rootAt) == OB_OK)
-        PutF32(avatar, dkHeight, rootAt.y);
+        AvPutF32(avatar, dkHeight, rootAt.y);
     RespawnAvatarAtStart(avatar);
     avatar->Erase(dkNoStartPos);
     PlayAnimByName(avatar, AvatarAnimTable[AV_ANIM_IDLE], 0.0f, kBlendMs, kEndless, 1.0f);
@@ -375,29 +347,29 @@ int32_t FinishAvatarSetUp(ObBase* object) {
     }
     avatar->SetCollideWhenStill(true);
 
-    PutF32(avatar, dkSwimMove, 0.0f);
-    PutF32(avatar, dkXZSpeed, 0.0f);
-    PutU32(avatar, dkAvatarSignal, 0);
-    PutU32(avatar, dkGroundContact, 1);
-    PutU32(avatar, dkStepRequest, 0);
-    PutU32(avatar, dkNeverUnderneath, 1);
+    AvPutF32(avatar, dkSwimMove, 0.0f);
+    AvPutF32(avatar, dkXZSpeed, 0.0f);
+    AvPutU32(avatar, dkAvatarSignal, 0);
+    AvPutU32(avatar, dkGroundContact, 1);
+    AvPutU32(avatar, dkStepRequest, 0);
+    AvPutU32(avatar, dkNeverUnderneath, 1);
     if (ObBase* world = RsResourceManager::GetWorldObject()) {
-        PutU32(world, dkAvatarID, uint32_t(avatar->GetID()));
-        PutU32(world, dkPlayerObject, uint32_t(avatar->GetID()));
+        AvPutU32(world, dkAvatarID, uint32_t(avatar->GetID()));
+        AvPutU32(world, dkPlayerObject, uint32_t(avatar->GetID()));
     }
     const int32_t dustL = MakeEffectEmitter(AV_DUST_EMITTER_TYPE);
     if (dustL >= 0)
-        PutU32(avatar, dkDustEmitterL, uint32_t(dustL));
+        AvPutU32(avatar, dkDustEmitterL, uint32_t(dustL));
     const int32_t dustR = MakeEffectEmitter(AV_DUST_EMITTER_TYPE);
     if (dustR >= 0)
-        PutU32(avatar, dkDustEmitterR, uint32_t(dustR));
+        AvPutU32(avatar, dkDustEmitterR, uint32_t(dustR));
     int32_t toe = -1;
     if (avatar->FindBoneID(UtString("LgL04_Toe"), &toe) == OB_OK)
-        PutU32(avatar, dkToeBoneL, uint32_t(toe));
+        AvPutU32(avatar, dkToeBoneL, uint32_t(toe));
     if (avatar->FindBoneID(UtString("LgR04_Toe"), &toe) == OB_OK)
-        PutU32(avatar, dkToeBoneR, uint32_t(toe));
+        AvPutU32(avatar, dkToeBoneR, uint32_t(toe));
     GsLevelScoped(&AvatarWalkMarker, RsCreateObjectAsObEmitter(AV_WALK_MARKER_TYPE));
-    PutU32(avatar, dkSwimming, 0);
+    AvPutU32(avatar, dkSwimming, 0);
     return 0;
 }
 
@@ -429,9 +401,9 @@ void SetAvatarActive(bool on) {
             SetCollision(avatar, false);
             if (MovementEntity* record = MovementPhysics::GetPhysicsEntity(avatar))
                 record->velocity = MpVector3D(0, 0, 0);
-            PutF32(avatar, GsAppKeys::dkHorzMove, 0.0f);
-            PutF32(avatar, GsAppKeys::dkVertMove, 0.0f);
-            PutF32(avatar, GsAppKeys::dkFrwdMove, 0.0f);
+            AvPutF32(avatar, GsAppKeys::dkHorzMove, 0.0f);
+            AvPutF32(avatar, GsAppKeys::dkVertMove, 0.0f);
+            AvPutF32(avatar, GsAppKeys::dkFrwdMove, 0.0f);
             avatar->SetPhysicsModule(nullptr);
         }
     }
@@ -449,7 +421,7 @@ void PlaceAvatar(MpVector3D position) {
         }
     }
     avatar->SetPosition(position, OB_SPACE_WORLD);
-    PutF32(avatar, dkXZSpeed, 0.0f);
+    AvPutF32(avatar, dkXZSpeed, 0.0f);
 }
 
 void SetAvatarVisible(ObPosition* object, bool visible) {
@@ -607,7 +579,7 @@ void UpdateAvatarHeightMapStamp() {
         return;
     uint32_t stamp = uint32_t(KeyNumber(avatar, dkHeightMapStamp, 0));
     ClGridStampObjectOnModel(avatar, world, &stamp, false);
-    PutU32(avatar, dkHeightMapStamp, stamp);
+    AvPutU32(avatar, dkHeightMapStamp, stamp);
 }
 
 int32_t AvatarBlinkProc(ObBase* object, uint32_t) {
@@ -626,12 +598,12 @@ int32_t AvatarBlinkProc(ObBase* object, uint32_t) {
     FillWithCornerColour(face);
     if (KeyNumber(object, dkEyesOpen, 0) == 1) {
         DrawClosedEyes(list, AV_PART_EYES);
-        PutU32(object, dkEyesOpen, 0);
-        PutU32(object, dkNextTime, now + uint32_t(UtRand()) % kClosedSpanMs);
+        AvPutU32(object, dkEyesOpen, 0);
+        AvPutU32(object, dkNextTime, now + uint32_t(UtRand()) % kClosedSpanMs);
     } else {
         DrawFacePart(list, AV_PART_EYES);
-        PutU32(object, dkEyesOpen, 1);
-        PutU32(object, dkNextTime, now + kOpenMinMs + uint32_t(UtRand()) % kOpenSpanMs);
+        AvPutU32(object, dkEyesOpen, 1);
+        AvPutU32(object, dkNextTime, now + kOpenMinMs + uint32_t(UtRand()) % kOpenSpanMs);
     }
     DrawFacePart(list, AV_PART_MOUTH);
     return OB_RESULT_GO_ON;

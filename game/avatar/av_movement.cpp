@@ -6,6 +6,7 @@
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_avatar_physics.h"
 #include "game/avatar/av_cameras.h"
+#include "game/avatar/av_key_writes.h"
 #include "game/avatar/av_keys.h"
 #include "game/avatar/av_state.h"
 #include "game/avatar/av_walk_to.h"
@@ -108,21 +109,7 @@ constexpr float kTint[3] = {0.25f, 0.5f, 1.0f};
 constexpr uint32_t kColourMask = 0x3C0;
 
 int64_t KeyNumber(ObBase* object, UtKeyId key, int64_t absent) {
-    if (object == nullptr)
-        return absent;
-    const UtDict::Iterator it = object->Find(key);
-    if (it == object->end())
-        return absent;
-    switch (it->second.GetType()) {
-    case UT_TYPE_ULONG:
-        return it->second.GetU32Const();
-    case UT_TYPE_SLONG:
-        return it->second.GetS32Const();
-    case UT_TYPE_FLOAT:
-        return int64_t(it->second.GetF32Const());
-    default:
-        return absent;
-    }
+    return GsKeyNumber(object, key, absent);
 }
 float KeyFloat(ObBase* object, UtKeyId key, float absent) {
     if (object == nullptr)
@@ -144,23 +131,8 @@ float KeyFloat(ObBase* object, UtKeyId key, float absent) {
 bool KeySet(ObBase* object, UtKeyId key) {
     return KeyNumber(object, key, 0) != 0;
 }
-void PutU32(ObBase* object, UtKeyId key, uint32_t value) {
-    UtVariant& v = (*object)[key];
-    v.Clear();
-    v.SetU32(value);
-}
-void PutS32(ObBase* object, UtKeyId key, int32_t value) {
-    UtVariant& v = (*object)[key];
-    v.Clear();
-    v.SetS32(value);
-}
-void PutF32(ObBase* object, UtKeyId key, float value) {
-    UtVariant& v = (*object)[key];
-    v.Clear();
-    v.SetF32(value);
-}
 void RequestState(ObBase* object, uint32_t state) {
-    PutU32(object, dkAvatarNextState, state);
+    AvPutU32(object, dkAvatarNextState, state);
 }
 uint32_t RequestedState(ObBase* object) {
     return uint32_t(KeyNumber(object, dkAvatarNextState, 0));
@@ -242,14 +214,14 @@ int32_t AvatarPhysics::OnObjectMoved(ObPosition* object) {
             forward *= 0.5f;
         if (KeySet(object, dkPadTurboBoostOn))
             forward *= 2.0f;
-        PutF32(object, dkFrwdMove, std::fmin(forward, AV_SPEED_LIMIT));
+        AvPutF32(object, dkFrwdMove, std::fmin(forward, AV_SPEED_LIMIT));
     }
 
     const float slope = GetMaxSlope();
     const bool scuba = object->HasKey(dkScuba);
     if (scuba && KeyNumber(object, dkInputEnabled, 0) == 1) {
         object->MoveByXYZ(0, -AvatarScubaHeight, 0, OB_SPACE_WORLD);
-        PutF32(object, dkForwardHeightAdj, kScubaProbeLift);
+        AvPutF32(object, dkForwardHeightAdj, kScubaProbeLift);
         SetMaxSlope(kScubaSlope);
     }
 
@@ -284,16 +256,16 @@ int32_t AvatarPhysics::OnObjectMoved(ObPosition* object) {
     const float speed = record != nullptr ? Length(record->velocity) : 0.0f;
     const bool onIce = KeySet(object, dkOnIce);
     if (onIce && speed > kIceSpeed) {
-        PutU32(object, dkInputEnabled, 0);
+        AvPutU32(object, dkInputEnabled, 0);
         PlayEntryEndless(object, state == kSwimming ? AV_ANIM_SWIM_IDLE : AV_ANIM_IDLE);
     }
     if (state == kSwimming ||
         (state == kScuba && !object->HasKey(dkDive) && !object->HasKey(dkAscend))) {
         if (!(onIce && speed > kStillSpeed))
-            PutU32(object, dkInputEnabled, 1);
+            AvPutU32(object, dkInputEnabled, 1);
     }
-    PutU32(object, dkOnSlime, 0);
-    PutU32(object, dkOnIce, 0);
+    AvPutU32(object, dkOnSlime, 0);
+    AvPutU32(object, dkOnIce, 0);
     if (AvatarTrailLog)
         RecordAvatarTrail(object);
     return 0;
@@ -313,12 +285,12 @@ void TouchWater(ObPosition* avatar, ObPosition* water, uint32_t state) {
     const float h = KeyFloat(avatar, dkHeight, 0.0f);
     const float margin = state == kFalling ? kFallMargin : 0.0f;
     if (d >= h + margin) {
-        PutU32(avatar, dkWaterObject, uint32_t(water->GetID()));
-        PutU32(avatar, dkIgnoreGravity, 1);
-        PutF32(avatar, dkForwardHeightAdj, h - 1.0f);
+        AvPutU32(avatar, dkWaterObject, uint32_t(water->GetID()));
+        AvPutU32(avatar, dkIgnoreGravity, 1);
+        AvPutF32(avatar, dkForwardHeightAdj, h - 1.0f);
         if (state == kFrozen) {
             if (avatar->HasKey(dkRestoreHud)) {
-                PutU32(avatar, dkIgnoreGravity, 0);
+                AvPutU32(avatar, dkIgnoreGravity, 0);
             } else if (KeyNumber(avatar, dkAvatarPreviousState, 0) != kSwimming) {
                 SetAvatarState(kSwimming, false);
                 SetAvatarState(kFrozen, false);
@@ -332,11 +304,11 @@ void TouchWater(ObPosition* avatar, ObPosition* water, uint32_t state) {
             SnSoundManager::PlayDefault(kSplashSound, avatar);
         if (!avatar->HasKey(dkInSub))
             SetAvatarState(kSwimming, false);
-        PutF32(avatar, dkSwimDepth, d - h);
-        PutF32(avatar, dkNewYPosition, waterY - h);
-        PutU32(avatar, dkInputEnabled, 1);
+        AvPutF32(avatar, dkSwimDepth, d - h);
+        AvPutF32(avatar, dkNewYPosition, waterY - h);
+        AvPutU32(avatar, dkInputEnabled, 1);
     } else if (state != kFrozen && waterY > avatarY) {
-        PutU32(avatar, dkOnSlime, 1);
+        AvPutU32(avatar, dkOnSlime, 1);
     }
 }
 
@@ -362,11 +334,11 @@ void Collect(ObPosition* avatar, ObPosition* item) {
     if (item->HasKey(dkSoundID))
         SnSoundManager::PlayDefault(uint32_t(KeyNumber(item, dkSoundID, 0)), item);
     if (RsResourceManager::GetCurrentLevelID() == kLevelMountain)
-        PutU32(avatar, kCollectedInLevel10, 1);
+        AvPutU32(avatar, kCollectedInLevel10, 1);
     if (item->HasKey(dkActivationDistance))
         AppReleasePendingDrawObjects();
     if (item->HasKey(AV_KEY_SCORED))
-        PutS32(avatar, AV_KEY_SCORED, int32_t(KeyNumber(item, AV_KEY_SCORED, 0)));
+        AvPutS32(avatar, AV_KEY_SCORED, int32_t(KeyNumber(item, AV_KEY_SCORED, 0)));
     if (item->HasKey(GsQuestKeys::dkScavengerHunt)) {
         if (CurrentQuestManager != nullptr)
             CurrentQuestManager->RemoveScavengerObject(
@@ -378,7 +350,7 @@ void Collect(ObPosition* avatar, ObPosition* item) {
     ObBase* parent = item->GetParent();
     const uint32_t typeKey = parent != nullptr ? parent->GetTypeKey() : 0xFFFFFFFFu;
     const uint32_t count = uint32_t(KeyNumber(avatar, typeKey, 0)) + 1;
-    PutU32(avatar, typeKey, count);
+    AvPutU32(avatar, typeKey, count);
     if (KeyNumber(item, dkShowCountdown, 0) == 1)
         MainInterfaceCountDown();
     const bool taken =
@@ -400,13 +372,13 @@ int32_t AvatarPhysics::ProcessObjectCollision(ObPosition* object, int16_t part, 
             LaunchAvatarFromPad(other);
         } else if (other->HasKey(AV_KEY_TUNNEL)) {
             if (CastVerticalRayAtObject(object, other, kTunnelRayHeight, nullptr) == GS_RAY_HIT)
-                PutU32(other, dkTunnelCollision, other->GetType());
+                AvPutU32(other, dkTunnelCollision, other->GetType());
         } else if (other->HasKey(AV_KEY_COLLECTIBLE)) {
             Collect(object, other);
         } else if (other->HasKey(AV_KEY_SCORED) && KeyNumber(other, dkInteractive, 1) != 0) {
             other->SetCollideObjects(false);
-            PutS32(object, AV_KEY_SCORED, int32_t(KeyNumber(other, AV_KEY_SCORED, 0)));
-            PutU32(object, kScoredObjectId, uint32_t(other->GetID()));
+            AvPutS32(object, AV_KEY_SCORED, int32_t(KeyNumber(other, AV_KEY_SCORED, 0)));
+            AvPutU32(object, kScoredObjectId, uint32_t(other->GetID()));
         }
     }
     return MovementPhysics::ProcessObjectCollision(object, part, other, otherPart, proposed);
@@ -463,7 +435,7 @@ int32_t AvatarKeyboardProc(ObBase* object, uint32_t) {
             if ((R0KeyboardKeyReleased(R0_VK_LCONTROL) || R0KeyboardKeyReleased(R0_VK_RCONTROL)) &&
                 (CheatFlags & CheatBoost) != 0) {
                 const uint32_t toggled = fast ? 0 : 1;
-                PutU32(object, dkFastToggle, toggled);
+                AvPutU32(object, dkFastToggle, toggled);
                 if (TUTREC* keeper = GetGlobalTUTREC())
                     keeper->SetUserValue(UtString(GsThisProduct), UtString("FastToggle"),
                                          UtVariant(toggled), -1, false);
@@ -477,25 +449,25 @@ int32_t AvatarKeyboardProc(ObBase* object, uint32_t) {
             bool walking = false;
             if (!AvatarCameraRelativeKeys) {
                 if (Down(GS_VK_UP, GS_VK_W)) {
-                    PutF32(object, dkFrwdMove, walk);
+                    AvPutF32(object, dkFrwdMove, walk);
                     walking = true;
                 }
                 if (Down(GS_VK_DOWN, GS_VK_S)) {
-                    PutF32(object, dkFrwdMove, -AV_WALK_SPEED);
+                    AvPutF32(object, dkFrwdMove, -AV_WALK_SPEED);
                     walking = true;
                 }
                 if (Down(GS_VK_LEFT, GS_VK_A)) {
                     if (strafing)
-                        PutF32(object, dkHorzMove, -strafe);
+                        AvPutF32(object, dkHorzMove, -strafe);
                     else
-                        PutF32(object, dkYRotate, turn);
+                        AvPutF32(object, dkYRotate, turn);
                     walking = true;
                 }
                 if (Down(GS_VK_RIGHT, GS_VK_D)) {
                     if (strafing)
-                        PutF32(object, dkHorzMove, strafe);
+                        AvPutF32(object, dkHorzMove, strafe);
                     else
-                        PutF32(object, dkYRotate, -turn);
+                        AvPutF32(object, dkYRotate, -turn);
                     walking = true;
                 }
             } else if (ObPosition* avatar = AsPosition(object);
@@ -517,7 +489,7 @@ int32_t AvatarKeyboardProc(ObBase* object, uint32_t) {
                 const float length = Length(wanted);
                 if (length > 0.0001f) {
                     avatar->SetOrientation(wanted * (1.0f / length), MpVector3D(0, 1, 0));
-                    PutF32(object, dkFrwdMove, walk);
+                    AvPutF32(object, dkFrwdMove, walk);
                     walking = true;
                 }
             }
@@ -526,7 +498,7 @@ int32_t AvatarKeyboardProc(ObBase* object, uint32_t) {
             if (R0KeyboardKeyPressed(GS_VK_SPACE) && object->HasKey(dkSwingObject)) {
                 RequestState(object, kSwinging);
             } else if ((CheatFlags & CheatBoost) != 0 && object->HasKey(dkFrwdMove)) {
-                PutF32(object, dkFrwdMove, KeyFloat(object, dkFrwdMove, 0.0f) * 2.0f);
+                AvPutF32(object, dkFrwdMove, KeyFloat(object, dkFrwdMove, 0.0f) * 2.0f);
             }
             if ((CheatFlags & CheatFlying) != 0 && R0KeyboardKeyDown(R0_VK_LSHIFT)) {
                 MovementPhysics* module = ModuleOf(object);
@@ -541,7 +513,7 @@ int32_t AvatarKeyboardProc(ObBase* object, uint32_t) {
             if (KeyNumber(object, dkResetCamera, 0) == 1 &&
                 (RequestedState(object) == kWalking || turning)) {
                 ResetCameraSettings(false, false);
-                PutU32(object, dkResetCamera, 0);
+                AvPutU32(object, dkResetCamera, 0);
             }
         }
     }
@@ -555,9 +527,9 @@ int32_t AvatarAirKeysProc(ObBase* object, uint32_t) {
     if (!AvatarKeyboardDisabled && KeyboardUsable() && ConsoleState < 3) {
         const float turn = KeyFloat(object, dkRotForce, AV_TURN_RATE);
         if (Down(GS_VK_LEFT, GS_VK_A))
-            PutF32(object, dkYRotate, turn);
+            AvPutF32(object, dkYRotate, turn);
         if (Down(GS_VK_RIGHT, GS_VK_D))
-            PutF32(object, dkYRotate, -turn);
+            AvPutF32(object, dkYRotate, -turn);
         if (R0KeyboardKeyPressed(GS_VK_SPACE) && object->HasKey(dkSwingObject))
             RequestState(object, kSwinging);
     }
@@ -579,28 +551,28 @@ int32_t AvatarSwimKeysProc(ObBase* object, uint32_t) {
             swim = adjust + 10.0f;
         if (Down(GS_VK_DOWN, GS_VK_S))
             swim = -(adjust + 10.0f);
-        PutF32(object, dkSwimMove, swim);
-        PutF32(object, dkFrwdMove, swim);
+        AvPutF32(object, dkSwimMove, swim);
+        AvPutF32(object, dkFrwdMove, swim);
         const float turn = KeyFloat(object, dkRotForce, AV_TURN_RATE);
         const bool strafing =
             (R0MouseGetButtons() & kRightButton) != 0 && (CheatFlags & CheatStrafe) != 0;
         if (Down(GS_VK_LEFT, GS_VK_A)) {
             if (strafing)
-                PutF32(object, dkHorzMove, -7.5f);
+                AvPutF32(object, dkHorzMove, -7.5f);
             else
-                PutF32(object, dkYRotate, turn);
+                AvPutF32(object, dkYRotate, turn);
         }
         if (Down(GS_VK_RIGHT, GS_VK_D)) {
             if (strafing)
-                PutF32(object, dkHorzMove, 7.5f);
+                AvPutF32(object, dkHorzMove, 7.5f);
             else
-                PutF32(object, dkYRotate, -turn);
+                AvPutF32(object, dkYRotate, -turn);
         }
         if (GetAvatarState() == kScuba && R0KeyboardKeyPressed(GS_VK_SPACE) &&
             object->HasKey(dkSwingObject))
             RequestState(object, kSwinging);
         if ((CheatFlags & CheatBoost) != 0)
-            PutF32(object, dkFrwdMove, swim * 4.0f);
+            AvPutF32(object, dkFrwdMove, swim * 4.0f);
     }
     AvatarClickWalkCheck(object);
     return OB_RESULT_GO_ON;
@@ -619,11 +591,11 @@ int32_t AvatarEdgeTurnProc(ObBase* object, uint32_t) {
     if (zone != 0) {
         SetCursorImage(GsCursorHandle(zone < 0 ? GS_CURSOR_LEFT : GS_CURSOR_RIGHT));
         if (held) {
-            PutF32(object, dkYRotate, zone < 0 ? turn : -turn);
+            AvPutF32(object, dkYRotate, zone < 0 ? turn : -turn);
             AvatarEdgeTurn = true;
         }
     } else {
-        PutF32(object, dkYRotate, 0.0f);
+        AvPutF32(object, dkYRotate, 0.0f);
     }
     if (AvatarEdgeTurn)
         PlayEntryEndless(object, AV_ANIM_IDLE);
@@ -668,13 +640,13 @@ int32_t AvatarCursorProc(ObBase* object, uint32_t) {
 
 int32_t AvatarGroundFlagProc(ObBase* object, uint32_t) {
     if (MovementPhysics* module = ModuleOf(object))
-        PutU32(object, dkGroundContact, module->grounded);
+        AvPutU32(object, dkGroundContact, module->grounded);
     return OB_RESULT_GO_ON;
 }
 
 int32_t AvatarWhistleProc(ObBase* object, uint32_t) {
     if (object != nullptr && KeyNumber(object, dkAvatarSignal, 0) == 1)
-        PutU32(object, dkAvatarSignal, 0);
+        AvPutU32(object, dkAvatarSignal, 0);
     return OB_RESULT_GO_ON;
 }
 
@@ -712,7 +684,7 @@ int32_t SelectFootstepSound(ObBase* object, uint8_t red) {
 int32_t AvatarFootstepProc(ObBase* object, uint32_t) {
     if (object == nullptr || KeyNumber(object, dkStepRequest, 0) != 1)
         return OB_RESULT_GO_ON;
-    PutU32(object, dkStepRequest, 0);
+    AvPutU32(object, dkStepRequest, 0);
     MovementPhysics* module = ModuleOf(object);
     ObPosition* avatar = AsPosition(object);
     if (module == nullptr || !module->grounded)
@@ -756,7 +728,7 @@ int32_t AvatarLandingProc(ObBase* object, uint32_t) {
 void EndAvatarSwim() {
     if (AvatarAnim == nullptr)
         return;
-    PutU32(AvatarAnim, dkIgnoreGravity, 0);
+    AvPutU32(AvatarAnim, dkIgnoreGravity, 0);
     SetAvatarState(kReady, false);
 }
 
@@ -905,11 +877,11 @@ int32_t AvatarAnimProc(ObBase* object, uint32_t) {
         }
         break;
     case kRail:
-        PutF32(object, dkFrwdMove, 8.8f);
+        AvPutF32(object, dkFrwdMove, 8.8f);
         break;
     case kDive:
         if (Finished(anim, AvatarAnimTable[AV_ANIM_LAND])) {
-            PutU32(object, dkIgnoreGravity, 0);
+            AvPutU32(object, dkIgnoreGravity, 0);
             PlayAnimByName(object, UtDictKeyConst("Dive"), 0.0f, kBlendMs, 0, 1.0f);
             const MpVector3D at = anim->GetPositionVec(OB_SPACE_WORLD);
             const MpVector3D facing = anim->GetOrientationAtVec();

@@ -18,6 +18,7 @@
 
 #include "engine/host/host_cursor.h"
 #include "engine/util/r0_math.h"
+#include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
 
 #include <cstdint>
@@ -31,6 +32,10 @@ class UiInterface;
 class UiItem;
 class UiText;
 struct R0Font;
+
+// A number key read as an integer whatever its numeric type; absent when
+// missing or not a number.
+int64_t GsKeyNumber(ObBase* object, UtKeyId key, int64_t absent);
 
 // ---- Results and constants ----
 

@@ -47,9 +47,6 @@ inline ObAnim* GsAsAnim(ObBase* object) {
 
 // A float key of the object, the default when absent or of another type.
 float GsKeyFloat(ObBase* object, UtKeyId key, float absent);
-// A number key read as an integer whatever its numeric type; absent when
-// missing or not a number.
-int64_t GsKeyNumber(ObBase* object, UtKeyId key, int64_t absent);
 
 // The keypad movement's speed factor back to 1.
 void GsFreeCameraResetSpeed();

@@ -1,6 +1,11 @@
 // Animation lists, clips and track records for tests.
 #include "tests/support/anim_record_writer.h"
 
+#include "tests/support/model_record_writer.h"
+
+#include "engine/graphics/r0_anim.h"
+#include "engine/graphics/r0_model.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -205,4 +210,20 @@ std::vector<uint8_t> ClipWriter::Bytes() {
     Append(&b, c);
     PutU32(&b, 4, uint32_t(b.size() - 8));
     return b;
+}
+
+std::vector<uint8_t> FlipbookModelRecord(const std::vector<std::string>& names, int32_t length) {
+    AnimListWriter list;
+    for (const std::string& name : names) {
+        AnimTemplateSpec s;
+        s.kind = R0_ANIM_SPLINE;
+        s.name = name;
+        s.length = length;
+        s.rate = 1;
+        list.Controller(s);
+    }
+    ModelRecordWriter writer(R0_MODEL_FLIPBOOK);
+    writer.Frame(1000, 0, 0);
+    writer.Animations(list.Bytes());
+    return writer.Bytes();
 }

@@ -95,3 +95,9 @@ class ClipWriter {
     uint32_t tableAt_ = 0;
     std::vector<uint32_t> trackAt_;
 };
+
+// A flip-book model record (one frame of texture 1000) whose animations
+// have the names, each a controller of the length that keeps its steps and
+// draws nothing.
+std::vector<uint8_t> FlipbookModelRecord(const std::vector<std::string>& names,
+                                         int32_t length = 50);

@@ -555,20 +555,8 @@ class AvAnimTest : public AvMovementTest {
     void SetUp() override {
         AvMovementTest::SetUp();
         RsRecordSetPreparer(RS_RECORD_MODEL, R0ModelPrepare);
-        AnimListWriter list;
-        for (const char* name :
-             {"Idle", "Land", "Swim", "SwimIdle", "Scuba", "ScubaIdle", "ReactPos", "Dive"}) {
-            AnimTemplateSpec t;
-            t.kind = R0_ANIM_SPLINE;
-            t.name = name;
-            t.length = 50;
-            t.rate = 1;
-            list.Controller(t);
-        }
-        ModelRecordWriter writer(R0_MODEL_FLIPBOOK);
-        writer.Frame(1000, 0, 0);
-        writer.Animations(list.Bytes());
-        record_ = writer.Bytes();
+        record_ = FlipbookModelRecord(
+            {"Idle", "Land", "Swim", "SwimIdle", "Scuba", "ScubaIdle", "ReactPos", "Dive"});
         avatar_->model = R0ModelCreate(reinterpret_cast<RsRecord*>(record_.data()), nullptr);
         ASSERT_NE(avatar_->model, nullptr);
         for (uint32_t i = 0; i < AV_ANIM_COUNT; ++i)

@@ -148,19 +148,7 @@ class AvatarStateTest : public SceneTest {
 
     // A flip-book avatar whose model has the animations named.
     ObAnim* NewAvatar(const std::vector<std::string>& animations) {
-        AnimListWriter list;
-        for (const std::string& name : animations) {
-            AnimTemplateSpec s;
-            s.kind = R0_ANIM_SPLINE;
-            s.name = name;
-            s.length = 50;
-            s.rate = 1;
-            list.Controller(s);
-        }
-        ModelRecordWriter writer(R0_MODEL_FLIPBOOK);
-        writer.Frame(1000, 0, 0);
-        writer.Animations(list.Bytes());
-        records_.push_back(writer.Bytes());
+        records_.push_back(FlipbookModelRecord(animations));
         auto* object = new ObAnim();
         object->model = R0ModelCreate(reinterpret_cast<RsRecord*>(records_.back().data()), nullptr);
         objects_.emplace_back(object);

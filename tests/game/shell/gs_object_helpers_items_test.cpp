@@ -61,20 +61,8 @@ class GsObjectItemsTest : public SceneTest {
         sphere.radius = 1;
         ArchiveBytes bounds(false);
         bounds.Raw(BoundsRecordWriter(sphere).Bytes());
-        AnimListWriter list;
-        for (const char* name : {"Still", "Play", "Fade"}) {
-            AnimTemplateSpec s;
-            s.kind = R0_ANIM_SPLINE;
-            s.name = name;
-            s.length = 50;
-            s.rate = 1;
-            list.Controller(s);
-        }
-        ModelRecordWriter writer(R0_MODEL_FLIPBOOK);
-        writer.Frame(1000, 0, 0);
-        writer.Animations(list.Bytes());
         ArchiveBytes model(false);
-        model.Raw(writer.Bytes());
+        model.Raw(FlipbookModelRecord({"Still", "Play", "Fade"}));
 
         std::vector<ArchiveElement> objects(0x9E + 1);
         for (uint32_t n : {kTrailMarker & 0xFFFFu, kArrivalEffect & 0xFFFFu})

@@ -68,21 +68,8 @@ class GsObjectHelpersTest : public SceneTest {
     // A record of a flip-book model with the animations "Still", "Play" and
     // "Fade" (a 50 ms texture track).
     RsRecord* ModelRecord() {
-        if (record_.empty()) {
-            AnimListWriter list;
-            for (const char* name : {"Still", "Play", "Fade"}) {
-                AnimTemplateSpec s;
-                s.kind = R0_ANIM_SPLINE;
-                s.name = name;
-                s.length = 50;
-                s.rate = 1;
-                list.Controller(s);
-            }
-            ModelRecordWriter writer(R0_MODEL_FLIPBOOK);
-            writer.Frame(1000, 0, 0);
-            writer.Animations(list.Bytes());
-            record_ = writer.Bytes();
-        }
+        if (record_.empty())
+            record_ = FlipbookModelRecord({"Still", "Play", "Fade"});
         return reinterpret_cast<RsRecord*>(record_.data());
     }
     // An animated object (kept by the test) whose model shares the
