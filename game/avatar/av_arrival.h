@@ -12,6 +12,9 @@ class ObPosition;
 // Puts the avatar at its start point (dkStartPos and dkStartOrientation),
 // or at the next default spawn point.
 void RespawnAvatarAtStart(ObPosition* avatar);
+// The backpack's gift callback: gives the item of the slot to the engaged
+// character; -3 for slot -1.
+int32_t GiveBackpackItemToNPC(void* argument, int32_t slot);
 // Starts the voice prompts that keep an idle child company.
 void StartAvatarIdlePrompts();
 // Records a point of the avatar's trail while the trail log is on.

@@ -37,6 +37,11 @@ void RespawnAvatarAtStart(ObPosition* avatar) {
     GsStandinReport("RespawnAvatarAtStart", avatar);
 }
 
+int32_t GiveBackpackItemToNPC(void* argument, int32_t slot) {
+    GsStandinReport("GiveBackpackItemToNPC", argument, slot);
+    return slot == -1 ? -3 : int32_t(GsStandinAnswer("GiveBackpackItemToNPC"));
+}
+
 void StartAvatarIdlePrompts() {
     GsStandinReport("StartAvatarIdlePrompts");
 }

@@ -14,6 +14,9 @@ using ClickCallback = bool (*)();
 bool FindClickObject(int32_t objectId, ClickCallback* callback, float* reach);
 // Takes the object out of the click registry.
 void RemoveClickObject(int32_t objectId);
+// Runs a click callback on behalf of the avatar's walk: the object the walk
+// went to (the avatar's dkWalkDestObj) is the picked object while it runs.
+void ExecuteClickProc(ClickCallback callback);
 
 int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument);
 
@@ -41,6 +44,9 @@ class BrvMainInterface {
     void ShowInterface(bool show, bool flag);
     // Shows the first panel when its item is shown.
     void ShowFirstPanel();
+    // Registers the live drawable object with its callback and reach: 1, or
+    // 0 when it is registered already (nothing changed) or no such object.
+    int32_t AddClickObject(int32_t objectId, ClickCallback callback, float reach);
 };
 // The area's in-world interface (level scope), or null.
 extern BrvMainInterface* CurrentMainInterface;

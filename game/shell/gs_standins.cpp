@@ -5,12 +5,14 @@
 #include "game/characters/ch_voice_over.h"
 #include "game/shell/gs_areas_indoor.h"
 #include "game/shell/gs_areas_outdoor.h"
+#include "game/shell/gs_buttons.h"
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_credits.h"
 #include "game/shell/gs_engagement.h"
 #include "game/shell/gs_learning_houses.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_main_interface.h"
+#include "game/shell/gs_model_icons.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
@@ -252,6 +254,39 @@ bool FindClickObject(int32_t objectId, ClickCallback* callback, float* reach) {
 
 void RemoveClickObject(int32_t objectId) {
     GsStandinReport("RemoveClickObject", nullptr, objectId);
+}
+
+void ExecuteClickProc(ClickCallback callback) {
+    GsStandinReport("ExecuteClickProc");
+    if (callback != nullptr)
+        callback();
+}
+
+int32_t BrvMainInterface::AddClickObject(int32_t objectId, ClickCallback, float) {
+    GsStandinReport("BrvMainInterface::AddClickObject", this, objectId);
+    return int32_t(GsStandinAnswer("BrvMainInterface::AddClickObject"));
+}
+
+// ---- 3D buttons ----
+
+UiItem* ButtonRolloverHandler(UiEvent* event) {
+    GsStandinReport("ButtonRolloverHandler", event);
+    return reinterpret_cast<UiItem*>(GsStandinAnswer("ButtonRolloverHandler"));
+}
+
+void PlayButtonUpAnim(UiItem* item) {
+    GsStandinReport("PlayButtonUpAnim", item);
+}
+
+void PlayButtonDisabledAnim(UiItem* item) {
+    GsStandinReport("PlayButtonDisabledAnim", item);
+}
+
+// ---- Model and icon functions ----
+
+UiItem* CreateIconItem(uint32_t texture, uint32_t, uint32_t, int32_t, bool) {
+    GsStandinReport("CreateIconItem", nullptr, int32_t(texture));
+    return reinterpret_cast<UiItem*>(GsStandinAnswer("CreateIconItem"));
 }
 
 int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument) {
