@@ -27,6 +27,7 @@
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_state.h"
 #include "game/characters/ch_characters.h"
+#include "game/shell/gs_buttons.h"
 #include "game/shell/gs_change_level.h"
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_globals.h"
@@ -137,6 +138,7 @@ void ResetRunState() {
     VoicePromptsResetRunState();
     UserFoldersResetRunState();
     ObjectHelpersResetRunState();
+    ButtonsResetRunState();
 }
 
 } // namespace
@@ -319,6 +321,10 @@ const R0ApplicationServices* GameApplicationServices() {
         table.CursorIdleProc = CursorIdleProc;
         table.ConsoleKeyProc = ConsoleKeyProc;
         table.TimedEventProc = TimedEventProc;
+        // The 3D buttons.
+        table.ButtonRolloverHandler = ButtonRolloverHandler;
+        table.PlayButtonUpAnim = PlayButtonUpAnim;
+        table.PlayButtonDisabledAnim = PlayButtonDisabledAnim;
         return table;
     }();
     return &services;

@@ -19,4 +19,11 @@ constexpr UtKeyId dkRolloverTime = UtDictKeyConst("dkRolloverTime");
 // The name key of an object's rollover sound.
 constexpr UtKeyId dkRolloverSoundName = 0x80369C8Fu;
 
+// The keys of a button's object: its rollover sound, its first-click line
+// and its speaker, and the sound of its click.
+constexpr UtKeyId dkRolloverID = UtDictKeyConst("dkRolloverID");
+constexpr UtKeyId dkSoundID = UtDictKeyConst("dkSoundID");
+constexpr UtKeyId dkNPC = UtDictKeyConst("dkNPC");
+constexpr UtKeyId dkMouseUpSoundID = UtDictKeyConst("dkMouseUpSoundID");
+
 } // namespace GsButtonKeys

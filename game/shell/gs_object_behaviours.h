@@ -27,8 +27,10 @@ extern UiItem* ButtonLastItem;
 // play (set when the mouse leaves an item).
 extern UiItem* ButtonPressedItem;
 extern bool ButtonRolloverArmed;
-// Whether a click may stop the voice line on sound channel 1.
+// Whether a click may stop the voice line on sound channel 1 (off at
+// start).
 void EnableVoiceOverSkip(bool on);
+bool VoiceOverSkipEnabled();
 
 void AttachAIEntity(ObBase* object, int32_t argument);
 void FishInit(ObBase* object, int32_t argument);
@@ -47,6 +49,8 @@ int32_t RotateProc(ObBase* object, uint32_t frameArgument);
 int32_t CraftSoundProc(ObBase* object, uint32_t frameArgument);
 int32_t WaterWaveProc(ObBase* object, uint32_t frameArgument);
 int32_t TextureScrollProc(ObBase* object, uint32_t frameArgument);
+// With the skip on, a release of the left button stops the line playing on
+// sound channel 1; 1101.
 int32_t VoiceOverSkipProc(ObBase* object, uint32_t frameArgument);
 
 // A creature walking a spline, spawning the object of the given id: the

@@ -5,7 +5,6 @@
 #include "game/characters/ch_voice_over.h"
 #include "game/shell/gs_areas_indoor.h"
 #include "game/shell/gs_areas_outdoor.h"
-#include "game/shell/gs_buttons.h"
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_credits.h"
 #include "game/shell/gs_engagement.h"
@@ -129,29 +128,6 @@ int32_t CreditsScrollProc(ObBase* object, uint32_t frameArgument) {
 
 // ---- Object behaviours ----
 
-// Until the 3D buttons exist the highlight module lets every object draw as
-// it is.
-bool HighlightRenderModule::PreRender(ObDraw* object) {
-    GsStandinReport("HighlightRenderModule::PreRender", object);
-    return true;
-}
-
-void HighlightRenderModule::PostRender(ObDraw* object) {
-    GsStandinReport("HighlightRenderModule::PostRender", object);
-}
-
-void SaveVertexColors(ObBase* object) {
-    GsStandinReport("SaveVertexColors", object);
-}
-
-UiItem* ButtonLastItem = nullptr;
-UiItem* ButtonPressedItem = nullptr;
-bool ButtonRolloverArmed = false;
-
-void EnableVoiceOverSkip(bool on) {
-    GsStandinReport("EnableVoiceOverSkip", nullptr, on ? 1 : 0);
-}
-
 void AttachAIEntity(ObBase* object, int32_t argument) {
     GsStandinReport("AttachAIEntity", object, argument);
 }
@@ -225,11 +201,6 @@ int32_t TextureScrollProc(ObBase* object, uint32_t frameArgument) {
     return OB_RESULT_GO_ON;
 }
 
-int32_t VoiceOverSkipProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("VoiceOverSkipProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
 template <uint32_t SpawnId> void SplineCreatureInit(ObBase* object, int32_t argument) {
     GsStandinReport(SpawnId == SPLINE_CREATURE_FIRST ? "SplineCreatureInit<first>"
                                                      : "SplineCreatureInit<second>",
@@ -265,21 +236,6 @@ void ExecuteClickProc(ClickCallback callback) {
 int32_t BrvMainInterface::AddClickObject(int32_t objectId, ClickCallback, float) {
     GsStandinReport("BrvMainInterface::AddClickObject", this, objectId);
     return int32_t(GsStandinAnswer("BrvMainInterface::AddClickObject"));
-}
-
-// ---- 3D buttons ----
-
-UiItem* ButtonRolloverHandler(UiEvent* event) {
-    GsStandinReport("ButtonRolloverHandler", event);
-    return reinterpret_cast<UiItem*>(GsStandinAnswer("ButtonRolloverHandler"));
-}
-
-void PlayButtonUpAnim(UiItem* item) {
-    GsStandinReport("PlayButtonUpAnim", item);
-}
-
-void PlayButtonDisabledAnim(UiItem* item) {
-    GsStandinReport("PlayButtonDisabledAnim", item);
 }
 
 // ---- Model and icon functions ----
@@ -455,6 +411,10 @@ void CreateTutorialManager() {
 bool TutorialManager::IsRunning() const {
     GsStandinReport("TutorialManager::IsRunning", this);
     return GsStandinAnswer("TutorialManager::IsRunning") != 0;
+}
+
+void TutorialManager::OnItemClicked(UiItem* item) {
+    GsStandinReport("TutorialManager::OnItemClicked", item);
 }
 
 // ---- Tasks ----

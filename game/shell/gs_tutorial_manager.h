@@ -1,10 +1,14 @@
 // The tutorial manager: runs the scripted lessons of an area.
 #pragma once
 
+class UiItem;
+
 class TutorialManager {
   public:
     // A tutorial runs (set when one starts, cleared when the list empties).
     bool IsRunning() const;
+    // A 3D button of a screen was clicked.
+    void OnItemClicked(UiItem* item);
 };
 
 // The current area's manager (level scope), or null.

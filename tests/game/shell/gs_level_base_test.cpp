@@ -38,6 +38,7 @@
 #include "game/shell/gs_level_sound.h"
 #include "game/shell/gs_light_themes.h"
 #include "game/shell/gs_main_interface.h"
+#include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_timed_events.h"
 #include "game/shell/gs_voice_prompts.h"
@@ -247,7 +248,9 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
     LoadArchive();
     GameCameraIndex = FOLLOW_CAMERA_INDEX;
     TraceCapture trace;
+    EnableVoiceOverSkip(true);
     OutdoorLevel();
+    EXPECT_FALSE(VoiceOverSkipEnabled());
 
     const std::vector<std::string> order = {"CreateTaskIndex",
                                             "RegisterActionFactories",
@@ -261,14 +264,12 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
                                             "StartAvatarIdlePrompts",
                                             "CreateAvatarFromRecord",
                                             "BuildObjectData::Load",
-                                            "BuildObjectData::LoadObjects",
-                                            "EnableVoiceOverSkip"};
+                                            "BuildObjectData::LoadObjects"};
     EXPECT_EQ(Calls(std::set<std::string>(order.begin(), order.end())), order);
     // The cameras keep the level's camera table.
     EXPECT_EQ(LevelCameraTableID, 0x1C00043u);
     EXPECT_EQ(Call("InitNPCs")->argument, 0x1C00042);
     EXPECT_EQ(Call("BuildObjectData::LoadObjects")->argument, 0);
-    EXPECT_EQ(Call("EnableVoiceOverSkip")->argument, 0);
     ASSERT_FALSE(trace.Lines().empty());
     EXPECT_EQ(trace.Lines().back(), "Init_Level... Executed.\n");
 

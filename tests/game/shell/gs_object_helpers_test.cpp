@@ -161,7 +161,7 @@ TEST_F(GsObjectHelpersTest, HighlightTintsOnlyTheObjectsOwnMaterials) {
     EXPECT_TRUE(IsObjectHighlighted(object));
     EXPECT_EQ(object->GetMaterialMode(1), GS_DRAW_MODE_HIGHLIGHT);
     EXPECT_EQ(object->drawFilter, &module);
-    EXPECT_EQ(GsStandinLogCount("SaveVertexColors"), 1);
+    EXPECT_TRUE(object->HasKey(dkVertexColorCount));
     int32_t key = 0;
     ASSERT_EQ(object->GetAnimKey(&key), 0);
     EXPECT_EQ(uint32_t(key), GsButtonKeys::Play);

@@ -1,0 +1,140 @@
+// Object behaviours: the saved vertex colours and the highlight's tint.
+#include "game/shell/gs_keys_app.h"
+#include "game/shell/gs_object_behaviours.h"
+#include "tests/engine/render/pr_object_builder.h"
+#include "tests/engine/scene/scene_test_util.h"
+#include "tests/support/headless_screen.h"
+
+#include "engine/graphics/r0_model.h"
+#include "engine/graphics/r0_model_geometry.h"
+#include "engine/render/pr_buffer.h"
+#include "engine/scene/ob_draw.h"
+#include "engine/util/ut_variant.h"
+
+#include <memory>
+#include <vector>
+
+using namespace GsAppKeys;
+
+namespace {
+
+// Vertices of position, normal and packed colour.
+struct ColourVertex {
+    float position[3];
+    float normal[3];
+    uint32_t colour;
+};
+constexpr uint32_t kStride = sizeof(ColourVertex);
+
+// A model of one segment whose buffer holds vertices of the colours given
+// (0xAARRGGBB), drawn by a drawable of the test.
+class ColouredModel {
+  public:
+    explicit ColouredModel(const std::vector<uint32_t>& colours) : object_(1) {
+        node_.stride = kStride;
+        node_.vertexCount = int32_t(colours.size());
+        node_.stream0 = MakeVertexBuffer(0, kStride, uint32_t(colours.size()), 0);
+        auto* v = static_cast<ColourVertex*>(PR_LockVertexBuffer(node_.stream0));
+        for (size_t k = 0; k < colours.size(); ++k)
+            v[k] = {{float(k), 0, 0}, {0, 1, 0}, colours[k]};
+        PR_UnlockVertexBuffer(node_.stream0);
+        run_.material = 0;
+        run_.nodes = &node_;
+        record_.runCount = 1;
+        record_.runs = &run_;
+        object_.object.buffers = &record_;
+        model_.object = &object_.object;
+        draw.model = &model_;
+    }
+    ~ColouredModel() {
+        draw.model = nullptr; // the model is the test's
+        delete[] static_cast<float*>(
+            draw.HasKey(dkVertexColorData) ? draw[dkVertexColorData].GetVoidPtr() : nullptr);
+        PR_FreeVertexBuffer(node_.stream0);
+    }
+    // The packed colours in the buffer now.
+    std::vector<uint32_t> Colours() const {
+        std::vector<uint32_t> out;
+        const auto* v = static_cast<const ColourVertex*>(PR_LockVertexBuffer(node_.stream0));
+        for (int32_t k = 0; k < node_.vertexCount; ++k)
+            out.push_back(v[k].colour);
+        PR_UnlockVertexBuffer(node_.stream0);
+        return out;
+    }
+
+    ObDraw draw;
+
+  private:
+    TestObject object_;
+    PR_BufferNode node_{};
+    PR_MaterialRun run_{};
+    PR_BufferRecord record_{};
+    R0Model model_{};
+};
+
+class GsObjectBehavioursTest : public SceneTest {
+  protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        screen_ = std::make_unique<HeadlessScreen>(true);
+        ASSERT_TRUE(screen_->Started());
+    }
+    void TearDown() override {
+        screen_.reset();
+        SceneTest::TearDown();
+    }
+    std::unique_ptr<HeadlessScreen> screen_;
+};
+
+} // namespace
+
+TEST_F(GsObjectBehavioursTest, AHighlightedObjectIsTintedForItsDrawOnly) {
+    // Bright and dark channels, and an alpha of its own on each vertex.
+    const std::vector<uint32_t> colours = {0xFFFFFFFFu, 0x80FF4000u, 0x10203040u};
+    ColouredModel model(colours);
+    HighlightRenderModule module;
+
+    SaveVertexColors(&model.draw);
+    ASSERT_EQ(model.draw[dkVertexColorCount].GetU32Const(), 3u);
+    ASSERT_NE(model.draw[dkVertexColorData].GetVoidPtr(), nullptr);
+
+    // Several draws: tinted (0.6, 0.6, 0.55 with the vertex's alpha) during
+    // each, its own colours back to the byte after each.
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(module.PreRender(&model.draw));
+        const std::vector<uint32_t> tinted = model.Colours();
+        for (size_t k = 0; k < colours.size(); ++k)
+            EXPECT_EQ(tinted[k], (colours[k] & 0xFF000000u) | 0x0099998Cu) << k;
+        module.PostRender(&model.draw);
+        EXPECT_EQ(model.Colours(), colours);
+    }
+}
+
+TEST_F(GsObjectBehavioursTest, TheTintSavesTheColoursWhenTheyAreMissingOrStale) {
+    const std::vector<uint32_t> colours = {0xFF102030u, 0x7F405060u};
+    ColouredModel model(colours);
+    HighlightRenderModule module;
+
+    // Never saved: the first draw saves them.
+    EXPECT_TRUE(module.PreRender(&model.draw));
+    EXPECT_EQ(model.draw[dkVertexColorCount].GetU32Const(), 2u);
+    module.PostRender(&model.draw);
+    EXPECT_EQ(model.Colours(), colours);
+
+    // A count that no longer fits the model: saved again before the tint.
+    model.draw[dkVertexColorCount].SetU32(7);
+    EXPECT_TRUE(module.PreRender(&model.draw));
+    EXPECT_EQ(model.draw[dkVertexColorCount].GetU32Const(), 2u);
+    module.PostRender(&model.draw);
+    EXPECT_EQ(model.Colours(), colours);
+
+    // Nothing to do for an object without a model or without saved colours.
+    ObDraw bare;
+    EXPECT_TRUE(module.PreRender(&bare));
+    module.PostRender(&bare);
+    SaveVertexColors(&bare);
+    EXPECT_FALSE(bare.HasKey(dkVertexColorData));
+    EXPECT_TRUE(module.PreRender(nullptr));
+    module.PostRender(nullptr);
+}
