@@ -76,9 +76,10 @@ constexpr uint32_t kFirstDigitKey = 0x30;
 constexpr uint32_t kSlotCount = 10;
 constexpr int32_t kKeyboardFocused = 2;
 
-const UtString& SettingsFile() {
-    static const UtString path(CAMERA_SETTINGS_FILE);
-    return path;
+// Made at each use: its text would live in the heap current at the first
+// call, a level's, which goes with the level.
+UtString SettingsFile() {
+    return UtString(CAMERA_SETTINGS_FILE);
 }
 
 const char* Text(const UtString& s) {

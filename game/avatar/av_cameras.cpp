@@ -496,9 +496,9 @@ int32_t SplineCameraProc(ObBase* object, uint32_t) {
               EvEventManager::GetSecondsDiff() * kSplinePace;
     if (t >= 1.0f)
         t -= std::floor(t);
-    MpVector3D ahead(0, 0, 1);
-    avatar->TransformDirectionByInverseLocal(&ahead);
-    carrier->SetOrientation(ahead, kUp);
+    // The orientation is set in world space: the spline carried by the
+    // avatar keeps looking along +z whichever way the avatar turns.
+    carrier->SetOrientation(MpVector3D(0, 0, 1), kUp);
     camera->SetPositionOnSpline(t, OB_SPLINE_PARAMETER);
     const MpVector3D towards =
         avatar->GetPositionVec(OB_SPACE_WORLD) - camera->GetPositionVec(OB_SPACE_WORLD);

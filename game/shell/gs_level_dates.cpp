@@ -137,9 +137,11 @@ void ApplyDateTextureRows(const UtTable& table) {
         const int32_t slot = MaterialOfKey(object, Cell(table, row, kTextureSlotKey));
         if (slot < 0)
             continue;
+        // A texture that cannot be made leaves the material's own.
         const int32_t texture =
             RsResourceManager::CreateTexture(Cell(table, row, kTextureResource));
-        object->SetTexture(slot, 0, texture);
+        if (texture != 0)
+            object->SetTexture(slot, 0, texture);
     }
 }
 
