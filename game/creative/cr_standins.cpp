@@ -4,8 +4,11 @@
 
 #include "game/creative/cr_build_mode.h"
 #include "game/creative/cr_craft_repair.h"
+#include "game/creative/cr_house_objects.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_standin_report.h"
+
+#include "engine/util/ut_string.h"
 
 // ---- Build mode ----
 
@@ -52,4 +55,29 @@ int32_t Inventory::Save() {
 
 void RebuildCraftTextures(int32_t family) {
     GsStandinReport("RebuildCraftTextures", nullptr, family);
+}
+
+// ---- House objects ----
+
+void RegisterHouseObject(ObBase* object) {
+    GsStandinReport("RegisterHouseObject", object);
+}
+
+// A test sets "GetCraftSound" (non-zero: the object carries a creation),
+// "GetCraftSound id" (absent: -1) and "GetCraftSound file" (a literal's
+// address, or 0).
+bool GetCraftSound(ObBase* object, uint32_t* soundId, UtString* fileName) {
+    GsStandinReport("GetCraftSound", object);
+    if (GsStandinAnswer("GetCraftSound") == 0)
+        return false;
+    if (soundId != nullptr)
+        *soundId = uint32_t(GsStandinAnswer("GetCraftSound id", -1));
+    const char* file = reinterpret_cast<const char*>(GsStandinAnswer("GetCraftSound file"));
+    if (fileName != nullptr)
+        *fileName = UtString(file != nullptr ? file : "");
+    return true;
+}
+
+void SetUpCraftFolder() {
+    GsStandinReport("SetUpCraftFolder");
 }

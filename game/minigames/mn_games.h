@@ -8,3 +8,7 @@ class ObGroup;
 extern GridGame* CurrentGridGame;
 // The group object of the area's catch-table game, or null.
 extern ObGroup* CatchTableGroup;
+
+// Whether the areas' fish show (true; the hide-and-seek game turns it off
+// while it runs).
+bool FishVisible();

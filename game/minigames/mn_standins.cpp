@@ -14,6 +14,14 @@
 GridGame* CurrentGridGame = nullptr;
 ObGroup* CatchTableGroup = nullptr;
 
+// ---- Hide-and-seek ----
+
+// Until the game exists the fish show unless a test says otherwise.
+bool FishVisible() {
+    GsStandinReport("FishVisible");
+    return GsStandinAnswer("FishVisible hidden") == 0;
+}
+
 // ---- Grocery store ----
 
 int32_t Init_GroceryStore(LevelInitInfo* info) {

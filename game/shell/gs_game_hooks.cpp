@@ -36,6 +36,7 @@
 #include "game/shell/gs_level_table.h"
 #include "game/shell/gs_loading_screen.h"
 #include "game/shell/gs_main_interface.h"
+#include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_photo_subjects.h"
 #include "game/shell/gs_quest_manager.h"
@@ -139,6 +140,7 @@ void ResetRunState() {
     UserFoldersResetRunState();
     ObjectHelpersResetRunState();
     ButtonsResetRunState();
+    ObjectBehavioursResetRunState();
 }
 
 } // namespace

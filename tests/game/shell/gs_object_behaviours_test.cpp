@@ -1,16 +1,21 @@
 // Object behaviours: the saved vertex colours and the highlight's tint.
 #include "game/shell/gs_keys_app.h"
+#include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_object_behaviours.h"
+#include "game/shell/gs_object_helpers_local.h"
 #include "tests/engine/render/pr_object_builder.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/headless_screen.h"
 
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_model_geometry.h"
+#include "engine/platform/ev_event_manager.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/scene/ob_draw.h"
+#include "engine/scene/ob_results.h"
 #include "engine/util/ut_variant.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -52,6 +57,15 @@ class ColouredModel {
             draw.HasKey(dkVertexColorData) ? draw[dkVertexColorData].GetVoidPtr() : nullptr);
         PR_FreeVertexBuffer(node_.stream0);
     }
+    // The heights of the vertices in the buffer now.
+    std::vector<float> Heights() const {
+        std::vector<float> out;
+        const auto* v = static_cast<const ColourVertex*>(PR_LockVertexBuffer(node_.stream0));
+        for (int32_t k = 0; k < node_.vertexCount; ++k)
+            out.push_back(v[k].position[1]);
+        PR_UnlockVertexBuffer(node_.stream0);
+        return out;
+    }
     // The packed colours in the buffer now.
     std::vector<uint32_t> Colours() const {
         std::vector<uint32_t> out;
@@ -78,8 +92,15 @@ class GsObjectBehavioursTest : public SceneTest {
         SceneTest::SetUp();
         screen_ = std::make_unique<HeadlessScreen>(true);
         ASSERT_TRUE(screen_->Started());
+        ObjectBehavioursResetRunState();
+        EvEventManager::Tick(0);
+    }
+    static void Step(uint32_t ms) {
+        HostClockAdvanceMicroseconds(uint64_t(ms) * 1000);
+        EvEventManager::Tick(0);
     }
     void TearDown() override {
+        GsLevelScopeClear(); // the walk-over list of the water
         screen_.reset();
         SceneTest::TearDown();
     }
@@ -137,4 +158,42 @@ TEST_F(GsObjectBehavioursTest, TheTintSavesTheColoursWhenTheyAreMissingOrStale) 
     EXPECT_FALSE(bare.HasKey(dkVertexColorData));
     EXPECT_TRUE(module.PreRender(nullptr));
     module.PostRender(nullptr);
+}
+
+TEST_F(GsObjectBehavioursTest, WaterWavesStayWithinTheirBandBelowTheRestShape) {
+    ColouredModel water(std::vector<uint32_t>(6, 0xFF3050A0u)); // a flat surface at 0
+    WaterSurfaceInit(&water.draw, 0);
+    EXPECT_EQ(water.draw[GsHelperKeys::WaterMarker].GetU32Const(), 1u);
+
+    // Not drawn in the last frame: nothing moves.
+    Step(200);
+    WaterWaveProc(&water.draw, 0);
+    EXPECT_EQ(water.Heights(), std::vector<float>(6, 0.0f));
+
+    float lowest = 0.0f;
+    bool rose = false;
+    float previous = 0.0f;
+    for (int frame = 0; frame < 600; ++frame) {
+        Step(frame % 5 == 0 ? 70 : 16); // uneven frames
+        water.draw.drawnChannels = 1;
+        EXPECT_EQ(WaterWaveProc(&water.draw, 0), OB_RESULT_GO_ON);
+        const std::vector<float> heights = water.Heights();
+        for (float y : heights) {
+            ASSERT_GE(y, -0.4f) << frame;
+            ASSERT_LE(y, 0.0f) << frame;
+        }
+        EXPECT_EQ(*std::min_element(heights.begin(), heights.end()),
+                  *std::max_element(heights.begin(), heights.end()));
+        lowest = std::min(lowest, heights[0]);
+        rose = rose || heights[0] > previous;
+        previous = heights[0];
+    }
+    // It does wave: down and back up.
+    EXPECT_LT(lowest, -0.1f);
+    EXPECT_TRUE(rose);
+    // A frame shorter than 0.2 ms leaves the surface as it is.
+    const std::vector<float> before = water.Heights();
+    EvEventManager::Tick(0);
+    WaterWaveProc(&water.draw, 0);
+    EXPECT_EQ(water.Heights(), before);
 }

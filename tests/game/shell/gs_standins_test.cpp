@@ -5,6 +5,7 @@
 #include "game/characters/ch_characters.h"
 #include "game/creative/cr_build_mode.h"
 #include "game/creative/cr_inventory.h"
+#include "game/shell/gs_areas_indoor.h"
 #include "game/shell/gs_areas_outdoor.h"
 #include "game/shell/gs_engagement.h"
 #include "game/shell/gs_level_base.h"
@@ -29,13 +30,13 @@ TEST_F(GsStandinsTest, RecordTheCallAndAnswerTheAbsentValue) {
     ObBase object;
     LevelInitInfo info{3, 0, 0};
     EXPECT_EQ(Init_Beach(&info), 0);
-    FishInit(&object, 4);
-    EXPECT_EQ(RotateProc(&object, 9), 1101);
+    MovieHousePosterInit(&object, 4);
+    EXPECT_EQ(MovieHouseProc(&object, 9), 1101);
     EXPECT_FALSE(MainInterfacePhotoModeOn());
     EngagementInterface engagement;
     EXPECT_FALSE(engagement.IsEngaged());
-    const std::vector<std::string> expected = {"Init_Beach", "FishInit", "RotateProc",
-                                               "MainInterfacePhotoModeOn",
+    const std::vector<std::string> expected = {"Init_Beach", "MovieHousePosterInit",
+                                               "MovieHouseProc", "MainInterfacePhotoModeOn",
                                                "EngagementInterface::IsEngaged"};
     EXPECT_EQ(GsStandinLogNames(), expected);
     EXPECT_EQ(GsStandinLog()[0].subject, &info);
