@@ -1,5 +1,6 @@
 #include "apps/meadowplay_demo.h"
 
+#include "apps/meadowplay_demo_outdoor.h"
 #include "apps/r0_headless.h"
 #include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/ui_interface.h"
@@ -37,6 +38,7 @@
 #include "learning/tr_message_args.h"
 #include "learning/tr_tutrec.h"
 #include "tools/demo_content.h"
+#include "tools/demo_content_outdoor.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -55,6 +57,7 @@ struct Line {
 struct DemoState {
     std::vector<Line, HostAllocator<Line>> log;
     HostString nextLevel;           // from the command line; empty: none
+    bool outdoorRequested = false;  // the start area's way on, once
     bool changeRequested = false;   // asked for once
     bool returnRequested = false;   // and back, once
     bool changing = false;          // loaded, the activation follows
@@ -77,15 +80,19 @@ DemoState& State() {
     return state;
 }
 
+void PrintText(const char* text) {
+    const uint32_t milliseconds = EvEventManager::GetMilliseconds();
+    std::printf("demo  clock %8u ms  %s\n", milliseconds, text);
+    State().log.push_back(Line{milliseconds, HostString(text)});
+}
+
 void Print(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    const uint32_t milliseconds = EvEventManager::GetMilliseconds();
-    std::printf("demo  clock %8u ms  %s\n", milliseconds, text);
-    State().log.push_back(Line{milliseconds, HostString(text)});
+    PrintText(text);
 }
 
 const char* LevelName(uint16_t level) {
@@ -94,6 +101,8 @@ const char* LevelName(uint16_t level) {
         return DEMO_MEADOW_NAME;
     case DEMO_LEVEL_POND:
         return DEMO_POND_NAME;
+    case DEMO_LEVEL_OUTDOOR:
+        return DEMO_OUTDOOR_NAME;
     default:
         return "-";
     }
@@ -163,6 +172,8 @@ void PrintCleanUpStep(const GsStandinCall& call) {
 void Change(int32_t level) {
     DemoState& state = State();
     state.oldLevel = RsResourceManager::GetCurrentLevelID();
+    if (state.oldLevel == DEMO_LEVEL_OUTDOOR)
+        DemoOutdoorLastFrame();
     state.oldHeap = RsResourceManager::ActiveHeap();
     state.oldHeapBytes = HeapBytes(state.oldHeap);
     Print("change: ChangeLevel(%d) from level %u \"%s\", loading into heap %u", int(level),
@@ -180,10 +191,19 @@ void Change(int32_t level) {
           int(result), GsPreviousLevelId());
 }
 
-// The level named on the command line, once the start level's tune is over;
-// once that level's tune is over too, back to where the child came from.
+// Once the start level's tune is over, the outdoor area, where the sign-in
+// leads; once its tune is over, the level named on the command line; once
+// that level's tune is over too, back to where the child came from.
 void RequestNextLevel() {
     DemoState& state = State();
+    const uint16_t current = RsResourceManager::GetCurrentLevelID();
+    if (current == DEMO_LEVEL_MEADOW) {
+        if (!state.outdoorRequested) {
+            state.outdoorRequested = true;
+            Change(DEMO_LEVEL_OUTDOOR);
+        }
+        return;
+    }
     if (state.nextLevel.empty())
         return;
     if (state.changeRequested) {
@@ -355,6 +375,9 @@ int32_t LevelInit(LevelInitInfo* info) {
             ShowInterface();
         PlayTune();
     }
+    // The outdoor area has the game's cameras.
+    if (info->levelId == DEMO_LEVEL_OUTDOOR)
+        PlayTune();
     return result;
 }
 
@@ -598,6 +621,8 @@ void PrintExitStep(const GsStandinCall& call) {
 // The game's shutdown hook, then what it left: the launch and the last
 // level.
 void ShutDown(uint32_t* flags, uint32_t* value) {
+    if (RsResourceManager::GetCurrentLevelID() == DEMO_LEVEL_OUTDOOR)
+        DemoOutdoorLastFrame();
     Print("graphics: %u frames drawn in the last level, %u rendered in the run",
           GrGraphicsManagerGetFrameCount(), EvEventManager::Frame()->framesRendered);
     Print("exit: in level %u \"%s\", %s", RsResourceManager::GetCurrentLevelID(),
@@ -647,6 +672,10 @@ int32_t MeadowplayRun(int argc, char** argv) {
         rows[i] = game->levels[i];
         if (rows[i].levelId < GS_LEVEL_COUNT)
             g_gameInits[rows[i].levelId] = game->levels[i].init;
+        if (rows[i].levelId == DEMO_LEVEL_OUTDOOR) {
+            DemoOutdoorRow(&rows[i]);
+            g_gameInits[DEMO_LEVEL_OUTDOOR] = DemoOutdoorInit;
+        }
         rows[i].init = rows[i].levelId == GS_AREA_GLOBAL ? GlobalInit : LevelInit;
     }
     const R0Application watched{InitEngine, ShutDown, rows, GS_LEVEL_COUNT};
@@ -654,6 +683,15 @@ int32_t MeadowplayRun(int argc, char** argv) {
     const int32_t code = R0RunHeadless(int(rest.size()), rest.data(), "meadowplay", &watched);
     EngineSetApplicationServices(nullptr);
     return code;
+}
+
+void MeadowplayDemoPrint(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    PrintText(text);
 }
 
 std::vector<MeadowplayDemoLine> MeadowplayDemoLog() {

@@ -6,11 +6,12 @@
 // tune's channel events as the frames raise them. With
 //
 //   --level NAME      the level of that name (the names of the global
-//                     archive, "Meadow" or "Pond")
+//                     archive, "Meadow", "Outdoor" or "Pond")
 //
-// on the command line, the program asks for that level once the start
-// level's tune is over, as the game's ChangeLevel does, and prints each step
-// of the change: loading, loaded, activated, and the old level's heap reset.
+// on the command line, the program asks for that level once the outdoor
+// area's tune is over (the start level's leads to the outdoor area), as the
+// game's ChangeLevel does, and prints each step of the change: loading,
+// loaded, activated, and the old level's heap reset.
 // Every other argument is the headless run's (r0_headless.h).
 #pragma once
 
@@ -26,5 +27,7 @@ struct MeadowplayDemoLine {
     uint32_t milliseconds;
     std::string text;
 };
+// Prints a line of the demo (printf's format) and keeps it in the log.
+void MeadowplayDemoPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The lines of the last run (for tests).
 std::vector<MeadowplayDemoLine> MeadowplayDemoLog();

@@ -1,8 +1,8 @@
 // The project's demo content, written at build time: the global archive
 // "QVResource.qvr" (the records of the game's 18 areas and the names of the
-// two playable ones), the global level's archive, one archive for each of the
-// two playable areas and a placeholder of the launcher the game starts at
-// exit. Each
+// three playable ones), the global level's archives, one archive for each of
+// the three playable areas (the outdoor area's in demo_content_outdoor.h) and
+// a placeholder of the launcher the game starts at exit. Each
 // playable level holds a short generated tune, named "Tune" in the level's
 // own names; the start level's tune has a settings record and a sync point.
 #pragma once

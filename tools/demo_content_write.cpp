@@ -1,4 +1,5 @@
 #include "tools/demo_content.h"
+#include "tools/demo_content_outdoor.h"
 
 #include "tools/content/archive_writer.h"
 #include "tools/content/content_archive_writer.h"
@@ -236,18 +237,22 @@ bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
     std::vector<ArchiveElement> levels;
     for (uint16_t level = 0; level < DEMO_LEVEL_COUNT; ++level) {
         if (level == DEMO_LEVEL_GLOBAL)
-            levels.emplace_back(LevelRecord(kLevelFlagGlobal, {"QVMeadowGlobal.qvr"}));
+            levels.emplace_back(
+                LevelRecord(kLevelFlagGlobal, {"QVMeadowGlobal.qvr", DEMO_OUTDOOR_GLOBAL_ARCHIVE}));
         else if (level == DEMO_LEVEL_MEADOW)
             levels.emplace_back(LevelRecord(kLevelFlagStart, {"QVMeadow.qvr"}));
         else if (level == DEMO_LEVEL_POND)
             levels.emplace_back(LevelRecord(0, {"QVPond.qvr"}));
+        else if (level == DEMO_LEVEL_OUTDOOR)
+            levels.emplace_back(LevelRecord(0, {DEMO_OUTDOOR_ARCHIVE}));
         else
             levels.emplace_back(LevelRecord(0, {}));
     }
     global.FormRecord("LvFm", ArchiveVersion(2, 0), kGlobalKeptClass, 0, levels);
     global.RawRecord("IdFm", ArchiveVersion(0, 0), kGlobalKeptClass,
                      Names({{DEMO_MEADOW_NAME, LevelRecordId(DEMO_LEVEL_MEADOW)},
-                            {DEMO_POND_NAME, LevelRecordId(DEMO_LEVEL_POND)}}));
+                            {DEMO_POND_NAME, LevelRecordId(DEMO_LEVEL_POND)},
+                            {DEMO_OUTDOOR_NAME, LevelRecordId(DEMO_LEVEL_OUTDOOR)}}));
     std::vector<ArchiveElement> pictures;
     for (uint32_t i = 0; i < kLoadingPictureCount; ++i)
         pictures.emplace_back(Texture(KeyId("LoadingScreen" + std::to_string(i))));
@@ -305,6 +310,8 @@ bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
             *failedFile = DEMO_LAUNCHER_NAME;
         return false;
     }
+    if (!DemoContentWriteOutdoor(folder, failedFile))
+        return false;
     std::string failed;
     if (!WriteLearning(folder, &failed)) {
         if (failedFile != nullptr)

@@ -13,6 +13,7 @@
 #include "tests/support/location_sandbox.h"
 #include "tests/support/temp_tree.h"
 #include "tools/demo_content.h"
+#include "tools/demo_content_outdoor.h"
 
 #include <gtest/gtest.h>
 
@@ -92,13 +93,15 @@ class MeadowplayDemoTest : public HeadlessRunTest {
 
 // The demo's lines of the levels, their tunes and the changes, without the
 // settings', the record keeper's, the activity's, the meadow objects', the
-// graphics manager's, the loading screen's, the clean-up's and the exit's.
+// graphics manager's, the loading screen's, the clean-up's, the outdoor
+// area's and the exit's.
 std::vector<MeadowplayDemoLine> LevelLines() {
     std::vector<MeadowplayDemoLine> lines;
     for (const MeadowplayDemoLine& line : MeadowplayDemoLog()) {
         bool other = false;
-        for (const char* prefix : {"settings: ", "records: ", "activity: ", "objects: ",
-                                   "graphics: ", "loading screen: ", "clean-up: ", "exit: "})
+        for (const char* prefix :
+             {"settings: ", "records: ", "activity: ", "objects: ", "graphics: ",
+              "loading screen: ", "clean-up: ", "avatar: ", "cameras: ", "exit: "})
             other = other || line.text.rfind(prefix, 0) == 0;
         if (!other)
             lines.push_back(line);
@@ -109,9 +112,10 @@ std::vector<MeadowplayDemoLine> LevelLines() {
 const std::string kTune = "channel 0  sound 0x01A00000  ";
 
 TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedForAndBack) {
-    ASSERT_EQ(Run({"--frames", "200", "--level", "Pond"}), 0);
+    ASSERT_EQ(Run({"--frames", "240", "--level", "Pond"}), 0);
     const std::vector<MeadowplayDemoLine> log = LevelLines();
-    // Each step in order, each after the one before.
+    // Each step in order, each after the one before: the start area, the
+    // outdoor area it leads to, the level asked for and back.
     const std::vector<std::string> steps = {
         "level 17 \"Meadow\": activated in heap ",
         kTune + "attached (32)",
@@ -119,8 +123,16 @@ TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedForAndBack
         kTune + "sync point \"Chorus\" (128)",
         kTune + "finished (16)",
         kTune + "detached (64)",
-        "change: ChangeLevel(3) from level 17 \"Meadow\", loading into heap ",
+        "change: ChangeLevel(1) from level 17 \"Meadow\", loading into heap ",
         "change: accepted (0), previous level 17;",
+        "level 1 \"Outdoor\": activated in heap ",
+        "heap ",
+        kTune + "attached (32)",
+        kTune + "started (1)",
+        kTune + "finished (16)",
+        kTune + "detached (64)",
+        "change: ChangeLevel(3) from level 1 \"Outdoor\", loading into heap ",
+        "change: accepted (0), previous level 1;",
         "level 3 \"Pond\": activated in heap ",
         "heap ",
         kTune + "attached (32)",
@@ -129,7 +141,7 @@ TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedForAndBack
         kTune + "detached (64)",
         "change: ChangeLevel(-1) from level 3 \"Pond\", loading into heap ",
         "change: accepted (0), previous level 3;",
-        "level 17 \"Meadow\": activated in heap ",
+        "level 1 \"Outdoor\": activated in heap ",
         "heap ",
         kTune + "attached (32)",
     };
@@ -139,14 +151,14 @@ TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedForAndBack
         ASSERT_GE(at.back(), 0) << step;
     }
     // Nothing else between the start and the way back.
-    EXPECT_EQ(at[16], 16);
+    EXPECT_EQ(at[24], 24);
     // The old level's heap is empty once the new level is active.
-    for (int step : {9, 17}) {
+    const std::pair<int, const char*> resets[] = {{9, "of level 17 \"Meadow\" reset"},
+                                                  {17, "of level 1 \"Outdoor\" reset"},
+                                                  {25, "of level 3 \"Pond\" reset"}};
+    for (const auto& [step, level] : resets) {
         const std::string& reset = log[at[step]].text;
-        EXPECT_NE(
-            reset.find(step == 9 ? "of level 17 \"Meadow\" reset" : "of level 3 \"Pond\" reset"),
-            std::string::npos)
-            << reset;
+        EXPECT_NE(reset.find(level), std::string::npos) << reset;
         EXPECT_EQ(reset.substr(reset.size() - 13), "before, 0 now") << reset;
     }
 
@@ -159,8 +171,10 @@ TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedForAndBack
     EXPECT_LT(after(3, 2), DEMO_MEADOW_SYNC_MS + 20);
     EXPECT_GE(after(4, 2), DEMO_MEADOW_TUNE_MS);
     EXPECT_LT(after(4, 2), DEMO_MEADOW_TUNE_MS + 20);
-    EXPECT_GE(after(12, 11), DEMO_POND_TUNE_MS);
-    EXPECT_LT(after(12, 11), DEMO_POND_TUNE_MS + 20);
+    EXPECT_GE(after(12, 11), DEMO_OUTDOOR_TUNE_MS);
+    EXPECT_LT(after(12, 11), DEMO_OUTDOOR_TUNE_MS + 20);
+    EXPECT_GE(after(20, 19), DEMO_POND_TUNE_MS);
+    EXPECT_LT(after(20, 19), DEMO_POND_TUNE_MS + 20);
 }
 
 // Once the global archives are in, the content archives are loaded, the demo
@@ -219,14 +233,17 @@ TEST_F(MeadowplayDemoTest, EachRunPlaysAnActivityRoundThatTheChildsRecordsKeep) 
     }
 }
 
-TEST_F(MeadowplayDemoTest, WithoutARequestTheStartLevelStays) {
+TEST_F(MeadowplayDemoTest, WithoutARequestTheRunStaysInTheOutdoorArea) {
     ASSERT_EQ(Run({"--frames", "200"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
-    EXPECT_GE(Find(log, kTune + "detached (64)"), 0);
+    const int outdoor = Find(log, "level 1 \"Outdoor\": activated");
+    ASSERT_GE(outdoor, 0);
+    EXPECT_GE(Find(log, kTune + "detached (64)", outdoor), 0);
     EXPECT_EQ(Find(log, "level 3"), -1);
+    EXPECT_EQ(Find(log, "change: ChangeLevel", outdoor), -1);
 }
 
-TEST_F(MeadowplayDemoTest, AnUnknownLevelIsReportedAndTheStartLevelStays) {
+TEST_F(MeadowplayDemoTest, AnUnknownLevelIsReportedAndTheOutdoorAreaStays) {
     ASSERT_EQ(Run({"--frames", "200", "--level", "Nowhere"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     EXPECT_GE(Find(log, "level \"Nowhere\": no level has that name"), 0);
@@ -240,7 +257,7 @@ TEST_F(MeadowplayDemoTest, ALevelSwitchWithoutANameIsABadCommandLine) {
 }
 
 TEST_F(MeadowplayDemoTest, EachLevelsCameraDrawsItsChannelFromTheLevelsFirstFrame) {
-    ASSERT_EQ(Run({"--frames", "250", "--level", "Pond"}), 0);
+    ASSERT_EQ(Run({"--frames", "220", "--level", "Pond"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     const std::string drawn =
         "graphics: channel 0 drawn by camera 0x40500002 in the level's frame 0";
@@ -267,7 +284,7 @@ TEST_F(MeadowplayDemoTest, EachLevelsCameraDrawsItsChannelFromTheLevelsFirstFram
 }
 
 TEST_F(MeadowplayDemoTest, TheStartLevelShowsItsInterfaceOnChannelZero) {
-    ASSERT_EQ(Run({"--frames", "200", "--level", "Pond"}), 0);
+    ASSERT_EQ(Run({"--frames", "240", "--level", "Pond"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     const std::string shown = "graphics: interface 0x01F00000 with 1 item on channel 0 (0), text "
                               "\"" +
@@ -275,17 +292,17 @@ TEST_F(MeadowplayDemoTest, TheStartLevelShowsItsInterfaceOnChannelZero) {
     const int meadow = Find(log, "level 17 \"Meadow\": activated in heap ");
     const int at = Find(log, shown);
     const int pond = Find(log, "level 3 \"Pond\": activated in heap ");
-    const int back = Find(log, "level 17 \"Meadow\": activated in heap ", pond);
+    const int back = Find(log, "level 1 \"Outdoor\": activated in heap ", pond);
     ASSERT_GE(meadow, 0);
     EXPECT_GT(at, meadow);
     EXPECT_GT(pond, at);
     ASSERT_GT(back, pond);
-    // The pond has none; the meadow shows its own again.
-    EXPECT_EQ(Find(log, "graphics: interface", at + 1), Find(log, shown, back));
+    // The outdoor area and the pond have none.
+    EXPECT_EQ(Find(log, "graphics: interface", at + 1), -1);
 }
 
 TEST_F(MeadowplayDemoTest, TheMeadowsObjectsWalkAndTheKilledOneLeavesNothingBehind) {
-    ASSERT_EQ(Run({"--frames", "250", "--level", "Pond"}), 0);
+    ASSERT_EQ(Run({"--frames", "220", "--level", "Pond"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     const std::vector<std::string> steps = {
         "objects: 12 made at activation: 1 logic, 11 walkers, 3 of them riding a walker",
@@ -304,10 +321,10 @@ TEST_F(MeadowplayDemoTest, TheMeadowsObjectsWalkAndTheKilledOneLeavesNothingBehi
 
 // The game's hooks run the program: its settings at start-up, the record
 // keeper made by level 0's init, the loading screen over each change and the
-// exit, which starts the launcher without an argument (nobody is signed in
-// by then) and stores no last level (there is no avatar yet).
+// exit, which starts the launcher without an argument and stores no last
+// level (nobody is signed in by then).
 TEST_F(MeadowplayDemoTest, TheGamesHooksReadTheSettingsShowTheLoadingScreenAndStartTheLauncher) {
-    ASSERT_EQ(Run({"--frames", "200", "--level", "Pond"}), 0);
+    ASSERT_EQ(Run({"--frames", "240", "--level", "Pond"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     const std::vector<std::string> steps = {
         "settings: SaveLoc 0x40000002, SaveFolder \"Brenlow Zeridezav\", SaveImageFolder "
@@ -315,17 +332,21 @@ TEST_F(MeadowplayDemoTest, TheGamesHooksReadTheSettingsShowTheLoadingScreenAndSt
         "settings: Particle 1 (weather ",
         "records: the record keeper made (0)",
         "level 17 \"Meadow\": activated",
-        "change: ChangeLevel(3) from level 17",
+        "change: ChangeLevel(1) from level 17",
         "clean-up: ClearAreaPhotoRecords",
         "change: accepted (0), previous level 17;",
         "loading screen: progress 0.10, 8 textures held, frame 1 (stepped), next step 0.15",
+        "level 1 \"Outdoor\": activated",
+        "loading screen: progress 1.00, done, 0 textures held",
+        "change: ChangeLevel(3) from level 1",
+        "change: accepted (0), previous level 1;",
         "level 3 \"Pond\": activated",
         "loading screen: progress 1.00, done, 0 textures held",
         "change: ChangeLevel(-1) from level 3",
         "change: accepted (0), previous level 3;",
-        "level 17 \"Meadow\": activated",
+        "level 1 \"Outdoor\": activated",
         "loading screen: progress 1.00, done, 0 textures held",
-        "exit: in level 17 \"Meadow\", no avatar: no \"LastLevel\" stored",
+        "exit: in level 1 \"Outdoor\", with an avatar",
         "exit: record keeper destroyed",
         "exit: launcher \"Meadowstart.exe\" started with no argument",
     };
