@@ -234,24 +234,22 @@ void CreateConsoleInterface() {
     GsStandinReport("CreateConsoleInterface");
 }
 
-// ---- Sign-in screen ----
+// ---- Sign-in screen (its list and dialogs) ----
 
-int32_t Init_Signin(LevelInitInfo* info) {
-    GsStandinReport("Init_Signin", info, info != nullptr ? info->levelId : 0);
-    return 0;
+SigninInterface* SigninCreateInterface() {
+    GsStandinReport("SigninCreateInterface");
+    return reinterpret_cast<SigninInterface*>(GsStandinAnswer("SigninCreateInterface"));
 }
 
-int32_t SigninLeaveProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("SigninLeaveProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
+UiInterface* SigninScreenInterface(SigninInterface* screen) {
+    GsStandinReport("SigninScreenInterface", screen);
+    return reinterpret_cast<UiInterface*>(GsStandinAnswer("SigninScreenInterface"));
 }
 
-int32_t SigninQuitProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("SigninQuitProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
+ObBase* SigninScreenPreviewModel(SigninInterface* screen) {
+    GsStandinReport("SigninScreenPreviewModel", screen);
+    return reinterpret_cast<ObBase*>(GsStandinAnswer("SigninScreenPreviewModel"));
 }
-
-R0NativeControl* SigninIntroVideo = nullptr;
 
 // ---- Quests ----
 
@@ -338,6 +336,16 @@ bool TutorialManager::IsRunning() const {
 
 void TutorialManager::OnItemClicked(UiItem* item) {
     GsStandinReport("TutorialManager::OnItemClicked", item);
+}
+
+bool TutorialManager::StartTutorialByName(const char* name, bool flagA, bool flagB) {
+    GsStandinReport("TutorialManager::StartTutorialByName", name,
+                    (flagA ? 1 : 0) | (flagB ? 2 : 0));
+    return GsStandinAnswer("TutorialManager::StartTutorialByName") != 0;
+}
+
+void TutorialManager::StopTutorialByName(const char* name) {
+    GsStandinReport("TutorialManager::StopTutorialByName", name);
 }
 
 // ---- Tasks ----

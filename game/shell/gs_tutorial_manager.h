@@ -9,6 +9,10 @@ class TutorialManager {
     bool IsRunning() const;
     // A 3D button of a screen was clicked.
     void OnItemClicked(UiItem* item);
+    // Starts the tutorial of that name with the tutorials' two start flags.
+    bool StartTutorialByName(const char* name, bool flagA, bool flagB);
+    // Stops the tutorial of that name when it runs.
+    void StopTutorialByName(const char* name);
 };
 
 // The current area's manager (level scope), or null.

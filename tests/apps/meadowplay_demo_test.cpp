@@ -306,7 +306,8 @@ TEST_F(MeadowplayDemoTest, TheMeadowsObjectsWalkAndTheKilledOneLeavesNothingBehi
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     const std::vector<std::string> steps = {
         "objects: 12 made at activation: 1 logic, 11 walkers, 3 of them riding a walker",
-        "objects: frame 60, 12 updated in the last frame, walker 0x00D00002 at (",
+        // The meadow's twelve and the sign-in area's own logic object.
+        "objects: frame 60, 13 updated in the last frame, walker 0x00D00002 at (",
         "objects: frame 100, the logic object kills walker 0x00D00003: 1000",
         "objects: frame 102, walker 0x00D00003 no longer resolves, by id or by handle",
         "level 3 \"Pond\": activated in heap ",
