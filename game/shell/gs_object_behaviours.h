@@ -13,6 +13,7 @@ class ObPosition;
 class ObSpline;
 class UiItem;
 class UtData;
+class UtString;
 struct R0Bounds;
 struct RsRecord;
 
@@ -122,6 +123,13 @@ void CheckInteractiveState(ObBase* object);
 // child (column 0, its name key) and gives it column 1 as its
 // dkJumpPadTarget.
 void SetJumpPadTargets(ObBase* group);
+
+// The child's count of stars of the counter's name ("Stars" values of the
+// child's record; 0 when absent), changed by the delta (never below 0) and
+// stored when the delta is not 0. A display object other than -1 shows the
+// count on its "STARNUMBERTEX" slot, in a texture of the counter's own
+// (name + "Tex") drawn over a copy of the slot's loaded texture.
+void UpdateStarCounter(int32_t displayId, const UtString& name, int32_t delta);
 
 // The gateway door's sensor module: the avatar inside the sensor's sphere
 // opens the door, its absence closes it.

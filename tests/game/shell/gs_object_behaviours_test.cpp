@@ -5,18 +5,28 @@
 #include "game/shell/gs_object_helpers_local.h"
 #include "tests/engine/render/pr_object_builder.h"
 #include "tests/engine/scene/scene_test_util.h"
+#include "tests/support/anim_record_writer.h"
 #include "tests/support/headless_screen.h"
+#include "tests/support/location_sandbox.h"
 
+#include "engine/graphics/r0_material.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_model_geometry.h"
+#include "engine/graphics/r0_texture.h"
+#include "engine/host/host_font_fake.h"
 #include "engine/platform/ev_event_manager.h"
+#include "engine/platform/r0_graphics_glue.h"
+#include "engine/platform/rs_record.h"
 #include "engine/render/pr_buffer.h"
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_results.h"
+#include "engine/util/ut_string.h"
 #include "engine/util/ut_variant.h"
+#include "learning/tr_tutrec.h"
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace GsAppKeys;
@@ -196,4 +206,76 @@ TEST_F(GsObjectBehavioursTest, WaterWavesStayWithinTheirBandBelowTheRestShape) {
     EvEventManager::Tick(0);
     WaterWaveProc(&water.draw, 0);
     EXPECT_EQ(water.Heights(), before);
+}
+
+TEST_F(GsObjectBehavioursTest, AStarCounterKeepsTheCountAndShowsItOnItsDisplay) {
+    LocationSandbox box;
+    ASSERT_TRUE(box.Ready());
+    ASSERT_TRUE(CreateGlobalTUTREC());
+    ASSERT_TRUE(GetGlobalTUTREC()->OpenUser(UtString("Ann"), false, true, false));
+    ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
+    {
+        // A display whose "StarNumberTex" slot shows the texture it was
+        // loaded with.
+        const int32_t loaded = R0TextureCreate("starsLoaded", 64, 32, 2, 0, 1);
+        ASSERT_NE(loaded, 0);
+        R0Material* entry = R0MaterialCreate("STARNUMBERTEX");
+        ASSERT_NE(entry, nullptr);
+        std::vector<R0Material> materials(2, *entry);
+        materials[0].entryIndex = -1;
+        materials[1].texture = loaded;
+        R0MaterialList list{2, materials.data(), uint8_t(R0MemGetCurrentHeap())};
+        std::vector<uint8_t> record = FlipbookModelRecord({"Still"});
+        RsRecordSetPreparer(RS_RECORD_MODEL, R0ModelPrepare);
+        auto display = std::make_unique<ObDraw>();
+        display->model = R0ModelCreate(reinterpret_cast<RsRecord*>(record.data()), nullptr);
+        RsRecordSetPreparer(RS_RECORD_MODEL, nullptr);
+        ASSERT_NE(display->model, nullptr);
+        display->model->materials = &list;
+        display->instanceId = RsResourceManager::NewInstanceId();
+        ASSERT_EQ(RsResourceManager::RegisterObject(display.get()), 0);
+        const UtString green("Green");
+        auto stored = [&] {
+            UtVariant value;
+            return GetGlobalTUTREC()->GetUserValue(UtString("Stars"), green, value, -1, false)
+                       ? int64_t(value.GetU32Const())
+                       : -1;
+        };
+
+        // A child without stars sees "0", drawn centred in black on a
+        // texture of the counter's own; nothing is stored.
+        HostTextLogClear();
+        UpdateStarCounter(display->GetID(), green, 0);
+        EXPECT_EQ(stored(), -1);
+        ASSERT_FALSE(HostTextLog().empty());
+        EXPECT_EQ(std::string(HostTextLog().back().text.c_str()), "0");
+        EXPECT_EQ(HostTextLog().back().format & 0xF, 0x5u); // the host's centred both ways
+        EXPECT_EQ(HostTextLog().back().textColor & 0xFFFFFFu, 0u);
+        const int32_t own = display->GetTexture(1, 0);
+        EXPECT_NE(own, loaded);
+        EXPECT_EQ(display->GetSharedTexture(1, 0), loaded);
+        EXPECT_EQ(R0TextureGetWidth(own), 64u);
+        EXPECT_EQ(R0TextureGetHeight(own), 32u);
+
+        // A delta of 2 stores 2 and draws again on the same texture.
+        UpdateStarCounter(display->GetID(), green, 2);
+        EXPECT_EQ(stored(), 2);
+        EXPECT_EQ(std::string(HostTextLog().back().text.c_str()), "2");
+        EXPECT_EQ(display->GetTexture(1, 0), own);
+        // Without a display only the count changes; it never goes below 0.
+        const size_t drawn = HostTextLog().size();
+        UpdateStarCounter(-1, green, -5);
+        EXPECT_EQ(stored(), 0);
+        UpdateStarCounter(12345, green, 1);
+        EXPECT_EQ(stored(), 1);
+        EXPECT_EQ(HostTextLog().size(), drawn);
+
+        display->model->materials = nullptr;
+        RsResourceManager::UnregisterObject(display.get());
+        R0MaterialDestroy(entry);
+        R0TextureRelease(own);
+        R0TextureRelease(loaded);
+    }
+    R0GraphicsSubsystemsShutDown();
+    DestroyGlobalTUTREC();
 }
