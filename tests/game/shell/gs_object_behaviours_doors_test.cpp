@@ -232,3 +232,30 @@ TEST_F(GsDoorsTest, ACreationSoundFilePlaysOncePerApproach) {
     EXPECT_EQ(GsStandinLogCount("SetUpCraftFolder"), 2);
     EXPECT_TRUE(decor->HasKey(dkSoundChannel));
 }
+
+TEST_F(GsDoorsTest, ADoorGetsASensorOfItsOwnThatFreesItsModuleWithIt) {
+    ObAnim* door = Registered();
+    door->SetPosition(MpVector3D(4, 0, 9), OB_SPACE_WORLD);
+    GatewayDoorInit(door, 0);
+    EXPECT_TRUE(door->flags & OB_FLAG_COLLIDE_OBJECTS);
+    EXPECT_TRUE(door->flags & OB_FLAG_COLLIDE_WORLD);
+    const UtDict::Iterator start = door->Find(UtDictKeyConst("dkCamStartPos"));
+    ASSERT_NE(start, door->end());
+    EXPECT_EQ(start->second.GetMpVector3D().z, 9.0f);
+
+    ObPosition* sensor = nullptr;
+    for (const auto& [id, object] : RsResourceManager::ActiveSlot().objects)
+        if (object->GetType() == 0x40200001u && object->HasKey(GsAppKeys::dkObjID))
+            sensor = dynamic_cast<ObPosition*>(object);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(int32_t((*sensor)[GsAppKeys::dkObjID].GetU32Const()), door->GetID());
+    EXPECT_EQ(sensor->GetPositionVec(OB_SPACE_WORLD).x, 4.0f);
+    const uint32_t switches = OB_FLAG_COLLIDE_OBJECTS | OB_FLAG_COLLIDE_WORLD | 0x8000u;
+    EXPECT_EQ(sensor->flags & switches, switches);
+    auto* module = dynamic_cast<GatewayDoorAI*>(sensor->GetPhysicsModule());
+    ASSERT_NE(module, nullptr);
+    EXPECT_NE(sensor->GetCollisionModel(), nullptr);
+    // The sensor's kill takes its module (and sphere) with it, cleanly.
+    sensor->Kill();
+    EXPECT_GE(Frame(), 0);
+}

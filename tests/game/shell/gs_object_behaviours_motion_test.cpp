@@ -13,6 +13,7 @@
 #include "engine/graphics/r0_model.h"
 #include "engine/platform/rs_record.h"
 #include "engine/scene/ob_anim.h"
+#include "engine/scene/ob_group.h"
 #include "engine/scene/ob_ref.h"
 #include "engine/util/ut_random.h"
 #include "engine/util/ut_variant.h"
@@ -265,4 +266,47 @@ TEST_F(GsBehaviourMotionTest, AClickedAnimationKillsItsObjectOrShowsStillWhenCli
     // Nothing picked: nothing happens, and the callback still answers true.
     ClearPickedObject();
     EXPECT_TRUE(ClickAnimObject());
+}
+
+TEST_F(GsBehaviourMotionTest, AJumpPadTakesTheIdOfItsGroupsChildAtItsTarget) {
+    ObGroup* group = new ObGroup();
+    ObPosition* target = RsResourceManager::CreatePositionObject();
+    ObAnim* pad = NewAnim();
+    ASSERT_EQ(group->AddChild(target), 1000);
+    ASSERT_EQ(group->AddChild(pad), 1000);
+    // The target's index among the group's children, in their queue order.
+    ObBase* children[2] = {};
+    ASSERT_EQ(group->GetChildren(children, 2), 0);
+    const uint32_t index = children[0] == target ? 0 : 1;
+    (*pad)[UtDictKeyConst("dkJumpPadTarget")].SetU32(index);
+    JumpPadInit(pad, 0);
+    EXPECT_EQ(int32_t((*pad)[UtDictKeyConst("dkJumpPadTarget")].GetU32Const()), target->GetID());
+    EXPECT_TRUE(pad->flags & OB_FLAG_COLLIDE_OBJECTS);
+    // An index past the children leaves the key as it is.
+    ObAnim* lost = NewAnim();
+    ASSERT_EQ(group->AddChild(lost), 1000);
+    (*lost)[UtDictKeyConst("dkJumpPadTarget")].SetU32(7);
+    JumpPadInit(lost, 0);
+    EXPECT_EQ((*lost)[UtDictKeyConst("dkJumpPadTarget")].GetU32Const(), 7u);
+    group->Kill();
+}
+
+TEST_F(GsBehaviourMotionTest, ASpringBoardSettlesOnceItsGoAnimationHasEnded) {
+    record_ = FlipbookModelRecord({"SpringBoardGo", "SpringBoardStill"});
+    ObAnim* board = Kept();
+    const ObjectBehaviour list[] = {SpringBoardProc, nullptr};
+    board->SetBehaviourList(list);
+    PlayAnimByName(board, UtDictKeyConst("SpringBoardGo"), 0.0f, 0, 0, 1.0f);
+    EXPECT_EQ(SpringBoardProc(board, 0), OB_RESULT_GO_ON);
+    EXPECT_NE(board->behaviours, nullptr); // still bouncing
+    for (int i = 0; i < 10 && board->GetAnimState() != OB_ANIM_FINISHED; ++i) {
+        Step(16);
+        board->UpdateTracks();
+    }
+    ASSERT_EQ(board->GetAnimState(), OB_ANIM_FINISHED);
+    EXPECT_EQ(SpringBoardProc(board, 0), OB_RESULT_GO_ON);
+    EXPECT_EQ(board->behaviours, nullptr);
+    int32_t key = 0;
+    ASSERT_EQ(board->GetAnimKey(&key), 0);
+    EXPECT_EQ(uint32_t(key), UtDictKeyConst("SpringBoardStill"));
 }
