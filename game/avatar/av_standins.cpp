@@ -8,7 +8,6 @@
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_outfit.h"
 #include "game/avatar/av_photo.h"
-#include "game/avatar/av_walk_to.h"
 #include "game/shell/gs_standin_report.h"
 
 #include "engine/scene/mp_movement.h"
@@ -90,42 +89,4 @@ void DrawClosedEyes(AvatarParts* list, UtKeyId part) {
 
 void ClearAreaPhotoRecords() {
     GsStandinReport("ClearAreaPhotoRecords");
-}
-
-// ---- Walk-to ----
-
-void LaunchAvatarFromPad(ObBase* pad) {
-    GsStandinReport("LaunchAvatarFromPad", pad);
-}
-
-bool WalkAvatarTo(MpVector3D target, MpVector3D, MpVector3D, uint32_t walkType,
-                  uint32_t direction) {
-    // The target is the call's subject (valid while the observer runs).
-    GsStandinReport("WalkAvatarTo", &target, int32_t(walkType * 10 + direction));
-    return GsStandinAnswer("WalkAvatarTo") != 0;
-}
-
-int32_t AvatarWalkToProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("AvatarWalkToProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t AvatarSlideProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("AvatarSlideProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t AvatarZiplineProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("AvatarZiplineProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t AvatarRailProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("AvatarRailProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t AvatarStickToSplineProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("AvatarStickToSplineProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
 }

@@ -13,3 +13,5 @@ ObBase* GetPet(bool create);
 // Brings the pet next to the avatar, at once when instant is set (else it
 // walks there): 0, or -5 when there is no pet.
 int32_t PlacePetNearAvatar(bool instant, bool arg);
+// The pet follows the avatar again.
+void PetFollowAvatar();

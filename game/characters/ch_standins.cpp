@@ -82,6 +82,10 @@ int32_t PlacePetNearAvatar(bool instant, bool arg) {
     return GsStandinAnswer("GetPet") != 0 ? 0 : -5;
 }
 
+void PetFollowAvatar() {
+    GsStandinReport("PetFollowAvatar");
+}
+
 // ---- Pet house and Zidodor ----
 
 int32_t Init_PetHouse(LevelInitInfo* info) {

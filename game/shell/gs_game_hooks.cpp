@@ -26,6 +26,7 @@
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_state.h"
+#include "game/avatar/av_walk_to.h"
 #include "game/characters/ch_characters.h"
 #include "game/shell/gs_buttons.h"
 #include "game/shell/gs_change_level.h"
@@ -141,6 +142,7 @@ void ResetRunState() {
     ObjectHelpersResetRunState();
     ButtonsResetRunState();
     ObjectBehavioursResetRunState();
+    WalkToResetRunState();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // free spot beside an object.
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
+#include "game/avatar/av_state.h"
+#include "game/avatar/av_walk_to.h"
 #include "game/characters/ch_behaviour.h"
 #include "game/characters/ch_characters.h"
 #include "game/shell/gs_keys_app.h"
@@ -15,6 +17,7 @@
 #include "tests/support/gr_channels.h"
 #include "tests/support/grid_record_writer.h"
 #include "tests/support/gs_standin_log.h"
+#include "tests/support/trace_capture.h"
 
 #include "engine/graphics/r0_bounds.h"
 #include "engine/host/host_input_fake.h"
@@ -53,12 +56,6 @@ int32_t NoSound(uint32_t soundId, SnSound**) {
     return -4;
 }
 
-// The targets walked to.
-std::vector<MpVector3D>& WalkTargets() {
-    static std::vector<MpVector3D> targets;
-    return targets;
-}
-
 bool Clicked() {
     return true;
 }
@@ -68,12 +65,6 @@ class GsPickingTest : public SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         GsStandinLogStart();
-        WalkTargets().clear();
-        GsSetStandinObserver([](const GsStandinCall& call) {
-            GsStandinLog().push_back(GsLoggedStandin{call.name, call.subject, call.argument});
-            if (std::strcmp(call.name, "WalkAvatarTo") == 0)
-                WalkTargets().push_back(*static_cast<const MpVector3D*>(call.subject));
-        });
         ObjectHelpersResetRunState();
         gNPCWalkOverObjectList.Clear();
         RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
@@ -341,6 +332,7 @@ class GsClickToWalkTest : public GsPickingTest {
         SnSoundManagerSetServices(&services_);
     }
     void TearDown() override {
+        ReleaseAvatarWalkSpline();
         avatar_->SetPhysicsModule(nullptr);
         AvatarAnim = nullptr;
         movement_.PostCollisionUpdate();
@@ -361,6 +353,22 @@ class GsClickToWalkTest : public GsPickingTest {
         return y;
     }
 
+    // The walks started since the trace was last cleared, and where the
+    // latest one goes (its spline's end).
+    size_t Walks() const {
+        size_t walks = 0;
+        for (const std::string& line : trace_.Lines())
+            walks += line.rfind("Move Type ", 0) == 0 ? 1 : 0;
+        return walks;
+    }
+    MpVector3D WalkTarget() const {
+        MpVector3D end(-1e6f, -1e6f, -1e6f);
+        if (AvatarWalkSpline() != nullptr)
+            R0SplineGetPosition(AvatarWalkSpline(), 1.0f, &end);
+        return end;
+    }
+
+    TraceCapture trace_;
     ObAnim* avatar_ = nullptr;
     MovementPhysics movement_;
     QuestManager quests_;
@@ -379,10 +387,10 @@ TEST_F(GsClickToWalkTest, NothingBeforeTheQuestManagersFirstFrame) {
     CurrentQuestManager = &quests_;
     (*avatar_)[UtDictKeyConst("dkInputEnabled")].SetU32(0);
     EXPECT_FALSE(ClickToWalk());
-    EXPECT_TRUE(WalkTargets().empty());
+    EXPECT_EQ(Walks(), 0u);
     (*avatar_)[UtDictKeyConst("dkInputEnabled")].SetU32(1);
     EXPECT_TRUE(ClickToWalk());
-    EXPECT_EQ(WalkTargets().size(), 1u);
+    EXPECT_EQ(Walks(), 1u);
 }
 
 TEST_F(GsClickToWalkTest, APickedObjectGivesTheTarget) {
@@ -400,7 +408,7 @@ TEST_F(GsClickToWalkTest, APickedObjectGivesTheTarget) {
         {"clickable: the interface's", MpVector3D(0, 0, 30), 0x80232D2D, false, MpVector3D()},
     };
     for (const Case& c : cases) {
-        WalkTargets().clear();
+        trace_.Clear();
         ObDraw* object = Picked(c.at);
         if (c.key == 0x64E169C7)
             (*object)[c.key].SetMpVector3D(MpVector3D(1, 2, 3));
@@ -408,12 +416,13 @@ TEST_F(GsClickToWalkTest, APickedObjectGivesTheTarget) {
             (*object)[c.key].SetU32(1);
         EXPECT_EQ(ClickToWalk(), c.result) << c.what;
         if (!c.result) {
-            EXPECT_TRUE(WalkTargets().empty()) << c.what;
+            EXPECT_EQ(Walks(), 0u) << c.what;
             continue;
         }
-        ASSERT_EQ(WalkTargets().size(), 1u) << c.what;
-        ExpectAt(WalkTargets()[0], c.target);
-        EXPECT_EQ(GsStandinLog().back().argument, 11) << c.what; // straight, forward
+        ASSERT_EQ(Walks(), 1u) << c.what;
+        ExpectAt(WalkTarget(), c.target);
+        EXPECT_EQ(AvatarWalkType, AV_WALK_STRAIGHT) << c.what;
+        EXPECT_EQ((*avatar_)[AvStateKeys::dkWalkDirection].GetU32Const(), 1u) << c.what;
     }
 }
 
@@ -422,14 +431,14 @@ TEST_F(GsClickToWalkTest, ARegisteredObjectWithinReachIsTheInterfaces) {
     GsStandinSetAnswer("FindClickObject", reinterpret_cast<intptr_t>(&Clicked));
     GsStandinSetAnswer("FindClickObject reach", 40);
     EXPECT_FALSE(ClickToWalk());
-    EXPECT_TRUE(WalkTargets().empty());
+    EXPECT_EQ(Walks(), 0u);
     EXPECT_EQ((*avatar_)[GsInterfaceKeys::dkWalkDestProc].GetVoidPtr(),
               reinterpret_cast<void*>(&Clicked));
     EXPECT_EQ(int32_t((*avatar_)[GsInterfaceKeys::dkWalkDestObj].GetU32()), object->GetID());
     // Out of reach it walks, the callback waiting at the end.
     GsStandinSetAnswer("FindClickObject reach", 20);
     EXPECT_TRUE(ClickToWalk());
-    EXPECT_EQ(WalkTargets().size(), 1u);
+    EXPECT_EQ(Walks(), 1u);
 }
 
 TEST_F(GsClickToWalkTest, ClicksOnNothingAlternateTheRefusalSounds) {
@@ -437,7 +446,7 @@ TEST_F(GsClickToWalkTest, ClicksOnNothingAlternateTheRefusalSounds) {
         EXPECT_FALSE(ClickToWalk());
     const std::vector<uint32_t> expected = {0x21A000E4, 0x21A0014D, 0x21A000E4, 0x21A0014D};
     EXPECT_EQ(SoundsAsked(), expected);
-    EXPECT_TRUE(WalkTargets().empty());
+    EXPECT_EQ(Walks(), 0u);
 }
 
 TEST_F(GsClickToWalkTest, TheGroundWalksAndAClickBehindTheAvatarAnswersFalse) {
@@ -448,17 +457,23 @@ TEST_F(GsClickToWalkTest, TheGroundWalksAndAClickBehindTheAvatarAnswersFalse) {
     ASSERT_GT(AvatarScreenY(), mouseY_);
     (*avatar_)[GsInterfaceKeys::dkWalkDestProc].SetVoidPtr(reinterpret_cast<void*>(&Clicked));
     EXPECT_TRUE(ClickToWalk());
-    ASSERT_EQ(WalkTargets().size(), 1u);
-    ExpectAt(WalkTargets()[0], GroundUnderMouse(), 1e-2f);
+    ASSERT_EQ(Walks(), 1u);
+    ExpectAt(WalkTarget(), GroundUnderMouse(), 1e-2f);
     EXPECT_FALSE(avatar_->HasKey(GsInterfaceKeys::dkWalkDestProc));
 
-    // Below the avatar on the screen with the follow camera: it walks there
-    // and the click is not used.
+    // Below the avatar on the screen with the follow camera, while it walks
+    // forward: it is asked to walk on, and the click is not used.
     CurrentCameraIndex = FOLLOW_CAMERA_INDEX;
     R0MouseSetPosition(mouseX_, AvatarScreenY() + 40);
-    WalkTargets().clear();
+    ASSERT_EQ((*avatar_)[AvStateKeys::dkAvatarState].GetU32Const(), uint32_t(AV_STATE_WALK_TO));
+    trace_.Clear();
     EXPECT_FALSE(ClickToWalk());
-    EXPECT_EQ(WalkTargets().size(), 1u);
+    EXPECT_EQ(Walks(), 0u);
+    EXPECT_EQ((*avatar_)[0x39E5771E].GetU32Const(), 1u);
+    // Standing, it walks there.
+    (*avatar_)[AvStateKeys::dkAvatarState].SetU32(AV_STATE_READY);
+    EXPECT_FALSE(ClickToWalk());
+    EXPECT_EQ(Walks(), 1u);
 }
 
 TEST_F(GsClickToWalkTest, TheLeftCtrlKeyClearsTheRunFlag) {
@@ -472,8 +487,8 @@ TEST_F(GsClickToWalkTest, TheLeftCtrlKeyClearsTheRunFlag) {
     R0KeyboardShutdown();
     HostKeyReset();
     *R0SystemGetState() = saved;
-    EXPECT_EQ(GsStandinLog().back().name, "WalkAvatarTo");
-    EXPECT_EQ(GsStandinLog().back().argument, 1); // walk type 0, forward
+    EXPECT_EQ(Walks(), 1u);
+    EXPECT_EQ(AvatarWalkType, AV_WALK_PATH);
 }
 
 TEST_F(GsPickingTest, GroundBelowAPointTakesShallowWaterOnly) {
