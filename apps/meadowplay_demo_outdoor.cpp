@@ -9,6 +9,7 @@
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_follow_camera.h"
+#include "game/avatar/av_keys.h"
 #include "game/avatar/av_keys_camera.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_standin_report.h"
@@ -69,18 +70,33 @@ int32_t Walk(ObBase*, uint32_t) {
 
 const ObjectBehaviour kWalk[] = {Walk, nullptr};
 
+// Both dust emitters, each of its own, and the walk marker.
+bool HasEffects(ObAnim* avatar) {
+    ObBase* dust[2] = {};
+    for (uint32_t i = 0; i < 2; ++i) {
+        const UtDict::Iterator id =
+            avatar->Find(i == 0 ? AvKeys::dkDustEmitterL : AvKeys::dkDustEmitterR);
+        if (id != avatar->end())
+            dust[i] = RsResourceManager::GetObject(int32_t(id->second.GetU32Const()));
+    }
+    return dust[0] != nullptr && dust[1] != nullptr && dust[0] != dust[1] &&
+           AvatarWalkMarker != nullptr;
+}
+
 void ReportSetUp() {
     ObAnim* avatar = AvatarAnim;
     if (avatar == nullptr) {
         MeadowplayDemoPrint("avatar: none was made");
         return;
     }
+    // Only the finish of the set-up writes the never-underneath key.
     const MpVector3D at = avatar->GetPositionVec(OB_SPACE_WORLD);
-    MeadowplayDemoPrint("avatar: 0x%08X finished at its start (%.2f, %.2f, %.2f), %s, %s",
-                        uint32_t(avatar->GetID()), double(at.x), double(at.y), double(at.z),
-                        avatar->GetVisibility() != 0 ? "visible" : "hidden",
-                        CameraTargetID == uint32_t(avatar->GetID()) ? "followed by the camera"
-                                                                    : "not followed");
+    MeadowplayDemoPrint(
+        "avatar: 0x%08X %s at its start (%.2f, %.2f, %.2f), %s, %s, %s", uint32_t(avatar->GetID()),
+        avatar->HasKey(AvKeys::dkNeverUnderneath) ? "finished" : "not finished", double(at.x),
+        double(at.y), double(at.z), avatar->GetVisibility() != 0 ? "visible" : "hidden",
+        CameraTargetID == uint32_t(avatar->GetID()) ? "followed by the camera" : "not followed",
+        HasEffects(avatar) ? "with its dust emitters and walk marker" : "without its effects");
     ObCamera* follow = GameCamera(FOLLOW_CAMERA_INDEX);
     if (CurrentCamera == nullptr || follow == nullptr) {
         MeadowplayDemoPrint("cameras: no follow camera in the area");
@@ -92,7 +108,8 @@ void ReportSetUp() {
     MeadowplayDemoPrint("cameras: %u game cameras, camera 0x%08X current after the level base "
                         "(index %u)%s",
                         cameras, uint32_t(CurrentCamera->GetID()), CurrentCameraIndex,
-                        CurrentCamera == follow && follow->GetPhysicsModule() == AreaCameraPhysics()
+                        CurrentCamera == follow && AreaCameraPhysics() != nullptr &&
+                                follow->GetPhysicsModule() == AreaCameraPhysics()
                             ? ", moved by the follow camera's module"
                             : "");
     MeadowplayDemoPrint("cameras: %s: distance %.1f, height %.1f, speed %.1f, precision %.1f",

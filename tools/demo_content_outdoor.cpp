@@ -17,6 +17,7 @@ constexpr uint32_t kLevelSoundId = 0x01A00000u; // the area's first "SnFm" recor
 constexpr uint32_t kSoundDescriptionSize = 28;
 constexpr uint16_t kClassAnim = 3;
 constexpr uint16_t kClassCamera = 4;
+constexpr uint16_t kClassEmitter = 8;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 // The object element's head: its class and the count of records it names.
@@ -49,6 +50,15 @@ ArchiveBytes CameraRecord(uint32_t boundsId = kNone) {
     if (boundsId != kNone)
         camera.FourCC("PtFm").U32(boundsId).U32(0);
     return camera;
+}
+
+// An effect emitter with the defaults: no particle definition, off.
+ArchiveBytes EmitterRecord() {
+    ArchiveBytes emitter;
+    ObjectHead(emitter, kClassEmitter, 0);
+    PositionFields(emitter, 4);
+    emitter.U32(0);
+    return emitter;
 }
 
 // An animated object with the defaults: no model, no tracks.
@@ -118,13 +128,15 @@ ArchiveBytes Tune() {
 } // namespace
 
 bool DemoContentWriteOutdoor(const std::string& folder, std::string* failedFile) {
-    // Level 0's: the camera records (elements 0xAF to 0xB2) and the follow
-    // camera's bounds.
+    // Level 0's: the camera records (elements 0xAF to 0xB2), the follow
+    // camera's bounds and the avatar's emitters.
     std::vector<ArchiveElement> objects(0xB3);
     objects[DEMO_FOLLOW_CAMERA_TYPE & 0xFFFF] = CameraRecord(DEMO_FOLLOW_CAMERA_BOUNDS_ID);
     for (uint32_t type :
          {DEMO_TRACKING_CAMERA_TYPE, DEMO_OVERVIEW_CAMERA_TYPE, DEMO_VIEWPOINT_CAMERA_TYPE})
         objects[type & 0xFFFF] = CameraRecord();
+    for (uint32_t type : {DEMO_WALK_MARKER_TYPE, DEMO_DUST_EMITTER_TYPE})
+        objects[type & 0xFFFF] = EmitterRecord();
     ArchiveWriter global;
     global.BeginCat();
     global.FormRecord("ObFm", ArchiveVersion(2, 0), kGlobalDiskClass, 0, objects);

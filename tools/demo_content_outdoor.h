@@ -1,6 +1,6 @@
 // The demo's outdoor area, area 1 of the game's table: the four game cameras
 // (their records in level 0's second archive, the follow camera's with a
-// bounds record), the avatar's body and a short tune.
+// bounds record), the avatar's body and emitters, and a short tune.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,11 @@ constexpr uint32_t DEMO_FOLLOW_CAMERA_BOUNDS_ID = 0x80010000u;
 constexpr float DEMO_FOLLOW_CAMERA_RADIUS = 1.0f;
 
 // The avatar's body: an animated object of the area's records ("ObFm"
-// element 0), which the area's init hands to the avatar's set-up.
+// element 0), which the area's init hands to the avatar's set-up; the walk
+// marker and the dust emitters the set-up gives it (level 0's records).
 constexpr uint32_t DEMO_AVATAR_RECORD_ID = 0x00400000u;
+constexpr uint32_t DEMO_WALK_MARKER_TYPE = 0x209000A3u;
+constexpr uint32_t DEMO_DUST_EMITTER_TYPE = 0x209000A6u;
 
 // Writes both archives into the folder; false when one cannot be written,
 // failedFile (may be null) then names it.

@@ -128,4 +128,8 @@ TEST_F(MeadowplayOutdoorTest, TheLevelBaseLeavesTheFollowCameraCurrentBehindTheF
     // dkCamSpeed 3.0 at the run's frame time of about 8 ms.
     EXPECT_GT(fraction, 0.0f);
     EXPECT_LT(fraction, 0.1f);
+
+    // The set-up gave the avatar its effects from level 0's records.
+    EXPECT_NE(log[at[2]].text.find(", with its dust emitters and walk marker"), std::string::npos)
+        << log[at[2]].text;
 }

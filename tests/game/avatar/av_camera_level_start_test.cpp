@@ -26,6 +26,7 @@
 #include "engine/scene/mp_movement.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
+#include "engine/scene/ob_emitter.h"
 #include "engine/scene/ob_spline.h"
 #include "engine/scene/r0_spline.h"
 #include "engine/util/ut_endian.h"
@@ -284,11 +285,15 @@ class CameraLevelStartTest : public ::testing::Test {
         EvEventManager::Frame()->levelSwitchPending = 0;
         EvEventManager::Frame()->pendingLevel = 0xFFFF;
 
-        // The global archive: the levels and the camera records (elements
-        // 0xAF to 0xB2); the area's archive: the cameras' instances.
+        // The global archive: the levels, the camera records (elements
+        // 0xAF to 0xB2) and the avatar's emitters; the area's archive: the
+        // cameras' instances.
         std::vector<ArchiveElement> objects(0xB3);
         for (uint32_t n = 0xAF; n <= 0xB2; ++n)
             objects[n] = ObjectRecord(RS_OBJ_CAMERA);
+        // The avatar's walk marker and dust emitters.
+        objects[AV_WALK_MARKER_TYPE & 0xFFFF] = ObjectRecord(RS_OBJ_EMITTER);
+        objects[AV_DUST_EMITTER_TYPE & 0xFFFF] = ObjectRecord(RS_OBJ_EMITTER);
         ArchiveWriter global;
         global.BeginCat();
         global.FormRecord("LvFm", ArchiveVersion(2, 0), RS_CLASS_GLOBAL_KEPT, 0,
@@ -387,9 +392,16 @@ TEST_F(CameraLevelStartTest, TheHandlersKeepTheAreasModuleAndFinishTheAvatarOnce
     // What the area holds, looked up as the area's code does (its heap
     // current), and checked on the test's heap.
     ObCamera* cameras[GAME_CAMERA_COUNT] = {};
+    ObBase* dust[2] = {};
     R0MemSetCurrentHeap(levelHeap);
     for (uint32_t i = 0; i < GAME_CAMERA_COUNT; ++i)
         cameras[i] = Camera(kCameras[i].id);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const UtDict::Iterator id =
+            avatar->Find(i == 0 ? AvKeys::dkDustEmitterL : AvKeys::dkDustEmitterR);
+        if (id != avatar->end())
+            dust[i] = RsResourceManager::GetObject(int32_t(id->second.GetU32Const()));
+    }
     R0MemSetCurrentHeap(heap);
     MovementPhysics* physics = AreaCameraPhysics();
     ASSERT_NE(physics, nullptr);
@@ -406,9 +418,17 @@ TEST_F(CameraLevelStartTest, TheHandlersKeepTheAreasModuleAndFinishTheAvatarOnce
     EXPECT_EQ(follow->GetPhysicsModule(), physics);
     EXPECT_TRUE(follow->IsOn());
 
-    // The avatar made before the handlers ran: followed and finished once.
+    // The avatar made before the handlers ran: followed and finished once,
+    // visible, with its height and its effects.
     EXPECT_EQ(CameraTargetID, uint32_t(avatar->GetID()));
     EXPECT_NE(avatar->GetVisibility(), 0);
+    // Its effects: two dust emitters of their own and the walk marker.
+    ASSERT_NE(dust[0], nullptr);
+    ASSERT_NE(dust[1], nullptr);
+    EXPECT_NE(dust[0], dust[1]);
+    EXPECT_EQ(dust[0]->GetType(), AV_DUST_EMITTER_TYPE);
+    ASSERT_NE(AvatarWalkMarker, nullptr);
+    EXPECT_EQ(uint32_t(AvatarWalkMarker->GetType()), AV_WALK_MARKER_TYPE);
     const UtDict::Iterator height = avatar->Find(AvKeys::dkHeight);
     ASSERT_NE(height, avatar->end());
     EXPECT_FLOAT_EQ(height->second.GetF32Const(), 1.25f);
