@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class ObBase;
+class UiInterface;
 
 // What a click on a registered object does; true tells the tutorials that
 // the click was used.
@@ -47,6 +48,10 @@ class BrvMainInterface {
     // Registers the live drawable object with its callback and reach: 1, or
     // 0 when it is registered already (nothing changed) or no such object.
     int32_t AddClickObject(int32_t objectId, ClickCallback callback, float reach);
+
+    uint32_t mode = 0;                // 0 world, 1 map, 3 building, 4 gift backpack
+    UiInterface* mapScreen = nullptr; // while the mode is 1
+    bool quitRequested = false;       // the world procedure ends the program
 };
 // The area's in-world interface (level scope), or null.
 extern BrvMainInterface* CurrentMainInterface;
