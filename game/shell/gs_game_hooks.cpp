@@ -37,6 +37,7 @@
 #include "game/shell/gs_level_table.h"
 #include "game/shell/gs_loading_screen.h"
 #include "game/shell/gs_main_interface.h"
+#include "game/shell/gs_model_icons.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_photo_subjects.h"
@@ -329,6 +330,10 @@ const R0ApplicationServices* GameApplicationServices() {
         table.ButtonRolloverHandler = ButtonRolloverHandler;
         table.PlayButtonUpAnim = PlayButtonUpAnim;
         table.PlayButtonDisabledAnim = PlayButtonDisabledAnim;
+        // Model and icon functions.
+        table.SetModelMaterialColor = SetButtonMaterialColour;
+        table.SetModelVertexColor = SetButtonVertexColour;
+        table.CreateIconItem = CreateIconItem;
         return table;
     }();
     return &services;

@@ -11,7 +11,6 @@
 #include "game/shell/gs_learning_houses.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_main_interface.h"
-#include "game/shell/gs_model_icons.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
@@ -159,13 +158,6 @@ void ExecuteClickProc(ClickCallback callback) {
 int32_t BrvMainInterface::AddClickObject(int32_t objectId, ClickCallback, float) {
     GsStandinReport("BrvMainInterface::AddClickObject", this, objectId);
     return int32_t(GsStandinAnswer("BrvMainInterface::AddClickObject"));
-}
-
-// ---- Model and icon functions ----
-
-UiItem* CreateIconItem(uint32_t texture, uint32_t, uint32_t, int32_t, bool) {
-    GsStandinReport("CreateIconItem", nullptr, int32_t(texture));
-    return reinterpret_cast<UiItem*>(GsStandinAnswer("CreateIconItem"));
 }
 
 int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument) {

@@ -443,22 +443,26 @@ TEST_F(SigninTest, EachLogoShowsFiveSecondsOrUntilAClick) {
     ActiveMouse mouse;
     ASSERT_TRUE(mouse.Ready());
 
-    UiItem* first = new UiItem();
-    GsStandinSetAnswer("CreateIconItem", reinterpret_cast<intptr_t>(first));
+    // Each logo is an icon item of the logos' priority; the first is marked
+    // to tell it from the second.
+    constexpr int32_t kFirstLogoMark = 0x5151;
     Frame(10);
     EXPECT_EQ(SigninSplashProc(&logic, 0), 1104);
     ASSERT_NE(SigninLogoInterface, nullptr);
-    EXPECT_EQ(SigninLogoInterface->GetItemAt(0), first);
+    ASSERT_EQ(SigninLogoInterface->SizeOf(), 1);
+    UiItem* first = SigninLogoInterface->GetItemAt(0);
+    EXPECT_EQ(first->GetPriority(), SIGNIN_LOGO_PRIORITY);
+    EXPECT_TRUE(first->GetVisibility());
+    first->typeId = kFirstLogoMark;
     EXPECT_EQ(SigninLogoInterface->GetChannelID(), 0);
     Frame(SIGNIN_LOGO_MS);
     EXPECT_EQ(SigninSplashProc(&logic, 0), 1104) << "not past its time yet";
 
-    UiItem* second = new UiItem();
-    GsStandinSetAnswer("CreateIconItem", reinterpret_cast<intptr_t>(second));
     Frame(1);
     EXPECT_EQ(SigninSplashProc(&logic, 0), 1103);
-    EXPECT_EQ(SigninLogoInterface->GetItemAt(0), second);
-    EXPECT_EQ(SigninLogoInterface->SizeOf(), 1);
+    ASSERT_EQ(SigninLogoInterface->SizeOf(), 1);
+    EXPECT_NE(SigninLogoInterface->GetItemAt(0)->typeId, kFirstLogoMark);
+    EXPECT_EQ(SigninLogoInterface->GetItemAt(0)->GetPriority(), SIGNIN_LOGO_PRIORITY);
     EXPECT_EQ(SigninStartProc(&logic, 0), 1104);
 
     // A click skips the second logo at once.
