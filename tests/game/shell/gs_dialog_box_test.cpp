@@ -6,11 +6,15 @@
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/util/ut_key.h"
+#include "engine/util/ut_string.h"
+#include "engine/util/ut_variant.h"
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_state.h"
 #include "game/shell/gs_buttons.h"
 #include "game/shell/gs_change_level.h"
+#include "game/shell/gs_globals.h"
 #include "game/shell/gs_main_interface.h"
+#include "learning/tr_tutrec.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
@@ -87,6 +91,7 @@ class DialogBoxTest : public SceneTest {
     void TearDown() override {
         CurrentMainInterface = nullptr;
         AvatarAnim = nullptr;
+        DestroyGlobalTUTREC();
         SnSoundManagerSetServices(nullptr);
         GsSetArrivalMarker(GS_NO_MARKER);
         GsSetPreviousLevelId(GS_NO_LEVEL);
@@ -293,10 +298,19 @@ TEST_F(DialogBoxTest, TheCreditsItemLeavesForTheCreditsOnARelease) {
     EXPECT_FALSE(world.quitRequested);
 
     GsSetPreviousLevelId(9);
-    // Released: the credits marker, the change of area, the dialog gone
-    // (the test's level table has no credits area, so the change is
-    // refused after it remembered the area it came from).
+    ASSERT_TRUE(CreateGlobalTUTREC());
+    ASSERT_TRUE(GetGlobalTUTREC()->OpenUser(UtString("Ann"), false, true, false));
+    MakeAvatar(AV_STATE_FROZEN);
+    // Released: the area is saved as the child's last one, the credits
+    // marker, the change of area, the dialog gone (the test's level table
+    // has no credits area, so the change is refused after it remembered the
+    // area it came from).
     Click(dialog, credits);
+    UtVariant saved;
+    ASSERT_TRUE(
+        GetGlobalTUTREC()->GetUserValue(GsThisProduct, UtString("LastLevel"), saved, -1, false));
+    EXPECT_EQ(saved.GetType(), UT_TYPE_ULONG);
+    EXPECT_EQ(saved.GetU32(), uint32_t(RsResourceManager::GetCurrentLevelID()));
     EXPECT_EQ(GsArrivalMarker(), UtDictKeyFromName("NS_Credits.Marker_CreditsAvatar"));
     EXPECT_NE(GsPreviousLevelId(), 9);
     EXPECT_EQ(GsPreviousLevelId(), RsResourceManager::GetCurrentLevelID());
