@@ -1,5 +1,6 @@
 // Object behaviours: the saved vertex colours and the highlight's tint.
 #include "game/shell/gs_keys_app.h"
+#include "game/shell/gs_keys_level_base.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_object_helpers_local.h"
@@ -27,17 +28,19 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace GsAppKeys;
 
 namespace {
 
-// Vertices of position, normal and packed colour.
+// Vertices of position, normal, packed colour and one coordinate pair.
 struct ColourVertex {
     float position[3];
     float normal[3];
     uint32_t colour;
+    float uv[2];
 };
 constexpr uint32_t kStride = sizeof(ColourVertex);
 
@@ -51,7 +54,7 @@ class ColouredModel {
         node_.stream0 = MakeVertexBuffer(0, kStride, uint32_t(colours.size()), 0);
         auto* v = static_cast<ColourVertex*>(PR_LockVertexBuffer(node_.stream0));
         for (size_t k = 0; k < colours.size(); ++k)
-            v[k] = {{float(k), 0, 0}, {0, 1, 0}, colours[k]};
+            v[k] = {{float(k), 0, 0}, {0, 1, 0}, colours[k], {0.25f * float(k), 0.5f}};
         PR_UnlockVertexBuffer(node_.stream0);
         run_.material = 0;
         run_.nodes = &node_;
@@ -73,6 +76,13 @@ class ColouredModel {
         const auto* v = static_cast<const ColourVertex*>(PR_LockVertexBuffer(node_.stream0));
         for (int32_t k = 0; k < node_.vertexCount; ++k)
             out.push_back(v[k].position[1]);
+        PR_UnlockVertexBuffer(node_.stream0);
+        return out;
+    }
+    // The coordinate pair of a vertex in the buffer now.
+    std::pair<float, float> Coords(int32_t k) const {
+        const auto* v = static_cast<const ColourVertex*>(PR_LockVertexBuffer(node_.stream0));
+        const std::pair<float, float> out(v[k].uv[0], v[k].uv[1]);
         PR_UnlockVertexBuffer(node_.stream0);
         return out;
     }
@@ -278,4 +288,28 @@ TEST_F(GsObjectBehavioursTest, AStarCounterKeepsTheCountAndShowsItOnItsDisplay) 
     }
     R0GraphicsSubsystemsShutDown();
     DestroyGlobalTUTREC();
+}
+
+TEST_F(GsObjectBehavioursTest, AScrollingTextureMovesItsCoordinatesWhileItIsDrawn) {
+    ColouredModel model(std::vector<uint32_t>(3, 0xFFFFFFFFu));
+    ScrollingTextureInit(&model.draw, 0);
+    EXPECT_EQ(model.draw[GsLevelBaseKeys::dkUVScrollSpeed].GetF32Const(), 0.5f);
+
+    // Not drawn and not an item's: nothing moves.
+    Step(400);
+    TextureScrollProc(&model.draw, 0);
+    EXPECT_EQ(model.Coords(2), std::make_pair(0.5f, 0.5f));
+
+    // Drawn: v goes down by seconds x 0.5; u only with its own speed.
+    model.draw.drawnChannels = 1;
+    Step(400);
+    EXPECT_EQ(TextureScrollProc(&model.draw, 0), OB_RESULT_GO_ON);
+    EXPECT_NEAR(model.Coords(2).first, 0.5f, 1e-5f);
+    EXPECT_NEAR(model.Coords(2).second, 0.3f, 1e-5f);
+    model.draw[GsLevelBaseKeys::dkUScrollSpeed].SetF32(1.0f);
+    Step(100);
+    TextureScrollProc(&model.draw, 0);
+    EXPECT_NEAR(model.Coords(2).first, 0.4f, 1e-5f);
+    EXPECT_NEAR(model.Coords(2).second, 0.25f, 1e-5f);
+    EXPECT_NEAR(model.Coords(0).first, -0.1f, 1e-5f);
 }
