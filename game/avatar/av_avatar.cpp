@@ -53,10 +53,6 @@ char AvatarShirtName[AV_SHIRT_NAME_CAPACITY + 1] = {};
 
 namespace {
 
-constexpr uint32_t kNoState = 255;
-constexpr uint32_t kReadyState = 1;
-constexpr uint32_t kSwimmingState = 10;
-constexpr uint32_t kScubaState = 14;
 constexpr int32_t kBlendMs = 200;
 constexpr int32_t kEndless = -1;
 constexpr const char* kShirtMaterial = "SHIRT";
@@ -95,16 +91,6 @@ int64_t KeyNumber(ObBase* object, UtKeyId key, int64_t absent) {
     return GsKeyNumber(object, key, absent);
 }
 
-ObPosition* AsPosition(ObBase* object) {
-    return object != nullptr && (object->GetClassMask() & OB_MASK_POSITION) != 0
-               ? static_cast<ObPosition*>(object)
-               : nullptr;
-}
-ObDraw* AsDraw(ObBase* object) {
-    return object != nullptr && (object->GetClassMask() & OB_MASK_DRAW) != 0
-               ? static_cast<ObDraw*>(object)
-               : nullptr;
-}
 ObBase* ObjectOfKey(ObBase* object, UtKeyId key) {
     const int64_t id = KeyNumber(object, key, -1);
     return id < 0 ? nullptr : RsResourceManager::GetObject(int32_t(id));
@@ -118,7 +104,7 @@ int32_t ChildrenOf(ObBase* object, ObBase* (&out)[kChildCapacity]) {
     return int32_t(count);
 }
 void SetVisible(ObBase* object, bool visible) {
-    if (ObDraw* draw = AsDraw(object))
+    if (ObDraw* draw = GsAsDraw(object))
         draw->SetVisibility(visible);
 }
 
@@ -148,7 +134,7 @@ bool IsSafeShirtName(const char* name, size_t length) {
 // A new sensor sphere of the radius attached to the avatar, its id under
 // the key: null when none could be made.
 ObPosition* MakeSensor(ObAnim* avatar, UtKeyId key, float radius) {
-    ObPosition* sensor = AsPosition(RsResourceManager::CreateObject(AV_SENSOR_TYPE));
+    ObPosition* sensor = GsAsPosition(RsResourceManager::CreateObject(AV_SENSOR_TYPE));
     if (sensor == nullptr)
         return nullptr;
     EvEventManager::ActivateObject(sensor);
@@ -263,11 +249,11 @@ ObAnim* CreateAvatarObject() {
     GsLevelScoped(&AvatarAnim, avatar);
     avatar->SetAnimPropagate(true, false);
 
-    AvPutU32(avatar, dkAvatarState, kNoState);
-    AvPutU32(avatar, dkAvatarPreviousState, kNoState);
+    AvPutU32(avatar, dkAvatarState, AV_STATE_NONE);
+    AvPutU32(avatar, dkAvatarPreviousState, AV_STATE_NONE);
     AvPutU32(avatar, dkSwimming, 0);
-    SetAvatarState(kReadyState, false);
-    AvPutU32(avatar, dkAvatarNextState, uint32_t(KeyNumber(avatar, dkAvatarState, kNoState)));
+    SetAvatarState(AV_STATE_READY, false);
+    AvPutU32(avatar, dkAvatarNextState, uint32_t(KeyNumber(avatar, dkAvatarState, AV_STATE_NONE)));
     AvPutU32(avatar, dkResetCamera, 0);
     AvPutF32(avatar, dkRotForce, AV_TURN_RATE);
     AvPutU32(avatar, dkInputEnabled, 1);
@@ -432,7 +418,7 @@ void SetAvatarVisible(ObPosition* object, bool visible) {
     const int32_t count = object->HasKey(GsAppKeys::dkChildren) ? ChildrenOf(object, children) : 0;
     bool shown = false;
     for (int32_t i = 0; i < count; ++i) {
-        if (AsDraw(children[i]) != nullptr) {
+        if (GsAsDraw(children[i]) != nullptr) {
             SetVisible(children[i], visible);
             shown = true;
         }
@@ -467,9 +453,9 @@ void SetAvatarEffectsVisible(bool visible) {
         return;
     SetAvatarVisible(avatar, visible);
     const uint32_t state = GetAvatarState();
-    if (state == kSwimmingState || KeyNumber(avatar, dkSwimming, 0) == 1)
+    if (state == AV_STATE_SWIM || KeyNumber(avatar, dkSwimming, 0) == 1)
         SetEmitterShown(ObjectOfKey(avatar, dkRippleEmitter), visible);
-    if (state == kScubaState)
+    if (state == AV_STATE_SCUBA)
         SetEmitterShown(ObjectOfKey(avatar, dkBubbleEmitter), visible);
 }
 
@@ -574,7 +560,7 @@ int32_t FindBoneInChildren(ObBase* object, const UtString& boneName, int32_t* bo
 
 void UpdateAvatarHeightMapStamp() {
     ObAnim* avatar = AvatarAnim;
-    auto* world = AsPosition(RsResourceManager::GetWorldObject());
+    auto* world = GsAsPosition(RsResourceManager::GetWorldObject());
     if (avatar == nullptr || world == nullptr)
         return;
     uint32_t stamp = uint32_t(KeyNumber(avatar, dkHeightMapStamp, 0));

@@ -94,6 +94,9 @@ ObAnim* CreateAvatarObject();
 int32_t FinishAvatarSetUp(ObBase* object);
 // The area releases the avatar: its effect emitters and walk marker go.
 void ReleaseAvatarObjects(ObBase* object);
+// The release binding of ride objects: detaches the object's AI entity and
+// kills the objects it holds under its attachment keys.
+void ReleaseAvatarObject(ObBase* object, int32_t argument);
 
 // ---- Operations ----
 
@@ -114,6 +117,8 @@ void SetAvatarChildrenAnimState();
 void SetAvatarEffectsVisible(bool visible);
 // Hides or shows the avatar with its effects, and the pet.
 void HideAvatarAndPet(bool hide);
+// Gives the avatar and the objects attached to it the light mode.
+void SetAvatarLightMode(int32_t mode);
 // Takes off the water wings; with on, puts new ones on.
 void SetWaterWings(bool on);
 // Puts the picture of the child's "T-Shirt" folder on the avatar's shirt

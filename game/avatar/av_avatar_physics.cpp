@@ -6,6 +6,7 @@
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_keys.h"
+#include "game/avatar/av_state.h"
 #include "game/shell/gs_main_interface.h"
 
 #include "engine/graphics/r0_bounds.h"
@@ -27,7 +28,6 @@ constexpr float kGravity = 32.0f;
 // The swing sensor picks entry 24 for objects this high above the avatar.
 constexpr float kSwingUpLow = 2.0f;
 constexpr float kSwingUpHigh = 3.0f;
-constexpr uint32_t kSwimmingState = 10;
 
 } // namespace
 
@@ -107,7 +107,7 @@ int32_t AvatarSensorPhysics::ProcessObjectCollision(ObPosition* object, int16_t 
         object != nullptr ? dynamic_cast<ObPosition*>(object->GetParent()) : nullptr;
     if (other != nullptr && avatar != nullptr && other->IsActive() &&
         object->HasKey(dkSwingSensor) && other->HasKey(AV_KEY_SWINGABLE) && MainInterfaceShown() &&
-        GetAvatarState() != kSwimmingState) {
+        GetAvatarState() != AV_STATE_SWIM) {
         const MpVector3D d =
             other->GetPositionVec(OB_SPACE_WORLD) - avatar->GetPositionVec(OB_SPACE_WORLD);
         const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);

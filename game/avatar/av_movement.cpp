@@ -60,24 +60,6 @@ void AvatarMovementResetRunState() {
 
 namespace {
 
-// States the movement step and the responses name.
-enum : uint32_t {
-    kReady = 1,
-    kWalking = 2,
-    kFalling = 3,
-    kSliding = 5,
-    kSwimming = 10,
-    kEngagement = 11,
-    kFrozen = 12,
-    kSwinging = 13,
-    kScuba = 14,
-    kReaction = 15,
-    kZipLine = 16,
-    kRail = 17,
-    kRide = 18,
-    kDive = 20,
-};
-
 constexpr float kScubaSlope = 57.0f;
 constexpr float kDiveSpeed = 15.0f;
 constexpr float kScubaProbeLift = 1.5f;
@@ -138,13 +120,8 @@ uint32_t RequestedState(ObBase* object) {
     return uint32_t(KeyNumber(object, dkAvatarNextState, 0));
 }
 
-ObPosition* AsPosition(ObBase* object) {
-    return object != nullptr && (object->GetClassMask() & OB_MASK_POSITION) != 0
-               ? static_cast<ObPosition*>(object)
-               : nullptr;
-}
 MovementPhysics* ModuleOf(ObBase* object) {
-    ObPosition* position = AsPosition(object);
+    ObPosition* position = GsAsPosition(object);
     return position != nullptr ? dynamic_cast<MovementPhysics*>(position->GetPhysicsModule())
                                : nullptr;
 }
@@ -206,7 +183,8 @@ int32_t AvatarPhysics::OnObjectMoved(ObPosition* object) {
     if (object == nullptr)
         return 0;
     const uint32_t state = GetAvatarState();
-    if (state == kSliding || state == kZipLine || state == kRail || state == kRide)
+    if (state == AV_STATE_SLIDE || state == AV_STATE_ZIPLINE || state == AV_STATE_WALK_TO ||
+        state == AV_STATE_RAIL)
         return 0;
     if (object->HasKey(dkFrwdMove)) {
         float forward = KeyFloat(object, dkFrwdMove, 0.0f);
@@ -257,10 +235,10 @@ int32_t AvatarPhysics::OnObjectMoved(ObPosition* object) {
     const bool onIce = KeySet(object, dkOnIce);
     if (onIce && speed > kIceSpeed) {
         AvPutU32(object, dkInputEnabled, 0);
-        PlayEntryEndless(object, state == kSwimming ? AV_ANIM_SWIM_IDLE : AV_ANIM_IDLE);
+        PlayEntryEndless(object, state == AV_STATE_SWIM ? AV_ANIM_SWIM_IDLE : AV_ANIM_IDLE);
     }
-    if (state == kSwimming ||
-        (state == kScuba && !object->HasKey(dkDive) && !object->HasKey(dkAscend))) {
+    if (state == AV_STATE_SWIM ||
+        (state == AV_STATE_SCUBA && !object->HasKey(dkDive) && !object->HasKey(dkAscend))) {
         if (!(onIce && speed > kStillSpeed))
             AvPutU32(object, dkInputEnabled, 1);
     }
@@ -277,37 +255,38 @@ namespace {
 
 // The avatar meets water: deep water makes it swim, shallow water slows it.
 void TouchWater(ObPosition* avatar, ObPosition* water, uint32_t state) {
-    if (state == kRail || state == kSwimming || state == kScuba || state == kEngagement)
+    if (state == AV_STATE_WALK_TO || state == AV_STATE_SWIM || state == AV_STATE_SCUBA ||
+        state == AV_STATE_HELD_STILL)
         return;
     const float waterY = water->GetPositionVec(OB_SPACE_WORLD).y;
     const float avatarY = avatar->GetPositionVec(OB_SPACE_WORLD).y;
     const float d = waterY - avatarY;
     const float h = KeyFloat(avatar, dkHeight, 0.0f);
-    const float margin = state == kFalling ? kFallMargin : 0.0f;
+    const float margin = state == AV_STATE_AIRBORNE ? kFallMargin : 0.0f;
     if (d >= h + margin) {
         AvPutU32(avatar, dkWaterObject, uint32_t(water->GetID()));
         AvPutU32(avatar, dkIgnoreGravity, 1);
         AvPutF32(avatar, dkForwardHeightAdj, h - 1.0f);
-        if (state == kFrozen) {
+        if (state == AV_STATE_FROZEN) {
             if (avatar->HasKey(dkRestoreHud)) {
                 AvPutU32(avatar, dkIgnoreGravity, 0);
-            } else if (KeyNumber(avatar, dkAvatarPreviousState, 0) != kSwimming) {
-                SetAvatarState(kSwimming, false);
-                SetAvatarState(kFrozen, false);
+            } else if (KeyNumber(avatar, dkAvatarPreviousState, 0) != AV_STATE_SWIM) {
+                SetAvatarState(AV_STATE_SWIM, false);
+                SetAvatarState(AV_STATE_FROZEN, false);
                 MpVector3D at = avatar->GetPositionVec(OB_SPACE_WORLD);
                 at.y = waterY - h;
                 PlaceAvatar(at);
             }
             return;
         }
-        if (state == kFalling)
+        if (state == AV_STATE_AIRBORNE)
             SnSoundManager::PlayDefault(kSplashSound, avatar);
         if (!avatar->HasKey(dkInSub))
-            SetAvatarState(kSwimming, false);
+            SetAvatarState(AV_STATE_SWIM, false);
         AvPutF32(avatar, dkSwimDepth, d - h);
         AvPutF32(avatar, dkNewYPosition, waterY - h);
         AvPutU32(avatar, dkInputEnabled, 1);
-    } else if (state != kFrozen && waterY > avatarY) {
+    } else if (state != AV_STATE_FROZEN && waterY > avatarY) {
         AvPutU32(avatar, dkOnSlime, 1);
     }
 }
@@ -356,7 +335,7 @@ void Collect(ObPosition* avatar, ObPosition* item) {
     const bool taken =
         CurrentQuestManager->NotifyEvent(UtDictKeyConst("Catch"), typeKey, int32_t(count), -1);
     const uint32_t state = GetAvatarState();
-    if (taken && state != kSliding && state != kZipLine)
+    if (taken && state != AV_STATE_SLIDE && state != AV_STATE_ZIPLINE)
         CurrentQuestManager->ProcessCompletedTasks();
 }
 
@@ -406,7 +385,7 @@ void AvatarClickWalkCheck(ObBase* object) {
     if (R0MouseGetState() != int32_t(kMouseUsable) ||
         (R0MouseGetButtonsPressed() & kLeftButton) == 0)
         return;
-    if (GetAvatarState() == kReady) {
+    if (GetAvatarState() == AV_STATE_READY) {
         ObBase* picked = GetPickedObject();
         ClickCallback callback = nullptr;
         float reach = 0;
@@ -428,8 +407,8 @@ int32_t AvatarKeyboardProc(ObBase* object, uint32_t) {
         return OB_RESULT_GO_ON;
     }
     if (RequestedState(object) <= 4) {
-        if (GetAvatarState() != kWalking)
-            RequestState(object, kReady);
+        if (GetAvatarState() != AV_STATE_KEY_WALK)
+            RequestState(object, AV_STATE_READY);
         if (KeyboardUsable() && ConsoleState <= 1) {
             const bool fast = KeyNumber(object, dkFastToggle, 0) == 1;
             if ((R0KeyboardKeyReleased(R0_VK_LCONTROL) || R0KeyboardKeyReleased(R0_VK_RCONTROL)) &&
@@ -470,7 +449,7 @@ int32_t AvatarKeyboardProc(ObBase* object, uint32_t) {
                         AvPutF32(object, dkYRotate, -turn);
                     walking = true;
                 }
-            } else if (ObPosition* avatar = AsPosition(object);
+            } else if (ObPosition* avatar = GsAsPosition(object);
                        avatar != nullptr && CurrentCamera != nullptr) {
                 MpVector3D facing = CurrentCamera->GetOrientationAtVec();
                 facing.y = 0;
@@ -494,24 +473,24 @@ int32_t AvatarKeyboardProc(ObBase* object, uint32_t) {
                 }
             }
             if (walking)
-                RequestState(object, kWalking);
+                RequestState(object, AV_STATE_KEY_WALK);
             if (R0KeyboardKeyPressed(GS_VK_SPACE) && object->HasKey(dkSwingObject)) {
-                RequestState(object, kSwinging);
+                RequestState(object, AV_STATE_SWING);
             } else if ((CheatFlags & CheatBoost) != 0 && object->HasKey(dkFrwdMove)) {
                 AvPutF32(object, dkFrwdMove, KeyFloat(object, dkFrwdMove, 0.0f) * 2.0f);
             }
             if ((CheatFlags & CheatFlying) != 0 && R0KeyboardKeyDown(R0_VK_LSHIFT)) {
                 MovementPhysics* module = ModuleOf(object);
-                MovementEntity* record = module != nullptr
-                                             ? MovementPhysics::GetPhysicsEntity(AsPosition(object))
-                                             : nullptr;
+                MovementEntity* record =
+                    module != nullptr ? MovementPhysics::GetPhysicsEntity(GsAsPosition(object))
+                                      : nullptr;
                 if (record != nullptr && record->velocity.y < kFlyLiftLimit)
                     record->velocity.y +=
                         module->gravity * kFlyLiftFactor * EvEventManager::GetSecondsDiff();
             }
             const bool turning = KeyFloat(object, dkYRotate, 0.0f) != 0.0f;
             if (KeyNumber(object, dkResetCamera, 0) == 1 &&
-                (RequestedState(object) == kWalking || turning)) {
+                (RequestedState(object) == AV_STATE_KEY_WALK || turning)) {
                 ResetCameraSettings(false, false);
                 AvPutU32(object, dkResetCamera, 0);
             }
@@ -531,7 +510,7 @@ int32_t AvatarAirKeysProc(ObBase* object, uint32_t) {
         if (Down(GS_VK_RIGHT, GS_VK_D))
             AvPutF32(object, dkYRotate, -turn);
         if (R0KeyboardKeyPressed(GS_VK_SPACE) && object->HasKey(dkSwingObject))
-            RequestState(object, kSwinging);
+            RequestState(object, AV_STATE_SWING);
     }
     AvatarClickWalkCheck(object);
     return OB_RESULT_GO_ON;
@@ -568,9 +547,9 @@ int32_t AvatarSwimKeysProc(ObBase* object, uint32_t) {
             else
                 AvPutF32(object, dkYRotate, -turn);
         }
-        if (GetAvatarState() == kScuba && R0KeyboardKeyPressed(GS_VK_SPACE) &&
+        if (GetAvatarState() == AV_STATE_SCUBA && R0KeyboardKeyPressed(GS_VK_SPACE) &&
             object->HasKey(dkSwingObject))
-            RequestState(object, kSwinging);
+            RequestState(object, AV_STATE_SWING);
         if ((CheatFlags & CheatBoost) != 0)
             AvPutF32(object, dkFrwdMove, swim * 4.0f);
     }
@@ -626,7 +605,7 @@ int32_t AvatarCursorProc(ObBase* object, uint32_t) {
             cursor = GS_CURSOR_INVALID;
         } else if (CurrentCamera != nullptr && CurrentCameraIndex == FOLLOW_CAMERA_INDEX) {
             int32_t x = 0, y = 0;
-            ObPosition* avatar = AsPosition(object);
+            ObPosition* avatar = GsAsPosition(object);
             if (avatar != nullptr &&
                 CurrentCamera->WorldToScreen(avatar->GetPositionVec(OB_SPACE_WORLD), &x, &y,
                                              nullptr) == 0 &&
@@ -686,11 +665,11 @@ int32_t AvatarFootstepProc(ObBase* object, uint32_t) {
         return OB_RESULT_GO_ON;
     AvPutU32(object, dkStepRequest, 0);
     MovementPhysics* module = ModuleOf(object);
-    ObPosition* avatar = AsPosition(object);
+    ObPosition* avatar = GsAsPosition(object);
     if (module == nullptr || !module->grounded)
         return OB_RESULT_GO_ON;
     uint8_t red = 0, green = 0, blue = 0, alpha = 0;
-    if (auto* world = AsPosition(RsResourceManager::GetWorldObject()))
+    if (auto* world = GsAsPosition(RsResourceManager::GetWorldObject()))
         world->GetGroundColorBytes(avatar->GetPositionVec(OB_SPACE_WORLD), &red, &green, &blue,
                                    &alpha);
     const int32_t sound = SelectFootstepSound(object, red);
@@ -712,13 +691,13 @@ int32_t AvatarFootstepProc(ObBase* object, uint32_t) {
 
 int32_t AvatarLandingProc(ObBase* object, uint32_t) {
     MovementPhysics* module = ModuleOf(object);
-    ObPosition* avatar = AsPosition(object);
+    ObPosition* avatar = GsAsPosition(object);
     MovementEntity* record =
         module != nullptr ? MovementPhysics::GetPhysicsEntity(avatar) : nullptr;
     if (record == nullptr || !module->grounded || record->previousVelocity.y > 0.0f ||
         record->velocity.y >= kStillSpeed)
         return OB_RESULT_GO_ON;
-    SetAvatarState(kReady, false);
+    SetAvatarState(AV_STATE_READY, false);
     PlayAnimByName(object, AvatarAnimTable[AV_ANIM_LAND], 0.0f, kBlendMs, 0, 1.0f);
     const MpVector3D facing = avatar->GetOrientationAtVec();
     WalkAvatarTo(avatar->GetPositionVec(OB_SPACE_WORLD) + facing, facing, facing, AV_WALK_PATH, 1);
@@ -729,7 +708,7 @@ void EndAvatarSwim() {
     if (AvatarAnim == nullptr)
         return;
     AvPutU32(AvatarAnim, dkIgnoreGravity, 0);
-    SetAvatarState(kReady, false);
+    SetAvatarState(AV_STATE_READY, false);
 }
 
 int32_t AvatarSwimBottomProc(ObBase* object, uint32_t) {
@@ -751,13 +730,13 @@ int32_t AvatarAnimProc(ObBase* object, uint32_t) {
         SetAvatarEffectsVisible(true);
     const uint32_t state = GetAvatarState();
     switch (state) {
-    case kReady:
+    case AV_STATE_READY:
         if (Finished(anim, AvatarAnimTable[AV_ANIM_LAND]) ||
             Finished(anim, AvatarAnimTable[AV_ANIM_PET_KICK]))
             PlayEntryEndless(object, AV_ANIM_IDLE);
         anim->SetAnimTimeScale(1.0f);
         break;
-    case kWalking: {
+    case AV_STATE_KEY_WALK: {
         MovementPhysics* module = ModuleOf(object);
         ObPosition* avatar = anim;
         MovementEntity* record =
@@ -798,31 +777,32 @@ int32_t AvatarAnimProc(ObBase* object, uint32_t) {
         }
         if (module != nullptr && module->groundDistance > 2.0f * module->snapDistance &&
             (CheatFlags & CheatFlying) == 0)
-            SetAvatarState(kFalling, true);
+            SetAvatarState(AV_STATE_AIRBORNE, true);
         break;
     }
-    case 6:
+    case AV_STATE_IDLE_ANIM:
         anim->SetAnimTimeScale(1.0f);
         break;
-    case 7:
-    case 8:
-    case 9: {
+    case AV_STATE_PET_KICK:
+    case AV_STATE_WHISTLE:
+    case AV_STATE_WAVE: {
         static constexpr uint32_t kEntries[] = {10, 14, 13}; // PetKick, Whistle, Wave
-        if (Finished(anim, AvatarAnimTable[kEntries[state - 7]]))
-            RequestState(object, kReady);
+        if (Finished(anim, AvatarAnimTable[kEntries[state - AV_STATE_PET_KICK]]))
+            RequestState(object, AV_STATE_READY);
         break;
     }
-    case kSwinging: {
+    case AV_STATE_SWING: {
         const uint32_t entry = AvatarSwingIndex;
         const uint32_t key = entry < AV_ANIM_COUNT ? AvatarAnimTable[entry] : 0;
         int32_t current = 0;
         const bool none =
             key == 0 || anim->GetAnimKey(&current) != OB_OK || uint32_t(current) != key;
         if (none || anim->GetAnimState() == kAnimFinished)
-            RequestState(object, uint32_t(KeyNumber(object, dkAvatarPreviousState, kReady)));
+            RequestState(object,
+                         uint32_t(KeyNumber(object, dkAvatarPreviousState, AV_STATE_READY)));
         break;
     }
-    case kSwimming: {
+    case AV_STATE_SWIM: {
         if (Finished(anim, UtDictKeyConst("SwimOut"))) {
             anim->MoveByXYZ(0, 0, 1.0f, OB_SPACE_OWN);
             break;
@@ -843,7 +823,7 @@ int32_t AvatarAnimProc(ObBase* object, uint32_t) {
             anim->SetAnimTimeScale(0.11f * std::fabs(KeyFloat(object, dkSwimMove, 0.0f)));
         break;
     }
-    case kScuba: {
+    case AV_STATE_SCUBA: {
         const bool moving = std::fabs(KeyFloat(object, dkXZSpeed, 0.0f)) >= kStillSpeed;
         const bool turning = KeyFloat(object, dkYRotate, 0.0f) != 0.0f;
         int32_t current = 0;
@@ -858,7 +838,7 @@ int32_t AvatarAnimProc(ObBase* object, uint32_t) {
         }
         break;
     }
-    case kReaction:
+    case AV_STATE_REACTION:
         if (Finished(anim, AvatarAnimTable[AV_ANIM_SWING_UP]) ||
             Finished(anim, AvatarAnimTable[AV_ANIM_SWING])) {
             PlayAvatarReaction(object);
@@ -868,18 +848,19 @@ int32_t AvatarAnimProc(ObBase* object, uint32_t) {
                 if (CurrentQuestManager != nullptr)
                     CurrentQuestManager->AfterStepReward();
             } else if (mode == 2) {
-                SetAvatarState(kReady, false);
+                SetAvatarState(AV_STATE_READY, false);
                 ShowMainInterface(true);
             } else {
-                RequestState(object, uint32_t(KeyNumber(object, dkAvatarPreviousState, kReady)));
+                RequestState(object,
+                             uint32_t(KeyNumber(object, dkAvatarPreviousState, AV_STATE_READY)));
             }
             ResetCameraSettings(true, false);
         }
         break;
-    case kRail:
+    case AV_STATE_WALK_TO:
         AvPutF32(object, dkFrwdMove, 8.8f);
         break;
-    case kDive:
+    case AV_STATE_CARRIED:
         if (Finished(anim, AvatarAnimTable[AV_ANIM_LAND])) {
             AvPutU32(object, dkIgnoreGravity, 0);
             PlayAnimByName(object, UtDictKeyConst("Dive"), 0.0f, kBlendMs, 0, 1.0f);

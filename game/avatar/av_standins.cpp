@@ -8,6 +8,7 @@
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_outfit.h"
 #include "game/avatar/av_photo.h"
+#include "game/avatar/av_status.h"
 #include "game/shell/gs_standin_report.h"
 
 #include "engine/scene/mp_movement.h"
@@ -59,6 +60,16 @@ int32_t AvatarFaceFidgetProc(ObBase* object, uint32_t frameArgument) {
     return OB_RESULT_GO_ON;
 }
 
+// ---- Avatar objects of the belongings and the mini-games ----
+
+void ReleaseAvatarObject(ObBase* object, int32_t argument) {
+    GsStandinReport("ReleaseAvatarObject", object, argument);
+}
+
+void SetAvatarLightMode(int32_t mode) {
+    GsStandinReport("SetAvatarLightMode", nullptr, mode);
+}
+
 // ---- Avatar outfit ----
 
 // Until the outfit is built the avatar is the animated object a test hands
@@ -89,4 +100,31 @@ void DrawClosedEyes(AvatarParts* list, UtKeyId part) {
 
 void ClearAreaPhotoRecords() {
     GsStandinReport("ClearAreaPhotoRecords");
+}
+
+// ---- Player status ----
+
+AvatarStatus* CurrentAvatarStatus = nullptr;
+
+AvatarStatus::AvatarStatus() {
+    GsStandinReport("AvatarStatus::AvatarStatus", this);
+}
+
+AvatarStatus::~AvatarStatus() {
+    GsStandinReport("AvatarStatus::~AvatarStatus", this);
+}
+
+bool AvatarStatus::LoadAvatarStatus() {
+    GsStandinReport("AvatarStatus::LoadAvatarStatus", this);
+    return GsStandinAnswer("AvatarStatus::LoadAvatarStatus") != 0;
+}
+
+uint32_t AvatarStatus::GetLevel() const {
+    GsStandinReport("AvatarStatus::GetLevel", this);
+    return uint32_t(GsStandinAnswer("AvatarStatus::GetLevel", 1));
+}
+
+uint32_t AvatarStatus::GetExperience() const {
+    GsStandinReport("AvatarStatus::GetExperience", this);
+    return uint32_t(GsStandinAnswer("AvatarStatus::GetExperience"));
 }

@@ -148,27 +148,9 @@ uint32_t U32Of(ObBase* object, UtKeyId key, uint32_t absent) {
     return object->HasKey(key) ? (*object)[key].GetU32Const() : absent;
 }
 
-ObPosition* AsPosition(ObBase* object) {
-    return object != nullptr && (object->GetClassMask() & OB_MASK_POSITION) != 0
-               ? static_cast<ObPosition*>(object)
-               : nullptr;
-}
-
-ObDraw* AsDraw(ObBase* object) {
-    return object != nullptr && (object->GetClassMask() & OB_MASK_DRAW) != 0
-               ? static_cast<ObDraw*>(object)
-               : nullptr;
-}
-
-ObAnim* AsAnim(ObBase* object) {
-    return object != nullptr && (object->GetClassMask() & ObClassMaskBit(OB_ANIM)) != 0
-               ? static_cast<ObAnim*>(object)
-               : nullptr;
-}
-
 // The key of the current motion animation, or false when none plays.
 bool CurrentAnim(ObBase* object, uint32_t* key) {
-    ObAnim* anim = AsAnim(object);
+    ObAnim* anim = GsAsAnim(object);
     int32_t current = 0;
     if (anim == nullptr || anim->GetAnimKey(&current) < 0)
         return false;
@@ -235,7 +217,7 @@ void ReplaceMusic(ObBase* avatar, ObBase* ride) {
 // Leaving the airborne state: the landing sound by the ground's colour, only
 // when the avatar stands on the ground and no longer rises.
 void PlayLandingSound(ObBase* avatar) {
-    ObPosition* position = AsPosition(avatar);
+    ObPosition* position = GsAsPosition(avatar);
     if (position == nullptr || U32Of(avatar, AV_KEY_LANDING_SOUND_DARK, 0) == 0)
         return;
     // The world's ground colour under the avatar; without colour data the
@@ -261,7 +243,7 @@ void PlayLandingSound(ObBase* avatar) {
 // Leaving the carrier: back in the world where the carrier held it.
 void LeaveCarrier(ObBase* avatar) {
     R0CursorShow();
-    ObPosition* position = AsPosition(avatar);
+    ObPosition* position = GsAsPosition(avatar);
     if (position != nullptr) {
         const MpVector3D at = position->GetPositionVec(OB_SPACE_WORLD);
         const MpVector3D facing = position->GetOrientationAtVec();
@@ -341,7 +323,7 @@ bool EnterReady(ObBase* avatar, uint32_t oldState, bool force) {
             (*avatar)[dkAvatarPreviousState].SetU32(AV_STATE_READY);
         }
     }
-    ObPosition* position = AsPosition(avatar);
+    ObPosition* position = GsAsPosition(avatar);
     if (U32Of(avatar, dkSwimming, 0) != 0 && position != nullptr) {
         MpVector3D point = position->GetPositionVec(OB_SPACE_WORLD);
         if (FindGroundBelow(&point) == nullptr) {
@@ -426,9 +408,9 @@ void EnterRail(ObBase* avatar) {
 void EnterCarried(ObBase* avatar) {
     R0CursorHide();
     (*avatar)[dkIgnoreGravity].SetU32(1);
-    ObPosition* position = AsPosition(avatar);
+    ObPosition* position = GsAsPosition(avatar);
     const int32_t carrierId = int32_t(U32Of(avatar, dkRideObject, kNoSound));
-    ObDraw* carrier = AsDraw(RsResourceManager::GetObject(carrierId));
+    ObDraw* carrier = GsAsDraw(RsResourceManager::GetObject(carrierId));
     int32_t bone = -1;
     MpVector3D boneAt;
     if (position == nullptr || carrier == nullptr ||
@@ -440,7 +422,7 @@ void EnterCarried(ObBase* avatar) {
     position->SetPosition(boneAt, OB_SPACE_WORLD);
     if (carrier->AttachChildAtBone(position, bone) >= 0)
         position->SetOrientation(facing, kUp);
-    if (ObAnim* anim = AsAnim(carrier)) {
+    if (ObAnim* anim = GsAsAnim(carrier)) {
         int32_t id = 0;
         if (anim->GetAnimID(&id) < 0 || id < 0)
             id = 0;

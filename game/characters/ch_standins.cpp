@@ -2,6 +2,7 @@
 // call (GsStandinReport) and answers the value a test set, else the
 // absent value. Whoever builds the real entry point deletes its body here.
 
+#include "game/characters/ch_ai_entity.h"
 #include "game/characters/ch_areas.h"
 #include "game/characters/ch_characters.h"
 #include "game/characters/ch_pets.h"
@@ -66,6 +67,53 @@ void InitNPCs(uint32_t npcTableId) {
     GsStandinReport("InitNPCs", nullptr, int32_t(npcTableId));
 }
 
+// ---- AI entities ----
+
+AIEntity::AIEntity() {
+    GsStandinReport("AIEntity::AIEntity", this);
+}
+
+AIEntity::~AIEntity() {
+    GsStandinReport("AIEntity::~AIEntity", this);
+}
+
+// The template's name is the call's subject (valid while the observer runs).
+int32_t AIEntity::SetUpFromTemplate(const char* name) {
+    GsStandinReport("AIEntity::SetUpFromTemplate", name);
+    return int32_t(GsStandinAnswer("AIEntity::SetUpFromTemplate"));
+}
+
+void AIEntity::LinkToObject(ObBase* object) {
+    GsStandinReport("AIEntity::LinkToObject", object);
+    m_object = object;
+}
+
+ObBase* AIEntity::GetObject() const {
+    return m_object;
+}
+
+void AIEntity::ClearGoals(bool notify) {
+    GsStandinReport("AIEntity::ClearGoals", this, notify ? 1 : 0);
+}
+
+void AIEntity::PopTopGoal(bool notify) {
+    GsStandinReport("AIEntity::PopTopGoal", this, notify ? 1 : 0);
+}
+
+void RegisterAIEntity(AIEntity* entity) {
+    GsStandinReport("RegisterAIEntity", entity);
+}
+
+void DetachAIEntity(ObBase* object) {
+    GsStandinReport("DetachAIEntity", object);
+}
+
+// The directive's key is the call's argument.
+void* IssueDirective(AIEntity* entity, uint32_t directiveKey, float, uint32_t) {
+    GsStandinReport("IssueDirective", entity, int32_t(directiveKey));
+    return reinterpret_cast<void*>(GsStandinAnswer("IssueDirective"));
+}
+
 // ---- Pet manager ----
 
 void CreatePetManager() {
@@ -84,6 +132,10 @@ int32_t PlacePetNearAvatar(bool instant, bool arg) {
 
 void PetFollowAvatar() {
     GsStandinReport("PetFollowAvatar");
+}
+
+void TryKickBall() {
+    GsStandinReport("TryKickBall");
 }
 
 // ---- Pet house and Zidodor ----

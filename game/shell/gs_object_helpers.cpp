@@ -76,6 +76,18 @@ int64_t GsKeyNumber(ObBase* object, UtKeyId key, int64_t absent) {
     }
 }
 
+ObPosition* GsAsPosition(ObBase* object) {
+    return GsIsClass(object, OB_POSITION) ? static_cast<ObPosition*>(object) : nullptr;
+}
+
+ObDraw* GsAsDraw(ObBase* object) {
+    return GsIsClass(object, OB_DRAW) ? static_cast<ObDraw*>(object) : nullptr;
+}
+
+ObAnim* GsAsAnim(ObBase* object) {
+    return GsIsClass(object, OB_ANIM) ? static_cast<ObAnim*>(object) : nullptr;
+}
+
 // ---- Picking state ----
 
 ObBase* GetPickedObject() {

@@ -25,6 +25,7 @@
 
 class ClContactInfo;
 class ClWalkPath;
+class ObAnim;
 class ObBase;
 class ObDraw;
 class ObPosition;
@@ -36,6 +37,12 @@ struct R0Font;
 // A number key read as an integer whatever its numeric type; absent when
 // missing or not a number.
 int64_t GsKeyNumber(ObBase* object, UtKeyId key, int64_t absent);
+
+// The object as a position object, a drawable or an animated object by its
+// class; null for null or an object of another class.
+ObPosition* GsAsPosition(ObBase* object);
+ObDraw* GsAsDraw(ObBase* object);
+ObAnim* GsAsAnim(ObBase* object);
 
 // ---- Results and constants ----
 

@@ -2,6 +2,8 @@
 // class checks of scene objects.
 #pragma once
 
+#include "game/shell/gs_object_helpers.h"
+
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_base.h"
 #include "engine/scene/ob_draw.h"
@@ -34,15 +36,6 @@ constexpr UtKeyId SavedBehaviourList = UtDictKeyConst("dkFlashSavedBehaviours");
 
 inline bool GsIsClass(const ObBase* object, uint16_t code) {
     return object != nullptr && (object->GetClassMask() & ObClassMaskBit(code)) != 0;
-}
-inline ObPosition* GsAsPosition(ObBase* object) {
-    return GsIsClass(object, OB_POSITION) ? static_cast<ObPosition*>(object) : nullptr;
-}
-inline ObDraw* GsAsDraw(ObBase* object) {
-    return GsIsClass(object, OB_DRAW) ? static_cast<ObDraw*>(object) : nullptr;
-}
-inline ObAnim* GsAsAnim(ObBase* object) {
-    return GsIsClass(object, OB_ANIM) ? static_cast<ObAnim*>(object) : nullptr;
 }
 
 // A float key of the object, the default when absent or of another type.

@@ -26,6 +26,9 @@ class QuestManager {
     void RemoveScavengerObject(int32_t objectId);
     // The current step's reward animation (an animation key id), -1 none.
     uint32_t GetRewardAnimation() const;
+    // The quest characters kept with the avatar (following or led by the
+    // child): the one of the index, null beyond the last.
+    ObBase* GetKeptCharacter(int32_t index) const;
 };
 
 // The area's quest manager, null outside an area.

@@ -300,6 +300,13 @@ uint32_t QuestManager::GetRewardAnimation() const {
     return uint32_t(GsStandinAnswer("QuestManager::GetRewardAnimation", -1));
 }
 
+// A list of one: the character a test set.
+ObBase* QuestManager::GetKeptCharacter(int32_t index) const {
+    GsStandinReport("QuestManager::GetKeptCharacter", this, index);
+    return index == 0 ? reinterpret_cast<ObBase*>(GsStandinAnswer("QuestManager::GetKeptCharacter"))
+                      : nullptr;
+}
+
 // ---- Engagement ----
 
 EngagementInterface* CurrentEngagementInterface = nullptr;
