@@ -11,6 +11,9 @@
 #include "game/avatar/av_keys.h"
 #include "game/avatar/av_outfit.h"
 #include "game/avatar/av_state.h"
+#include "game/avatar/av_status.h"
+#include "game/characters/ch_ai_entity.h"
+#include "game/characters/ch_pets.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_globals.h"
 #include "game/shell/gs_keys_app.h"
@@ -60,6 +63,7 @@ constexpr const char* kShirtFolder = "T-Shirt";
 constexpr const char* kShirtValue = "AvatarShirt";
 constexpr const char* kFastToggleValue = "FastToggle";
 constexpr const char* kAvatarRecordName = "MyAvatar";
+constexpr const char* kAITemplate = "Avatar";
 
 // The animation table's names; null: the entry holds none.
 constexpr const char* kAnimNames[AV_ANIM_COUNT] = {
@@ -232,6 +236,13 @@ void InitAvatar() {
     GsLevelScoped(&AvatarMovement, new (std::nothrow) AvatarPhysics);
     for (uint32_t i = 0; i < AV_ANIM_COUNT; ++i)
         AvatarAnimTable[i] = kAnimNames[i] != nullptr ? UtDictKeyFromName(kAnimNames[i]) : 0;
+    // The player's status and inventory replace the ones of an earlier
+    // set-up in the same area (a new area starts without them).
+    delete CurrentAvatarStatus;
+    GsLevelScoped(&CurrentAvatarStatus, new (std::nothrow) AvatarStatus);
+    if (CurrentAvatarStatus != nullptr)
+        CurrentAvatarStatus->LoadAvatarStatus();
+    delete AvatarInventory;
     GsLevelScoped(&AvatarInventory, new (std::nothrow) Inventory);
     GsLevelScoped(&AvatarWaterWingL, static_cast<ObDraw*>(nullptr));
     GsLevelScoped(&AvatarWaterWingR, static_cast<ObDraw*>(nullptr));
@@ -286,6 +297,13 @@ ObAnim* CreateAvatarObject() {
     avatar->SetUserValue(0);
     if (ObBase* world = RsResourceManager::GetWorldObject())
         AvPutU32(world, dkAvatarID, uint32_t(avatar->GetID()));
+
+    if (AIEntity* entity = new (std::nothrow) AIEntity) {
+        entity->SetUpFromTemplate(kAITemplate);
+        entity->LinkToObject(avatar);
+        PutPointer(avatar, GsAppKeys::dkAIEntity, entity);
+        RegisterAIEntity(entity);
+    }
 
     MakeSensor(avatar, dkSensor, AV_SENSOR_RADIUS);
     if (ObPosition* swing = MakeSensor(avatar, dkSwingSensor, AV_SWING_SENSOR_RADIUS))
@@ -362,6 +380,11 @@ int32_t FinishAvatarSetUp(ObBase* object) {
 void ReleaseAvatarObjects(ObBase* object) {
     if (object == nullptr)
         return;
+    if (AIEntity* entity = AIEntityOf(object)) {
+        DetachAIEntity(object);
+        object->Erase(GsAppKeys::dkAIEntity);
+        delete entity;
+    }
     for (UtKeyId key :
          {dkDustEmitterL, dkDustEmitterR, dkRippleEmitter, dkBubbleEmitter, dkSplashEmitter}) {
         if (ObBase* emitter = ObjectOfKey(object, key))
@@ -371,6 +394,9 @@ void ReleaseAvatarObjects(ObBase* object) {
     if (AvatarWalkMarker != nullptr)
         AvatarWalkMarker->Kill();
     AvatarWalkMarker = nullptr;
+    // The inventory goes with the avatar (the level's clean-up saved it).
+    delete AvatarInventory;
+    AvatarInventory = nullptr;
 }
 
 // ---- Operations ----
@@ -461,6 +487,7 @@ void SetAvatarEffectsVisible(bool visible) {
 
 void HideAvatarAndPet(bool hide) {
     SetAvatarEffectsVisible(!hide);
+    SetVisible(GetPet(false), !hide);
 }
 
 void SetWaterWings(bool on) {

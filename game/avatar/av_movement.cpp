@@ -10,6 +10,7 @@
 #include "game/avatar/av_keys.h"
 #include "game/avatar/av_state.h"
 #include "game/avatar/av_walk_to.h"
+#include "game/characters/ch_pets.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_game_hooks.h"
@@ -19,6 +20,7 @@
 #include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_quest_manager.h"
+#include "game/shell/gs_tutorial_manager.h"
 #include "game/shell/gs_virtual_keys.h"
 #include "learning/tr_tutrec.h"
 
@@ -89,6 +91,15 @@ constexpr uint32_t kRightButton = 0x2;
 // The underwater tint of a scuba diver's vertices.
 constexpr float kTint[3] = {0.25f, 0.5f, 1.0f};
 constexpr uint32_t kColourMask = 0x3C0;
+// The face fidgets wait this long after the child moves the mouse or the
+// avatar changes its swimming pose.
+constexpr uint32_t kFidgetDelayMs = 10000;
+// The tutorial shown when the child first walks with the keys.
+constexpr const char* kGroundViewTutorial = "NS_tsTutorial.TbTutorials_tnGroundView";
+// Set on the camera that walking by keys put back behind the avatar.
+constexpr UtKeyId kCameraWalkReset = 0x3C7A32A8;
+constexpr UtKeyId kWave = UtDictKeyConst("Wave");
+constexpr UtKeyId kCurrentAnim = UtDictKeyConst("dkCurrentAnim");
 
 int64_t KeyNumber(ObBase* object, UtKeyId key, int64_t absent) {
     return GsKeyNumber(object, key, absent);
@@ -142,6 +153,29 @@ bool Finished(ObAnim* anim, uint32_t key) {
 void PlayEntryEndless(ObBase* object, uint32_t entry) {
     if (entry < AV_ANIM_COUNT && AvatarAnimTable[entry] != 0)
         AppQueryObjectAnim(object, AvatarAnimTable[entry], -1);
+}
+
+// The pet waits for the avatar's kick in its ball play.
+bool PetPlaysBall() {
+    ObBase* pet = GetPet(false);
+    return pet != nullptr &&
+           KeyNumber(pet, ChPetKeys::dkPetMode, 0) == int64_t(CH_PET_MODE_BALL_PLAY) &&
+           KeyNumber(pet, ChPetKeys::dkPetBallState, 0) < 3;
+}
+
+// A character under the pointer waves; its idle procedure gives it its
+// standing animation back when the wave has played.
+void WaveAtTheChild(ObBase* character) {
+    ObAnim* anim = GsAsAnim(character);
+    int32_t current = 0;
+    if (anim == nullptr || (anim->GetAnimKey(&current) == OB_OK && uint32_t(current) == kWave))
+        return;
+    if (PlayAnimByName(anim, kWave, 0.0f, kBlendMs, 0, 1.0f) >= 0)
+        AvPutU32(anim, kCurrentAnim, kWave);
+}
+
+void PutOffFaceFidget() {
+    AvatarFaceFidgetDueTime = EvEventManager::GetMilliseconds() + kFidgetDelayMs;
 }
 
 bool KeyboardUsable() {
@@ -472,12 +506,18 @@ int32_t AvatarKeyboardProc(ObBase* object, uint32_t) {
                     walking = true;
                 }
             }
-            if (walking)
+            if (walking) {
                 RequestState(object, AV_STATE_KEY_WALK);
+                if (!AvatarCameraRelativeKeys && CurrentTutorialManager != nullptr)
+                    CurrentTutorialManager->StartTutorialByName(kGroundViewTutorial, false, false);
+            }
             if (R0KeyboardKeyPressed(GS_VK_SPACE) && object->HasKey(dkSwingObject)) {
                 RequestState(object, AV_STATE_SWING);
-            } else if ((CheatFlags & CheatBoost) != 0 && object->HasKey(dkFrwdMove)) {
-                AvPutF32(object, dkFrwdMove, KeyFloat(object, dkFrwdMove, 0.0f) * 2.0f);
+            } else {
+                if (R0KeyboardKeyDown(GS_VK_SPACE) && PetPlaysBall())
+                    TryKickBall();
+                if ((CheatFlags & CheatBoost) != 0 && object->HasKey(dkFrwdMove))
+                    AvPutF32(object, dkFrwdMove, KeyFloat(object, dkFrwdMove, 0.0f) * 2.0f);
             }
             if ((CheatFlags & CheatFlying) != 0 && R0KeyboardKeyDown(R0_VK_LSHIFT)) {
                 MovementPhysics* module = ModuleOf(object);
@@ -488,12 +528,17 @@ int32_t AvatarKeyboardProc(ObBase* object, uint32_t) {
                     record->velocity.y +=
                         module->gravity * kFlyLiftFactor * EvEventManager::GetSecondsDiff();
             }
-            const bool turning = KeyFloat(object, dkYRotate, 0.0f) != 0.0f;
-            if (KeyNumber(object, dkResetCamera, 0) == 1 &&
-                (RequestedState(object) == AV_STATE_KEY_WALK || turning)) {
+            const bool moving = RequestedState(object) == AV_STATE_KEY_WALK ||
+                                KeyFloat(object, dkYRotate, 0.0f) != 0.0f;
+            if (KeyNumber(object, dkResetCamera, 0) == 1 && moving) {
                 ResetCameraSettings(false, false);
                 AvPutU32(object, dkResetCamera, 0);
+                if (CurrentCamera != nullptr)
+                    AvPutU32(CurrentCamera, kCameraWalkReset, 1);
             }
+            // Walking or turning by keys, the follow camera trails the avatar.
+            if (moving)
+                CameraTargetID = uint32_t(object->GetID());
         }
     }
     AvatarClickWalkCheck(object);
@@ -576,20 +621,27 @@ int32_t AvatarEdgeTurnProc(ObBase* object, uint32_t) {
     } else {
         AvPutF32(object, dkYRotate, 0.0f);
     }
-    if (AvatarEdgeTurn)
+    if (AvatarEdgeTurn) {
         PlayEntryEndless(object, AV_ANIM_IDLE);
+        PutOffFaceFidget();
+    }
     return OB_RESULT_GO_ON;
 }
 
 int32_t AvatarCursorProc(ObBase* object, uint32_t) {
-    if (object == nullptr || GetScreenEdgeZone() != 0)
+    if (object == nullptr)
+        return OB_RESULT_GO_ON;
+    if (R0MouseGetDX() != 0 || R0MouseGetDY() != 0)
+        PutOffFaceFidget();
+    if (GetScreenEdgeZone() != 0)
         return OB_RESULT_GO_ON;
     int32_t cursor = GS_CURSOR_WALK;
     if (ObBase* picked = GetPickedObject()) {
         const uint32_t type = picked->GetType();
-        if (picked->HasKey(dkNPCObj))
+        if (picked->HasKey(dkNPCObj)) {
             cursor = GS_CURSOR_TALK;
-        else if (picked->HasKey(dkClickable))
+            WaveAtTheChild(picked);
+        } else if (picked->HasKey(dkClickable))
             cursor = GS_CURSOR_STAR;
         else if (picked->HasKey(AV_KEY_COLLECTIBLE) || type == 0x20400082 ||
                  picked->HasKey(dkMailBoxAlert) || picked->HasKey(dkBuildObject) ||
@@ -807,13 +859,28 @@ int32_t AvatarAnimProc(ObBase* object, uint32_t) {
             anim->MoveByXYZ(0, 0, 1.0f, OB_SPACE_OWN);
             break;
         }
+        // Just in deep water: up at the swimming height (the water's surface
+        // less the avatar's height). Dropping it on the ground below, the
+        // bottom under deep water, would end the swim at once.
+        if (KeyFloat(object, dkSwimDepth, 0.0f) != 0.0f) {
+            AvPutF32(object, dkSwimDepth, 0.0f);
+            if (object->HasKey(dkNewYPosition)) {
+                MpVector3D at = anim->GetPositionVec(OB_SPACE_WORLD);
+                at.y = KeyFloat(object, dkNewYPosition, at.y);
+                PlaceAvatar(at);
+            }
+        }
         const bool moving = std::fabs(KeyFloat(object, dkXZSpeed, 0.0f)) >= kStillSpeed;
         const bool turning = KeyFloat(object, dkYRotate, 0.0f) != 0.0f;
         int32_t current = 0;
         anim->GetAnimKey(&current);
         if (!moving) {
-            if (uint32_t(current) == UtDictKeyConst("Swim") || turning)
+            if (uint32_t(current) == UtDictKeyConst("Swim")) {
                 PlayEntryEndless(object, AV_ANIM_SWIM_IDLE);
+                PutOffFaceFidget();
+            } else if (turning) {
+                PlayEntryEndless(object, AV_ANIM_SWIM_IDLE);
+            }
         } else if (!KeySet(object, dkOnIce)) {
             AppQueryObjectAnim(object, UtDictKeyConst("Swim"), -1);
         }
@@ -836,6 +903,9 @@ int32_t AvatarAnimProc(ObBase* object, uint32_t) {
         } else if (!AppQueryObjectAnim(object, UtDictKeyConst("Scuba"), -1)) {
             AppQueryObjectAnim(object, UtDictKeyConst("Swim"), -1);
         }
+        int32_t now = current;
+        if (anim->GetAnimKey(&now) == OB_OK && now != current)
+            PutOffFaceFidget();
         break;
     }
     case AV_STATE_REACTION:

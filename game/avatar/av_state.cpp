@@ -6,6 +6,7 @@
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_movement.h"
 #include "game/avatar/av_walk_to.h"
+#include "game/characters/ch_ai_entity.h"
 #include "game/characters/ch_pets.h"
 #include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_level_sound.h"
@@ -26,6 +27,7 @@
 #include "engine/scene/ob_emitter.h"
 #include "engine/scene/ob_position.h"
 #include "engine/scene/ob_results.h"
+#include "engine/scene/ob_spline.h"
 #include "engine/scene/ob_world.h"
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_string.h"
@@ -83,6 +85,19 @@ constexpr uint16_t kChannelAvatar = 4;
 constexpr uint32_t kSoundSplash = 0x21A00137u;
 constexpr uint32_t kSoundJumpPad = 0x21A00159u;
 constexpr uint32_t kNoSound = 0xFFFFFFFFu;
+constexpr uint32_t kSoundArrival = 0x21A0015Cu;
+
+// The quest characters kept with the avatar meet it at the end of the zip
+// line: a free spot on this ring around the line's end, found within this
+// search height and height difference, every this many degrees.
+constexpr int32_t kMaxKeptCharacters = 32;
+constexpr float kKeptRingRadius = 5.0f;
+constexpr float kKeptSearchHeight = 100.0f;
+constexpr float kKeptAngleStep = 45.0f;
+constexpr float kKeptClearance = 10.0f;
+constexpr UtKeyId kIdleDirective = UtDictKeyConst("AllProgrammatic_Idle_Default");
+constexpr float kKeptIdlePriority = 3000.0f;
+constexpr uint32_t kNoTarget = 0xFFFFFFFFu;
 const MpVector3D kUp(0.0f, 1.0f, 0.0f);
 
 // The behaviour lists. States 0, 9 and 15 share one list, as do 11 and 12.
@@ -385,13 +400,49 @@ void EnterSlide(ObBase* avatar) {
     SetNearClip(kRideNearClip);
 }
 
+// Each quest character kept with the avatar goes ahead to a free spot by the
+// end of the zip line (searched with the character put there, then brought
+// with the arrival effect) and idles there; one without a free spot stays.
+void SendKeptCharactersAhead(ObBase* line) {
+    auto* spline = dynamic_cast<ObSpline*>(line);
+    MpVector3D end;
+    if (CurrentQuestManager == nullptr || spline == nullptr ||
+        spline->GetPositionAt(1.0f, &end) < 0)
+        return;
+    for (int32_t i = 0; i < kMaxKeptCharacters; ++i) {
+        ObBase* kept = CurrentQuestManager->GetKeptCharacter(i);
+        if (kept == nullptr)
+            break;
+        ObPosition* character = GsAsPosition(kept);
+        if (character == nullptr)
+            continue;
+        const MpVector3D home = character->GetPositionVec(OB_SPACE_WORLD);
+        character->SetPosition(end, OB_SPACE_WORLD);
+        MpVector3D spot = end;
+        float angle = 0.0f;
+        const int32_t found =
+            FindPosNextToObject(&spot, character, character, kKeptRingRadius, kKeptSearchHeight,
+                                &angle, kKeptAngleStep, false, nullptr, kKeptClearance, 0.0f);
+        character->SetPosition(home, OB_SPACE_WORLD);
+        if (found != 0)
+            continue;
+        SnSoundManager::PlayDefault(kSoundArrival, character);
+        TeleportObjectWithEffect(character, GsPlacement{spot, character->GetOrientationAtVec(), 0},
+                                 false);
+        if (AIEntity* entity = AIEntityOf(character))
+            IssueDirective(entity, kIdleDirective, kKeptIdlePriority, kNoTarget);
+    }
+}
+
 // The rest of the zip line's entry, once a frozen avatar has been refused.
 void EnterZipline(ObBase* avatar) {
     ShowInterface(false);
     PlacePetNearAvatar(true, false);
     ArrowCursorHidden();
     ObBase* handle = avatar->GetParent();
-    ReplaceMusic(avatar, handle != nullptr ? handle->GetParent() : nullptr);
+    ObBase* line = handle != nullptr ? handle->GetParent() : nullptr;
+    ReplaceMusic(avatar, line);
+    SendKeptCharactersAhead(line);
     ApplyCameraSettings("ZiplineCamera", false, false);
     SetNearClip(kRideNearClip);
 }

@@ -5,6 +5,8 @@
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_keys.h"
 #include "game/avatar/av_outfit.h"
+#include "game/avatar/av_status.h"
+#include "game/characters/ch_ai_entity.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_game_hooks.h"
@@ -91,9 +93,14 @@ class AvAvatarTest : public SceneTest {
         }
         if (AvatarAnim != nullptr)
             AvatarAnim->SetPhysicsModule(nullptr);
+        for (const std::unique_ptr<ObAnim>& body : bodies_) {
+            delete AIEntityOf(body.get());
+            body->Erase(GsAppKeys::dkAIEntity);
+        }
         delete AvatarMovement;
         delete AvatarVoicePromptQueue;
         delete AvatarInventory;
+        delete CurrentAvatarStatus;
         GsLevelScopeClear();
         RsResourceManager::CallerSlot().world = nullptr;
         GsStandinLogStop();
@@ -166,6 +173,7 @@ TEST_F(AvAvatarTest, SetUpAtAStartPointWritesTheKeysSensorsAndFinishes) {
     EXPECT_EQ(AvatarAnimTable[25], 0u);
     EXPECT_EQ(AvatarAnimTable[28], UtDictKeyFromName("ZipIdle"));
 
+    GsStandinLog().clear(); // what the set-up asks from here on
     SetUpAvatarAt(MpVector3D(4, 0, -3), MpVector3D(0, 0, 1));
     ASSERT_EQ(AvatarObject(), body);
     EXPECT_NE(AvatarVoicePromptQueue, nullptr);
@@ -255,6 +263,79 @@ TEST_F(AvAvatarTest, WithoutTheFollowCameraTheFinishWaitsAndWithoutABodyNothingI
     SetAvatarEffectsVisible(false);
     EXPECT_EQ(AvatarWaterWingL, nullptr);
     SetAvatarActive(false);
+}
+
+TEST_F(AvAvatarTest, TheAvatarsAIEntityStatusAndInventoryComeAndGoWithIt) {
+    // Each set-up of an area makes and loads a new player status and a new
+    // inventory in place of the earlier ones.
+    InitAvatar();
+    AvatarStatus* status = CurrentAvatarStatus;
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(GsStandinLogCount("AvatarStatus::LoadAvatarStatus"), 1);
+    GsStandinLog().clear();
+    InitAvatar();
+    ASSERT_NE(CurrentAvatarStatus, nullptr);
+    const std::vector<std::string> replaced = {"AvatarStatus::~AvatarStatus",
+                                               "AvatarStatus::AvatarStatus",
+                                               "AvatarStatus::LoadAvatarStatus"};
+    EXPECT_EQ(GsStandinLogNames(), replaced);
+    EXPECT_EQ(GsStandinLog()[0].subject, status);
+    ASSERT_NE(AvatarInventory, nullptr);
+
+    // The avatar's AI entity: from the template "Avatar", linked to the
+    // avatar, kept under its key (a pointer) and registered.
+    ObAnim* body = Body();
+    GsStandinLog().clear();
+    SetUpAvatar();
+    AIEntity* entity = AIEntityOf(body);
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(body->Find(GsAppKeys::dkAIEntity)->second.GetType(), uint32_t(UT_TYPE_VOIDPTR));
+    EXPECT_EQ(entity->GetObject(), body);
+    std::vector<GsLoggedStandin> made;
+    for (const GsLoggedStandin& call : GsStandinLog())
+        if (call.name.rfind("AIEntity", 0) == 0 || call.name == "RegisterAIEntity")
+            made.push_back(call);
+    ASSERT_EQ(made.size(), 4u);
+    EXPECT_EQ(made[0].name, "AIEntity::AIEntity");
+    EXPECT_EQ(made[1].name, "AIEntity::SetUpFromTemplate");
+    EXPECT_STREQ(static_cast<const char*>(made[1].subject), "Avatar");
+    EXPECT_EQ(made[2].name, "AIEntity::LinkToObject");
+    EXPECT_EQ(made[2].subject, body);
+    EXPECT_EQ(made[3].name, "RegisterAIEntity");
+    EXPECT_EQ(made[3].subject, entity);
+
+    // Releasing the avatar detaches and deletes the entity and deletes the
+    // inventory; a second release has nothing left to do.
+    GsStandinLog().clear();
+    ReleaseAvatarObjects(body);
+    const std::vector<std::string> released = {"DetachAIEntity", "AIEntity::~AIEntity"};
+    EXPECT_EQ(GsStandinLogNames(), released);
+    EXPECT_EQ(GsStandinLog()[0].subject, body);
+    EXPECT_EQ(GsStandinLog()[1].subject, entity);
+    EXPECT_FALSE(body->HasKey(GsAppKeys::dkAIEntity));
+    EXPECT_EQ(AvatarInventory, nullptr);
+    EXPECT_EQ(AvatarWalkMarker, nullptr);
+    GsStandinLog().clear();
+    ReleaseAvatarObjects(body);
+    EXPECT_TRUE(GsStandinLog().empty());
+}
+
+TEST_F(AvAvatarTest, HidingTheAvatarHidesThePetToo) {
+    ObAnim* body = Body();
+    InitAvatar();
+    SetUpAvatar();
+    ObDraw pet;
+    for (const bool withPet : {false, true}) {
+        SCOPED_TRACE(withPet);
+        GsStandinSetAnswer("GetPet", withPet ? reinterpret_cast<intptr_t>(&pet) : 0);
+        pet.SetVisibility(true);
+        HideAvatarAndPet(true);
+        EXPECT_FALSE(body->GetVisibility());
+        EXPECT_EQ(pet.GetVisibility() != 0, !withPet);
+        HideAvatarAndPet(false);
+        EXPECT_TRUE(body->GetVisibility());
+        EXPECT_TRUE(pet.GetVisibility());
+    }
 }
 
 TEST_F(AvAvatarTest, ActivationAttachesTheModuleOnceAndOffStopsTheAvatar) {

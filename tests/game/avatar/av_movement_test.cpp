@@ -1,8 +1,11 @@
 // The avatar's movement step, its collision responses and its input.
+#include "game/avatar/av_arrival.h"
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_avatar_physics.h"
+#include "game/avatar/av_cameras.h"
 #include "game/avatar/av_keys.h"
 #include "game/avatar/av_movement.h"
+#include "game/characters/ch_pets.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_keys_app.h"
@@ -10,6 +13,7 @@
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_quest_manager.h"
+#include "game/shell/gs_tutorial_manager.h"
 #include "game/shell/gs_virtual_keys.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/anim_record_writer.h"
@@ -396,6 +400,193 @@ TEST_F(AvMovementTest, KeysWalkOnlyWhenKeyboardWalkingIsOn) {
     *R0SystemGetState() = saved;
 }
 
+// The program active over an 800 x 600 content window, its keyboard and
+// mouse polled; everything put back at the end.
+class InputScope {
+  public:
+    InputScope() : saved_(*R0SystemGetState()) {
+        HostDesktopReset();
+        HostKeyReset();
+        R0SystemGetState()->flags = R0_STATE_ACTIVE;
+        R0SystemGetState()->contentWindow = kContent;
+        HostDesktopAddWindow({kContent, 1, 0, 0, {0, 0, 800, 600}, true, false});
+        HostDesktopSetCursorPos(400, 300);
+        EXPECT_EQ(R0KeyboardInit(0), 0);
+        EXPECT_EQ(R0MouseInit(0), 0);
+    }
+    ~InputScope() {
+        R0MouseShutdown();
+        R0KeyboardShutdown();
+        HostKeyReset();
+        HostDesktopReset();
+        *R0SystemGetState() = saved_;
+    }
+    // The keys down (all others up) and the right button, polled.
+    void Hold(std::initializer_list<uint32_t> keys, bool rightButton = false) {
+        HostKeyReset();
+        for (uint32_t key : keys)
+            if (key != 0)
+                HostKeySetDown(key, true);
+        const int64_t at = int64_t(300) << 16 | 400;
+        R0MouseOnMessage(R0_MSG_MOUSEMOVE, 0, at);
+        R0MouseOnMessage(rightButton ? R0_MSG_RBUTTONDOWN : R0_MSG_RBUTTONUP, 0, at);
+        R0KeyboardPoll(0);
+        R0MousePoll(0);
+    }
+
+  private:
+    static constexpr HostWindow kContent = 0x10;
+    R0SystemState saved_;
+};
+
+TEST_F(AvMovementTest, StrafingNeedsTheRightButtonAndTheCheat) {
+    InputScope input;
+    AvatarKeyboardDisabled = false;
+    struct Case {
+        const char* name;
+        uint32_t key;
+        bool rightButton;
+        uint32_t cheats;
+        uint32_t fastToggle;
+        float sideways; // 0: no strafe, the avatar turns instead
+    };
+    const Case cases[] = {
+        {"left with both", GS_VK_LEFT, true, CheatStrafe, 0, -10.35f},
+        {"right with both", GS_VK_RIGHT, true, CheatStrafe, 0, 10.35f},
+        {"left, slower with the toggle", GS_VK_LEFT, true, CheatStrafe, 1, -9.0f},
+        {"right, slower with the toggle", GS_VK_RIGHT, true, CheatStrafe, 1, 9.0f},
+        {"no button", GS_VK_LEFT, false, CheatStrafe, 0, 0},
+        {"no cheat", GS_VK_RIGHT, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        avatar_->Clear();
+        (*avatar_)[dkRotForce].SetF32(AV_TURN_RATE);
+        (*avatar_)[dkFastToggle].SetU32(c.fastToggle);
+        (*avatar_)[dkAvatarNextState].SetU32(1);
+        CheatFlags = c.cheats;
+        input.Hold({c.key}, c.rightButton);
+        ASSERT_EQ((R0MouseGetButtons() & 0x2u) != 0, c.rightButton);
+        EXPECT_EQ(AvatarKeyboardProc(avatar_.get(), 0), 1101);
+        if (c.sideways != 0) {
+            EXPECT_NEAR(F32(avatar_.get(), dkHorzMove), c.sideways, 1e-4f);
+            EXPECT_FALSE(avatar_->HasKey(dkYRotate));
+        } else {
+            EXPECT_FALSE(avatar_->HasKey(dkHorzMove));
+            EXPECT_NEAR(F32(avatar_.get(), dkYRotate),
+                        c.key == GS_VK_LEFT ? AV_TURN_RATE : -AV_TURN_RATE, 1e-5f);
+        }
+        EXPECT_EQ(U32(avatar_.get(), dkAvatarNextState), 2u);
+    }
+}
+
+TEST_F(AvMovementTest, WalkingByKeysShowsTheGroundViewAndTheCameraFollows) {
+    InputScope input;
+    AvatarKeyboardDisabled = false;
+    TutorialManager tutorials;
+    CurrentTutorialManager = &tutorials;
+    ObCamera* follow = RsResourceManager::CreateCameraObject();
+    ASSERT_NE(follow, nullptr);
+    RsResourceManager::CallerSlot().objects.erase(follow->GetID());
+    follow->instanceId = int32_t(FOLLOW_CAMERA_ID);
+    ASSERT_EQ(RsResourceManager::RegisterObject(follow), 0);
+    CurrentCamera = follow;
+    avatar_->instanceId = 0x20400001;
+    constexpr UtKeyId kWalkReset = 0x3C7A32A8;
+    struct Case {
+        const char* name;
+        uint32_t key;         // 0: none (no key of the table)
+        bool cameraRelative;  // the keys walk the camera's way
+        uint32_t resetCamera; // dkResetCamera before
+        bool tutorial;        // the ground view tutorial is asked for
+        bool follows;         // the follow camera trails the avatar
+    };
+    const Case cases[] = {
+        {"no key", 0, false, 1, false, false},
+        {"forward", GS_VK_UP, false, 0, true, true},
+        {"forward after a held state", GS_VK_UP, false, 1, true, true},
+        {"turning", GS_VK_LEFT, false, 1, true, true},
+        {"forward the camera's way", GS_VK_UP, true, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GsStandinLog().clear();
+        avatar_->Clear();
+        follow->Erase(kWalkReset);
+        (*avatar_)[dkRotForce].SetF32(AV_TURN_RATE);
+        (*avatar_)[dkAvatarNextState].SetU32(1);
+        (*avatar_)[dkResetCamera].SetU32(c.resetCamera);
+        AvatarCameraRelativeKeys = c.cameraRelative;
+        CameraTargetID = 0xFFFFFFFFu;
+        input.Hold({c.key});
+        EXPECT_EQ(AvatarKeyboardProc(avatar_.get(), 0), 1101);
+        std::vector<const GsLoggedStandin*> asked;
+        for (const GsLoggedStandin& call : GsStandinLog())
+            if (call.name == "TutorialManager::StartTutorialByName")
+                asked.push_back(&call);
+        ASSERT_EQ(asked.size(), c.tutorial ? 1u : 0u);
+        if (c.tutorial) {
+            EXPECT_STREQ(static_cast<const char*>(asked[0]->subject),
+                         "NS_tsTutorial.TbTutorials_tnGroundView");
+            EXPECT_EQ(asked[0]->argument, 0); // not marked seen, no options
+        }
+        // A pending camera reset is done once, and the camera is marked.
+        const bool reset = c.resetCamera == 1 && c.key != 0;
+        EXPECT_EQ(U32(avatar_.get(), dkResetCamera), reset ? 0u : c.resetCamera);
+        EXPECT_EQ(follow->HasKey(kWalkReset), reset);
+        if (reset) {
+            EXPECT_EQ(U32(follow, kWalkReset), 1u);
+        }
+        EXPECT_EQ(CameraTargetID, c.follows ? 0x20400001u : 0xFFFFFFFFu);
+    }
+    AvatarCameraRelativeKeys = false;
+    CurrentCamera = nullptr;
+    CurrentTutorialManager = nullptr;
+    CamerasResetRunState();
+    follow->Kill();
+}
+
+TEST_F(AvMovementTest, SpaceKicksTheBallOnlyWhileThePetWaitsForIt) {
+    InputScope input;
+    AvatarKeyboardDisabled = false;
+    ObBase pet;
+    struct Case {
+        const char* name;
+        bool withPet;
+        uint32_t mode;
+        int64_t ballState; // -1: none
+        bool swingObject;
+        bool kicks;
+    };
+    const Case cases[] = {
+        {"waiting for the kick", true, 2, 0, false, true},
+        {"turning to the ball", true, 2, 2, false, true},
+        {"ball state unset", true, 2, -1, false, true},
+        {"bringing the ball back", true, 2, 3, false, false},
+        {"following, no ball play", true, 1, 0, false, false},
+        {"no pet", false, 2, 0, false, false},
+        {"a swing object first", true, 2, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GsStandinLog().clear();
+        pet.Clear();
+        pet[ChPetKeys::dkPetMode].SetU32(c.mode);
+        if (c.ballState >= 0)
+            pet[ChPetKeys::dkPetBallState].SetU32(uint32_t(c.ballState));
+        GsStandinSetAnswer("GetPet", c.withPet ? reinterpret_cast<intptr_t>(&pet) : 0);
+        avatar_->Clear();
+        (*avatar_)[dkAvatarNextState].SetU32(1);
+        if (c.swingObject)
+            (*avatar_)[dkSwingObject].SetU32(5);
+        input.Hold({});
+        input.Hold({GS_VK_SPACE}); // pressed this frame
+        AvatarKeyboardProc(avatar_.get(), 0);
+        EXPECT_EQ(GsStandinLogCount("TryKickBall"), c.kicks ? 1 : 0);
+        EXPECT_EQ(U32(avatar_.get(), dkAvatarNextState), c.swingObject ? 13u : 1u);
+    }
+}
+
 TEST_F(AvMovementTest, TheEdgeZonesAreNinetyPixelsWide) {
     EXPECT_EQ(GetScreenEdgeZone(), 0); // no camera
     uint8_t record[156] = {};
@@ -650,6 +841,122 @@ TEST_F(AvAnimTest, SwimmersIdleWhenStillAndSwimWhenMoving) {
         AvatarAnimProc(avatar_.get(), 0);
         EXPECT_EQ(Current(), UtDictKeyFromName(c.after));
     }
+}
+
+TEST_F(AvAnimTest, AnAvatarThatFellIntoDeepWaterIsLiftedToItsSwimmingHeight) {
+    (*avatar_)[GsAppKeys::dkIgnoreVisibility].SetU32(1);
+    (*avatar_)[dkHeight].SetF32(2.0f);
+    avatar_->SetPosition(MpVector3D(3, -1, 4), OB_SPACE_WORLD);
+    ObPosition* water = Thing(5.0f);
+    (*water)[AV_KEY_WATER].SetU32(1);
+    (*avatar_)[dkAvatarState].SetU32(3); // falling in
+    module_->ProcessObjectCollision(avatar_.get(), 0, water, 0, nullptr);
+    ASSERT_EQ(U32(avatar_.get(), dkAvatarState), 10u);
+    ASSERT_NEAR(F32(avatar_.get(), dkSwimDepth), 4.0f, 1e-4f);
+
+    Record()->velocity = MpVector3D(0, -6, 0);
+    AvatarAnimProc(avatar_.get(), 0);
+    const MpVector3D at = avatar_->GetPositionVec(OB_SPACE_WORLD);
+    EXPECT_NEAR(at.y, 3.0f, 1e-4f); // the water's surface less the height
+    EXPECT_NEAR(at.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(at.z, 4.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(Record()->velocity.y, 0.0f);
+    EXPECT_FLOAT_EQ(F32(avatar_.get(), dkSwimDepth), 0.0f);
+    EXPECT_EQ(U32(avatar_.get(), dkAvatarState), 10u);
+    // Only once: a later frame leaves the swimmer where it moved.
+    avatar_->SetPosition(MpVector3D(3, 2.5f, 4), OB_SPACE_WORLD);
+    AvatarAnimProc(avatar_.get(), 0);
+    EXPECT_NEAR(avatar_->GetPositionVec(OB_SPACE_WORLD).y, 2.5f, 1e-4f);
+}
+
+TEST_F(AvAnimTest, ChangesOfTheSwimmingPosePutTheFaceFidgetOff) {
+    (*avatar_)[GsAppKeys::dkIgnoreVisibility].SetU32(1);
+    struct Case {
+        uint32_t state;
+        const char* playing;
+        float speed;
+        bool turning;
+        bool putOff;
+    };
+    const Case cases[] = {
+        {10, "Swim", 0.0f, false, true},      {10, "SwimIdle", 0.0f, true, false},
+        {10, "SwimIdle", 5.0f, false, false}, {14, "Scuba", 0.0f, false, true},
+        {14, "ScubaIdle", 5.0f, false, true}, {14, "ScubaIdle", 0.0f, false, false},
+        {14, "Scuba", 5.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.playing << " " << c.speed
+                                        << (c.turning ? " turning" : ""));
+        (*avatar_)[dkAvatarState].SetU32(c.state);
+        ASSERT_GE(PlayAnimByNameForTest(c.playing), 0);
+        (*avatar_)[dkXZSpeed].SetF32(c.speed);
+        (*avatar_)[dkYRotate].SetF32(c.turning ? 1.0f : 0.0f);
+        AvatarFaceFidgetDueTime = 1;
+        AvatarAnimProc(avatar_.get(), 0);
+        EXPECT_EQ(AvatarFaceFidgetDueTime,
+                  c.putOff ? EvEventManager::GetMilliseconds() + 10000 : 1u);
+    }
+    ArrivalResetRunState();
+}
+
+TEST_F(AvAnimTest, ACharacterUnderThePointerWaves) {
+    InputScope input;
+    std::vector<uint8_t> record = FlipbookModelRecord({"IdleNorm", "Wave"});
+    ObAnim character;
+    character.model = R0ModelCreate(reinterpret_cast<RsRecord*>(record.data()), nullptr);
+    ASSERT_NE(character.model, nullptr);
+    character[dkNPCObj].SetU32(1);
+    ASSERT_GE(PlayAnimByName(&character, UtDictKeyConst("IdleNorm"), 0.0f, 0, -1, 1.0f), 0);
+    SetPickedObject(&character, 3.0f);
+    ASSERT_EQ(AvatarCursorProc(avatar_.get(), 0), 1101);
+    int32_t key = 0;
+    ASSERT_EQ(character.GetAnimKey(&key), 0);
+    EXPECT_EQ(uint32_t(key), UtDictKeyConst("Wave"));
+    EXPECT_EQ(U32(&character, UtDictKeyConst("dkCurrentAnim")), UtDictKeyConst("Wave"));
+    int32_t loops = 7;
+    character.GetAnimLoopCount(&loops);
+    EXPECT_EQ(loops, 0); // once: the character's idle takes over after it
+    // An object that is no character does not wave.
+    ObAnim thing;
+    thing.model = R0ModelCreate(reinterpret_cast<RsRecord*>(record.data()), nullptr);
+    ASSERT_GE(PlayAnimByName(&thing, UtDictKeyConst("IdleNorm"), 0.0f, 0, -1, 1.0f), 0);
+    SetPickedObject(&thing, 3.0f);
+    AvatarCursorProc(avatar_.get(), 0);
+    ASSERT_EQ(thing.GetAnimKey(&key), 0);
+    EXPECT_EQ(uint32_t(key), UtDictKeyConst("IdleNorm"));
+    ClearPickedObject();
+}
+
+TEST_F(AvMovementTest, TheMouseAndTheEdgeTurnPutTheFaceFidgetOff) {
+    InputScope input;
+    struct Case {
+        const char* name;
+        bool moved;
+        bool edgeTurn;
+        bool putOff;
+    };
+    const Case cases[] = {
+        {"still mouse", false, false, false},
+        {"moved mouse", true, false, true},
+        {"turning at the edge", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.Hold({});
+        input.Hold({}); // the mouse has not moved since the last poll
+        if (c.moved) {
+            R0MouseOnMessage(R0_MSG_MOUSEMOVE, 0, int64_t(310) << 16 | 420);
+            R0MousePoll(0);
+            ASSERT_NE(R0MouseGetDX(), 0);
+        }
+        AvatarEdgeTurn = c.edgeTurn;
+        AvatarFaceFidgetDueTime = 1;
+        AvatarCursorProc(avatar_.get(), 0);
+        AvatarEdgeTurnProc(avatar_.get(), 0);
+        EXPECT_EQ(AvatarFaceFidgetDueTime,
+                  c.putOff ? EvEventManager::GetMilliseconds() + 10000 : 1u);
+    }
+    ArrivalResetRunState();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "game/avatar/av_walk_to.h"
 #include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_game_hooks.h"
+#include "game/shell/gs_keys_app.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_level_sound.h"
 #include "game/shell/gs_main_interface.h"
@@ -42,12 +43,15 @@
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_emitter.h"
+#include "engine/scene/ob_spline.h"
 #include "engine/scene/ob_world.h"
+#include "engine/scene/r0_spline.h"
 #include "engine/util/ut_key.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -1028,4 +1032,116 @@ TEST_F(AvatarLandingTest, LeavingTheAirStopsTheJumpPadAndShowsTheCursor) {
         EXPECT_EQ(avatar_->HasKey(dkFallingSndChannelID), c.landingSounds);
         SnSoundManager::Stop(4);
     }
+}
+
+namespace {
+
+// The landing fixture's flat ground of 40 x 40 around the origin, for rides
+// that end on it.
+class AvatarRideEndTest : public AvatarLandingTest {
+  protected:
+    // A straight spline object from start to end, kept by the test.
+    ObSpline* Line(const MpVector3D& start, const MpVector3D& end) {
+        auto* line = new ObSpline();
+        objects_.emplace_back(line);
+        const float positions[] = {start.x, start.y, start.z, end.x, end.y, end.z};
+        const float parameters[] = {0, 1};
+        line->spline = R0SplineCreate(2, positions, nullptr, parameters, 0, 0);
+        EXPECT_NE(line->spline, nullptr);
+        for (uint32_t i = 0; line->spline != nullptr && i < 2; ++i)
+            line->spline->keys[i].position->inTangent = line->spline->keys[i].position->outTangent =
+                end - start;
+        return line;
+    }
+    void TearDown() override {
+        for (const std::unique_ptr<ObBase>& object : objects_)
+            if (auto* line = dynamic_cast<ObSpline*>(object.get())) {
+                R0SplineDestroy(line->spline);
+                line->spline = nullptr;
+            }
+        AvatarLandingTest::TearDown();
+    }
+};
+
+constexpr uint32_t kArrivalSound = 0x21A0015C;
+
+bool AnyChannelPlays(uint32_t sound) {
+    for (uint16_t channel = 0; channel < 32; ++channel)
+        if (SnSoundManager::IsPlaying(channel) != 0 && SnSoundManager::GetSoundID(channel) == sound)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(AvatarRideEndTest, TheZipLineSendsTheKeptCharactersAhead) {
+    GroundOfRed(255);
+    sounds_.AddSound(kArrivalSound, 1000, 10);
+    QuestManager quests;
+    CurrentQuestManager = &quests;
+    const MpVector3D end(0, 4, 6);
+    struct Case {
+        const char* name;
+        MpVector3D lineEnd;
+        bool withEntity;
+        bool sentAhead;
+    };
+    const Case cases[] = {
+        {"onto the ground", end, true, true},
+        {"without an AI entity", end, false, true},
+        {"no ground by the end", MpVector3D(0, 4, 300), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GsStandinLog().clear();
+        ObSpline* line = Line(MpVector3D(0, 8, -10), c.lineEnd);
+        auto* handle = new ObPosition();
+        objects_.emplace_back(handle);
+        ASSERT_GE(line->AttachChildOnSpline(handle, 0), 0);
+        ASSERT_GE(handle->AddChild(avatar_), 0);
+        auto* character = new ObPosition();
+        objects_.emplace_back(character);
+        character->SetPosition(MpVector3D(-15, 0, -15), OB_SPACE_WORLD);
+        int entity = 0; // an AI entity stands in for the character's
+        if (c.withEntity)
+            (*character)[GsAppKeys::dkAIEntity].SetVoidPtr(&entity);
+        GsStandinSetAnswer("QuestManager::GetKeptCharacter", reinterpret_cast<intptr_t>(character));
+        Place(AV_STATE_READY);
+
+        EXPECT_TRUE(SetAvatarState(AV_STATE_ZIPLINE, false));
+        const MpVector3D at = character->GetPositionVec(OB_SPACE_WORLD);
+        const float fromEnd = std::hypot(at.x - c.lineEnd.x, at.z - c.lineEnd.z);
+        std::vector<const GsLoggedStandin*> directives;
+        for (const GsLoggedStandin& call : GsStandinLog())
+            if (call.name == "IssueDirective")
+                directives.push_back(&call);
+        if (c.sentAhead) {
+            // On the ring of five around the line's end, on the ground.
+            EXPECT_NEAR(fromEnd, 5.0f, 1e-3f);
+            EXPECT_LT(std::fabs(at.y - c.lineEnd.y), 10.0f);
+            EXPECT_TRUE(AnyChannelPlays(kArrivalSound));
+            ASSERT_EQ(directives.size(), c.withEntity ? 1u : 0u);
+            if (c.withEntity) {
+                EXPECT_EQ(directives[0]->subject, &entity);
+                EXPECT_EQ(uint32_t(directives[0]->argument),
+                          UtDictKeyFromName("AllProgrammatic_Idle_Default"));
+            }
+        } else {
+            // Nowhere to stand: the character stays where it was.
+            EXPECT_FLOAT_EQ(at.x, -15.0f);
+            EXPECT_FLOAT_EQ(at.z, -15.0f);
+            EXPECT_FALSE(AnyChannelPlays(kArrivalSound));
+            EXPECT_TRUE(directives.empty());
+        }
+        for (uint16_t channel = 0; channel < 32; ++channel)
+            SnSoundManager::Stop(channel);
+        handle->RemoveChild(avatar_);
+        line->RemoveChild(handle);
+    }
+
+    // A frozen avatar refused the ride: nobody is sent.
+    GsStandinLog().clear();
+    Place(AV_STATE_FROZEN);
+    EXPECT_FALSE(SetAvatarState(AV_STATE_ZIPLINE, false));
+    EXPECT_EQ(GsStandinLogCount("QuestManager::GetKeptCharacter"), 0);
 }
