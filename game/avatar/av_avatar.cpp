@@ -18,6 +18,7 @@
 #include "game/shell/gs_globals.h"
 #include "game/shell/gs_keys_app.h"
 #include "game/shell/gs_level_scope.h"
+#include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_user_folders.h"
 #include "game/shell/gs_voice_prompts.h"
@@ -300,7 +301,7 @@ ObAnim* CreateAvatarObject() {
 
     if (AIEntity* entity = new (std::nothrow) AIEntity) {
         entity->SetUpFromTemplate(kAITemplate);
-        entity->LinkToObject(avatar);
+        entity->SetOwner(avatar);
         PutPointer(avatar, GsAppKeys::dkAIEntity, entity);
         RegisterAIEntity(entity);
     }
@@ -380,11 +381,7 @@ int32_t FinishAvatarSetUp(ObBase* object) {
 void ReleaseAvatarObjects(ObBase* object) {
     if (object == nullptr)
         return;
-    if (AIEntity* entity = AIEntityOf(object)) {
-        DetachAIEntity(object);
-        object->Erase(GsAppKeys::dkAIEntity);
-        delete entity;
-    }
+    DetachAIEntity(object);
     for (UtKeyId key :
          {dkDustEmitterL, dkDustEmitterR, dkRippleEmitter, dkBubbleEmitter, dkSplashEmitter}) {
         if (ObBase* emitter = ObjectOfKey(object, key))

@@ -83,13 +83,23 @@ int32_t AIEntity::SetUpFromTemplate(const char* name) {
     return int32_t(GsStandinAnswer("AIEntity::SetUpFromTemplate"));
 }
 
-void AIEntity::LinkToObject(ObBase* object) {
-    GsStandinReport("AIEntity::LinkToObject", object);
+int32_t AIEntity::LoadRecord(uint32_t recordId) {
+    GsStandinReport("AIEntity::LoadRecord", this, int32_t(recordId));
+    return recordId == 0xFFFFFFFFu ? -3008 : int32_t(GsStandinAnswer("AIEntity::LoadRecord"));
+}
+
+void AIEntity::SetOwner(ObBase* object) {
+    GsStandinReport("AIEntity::SetOwner", object);
     m_object = object;
 }
 
-ObBase* AIEntity::GetObject() const {
+ObBase* AIEntity::GetOwner() const {
     return m_object;
+}
+
+AIGoal* AIEntity::GetTopGoal() {
+    GsStandinReport("AIEntity::GetTopGoal", this);
+    return reinterpret_cast<AIGoal*>(GsStandinAnswer("AIEntity::GetTopGoal"));
 }
 
 void AIEntity::ClearGoals(bool notify) {
@@ -104,14 +114,15 @@ void RegisterAIEntity(AIEntity* entity) {
     GsStandinReport("RegisterAIEntity", entity);
 }
 
-void DetachAIEntity(ObBase* object) {
-    GsStandinReport("DetachAIEntity", object);
+uint32_t GetAIRecordId(uint32_t typeKey) {
+    GsStandinReport("GetAIRecordId", nullptr, int32_t(typeKey));
+    return uint32_t(GsStandinAnswer("GetAIRecordId", -1));
 }
 
 // The directive's key is the call's argument.
-void* IssueDirective(AIEntity* entity, uint32_t directiveKey, float, uint32_t) {
+AIGoal* IssueDirective(AIEntity* entity, uint32_t directiveKey, float, uint32_t) {
     GsStandinReport("IssueDirective", entity, int32_t(directiveKey));
-    return reinterpret_cast<void*>(GsStandinAnswer("IssueDirective"));
+    return reinterpret_cast<AIGoal*>(GsStandinAnswer("IssueDirective"));
 }
 
 // ---- Pet manager ----

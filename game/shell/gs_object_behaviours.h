@@ -41,6 +41,9 @@ void EnableVoiceOverSkip(bool on);
 bool VoiceOverSkipEnabled();
 
 void AttachAIEntity(ObBase* object, int32_t argument);
+// Erases the object's dkAIEntity and deletes that entity: 0, or -5 when it
+// has none.
+int32_t DetachAIEntity(ObBase* object);
 void FishInit(ObBase* object, int32_t argument);
 void JumpPadInit(ObBase* object, int32_t argument);
 void NoFogObjectInit(ObBase* object, int32_t argument);

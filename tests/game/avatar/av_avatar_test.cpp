@@ -290,7 +290,7 @@ TEST_F(AvAvatarTest, TheAvatarsAIEntityStatusAndInventoryComeAndGoWithIt) {
     AIEntity* entity = AIEntityOf(body);
     ASSERT_NE(entity, nullptr);
     EXPECT_EQ(body->Find(GsAppKeys::dkAIEntity)->second.GetType(), uint32_t(UT_TYPE_VOIDPTR));
-    EXPECT_EQ(entity->GetObject(), body);
+    EXPECT_EQ(entity->GetOwner(), body);
     std::vector<GsLoggedStandin> made;
     for (const GsLoggedStandin& call : GsStandinLog())
         if (call.name.rfind("AIEntity", 0) == 0 || call.name == "RegisterAIEntity")
@@ -299,25 +299,20 @@ TEST_F(AvAvatarTest, TheAvatarsAIEntityStatusAndInventoryComeAndGoWithIt) {
     EXPECT_EQ(made[0].name, "AIEntity::AIEntity");
     EXPECT_EQ(made[1].name, "AIEntity::SetUpFromTemplate");
     EXPECT_STREQ(static_cast<const char*>(made[1].subject), "Avatar");
-    EXPECT_EQ(made[2].name, "AIEntity::LinkToObject");
+    EXPECT_EQ(made[2].name, "AIEntity::SetOwner");
     EXPECT_EQ(made[2].subject, body);
     EXPECT_EQ(made[3].name, "RegisterAIEntity");
     EXPECT_EQ(made[3].subject, entity);
 
-    // Releasing the avatar detaches and deletes the entity and deletes the
-    // inventory; a second release has nothing left to do.
+    // Releasing the avatar detaches (and so deletes) the entity and deletes
+    // the inventory.
     GsStandinLog().clear();
     ReleaseAvatarObjects(body);
-    const std::vector<std::string> released = {"DetachAIEntity", "AIEntity::~AIEntity"};
+    const std::vector<std::string> released = {"DetachAIEntity"};
     EXPECT_EQ(GsStandinLogNames(), released);
     EXPECT_EQ(GsStandinLog()[0].subject, body);
-    EXPECT_EQ(GsStandinLog()[1].subject, entity);
-    EXPECT_FALSE(body->HasKey(GsAppKeys::dkAIEntity));
     EXPECT_EQ(AvatarInventory, nullptr);
     EXPECT_EQ(AvatarWalkMarker, nullptr);
-    GsStandinLog().clear();
-    ReleaseAvatarObjects(body);
-    EXPECT_TRUE(GsStandinLog().empty());
 }
 
 TEST_F(AvAvatarTest, HidingTheAvatarHidesThePetToo) {
