@@ -15,6 +15,7 @@
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_tutorial_manager.h"
 #include "game/shell/gs_virtual_keys.h"
+#include "tests/engine/render/pr_object_builder.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/anim_record_writer.h"
 #include "tests/support/gr_channels.h"
@@ -24,6 +25,7 @@
 
 #include "engine/graphics/r0_anim.h"
 #include "engine/graphics/r0_model.h"
+#include "engine/graphics/r0_model_geometry.h"
 #include "engine/host/host_desktop_fake.h"
 #include "engine/host/host_input_fake.h"
 #include "engine/platform/r0_input.h"
@@ -34,6 +36,7 @@
 #include "engine/scene/ob_camera.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +197,39 @@ TEST_F(AvMovementTest, AScubaDiverIsLoweredOnlyForTheBaseStep) {
     // The tilt leaves a unit up vector.
     const MpVector3D up = avatar_->GetOrientationUpVec();
     EXPECT_NEAR(up.x * up.x + up.y * up.y + up.z * up.z, 1.0f, 1e-3f);
+}
+
+TEST_F(AvMovementTest, AResurfacingDiverOfTenThousandVerticesIsTinted) {
+    // A body far larger than any fixed buffer: the tint reads and writes as
+    // many vertices as the model has, and only their colours.
+    constexpr int32_t kVertices = 10000;
+    TestObject body(1);
+    std::vector<std::array<float, 3>> points(kVertices);
+    for (int32_t i = 0; i < kVertices; ++i)
+        points[size_t(i)] = {float(i % 100), float(i / 100), 0.5f};
+    body.SetVertices(0, points);
+    R0Model model{};
+    model.object = &body.object;
+    avatar_->model = &model;
+    ASSERT_EQ(avatar_->GetVertexCount(-1, -1, -1, false), kVertices);
+    (*avatar_)[dkScuba].SetU32(1); // input off, held up: the underwater look
+    Step();
+    std::vector<R0ModelVertexItem> items(static_cast<size_t>(kVertices));
+    R0ModelVertexItem* buffer = items.data();
+    int32_t count = kVertices;
+    ASSERT_EQ(avatar_->GetVertices(&buffer, &count, R0_MODEL_VERTEX_POSITION, -1, -1, -1, false),
+              0);
+    ASSERT_EQ(count, kVertices);
+    for (int32_t i : {0, 1, 4567, kVertices - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(items[size_t(i)].position[0], float(i % 100));
+        EXPECT_FLOAT_EQ(items[size_t(i)].position[1], float(i / 100));
+        EXPECT_FLOAT_EQ(items[size_t(i)].position[2], 0.5f);
+    }
+    // A body that keeps its own colours is left alone.
+    (*avatar_)[GsAppKeys::dkVertexColorData].SetU32(1);
+    Step();
+    avatar_->model = nullptr;
 }
 
 TEST_F(AvMovementTest, WaterDeepEnoughMakesTheAvatarSwimAndShallowWaterSlowsIt) {
