@@ -1,26 +1,39 @@
 // The avatar's cursor: what the pointer is over decides the cursor, case by
 // case, with the game's own cursors loaded as the start-up loads them.
 #include "game/avatar/av_avatar.h"
+#include "game/avatar/av_cameras.h"
 #include "game/avatar/av_keys.h"
 #include "game/avatar/av_movement.h"
 #include "game/shell/gs_game_hooks.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_object_helpers.h"
+#include "tests/support/bounds_record_writer.h"
 #include "tests/support/gr_channels.h"
+#include "tests/support/grid_record_writer.h"
 #include "tests/support/gs_standin_log.h"
 #include "tests/support/gs_start_up_scope.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/process_state.h"
 
+#include "engine/graphics/r0_bounds.h"
 #include "engine/host/host_cursor_fake.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/r0_cursor.h"
+#include "engine/platform/r0_input.h"
+#include "engine/platform/rs_object_res.h"
+#include "engine/platform/rs_record.h"
 #include "engine/platform/rs_resource_manager.h"
+#include "engine/scene/cl_collision_manager.h"
+#include "engine/scene/cl_grid.h"
 #include "engine/scene/ob_anim.h"
+#include "engine/scene/ob_camera.h"
+#include "engine/scene/ob_world.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace AvKeys;
 
@@ -119,4 +132,111 @@ TEST_F(AvCursorTest, TheObjectUnderThePointerPicksTheCursor) {
     EXPECT_EQ(CursorOver(nullptr), GsCursorHandle(GS_CURSOR_ARROW));
     GsStandinSetAnswer("MainInterfaceModalScreenShown", 0);
     EXPECT_EQ(CursorOver(nullptr), GsCursorHandle(GS_CURSOR_INVALID));
+}
+
+namespace {
+
+// A prepared record of a flat heightfield at height 0, 4 x 4 cells of 20 from
+// (-40, -40), all of it green.
+std::vector<uint8_t> GreenGround() {
+    GridRecordLayout layout;
+    layout.width = layout.depth = 4;
+    layout.origin[0] = -40;
+    layout.origin[2] = -40;
+    layout.cellSize = 20;
+    layout.values.assign(32, 0x80000001u | uint32_t(255) << 16);
+    BoundsShape shape;
+    const float min[3] = {-40, -1, -40}, max[3] = {40, 1, 40};
+    std::memcpy(shape.min, min, 12);
+    std::memcpy(shape.max, max, 12);
+    shape.radius = shape.secondRadius = 57;
+    shape.kind = R0_BOUNDS_HEIGHTFIELD;
+    BoundsRecordWriter writer(shape);
+    writer.Geometry(GridRecord(layout));
+    return writer.Bytes();
+}
+
+// The ground under the mouse and a camera over it, undone at the end even
+// when a check stops the test.
+class GroundScope {
+  public:
+    GroundScope() : record_(GreenGround()) {
+        RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
+        RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, ClGridPrepare);
+        EXPECT_EQ(ClCollisionManager::Create(), 0);
+        const uint32_t heap = R0MemGetCurrentHeap();
+        R0MemSetCurrentHeap(1);
+        EXPECT_EQ(R0BoundsPrepareRecord(reinterpret_cast<RsRecord*>(record_.data())), 0);
+        R0MemSetCurrentHeap(heap);
+        world_.SetCollisionModel(record_.data());
+        RsResourceManager::CallerSlot().world = &world_;
+        // A camera 20 up and 20 back looking down at the origin.
+        uint8_t cameraRecord[156] = {};
+        RsObjResIntGet(RS_OBJ_CAMERA)->InitDefaults(cameraRecord);
+        camera_ = std::make_unique<ObCamera>(RS_BUILTIN_CAMERA_ID, nullptr, cameraRecord, nullptr,
+                                             nullptr);
+        camera_->SetPosition(MpVector3D(0, 20, -20), OB_SPACE_WORLD);
+        camera_->SetOrientation(MpVector3D(0, -0.70710678f, 0.70710678f), MpVector3D(0, 1, 0));
+        EXPECT_EQ(camera_->SetViewport(0, 0, 640, 480, 1.0f, 1000.0f), 0);
+        CurrentCamera = camera_.get();
+        GrTestSetChannelCamera(0, camera_.get());
+        EXPECT_EQ(R0MouseInit(0), 0);
+    }
+    ~GroundScope() {
+        R0MouseShutdown();
+        GrTestSetChannelCamera(0, nullptr);
+        CurrentCamera = nullptr;
+        CurrentCameraIndex = 0;
+        RsResourceManager::CallerSlot().world = nullptr;
+        ClCollisionManager::Shutdown();
+        camera_.reset();
+        RsRecordSetPreparer(RS_RECORD_BOUNDS, nullptr);
+        RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, nullptr);
+        R0MemHeapReset(1);
+    }
+    GroundScope(const GroundScope&) = delete;
+    GroundScope& operator=(const GroundScope&) = delete;
+    ObCamera& Camera() { return *camera_; }
+
+  private:
+    std::vector<uint8_t> record_;
+    ObWorld world_;
+    std::unique_ptr<ObCamera> camera_;
+};
+
+} // namespace
+
+TEST_F(AvCursorTest, OverTheGroundTheCursorWalksOrPointsDownButNotInTheTurningZones) {
+    GroundScope ground;
+    int32_t top = 0, bottom = 0, left = 0, right = 0;
+    ASSERT_EQ(ground.Camera().GetViewportRect(&top, &bottom, &left, &right), 0);
+    const int32_t middleX = (left + right) / 2;
+    const int32_t width = right - left + 1;
+    struct Case {
+        const char* name;
+        int32_t mouseX; // the mouse's row is the picture's middle one
+        uint32_t cameraIndex;
+        float avatarZ;  // the avatar on the ground, nearer (-) or farther (+)
+        int32_t cursor; // -1: the cursor is left as it was
+    };
+    const Case cases[] = {
+        {"follow camera, the avatar beyond the pointer", middleX, FOLLOW_CAMERA_INDEX, 15,
+         GS_CURSOR_DOWN},
+        {"follow camera, the avatar before the pointer", middleX, FOLLOW_CAMERA_INDEX, -15,
+         GS_CURSOR_WALK},
+        {"another camera, the avatar beyond the pointer", middleX, 0, 15, GS_CURSOR_WALK},
+        // The turning zones: AV_EDGE_ZONE pixels from the left, beyond the
+        // picture's width less AV_EDGE_ZONE on the right.
+        {"the mouse in the left turning zone", AV_EDGE_ZONE - 1, FOLLOW_CAMERA_INDEX, 15, -1},
+        {"the mouse just past the left zone", AV_EDGE_ZONE, 0, 15, GS_CURSOR_WALK},
+        {"the mouse just before the right zone", width - AV_EDGE_ZONE, 0, 15, GS_CURSOR_WALK},
+        {"the mouse in the right turning zone", width - AV_EDGE_ZONE + 1, 0, 15, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(R0MouseSetPosition(c.mouseX, (top + bottom) / 2), 0);
+        CurrentCameraIndex = c.cameraIndex;
+        avatar_->SetPosition(MpVector3D(0, 0, c.avatarZ), OB_SPACE_WORLD);
+        EXPECT_EQ(CursorOver(nullptr), c.cursor < 0 ? HostCursor(0) : GsCursorHandle(c.cursor));
+    }
 }
