@@ -231,23 +231,6 @@ void CreateConsoleInterface() {
     GsStandinReport("CreateConsoleInterface");
 }
 
-// ---- Sign-in screen (its list and dialogs) ----
-
-SigninInterface* SigninCreateInterface() {
-    GsStandinReport("SigninCreateInterface");
-    return reinterpret_cast<SigninInterface*>(GsStandinAnswer("SigninCreateInterface"));
-}
-
-UiInterface* SigninScreenInterface(SigninInterface* screen) {
-    GsStandinReport("SigninScreenInterface", screen);
-    return reinterpret_cast<UiInterface*>(GsStandinAnswer("SigninScreenInterface"));
-}
-
-ObBase* SigninScreenPreviewModel(SigninInterface* screen) {
-    GsStandinReport("SigninScreenPreviewModel", screen);
-    return reinterpret_cast<ObBase*>(GsStandinAnswer("SigninScreenPreviewModel"));
-}
-
 // ---- Quests ----
 
 int32_t QuestProc(ObBase* object, uint32_t frameArgument) {

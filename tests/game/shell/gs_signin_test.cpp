@@ -1,216 +1,10 @@
 // The sign-in area: its init, the two logos, the session a sign-in starts
 // (the values stored, the area chosen, the intro video) and the procedures
 // that leave the area or end the program.
-#include "game/shell/gs_signin.h"
+#include "game/shell/gs_signin_screen.h"
+#include "tests/game/shell/gs_signin_fixture.h"
 
-#include "engine/graphics/gr_graphics_manager.h"
-#include "engine/graphics/r0_media_item.h"
-#include "engine/graphics/ui_interface.h"
-#include "engine/graphics/ui_item.h"
-#include "engine/host/host_clock_fake.h"
-#include "engine/host/host_control_fake.h"
-#include "engine/host/host_desktop_fake.h"
-#include "engine/host/host_input_fake.h"
-#include "engine/platform/ax_host.h"
-#include "engine/platform/ev_event_manager.h"
-#include "engine/platform/ev_event_queue.h"
-#include "engine/platform/r0_application.h"
-#include "engine/platform/r0_graphics_glue.h"
-#include "engine/platform/r0_input.h"
-#include "engine/platform/r0_system.h"
-#include "engine/platform/r0_window.h"
-#include "engine/platform/rs_form_type.h"
-#include "engine/platform/rs_record.h"
-#include "engine/platform/rs_resource_manager.h"
-#include "engine/platform/sn_sound_manager.h"
-#include "engine/scene/ob_base.h"
-#include "engine/util/fl_dir.h"
-#include "engine/util/r0_location.h"
-#include "engine/util/ut_data.h"
-#include "engine/util/ut_key.h"
-#include "engine/util/ut_variant.h"
-#include "game/shell/gs_behaviours.h"
-#include "game/shell/gs_change_level.h"
-#include "game/shell/gs_game_hooks.h"
-#include "game/shell/gs_globals.h"
-#include "game/shell/gs_level_base.h"
-#include "game/shell/gs_level_scope.h"
-#include "game/shell/gs_main_interface.h"
-#include "game/shell/gs_object_helpers_local.h"
-#include "game/shell/gs_tutorial_manager.h"
-#include "learning/qv_user.h"
-#include "learning/tr_tutrec.h"
-#include "tests/support/gr_channels.h"
-#include "tests/support/gs_standin_log.h"
-#include "tests/support/gs_start_up_scope.h"
-#include "tests/support/headless_screen.h"
-#include "tests/support/location_sandbox.h"
-#include "tests/support/process_state.h"
-#include "tests/support/test_sounds.h"
-#include "tools/content/archive_writer.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstring>
-#include <string>
-#include <vector>
-
-namespace {
-
-constexpr uint32_t kLevelCount = 18;
-
-UtString Str(const char* text) {
-    return UtString(text);
-}
-
-std::string Native(const UtString& text) {
-    return NativeText(text);
-}
-
-// The level records of the game's areas, none with archives, so that a
-// ChangeLevel is accepted at once and its level can be read back.
-ArchiveBytes LevelRecord() {
-    ArchiveBytes level;
-    level.U32(0).U32(0).U32(0).U32(0).F32(0.4f).F32(0.6f).F32(0.9f).F32(1.0f);
-    level.U32(0);
-    return level;
-}
-
-// The program active over its content window, the mouse fed by messages
-// and no button down; everything put back at the end.
-class ActiveMouse {
-  public:
-    ActiveMouse() : m_saved(*R0SystemGetState()) {
-        constexpr HostWindow kContent = 0x10;
-        HostDesktopReset();
-        R0SystemGetState()->flags = R0_STATE_ACTIVE;
-        R0SystemGetState()->contentWindow = kContent;
-        HostDesktopAddWindow({kContent, 1, 0, 0, {0, 0, 800, 600}, true, false});
-        m_ready = R0MouseInit(0) == 0;
-        R0MousePoll(0);
-    }
-    ~ActiveMouse() {
-        R0MouseShutdown();
-        HostDesktopReset();
-        *R0SystemGetState() = m_saved;
-    }
-    ActiveMouse(const ActiveMouse&) = delete;
-    ActiveMouse& operator=(const ActiveMouse&) = delete;
-    bool Ready() const { return m_ready && R0MouseGetButtonsReleased() == 0; }
-
-  private:
-    R0SystemState m_saved;
-    bool m_ready = false;
-};
-
-class SigninTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(box.Ready());
-        ASSERT_TRUE(screen.Started());
-        ASSERT_EQ(R0GraphicsSubsystemsInit(), 0);
-        EvEventManager::Init(nullptr, 0, 0);
-        RsResourceManager::Reset();
-        for (uint16_t i = 0; i < kLevelCount; ++i)
-            levels[i] = LevelTableEntry{i, nullptr, nullptr, 0, nullptr, 0, nullptr, 0};
-        ASSERT_EQ(RsResourceManager::Init(levels, kLevelCount, 0), 0);
-        RsResourceManager::SetLevelHeaps(uint8_t(R0MemGetCurrentHeap()), 2);
-        ASSERT_EQ(EvEventManager::Activate(), 0);
-        ASSERT_EQ(GrGraphicsManagerInit(8, 0, 0), 0);
-        ASSERT_TRUE(sounds.Ready());
-        HostControlReset();
-        AxHostInit();
-        Init_Engine(nullptr, nullptr);
-        SigninResetRunState();
-        ASSERT_TRUE(CreateGlobalTUTREC());
-        LoadLevels();
-        GsStandinLogStart();
-    }
-    void TearDown() override {
-        GsStandinLogStop();
-        if (SigninIntroVideo != nullptr)
-            R0MediaItemDestroy(SigninIntroVideo);
-        GsLevelScopeClear();
-        HostControlReset();
-        *EvEventManager::Frame() = EvFrameState{};
-        EvEventManager::GetActive()->queue.RemoveAll();
-        EvEventManager::Forget();
-        DestroyGlobalTUTREC();
-        RsResourceManager::Reset();
-        SigninResetRunState();
-        GsSetPreviousLevelId(GS_NO_LEVEL);
-        R0GraphicsSubsystemsShutDown();
-    }
-
-    void LoadLevels() {
-        std::vector<ArchiveElement> records(kLevelCount, LevelRecord());
-        ArchiveWriter archive;
-        archive.BeginCat();
-        archive.FormRecord("LvFm", RsFormTypeGetVersion(RsFourCC("LvFm")), RS_CLASS_GLOBAL_KEPT, 0,
-                           records);
-        archive.EndChunk();
-        ASSERT_TRUE(archive.Save(box.App() + "/levels.qvr"));
-        ASSERT_GE(RsResourceManager::LoadResourceFile("levels.qvr"), 0);
-    }
-
-    static TUTREC* Keeper() { return GetGlobalTUTREC(); }
-    static bool Open(const char* name) { return Keeper()->OpenUser(Str(name), false, true, false); }
-    static void SetChild(const char* key, const UtVariant& value) {
-        ASSERT_TRUE(Keeper()->SetUserValue(GsThisProduct, Str(key), value, -1, false));
-    }
-    static UtVariant Child(const char* key, bool global = false) {
-        UtVariant value;
-        Keeper()->GetUserValue(GsThisProduct, Str(key), value, -1, global);
-        return value;
-    }
-    static void SetBirthday(const UtVariant& month, const UtVariant& day) {
-        QVUser* child = Keeper()->GetCurrentUser();
-        ASSERT_NE(child, nullptr);
-        if (month.GetType() != UT_TYPE_NONE) {
-            ASSERT_TRUE(child->SetAttribute(Str(SIGNIN_PLAYER_ATTRIBUTES),
-                                            UtDictKeyFromName(SIGNIN_BIRTHDAY_MONTH), month, -1));
-        }
-        if (day.GetType() != UT_TYPE_NONE) {
-            ASSERT_TRUE(child->SetAttribute(Str(SIGNIN_PLAYER_ATTRIBUTES),
-                                            UtDictKeyFromName(SIGNIN_BIRTHDAY_DAY), day, -1));
-        }
-    }
-    // The level a ChangeLevel asked for, or GS_NO_LEVEL.
-    static uint16_t Requested() {
-        const EvFrameState* frame = EvEventManager::Frame();
-        return frame->levelSwitchPending ? frame->pendingLevel : GS_NO_LEVEL;
-    }
-    static bool WorkingDirIsProgramFolder() {
-        uint32_t location = 0;
-        UtString path;
-        FlGetWorkingDir(&location, &path);
-        return location == R0_LOC_APPDIR_ID && Native(path).empty();
-    }
-    // The intro video in the save location's company and movie folders.
-    void WriteIntroVideo() {
-        box.Tree().WriteFile("common/Vantorel/Movies/" + std::string(SIGNIN_INTRO_VIDEO_FILE),
-                             "movie");
-    }
-    static bool Called(const char* name) {
-        const std::vector<std::string> names = GsStandinLogNames();
-        return std::find(names.begin(), names.end(), name) != names.end();
-    }
-    static void Frame(uint32_t ms) {
-        HostClockAdvanceMicroseconds(uint64_t(ms) * 1000);
-        EvEventManager::Tick(0);
-    }
-
-    ProcessStateScope process;
-    GrManagerScope graphics;
-    GsStartUpScope startUp;
-    LocationSandbox box;
-    HeadlessScreen screen;
-    TestSoundScope sounds;
-    LevelTableEntry levels[kLevelCount];
-};
-
-} // namespace
+using namespace signin_test;
 
 TEST_F(SigninTest, TheStoredLastLevelIsHeldToThePlayableAreas) {
     ASSERT_TRUE(Open("Ann"));
@@ -442,42 +236,58 @@ TEST_F(SigninTest, EachLogoShowsFiveSecondsOrUntilAClick) {
     ObBase logic;
     ActiveMouse mouse;
     ASSERT_TRUE(mouse.Ready());
+    const auto click = [] {
+        R0MouseOnMessage(R0_MSG_LBUTTONDOWN, 0, 0);
+        R0MousePoll(0);
+        R0MouseOnMessage(R0_MSG_LBUTTONUP, 0, 0);
+        R0MousePoll(0);
+    };
+    // One icon of priority 10 on the logos' screen in channel 0.
+    const auto oneLogo = [] {
+        return SigninLogoInterface != nullptr && SigninLogoInterface->SizeOf() == 1 &&
+               SigninLogoInterface->GetItemAt(0)->GetPriority() == SIGNIN_LOGO_PRIORITY &&
+               SigninLogoInterface->GetChannelID() == 0;
+    };
 
-    // Each logo is an icon item of the logos' priority; the first is marked
-    // to tell it from the second.
+    // The first logo ends by its time; it is marked to tell it from the
+    // second.
     constexpr int32_t kFirstLogoMark = 0x5151;
     Frame(10);
     EXPECT_EQ(SigninSplashProc(&logic, 0), 1104);
-    ASSERT_NE(SigninLogoInterface, nullptr);
-    ASSERT_EQ(SigninLogoInterface->SizeOf(), 1);
-    UiItem* first = SigninLogoInterface->GetItemAt(0);
-    EXPECT_EQ(first->GetPriority(), SIGNIN_LOGO_PRIORITY);
-    EXPECT_TRUE(first->GetVisibility());
-    first->typeId = kFirstLogoMark;
-    EXPECT_EQ(SigninLogoInterface->GetChannelID(), 0);
+    ASSERT_TRUE(oneLogo());
+    SigninLogoInterface->GetItemAt(0)->typeId = kFirstLogoMark;
     Frame(SIGNIN_LOGO_MS);
     EXPECT_EQ(SigninSplashProc(&logic, 0), 1104) << "not past its time yet";
-
     Frame(1);
     EXPECT_EQ(SigninSplashProc(&logic, 0), 1103);
-    ASSERT_EQ(SigninLogoInterface->SizeOf(), 1);
-    EXPECT_NE(SigninLogoInterface->GetItemAt(0)->typeId, kFirstLogoMark);
-    EXPECT_EQ(SigninLogoInterface->GetItemAt(0)->GetPriority(), SIGNIN_LOGO_PRIORITY);
+    ASSERT_TRUE(oneLogo());
+    EXPECT_NE(SigninLogoInterface->GetItemAt(0)->typeId, kFirstLogoMark)
+        << "the second in place of the first";
     EXPECT_EQ(SigninStartProc(&logic, 0), 1104);
 
-    // A click skips the second logo at once.
-    GsStandinLogStart();
+    // The second ends at once by a click, not by a press alone.
     R0MouseOnMessage(R0_MSG_LBUTTONDOWN, 0, 0);
     R0MousePoll(0);
     EXPECT_EQ(SigninStartProc(&logic, 0), 1104) << "pressed, not released";
     R0MouseOnMessage(R0_MSG_LBUTTONUP, 0, 0);
     R0MousePoll(0);
-    ASSERT_NE(R0MouseGetButtonsReleased(), 0u);
     EXPECT_EQ(SigninStartProc(&logic, 0), 1103);
     R0MousePoll(0);
     EXPECT_EQ(SigninLogoInterface, nullptr);
-    EXPECT_TRUE(Called("SigninCreateInterface"));
     const ObjectBehaviour* list = nullptr;
     logic.TakeBehaviourList(&list);
     EXPECT_EQ(list, &SigninBehaviourList[0]);
+    delete SigninScreen; // none: the area's screen record is not loaded
+    SigninScreen = nullptr;
+
+    // A click ends the first logo at once too.
+    ObBase again;
+    Frame(10);
+    EXPECT_EQ(SigninSplashProc(&again, 0), 1104);
+    click();
+    EXPECT_EQ(SigninSplashProc(&again, 0), 1103);
+    EXPECT_TRUE(oneLogo());
+    R0MousePoll(0);
+    SigninLogoInterface->RemoveAndDelete();
+    SigninLogoInterface = nullptr;
 }
