@@ -9,6 +9,7 @@
 #include "game/avatar/av_state.h"
 #include "game/avatar/av_walk_to.h"
 #include "game/avatar/av_walk_to_local.h"
+#include "game/characters/ch_ai_entity.h"
 #include "game/characters/ch_pets.h"
 #include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_keys_app.h"
@@ -56,6 +57,12 @@ constexpr float kCarrierReach = 1.0f;
 // The pet's previous mode after a slide and a zip line.
 constexpr uint32_t kPetModeSlide = 5;
 constexpr uint32_t kPetModeZipline = 16;
+// The kept characters come back on a ring around the avatar.
+constexpr UtKeyId kFollowDirective = UtDictKeyConst("AllProgrammatic_ProgrammaticFollow_Default");
+constexpr float kKeptRingRadius = 5.0f;
+constexpr float kKeptRayHeight = 20.0f;
+constexpr float kKeptAngleStep = 45.0f;
+constexpr float kKeptClearance = 10.0f;
 
 const MpVector3D kUp(0.0f, 1.0f, 0.0f);
 
@@ -110,6 +117,44 @@ void ReplayMusic(ObBase* avatar) {
     SnSoundManager::PlaySound(uint32_t(AvKeyNumber(avatar, dkMusicID, 0)), &channel,
                               SN_SETTINGS_OF_SOUND, SN_PRIORITY_OF_SOUND, true, nullptr);
     avatar->Erase(dkMusicID);
+}
+
+// The quest characters the avatar keeps with it (following or led), in
+// turn.
+template <typename F> void ForEachKeptCharacter(F&& f) {
+    if (CurrentQuestManager == nullptr)
+        return;
+    for (int32_t i = 0;; ++i) {
+        ObBase* character = CurrentQuestManager->GetKeptCharacter(i);
+        if (character == nullptr)
+            return;
+        f(character);
+    }
+}
+
+// After a slide the kept characters drop what they did, follow the avatar
+// again and come back beside it.
+void KeptCharactersFollowAgain(ObPosition* avatar) {
+    ForEachKeptCharacter([avatar](ObBase* kept) {
+        if (AIEntity* entity = AIEntityOf(kept)) {
+            entity->ClearGoals(true);
+            IssueDirective(entity, kFollowDirective, 0.0f, uint32_t(avatar->GetID()));
+        }
+        ObPosition* character = AsPosition(kept);
+        MpVector3D spot;
+        if (character != nullptr &&
+            FindPosNextToObject(&spot, character, avatar, kKeptRingRadius, kKeptRayHeight, nullptr,
+                                kKeptAngleStep, false, nullptr, kKeptClearance, 0.0f) == 0)
+            SetObjectPlacement(character, GsPlacement{spot, avatar->GetOrientationAtVec(), 0});
+    });
+}
+
+// After a zip line each kept character drops its top goal.
+void KeptCharactersDropTopGoal() {
+    ForEachKeptCharacter([](ObBase* kept) {
+        if (AIEntity* entity = AIEntityOf(kept))
+            entity->PopTopGoal(true);
+    });
 }
 
 void FinishCompletedTasks() {
@@ -248,6 +293,7 @@ int32_t AvatarSlideProc(ObBase* object, uint32_t) {
     ShowInterface(true);
     BackToWalkCamera();
     PetFollowsAfter(kPetModeSlide);
+    KeptCharactersFollowAgain(avatar);
     AvPutU32(avatar, dkRideStartTime, 0);
     FinishCompletedTasks();
     SnSoundManager::Resume(GS_CHANNEL_AREA_MUSIC);
@@ -312,6 +358,7 @@ int32_t AvatarZiplineProc(ObBase* object, uint32_t) {
     PetFollowsAfter(kPetModeZipline);
     if (replacedMusic)
         SnSoundManager::Resume(GS_CHANNEL_AREA_MUSIC);
+    KeptCharactersDropTopGoal();
     ReplayMusic(avatar);
     AvPutU32(avatar, dkRideStartTime, 0);
     FinishCompletedTasks();

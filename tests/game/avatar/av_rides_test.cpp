@@ -1,6 +1,7 @@
 // The jump pad's throw and the rides along splines through real frames:
 // slides, zip lines, rails and carrier splines.
 #include "game/avatar/av_keys_camera.h"
+#include "game/characters/ch_ai_entity.h"
 #include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_keys_app.h"
 #include "game/shell/gs_level_sound.h"
@@ -242,6 +243,12 @@ TEST_F(AvRidesTest, ASlideStepsOnceHoldsThenSlidesToItsEnd) {
     ObBase* pet = Keep(new ObBase());
     (*pet)[AvWalkKeys::dkPreviousPetMode].SetU32(5); // it stayed for the slide
     GsStandinSetAnswer("GetPet", reinterpret_cast<intptr_t>(pet));
+    // A quest character kept with the avatar, left behind at the top.
+    AIEntity entity;
+    ObPosition* kept = Keep(new ObPosition());
+    kept->SetPosition(MpVector3D(-20, 0, -20), OB_SPACE_WORLD);
+    (*kept)[GsAppKeys::dkAIEntity].SetVoidPtr(&entity);
+    GsStandinSetAnswer("QuestManager::GetKeptCharacter", reinterpret_cast<intptr_t>(kept));
     Place(AV_STATE_SLIDE);
 
     // The first frame moves one step along the slide and sets the hold.
@@ -275,6 +282,11 @@ TEST_F(AvRidesTest, ASlideStepsOnceHoldsThenSlidesToItsEnd) {
     EXPECT_EQ(SnSoundManager::GetSoundID(GS_CHANNEL_THEME_MUSIC), kMusic);
     EXPECT_FALSE(avatar_->HasKey(dkMusicID));
     EXPECT_EQ(GsStandinLogCount("PetFollowAvatar"), 1u);
+    // The kept character drops its goals, follows and is beside the avatar.
+    EXPECT_EQ(GsStandinLogCount("AIEntity::ClearGoals"), 1u);
+    EXPECT_EQ(GsStandinLogCount("IssueDirective"), 1u);
+    EXPECT_NEAR(LevelDistance(kept->GetPositionVec(OB_SPACE_WORLD), At()), 5.0f, 1e-2f);
+    (*kept)[GsAppKeys::dkAIEntity].Clear();
 }
 
 namespace {
@@ -366,11 +378,18 @@ TEST_F(AvZiplineTest, TheEndDropsTheRiderOffFacingAlongTheLine) {
     ObBase* pet = Keep(new ObBase());
     (*pet)[AvWalkKeys::dkPreviousPetMode].SetU32(5); // not the zip line's
     GsStandinSetAnswer("GetPet", reinterpret_cast<intptr_t>(pet));
+    AIEntity entity;
+    ObBase* kept = Keep(new ObBase());
+    (*kept)[GsAppKeys::dkAIEntity].SetVoidPtr(&entity);
+    GsStandinSetAnswer("QuestManager::GetKeptCharacter", reinterpret_cast<intptr_t>(kept));
     RunWhile(AV_STATE_ZIPLINE, 200);
     EXPECT_EQ(State(), uint32_t(AV_STATE_AIRBORNE));
     EXPECT_EQ(handle->GetParent(), nullptr);
     EXPECT_EQ(avatar_->GetParent(), nullptr);
     EXPECT_EQ(handle->GetVisibility(), 0);
+    // The kept character drops its top goal.
+    EXPECT_EQ(GsStandinLogCount("AIEntity::PopTopGoal"), 1u);
+    (*kept)[GsAppKeys::dkAIEntity].Clear();
     // Dropped at the end with the line's direction (the frame's fall moves
     // it a little).
     EXPECT_NEAR(LevelDistance(At(), MpVector3D(0, 10, 5)), 0.0f, 8.0f * kFrameSeconds + 1e-3f);
