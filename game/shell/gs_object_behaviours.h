@@ -40,6 +40,9 @@ extern bool ButtonRolloverArmed;
 void EnableVoiceOverSkip(bool on);
 bool VoiceOverSkipEnabled();
 
+// An AI entity for the character of a type with an AI record: loaded from
+// the record, owned by the object, kept as its dkAIEntity and registered
+// with the AI. Nothing for a type without one.
 void AttachAIEntity(ObBase* object, int32_t argument);
 // Erases the object's dkAIEntity and deletes that entity: 0, or -5 when it
 // has none.

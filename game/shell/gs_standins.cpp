@@ -127,15 +127,6 @@ int32_t CreditsScrollProc(ObBase* object, uint32_t frameArgument) {
 
 // ---- Object behaviours ----
 
-void AttachAIEntity(ObBase* object, int32_t argument) {
-    GsStandinReport("AttachAIEntity", object, argument);
-}
-
-int32_t DetachAIEntity(ObBase* object) {
-    GsStandinReport("DetachAIEntity", object);
-    return int32_t(GsStandinAnswer("DetachAIEntity"));
-}
-
 // ---- In-world interface ----
 
 bool FindClickObject(int32_t objectId, ClickCallback* callback, float* reach) {

@@ -308,9 +308,10 @@ TEST_F(AvAvatarTest, TheAvatarsAIEntityStatusAndInventoryComeAndGoWithIt) {
     // the inventory.
     GsStandinLog().clear();
     ReleaseAvatarObjects(body);
-    const std::vector<std::string> released = {"DetachAIEntity"};
+    const std::vector<std::string> released = {"AIEntity::~AIEntity"};
     EXPECT_EQ(GsStandinLogNames(), released);
-    EXPECT_EQ(GsStandinLog()[0].subject, body);
+    EXPECT_EQ(GsStandinLog()[0].subject, entity);
+    EXPECT_FALSE(body->HasKey(GsAppKeys::dkAIEntity));
     EXPECT_EQ(AvatarInventory, nullptr);
     EXPECT_EQ(AvatarWalkMarker, nullptr);
 }
