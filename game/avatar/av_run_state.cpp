@@ -1,18 +1,6 @@
 #include "game/avatar/av_arrival.h"
 #include "game/avatar/av_cameras.h"
 
-uint32_t ArrivalCountdown = 0;
-uint32_t ArrivalPendingCharacter = 0xFFFFFFFFu;
-uint32_t AvatarNoFidgetBeforeTime = 0;
-uint32_t AvatarFaceFidgetDueTime = 0;
-
-void ArrivalResetRunState() {
-    ArrivalCountdown = 0;
-    ArrivalPendingCharacter = 0xFFFFFFFFu;
-    AvatarNoFidgetBeforeTime = 0;
-    AvatarFaceFidgetDueTime = 0;
-}
-
 int32_t CameraLastMouseX = 0;
 int32_t CameraLastMouseY = 0;
 ObCamera* CurrentCamera = nullptr;

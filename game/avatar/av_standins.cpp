@@ -2,7 +2,6 @@
 // call (GsStandinReport) and answers the value a test set, else the
 // absent value. Whoever builds the real entry point deletes its body here.
 
-#include "game/avatar/av_arrival.h"
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_camera_settings.h"
 #include "game/avatar/av_cameras.h"
@@ -28,35 +27,6 @@ int32_t CameraKeyboardProc(ObBase* object, uint32_t frameArgument) {
 
 int32_t CameraMouseCheatProc(ObBase* object, uint32_t frameArgument) {
     GsStandinReport("CameraMouseCheatProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-// ---- Arrival ----
-
-void RespawnAvatarAtStart(ObPosition* avatar) {
-    GsStandinReport("RespawnAvatarAtStart", avatar);
-}
-
-int32_t GiveBackpackItemToNPC(void* argument, int32_t slot) {
-    GsStandinReport("GiveBackpackItemToNPC", argument, slot);
-    return slot == -1 ? -3 : int32_t(GsStandinAnswer("GiveBackpackItemToNPC"));
-}
-
-void StartAvatarIdlePrompts() {
-    GsStandinReport("StartAvatarIdlePrompts");
-}
-
-void RecordAvatarTrail(ObPosition* avatar) {
-    GsStandinReport("RecordAvatarTrail", avatar);
-}
-
-int32_t AvatarArrivalProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("AvatarArrivalProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t AvatarFaceFidgetProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("AvatarFaceFidgetProc", object, int32_t(frameArgument));
     return OB_RESULT_GO_ON;
 }
 

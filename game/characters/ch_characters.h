@@ -1,6 +1,8 @@
 // Characters: the character objects' callbacks and their AI records.
 #pragma once
 
+#include "engine/util/r0_math.h"
+
 #include <cstdint>
 
 class ObBase;
@@ -33,3 +35,11 @@ class AIEntity;
 // The AI entity of the character chosen for debugging; null at start-up.
 extern AIEntity* DebugCharacter;
 void CharactersResetRunState();
+
+// The character of the type in the area's character table, or null.
+ObBase* FindNPC(uint32_t typeId);
+// Makes a character of the resource id at the position, facing the
+// direction, with its table row, movement physics and AI entity: the
+// object, or null.
+ObBase* CreateNPC(uint32_t id, MpVector3D position, MpVector3D facing, int32_t row, int32_t active,
+                  int32_t flags);

@@ -30,3 +30,5 @@ constexpr UtKeyId dkPetMode = UtDictKeyConst("dkPetMode");
 constexpr UtKeyId dkPetBallState = UtDictKeyConst("dkPetBallState");
 } // namespace ChPetKeys
 constexpr uint32_t CH_PET_MODE_BALL_PLAY = 2;
+// The pet stays where it is.
+void PetStay();

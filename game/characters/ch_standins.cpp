@@ -149,6 +149,24 @@ void TryKickBall() {
     GsStandinReport("TryKickBall");
 }
 
+// ---- Pets and characters: arrival ----
+
+void PetStay() {
+    GsStandinReport("PetStay");
+}
+
+// The type is the call's number; the answer is the character a test set.
+ObBase* FindNPC(uint32_t typeId) {
+    GsStandinReport("FindNPC", nullptr, int32_t(typeId));
+    return reinterpret_cast<ObBase*>(GsStandinAnswer("FindNPC"));
+}
+
+// The position is the call's subject (valid while the observer runs).
+ObBase* CreateNPC(uint32_t id, MpVector3D position, MpVector3D, int32_t, int32_t, int32_t) {
+    GsStandinReport("CreateNPC", &position, int32_t(id));
+    return reinterpret_cast<ObBase*>(GsStandinAnswer("CreateNPC"));
+}
+
 // ---- Pet house and Zidodor ----
 
 int32_t Init_PetHouse(LevelInitInfo* info) {

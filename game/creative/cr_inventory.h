@@ -10,6 +10,10 @@ class Inventory {
     virtual int32_t Save();
     // Adds count items of the type.
     virtual void AddItem(uint32_t type, int32_t count);
+    // The row of the item, -1 when it is not held.
+    virtual int32_t FindItem(uint32_t item);
+    // Takes one of the item out: 0, -5 when it is not held.
+    virtual int32_t RemoveItem(uint32_t item);
 };
 
 // The player's inventory ("AvatarInv"), made with the avatar; null before.

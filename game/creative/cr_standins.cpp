@@ -46,6 +46,17 @@ void Inventory::AddItem(uint32_t type, int32_t count) {
     (void)count;
 }
 
+// The item is the call's number.
+int32_t Inventory::FindItem(uint32_t item) {
+    GsStandinReport("Inventory::FindItem", this, int32_t(item));
+    return int32_t(GsStandinAnswer("Inventory::FindItem", -1));
+}
+
+int32_t Inventory::RemoveItem(uint32_t item) {
+    GsStandinReport("Inventory::RemoveItem", this, int32_t(item));
+    return int32_t(GsStandinAnswer("Inventory::RemoveItem"));
+}
+
 int32_t Inventory::Save() {
     GsStandinReport("Inventory::Save", this);
     return int32_t(GsStandinAnswer("Inventory::Save"));

@@ -3,8 +3,27 @@
 
 #include <cstdint>
 
+class ObBase;
+
+// Engagement reasons: a conversation, one line.
+constexpr uint32_t GS_ENGAGE_CONVERSATION = 2;
+constexpr uint32_t GS_ENGAGE_LINE = 3;
+
 class EngagementInterface {
   public:
+    // Engages the character for the reason (the line for reason 3, else -1).
+    void StartEngagement(ObBase* character, uint32_t reason, uint32_t line);
+    // The engaged character, or null.
+    ObBase* GetCharacter() const;
+    // The name key of the index-th item the engaged character wishes to be
+    // given (the running delivery tasks' items), -1 after the last.
+    uint32_t GetWishedItem(int32_t index) const;
+    // The character took a delivered item: the engagement is marked
+    // delivered and says the task's answer line, or its thanks.
+    void AnswerDelivery();
+    // The character refuses the item: the engagement awaits the reaction
+    // animation and says its refuse line.
+    void RefuseDelivery(uint32_t reaction);
     // A character is engaged (starting, in conversation or saying a line).
     bool IsEngaged() const;
     // Ends the running engagement.

@@ -29,6 +29,10 @@ class QuestManager {
     // The quest characters kept with the avatar (following or led by the
     // child): the one of the index, null beyond the last.
     ObBase* GetKeptCharacter(int32_t index) const;
+    // Places the tasks' quest characters: the first one placed, or null.
+    ObBase* SpawnFirstQuestNPC();
+    // Checks the active tasks.
+    void PollTasks();
 };
 
 // The area's quest manager, null outside an area.

@@ -286,9 +286,46 @@ ObBase* QuestManager::GetKeptCharacter(int32_t index) const {
                       : nullptr;
 }
 
+// ---- Quests: arrival and gifts ----
+
+ObBase* QuestManager::SpawnFirstQuestNPC() {
+    GsStandinReport("QuestManager::SpawnFirstQuestNPC", this);
+    return reinterpret_cast<ObBase*>(GsStandinAnswer("QuestManager::SpawnFirstQuestNPC"));
+}
+
+void QuestManager::PollTasks() {
+    GsStandinReport("QuestManager::PollTasks", this);
+}
+
 // ---- Engagement ----
 
 EngagementInterface* CurrentEngagementInterface = nullptr;
+
+// The character is the call's subject, the reason its number.
+void EngagementInterface::StartEngagement(ObBase* character, uint32_t reason, uint32_t) {
+    GsStandinReport("EngagementInterface::StartEngagement", character, int32_t(reason));
+}
+
+ObBase* EngagementInterface::GetCharacter() const {
+    GsStandinReport("EngagementInterface::GetCharacter", this);
+    return reinterpret_cast<ObBase*>(GsStandinAnswer("EngagementInterface::GetCharacter"));
+}
+
+// A list of one item: the one a test set.
+uint32_t EngagementInterface::GetWishedItem(int32_t index) const {
+    GsStandinReport("EngagementInterface::GetWishedItem", this, index);
+    return index == 0 ? uint32_t(GsStandinAnswer("EngagementInterface::GetWishedItem", -1))
+                      : 0xFFFFFFFFu;
+}
+
+void EngagementInterface::AnswerDelivery() {
+    GsStandinReport("EngagementInterface::AnswerDelivery", this);
+}
+
+// The reaction is the call's number.
+void EngagementInterface::RefuseDelivery(uint32_t reaction) {
+    GsStandinReport("EngagementInterface::RefuseDelivery", this, int32_t(reaction));
+}
 
 bool EngagementInterface::IsEngaged() const {
     GsStandinReport("EngagementInterface::IsEngaged", this);

@@ -89,8 +89,9 @@ TEST_F(MeadowplayOutdoorTest, TheLevelBaseLeavesTheFollowCameraCurrentBehindTheF
         at.push_back(Find(log, step, at.empty() ? 0 : at.back() + 1));
         ASSERT_GE(at.back(), 0) << step;
     }
-    // The avatar is finished (visible, followed) where the area starts it.
-    EXPECT_NE(log[at[2]].text.find("finished at its start (0.00, 0.00, 0.00), visible, followed "
+    // The avatar is finished (visible, followed) where the area starts it:
+    // without a world, at the first default spawn point.
+    EXPECT_NE(log[at[2]].text.find("finished at its start (6.00, 25.00, 0.00), visible, followed "
                                    "by the camera"),
               std::string::npos)
         << log[at[2]].text;
@@ -124,7 +125,9 @@ TEST_F(MeadowplayOutdoorTest, TheLevelBaseLeavesTheFollowCameraCurrentBehindTheF
     EXPECT_GE(frames, 50u);
     EXPECT_LT(behind, standing);
     EXPECT_GT(behind, 18.0f);
-    EXPECT_NEAR(above, 6.0f, 0.5f);
+    // The arrival makes the avatar active in the area's third frame; with no
+    // ground it falls, and the camera trails above it.
+    EXPECT_GT(above, 6.0f);
     // dkCamSpeed 3.0 at the run's frame time of about 8 ms.
     EXPECT_GT(fraction, 0.0f);
     EXPECT_LT(fraction, 0.1f);

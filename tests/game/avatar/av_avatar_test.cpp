@@ -1,6 +1,8 @@
 // The avatar's set-up, its activation, shirt, swing sensor, bone lookup and
 // blinking, on an animated body with the avatar's bones and shirt material.
 #include "game/avatar/av_avatar.h"
+
+#include "game/avatar/av_arrival.h"
 #include "game/avatar/av_avatar_physics.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_keys.h"
@@ -62,6 +64,7 @@ class AvAvatarTest : public SceneTest {
         CHR_RegisterLibraryExtensions();
         GsStandinLogStart();
         GsLevelScopeClear();
+        ArrivalResetRunState();
         AvatarActive = false;
         using character_record::Bone;
         character_record::LibraryParts parts;
@@ -102,6 +105,7 @@ class AvAvatarTest : public SceneTest {
         delete AvatarInventory;
         delete CurrentAvatarStatus;
         GsLevelScopeClear();
+        ArrivalResetRunState();
         RsResourceManager::CallerSlot().world = nullptr;
         GsStandinLogStop();
         SceneTest::TearDown();
@@ -218,14 +222,13 @@ TEST_F(AvAvatarTest, SetUpAtAStartPointWritesTheKeysSensorsAndFinishes) {
     EXPECT_FALSE(sensors[0]->HasKey(dkSwingSensor));
     EXPECT_EQ(U32(sensors[1], dkSwingSensor), 1u);
 
-    // What the set-up asked of the other parts, in order.
-    const std::vector<std::string> expected = {"RespawnAvatarAtStart"};
-    std::vector<std::string> seen;
-    for (const std::string& name : GsStandinLogNames())
-        if (std::find(expected.begin(), expected.end(), name) != expected.end())
-            seen.push_back(name);
-    EXPECT_EQ(seen, expected);
-    EXPECT_EQ(GsStandinLog()[0].name, "StartAvatarIdlePrompts");
+    // The finish put the avatar at its start point; the idle prompts wait
+    // on the new queue.
+    const MpVector3D at = body->GetPositionVec(OB_SPACE_WORLD);
+    EXPECT_FLOAT_EQ(at.x, 4.0f);
+    EXPECT_FLOAT_EQ(at.z, -3.0f);
+    ASSERT_NE(AvatarVoicePromptQueue, nullptr);
+    EXPECT_EQ(AvatarVoicePromptQueue->GetCount(), 2);
 
     // The engine sees the avatar and the cheat bits through the services.
     EngineSetApplicationServices(GameApplicationServices());
@@ -242,9 +245,13 @@ TEST_F(AvAvatarTest, WithoutTheFollowCameraTheFinishWaitsAndWithoutABodyNothingI
     SetUpAvatar();
     ASSERT_EQ(AvatarObject(), body);
     EXPECT_FALSE(body->HasKey(dkHeight));
-    EXPECT_FALSE(Called("RespawnAvatarAtStart"));
+    EXPECT_FLOAT_EQ(body->GetPositionVec(OB_SPACE_WORLD).y, 0.0f); // not placed yet
     EXPECT_EQ(FinishAvatarSetUp(body), 0);
     EXPECT_TRUE(body->HasKey(dkHeight));
+    // Without a start point: the first default spawn point.
+    const MpVector3D at = body->GetPositionVec(OB_SPACE_WORLD);
+    EXPECT_FLOAT_EQ(at.x, 6.0f);
+    EXPECT_FLOAT_EQ(at.y, 25.0f);
 
     // No body: no avatar, no keys anywhere, operations do nothing.
     for (ObPosition* sensor : Sensors()) {

@@ -435,6 +435,9 @@ TEST_F(CameraLevelStartTest, TheHandlersKeepTheAreasModuleAndFinishTheAvatarOnce
     const UtDict::Iterator start = avatar->Find(AvKeys::dkStartPos);
     ASSERT_NE(start, avatar->end());
     ExpectNear(start->second.GetMpVector3D(), kStart);
-    const std::vector<std::string> calls = GsStandinLogNames();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("RespawnAvatarAtStart")), 1);
+    // The finish put it at its start point, in the ready state.
+    const MpVector3D at = avatar->GetPositionVec(OB_SPACE_WORLD);
+    EXPECT_FLOAT_EQ(at.x, kStart.x);
+    EXPECT_FLOAT_EQ(at.z, kStart.z);
+    EXPECT_EQ((*avatar)[AvKeys::dkAvatarState].GetU32Value(), 1u);
 }

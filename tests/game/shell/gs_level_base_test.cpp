@@ -252,20 +252,17 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
     OutdoorLevel();
     EXPECT_FALSE(VoiceOverSkipEnabled());
 
-    const std::vector<std::string> order = {"CreateTaskIndex",
-                                            "RegisterActionFactories",
-                                            "CreateMainInterface",
-                                            "InitNPCs",
-                                            "CreateVoiceOverDisplay",
-                                            "CreateConsoleInterface",
-                                            "CreateTutorialManager",
-                                            "CreateQuestManager",
-                                            "CreatePetManager",
-                                            "StartAvatarIdlePrompts",
-                                            "CreateAvatarFromRecord",
-                                            "BuildObjectData::Load",
-                                            "BuildObjectData::LoadObjects"};
+    const std::vector<std::string> order = {
+        "CreateTaskIndex",        "RegisterActionFactories",
+        "CreateMainInterface",    "InitNPCs",
+        "CreateVoiceOverDisplay", "CreateConsoleInterface",
+        "CreateTutorialManager",  "CreateQuestManager",
+        "CreatePetManager",       "CreateAvatarFromRecord",
+        "BuildObjectData::Load",  "BuildObjectData::LoadObjects"};
     EXPECT_EQ(Calls(std::set<std::string>(order.begin(), order.end())), order);
+    // The avatar's queue holds the idle prompts.
+    ASSERT_NE(AvatarVoicePromptQueue, nullptr);
+    EXPECT_EQ(AvatarVoicePromptQueue->GetCount(), 2);
     // The cameras keep the level's camera table.
     EXPECT_EQ(LevelCameraTableID, 0x1C00043u);
     EXPECT_EQ(Call("InitNPCs")->argument, 0x1C00042);
