@@ -8,6 +8,7 @@
 #include "game/avatar/av_outfit.h"
 #include "game/avatar/av_photo.h"
 #include "game/avatar/av_status.h"
+#include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_standin_report.h"
 
 #include "engine/scene/mp_movement.h"
@@ -98,3 +99,10 @@ uint32_t AvatarStatus::GetExperience() const {
     GsStandinReport("AvatarStatus::GetExperience", this);
     return uint32_t(GsStandinAnswer("AvatarStatus::GetExperience"));
 }
+
+void AvatarStatus::RebuildBadgeItem() {
+    GsStandinReport("AvatarStatus::RebuildBadgeItem", this);
+}
+
+const ObjectBehaviour PhotoCameraList[] = {CameraKeyboardProc, CameraMouseCheatProc,
+                                           BehaviourEndProc, nullptr};

@@ -14,6 +14,8 @@ class AvatarStatus {
     bool LoadAvatarStatus();
     uint32_t GetLevel() const;
     uint32_t GetExperience() const;
+    // Makes the badge item of the current level anew.
+    void RebuildBadgeItem();
 };
 
 // The player's status, made and loaded by InitAvatar for each area (level

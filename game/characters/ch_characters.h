@@ -29,6 +29,8 @@ bool GetCharacterPhysicsHeight(ObBase* object, float* height);
 // characters of the area's table (a resource id, -1 none).
 void RegisterActionFactories();
 void InitNPCs(uint32_t npcTableId);
+// 1 pauses every character, 0 resumes them; the pauses nest.
+void PauseNPCs(int32_t pause, int32_t arg1, int32_t arg2);
 
 class AIEntity;
 

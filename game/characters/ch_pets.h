@@ -32,3 +32,5 @@ constexpr UtKeyId dkPetBallState = UtDictKeyConst("dkPetBallState");
 constexpr uint32_t CH_PET_MODE_BALL_PLAY = 2;
 // The pet stays where it is.
 void PetStay();
+// The pet sits and turns to face the avatar (its pose for a photo).
+void PetSitFacingAvatar();

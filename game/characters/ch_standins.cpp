@@ -214,3 +214,13 @@ void VoiceOverDisplay::OnSoundEvent(uint32_t event, uint32_t soundId, uint16_t) 
         m_stoppable = false;
     }
 }
+
+// ---- Characters and the pet, for the in-world interface ----
+
+void PauseNPCs(int32_t pause, int32_t, int32_t) {
+    GsStandinReport("PauseNPCs", nullptr, pause);
+}
+
+void PetSitFacingAvatar() {
+    GsStandinReport("PetSitFacingAvatar");
+}

@@ -2,6 +2,7 @@
 // call (GsStandinReport) and answers the value a test set, else the
 // absent value. Whoever builds the real entry point deletes its body here.
 
+#include "game/creative/cr_backpack.h"
 #include "game/creative/cr_build_mode.h"
 #include "game/creative/cr_craft_repair.h"
 #include "game/creative/cr_house_objects.h"
@@ -91,4 +92,36 @@ bool GetCraftSound(ObBase* object, uint32_t* soundId, UtString* fileName) {
 
 void SetUpCraftFolder() {
     GsStandinReport("SetUpCraftFolder");
+}
+
+// ---- Backpack ----
+
+CBackpack* GlobalBackpack = nullptr;
+
+int32_t CBackpack::Init(uint32_t interfaceId) {
+    GsStandinReport("CBackpack::Init", this, int32_t(interfaceId));
+    return int32_t(GsStandinAnswer("CBackpack::Init"));
+}
+
+void CBackpack::Show(bool show) {
+    GsStandinReport("CBackpack::Show", this, show ? 1 : 0);
+}
+
+void CBackpack::SetExpanded(bool expanded) {
+    GsStandinReport("CBackpack::SetExpanded", this, expanded ? 1 : 0);
+}
+
+void CBackpack::SetItemCallback(BackpackItemCallback callback) {
+    GsStandinReport("CBackpack::SetItemCallback", this);
+    itemCallback = callback;
+}
+
+void CBackpack::ClearItemCallback() {
+    GsStandinReport("CBackpack::ClearItemCallback", this);
+    itemCallback = nullptr;
+}
+
+void CBackpack::SetClosedCallback(BackpackClosedCallback callback) {
+    GsStandinReport("CBackpack::SetClosedCallback", this);
+    closedCallback = callback;
 }

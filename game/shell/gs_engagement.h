@@ -28,6 +28,13 @@ class EngagementInterface {
     bool IsEngaged() const;
     // Ends the running engagement.
     void EndEngagement();
+    // A voice-channel event while an engagement runs.
+    void OnVoiceEvent(uint32_t event, uint32_t soundId, uint32_t value1, uint32_t value2);
+    // Every frame, from the in-world interface's world procedure.
+    void Update();
+
+    // 0 idle, 1 starting, 2 conversation, 3 single line.
+    int32_t state = 0;
 };
 
 // The area's engagement interface, null outside an outdoor area.

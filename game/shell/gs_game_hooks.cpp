@@ -334,6 +334,8 @@ const R0ApplicationServices* GameApplicationServices() {
         table.SetModelMaterialColor = SetButtonMaterialColour;
         table.SetModelVertexColor = SetButtonVertexColour;
         table.CreateIconItem = CreateIconItem;
+        // The in-world interface.
+        table.GlobalInputHook = SoundChannelEventHook;
         return table;
     }();
     return &services;

@@ -33,6 +33,10 @@ class QuestManager {
     ObBase* SpawnFirstQuestNPC();
     // Checks the active tasks.
     void PollTasks();
+    // Says the current objective again (the help button).
+    void RepeatCurrentObjective();
+    // A voice-channel event.
+    void OnVoiceEvent(uint32_t event, uint32_t soundId, uint32_t value1, uint32_t value2);
 };
 
 // The area's quest manager, null outside an area.

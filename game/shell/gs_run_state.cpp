@@ -17,11 +17,13 @@ void LevelBaseResetRunState() {
 uint16_t MainInterfaceSoundsPlaying = 0;
 bool MainInterfaceRegistryPick = false;
 bool MainInterfaceDuckSwitch = false;
+float MainInterfaceDuckVolume = MAIN_INTERFACE_DUCK_VOLUME;
 
 void MainInterfaceResetRunState() {
     MainInterfaceSoundsPlaying = 0;
     MainInterfaceRegistryPick = false;
     MainInterfaceDuckSwitch = false;
+    MainInterfaceDuckVolume = MAIN_INTERFACE_DUCK_VOLUME;
 }
 
 bool QuestOfferMade = false;

@@ -129,59 +129,6 @@ int32_t CreditsScrollProc(ObBase* object, uint32_t frameArgument) {
 
 // ---- In-world interface ----
 
-bool FindClickObject(int32_t objectId, ClickCallback* callback, float* reach) {
-    GsStandinReport("FindClickObject", nullptr, objectId);
-    const intptr_t answer = GsStandinAnswer("FindClickObject");
-    if (answer == 0)
-        return false;
-    if (callback != nullptr)
-        *callback = reinterpret_cast<ClickCallback>(answer);
-    if (reach != nullptr)
-        *reach = float(GsStandinAnswer("FindClickObject reach"));
-    return true;
-}
-
-void RemoveClickObject(int32_t objectId) {
-    GsStandinReport("RemoveClickObject", nullptr, objectId);
-}
-
-void ExecuteClickProc(ClickCallback callback) {
-    GsStandinReport("ExecuteClickProc");
-    if (callback != nullptr)
-        callback();
-}
-
-int32_t BrvMainInterface::AddClickObject(int32_t objectId, ClickCallback, float) {
-    GsStandinReport("BrvMainInterface::AddClickObject", this, objectId);
-    return int32_t(GsStandinAnswer("BrvMainInterface::AddClickObject"));
-}
-
-int32_t MainInterfaceWorldProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("MainInterfaceWorldProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t SoundChannelEventHook(uint32_t event, uint32_t soundId, uint16_t channelId, void*,
-                              uint32_t) {
-    GsStandinReport("SoundChannelEventHook", nullptr, int32_t(event << 16 | channelId));
-    // Until the interface's hook: the voice channel's ends reach the
-    // voice-over display, so queued lines can follow one another.
-    if (channelId == 1 && (event == SN_EVENT_STOPPED || event == SN_EVENT_FINISHED) &&
-        CurrentVoiceOverDisplay != nullptr)
-        CurrentVoiceOverDisplay->OnSoundEvent(event, soundId, channelId);
-    return 0;
-}
-
-BrvMainInterface* CurrentMainInterface = nullptr;
-
-void CreateMainInterface() {
-    GsStandinReport("CreateMainInterface");
-}
-
-void ShowMainInterface(bool show) {
-    GsStandinReport("ShowMainInterface", nullptr, show ? 1 : 0);
-}
-
 bool MainInterfaceModalScreenShown() {
     GsStandinReport("MainInterfaceModalScreenShown");
     return GsStandinAnswer("MainInterfaceModalScreenShown") != 0;
@@ -191,22 +138,8 @@ void MainInterfaceCountDown() {
     GsStandinReport("MainInterfaceCountDown");
 }
 
-bool MainInterfaceShown() {
-    GsStandinReport("MainInterfaceShown");
-    return GsStandinAnswer("MainInterfaceShown") != 0;
-}
-
-void BrvMainInterface::ShowInterface(bool show, bool flag) {
-    GsStandinReport("BrvMainInterface::ShowInterface", this, (show ? 1 : 0) | (flag ? 2 : 0));
-}
-
 void BrvMainInterface::ShowFirstPanel() {
     GsStandinReport("BrvMainInterface::ShowFirstPanel", this);
-}
-
-bool MainInterfacePhotoModeOn() {
-    GsStandinReport("MainInterfacePhotoModeOn");
-    return GsStandinAnswer("MainInterfacePhotoModeOn") != 0;
 }
 
 // ---- Console ----
@@ -297,6 +230,14 @@ void QuestManager::PollTasks() {
     GsStandinReport("QuestManager::PollTasks", this);
 }
 
+void QuestManager::RepeatCurrentObjective() {
+    GsStandinReport("QuestManager::RepeatCurrentObjective", this);
+}
+
+void QuestManager::OnVoiceEvent(uint32_t event, uint32_t, uint32_t, uint32_t) {
+    GsStandinReport("QuestManager::OnVoiceEvent", this, int32_t(event));
+}
+
 // ---- Engagement ----
 
 EngagementInterface* CurrentEngagementInterface = nullptr;
@@ -336,6 +277,15 @@ void EngagementInterface::EndEngagement() {
     GsStandinReport("EngagementInterface::EndEngagement", this);
 }
 
+void EngagementInterface::OnVoiceEvent(uint32_t event, uint32_t soundId, uint32_t, uint32_t) {
+    GsStandinReport("EngagementInterface::OnVoiceEvent", this, int32_t(event));
+    (void)soundId;
+}
+
+void EngagementInterface::Update() {
+    GsStandinReport("EngagementInterface::Update", this);
+}
+
 // ---- Tutorials ----
 
 TutorialManager* CurrentTutorialManager = nullptr;
@@ -361,6 +311,14 @@ bool TutorialManager::StartTutorialByName(const char* name, bool flagA, bool fla
 
 void TutorialManager::StopTutorialByName(const char* name) {
     GsStandinReport("TutorialManager::StopTutorialByName", name);
+}
+
+void TutorialManager::OnObjectClicked(ObBase* object) {
+    GsStandinReport("TutorialManager::OnObjectClicked", object);
+}
+
+void TutorialManager::OnSoundEvent(uint32_t event, uint32_t, uint32_t, uint32_t) {
+    GsStandinReport("TutorialManager::OnSoundEvent", this, int32_t(event));
 }
 
 // ---- Tasks ----

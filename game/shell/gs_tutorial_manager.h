@@ -1,6 +1,9 @@
 // The tutorial manager: runs the scripted lessons of an area.
 #pragma once
 
+#include <cstdint>
+
+class ObBase;
 class UiItem;
 
 class TutorialManager {
@@ -13,6 +16,10 @@ class TutorialManager {
     bool StartTutorialByName(const char* name, bool flagA, bool flagB);
     // Stops the tutorial of that name when it runs.
     void StopTutorialByName(const char* name);
+    // A scene object was clicked in the world and the click was used.
+    void OnObjectClicked(ObBase* object);
+    // A voice-channel event.
+    void OnSoundEvent(uint32_t event, uint32_t soundId, uint32_t value1, uint32_t value2);
 };
 
 // The current area's manager (level scope), or null.

@@ -22,6 +22,7 @@
 #include "tests/support/material_entries.h"
 #include "tests/support/model_record_writer.h"
 
+#include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_texture.h"
@@ -32,6 +33,8 @@
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_world.h"
 #include "engine/util/ut_random.h"
+#include "game/shell/gs_main_interface.h"
+#include "tests/support/gr_channels.h"
 
 #include <algorithm>
 #include <memory>
@@ -419,7 +422,19 @@ TEST_F(AvAvatarTest, TheSwingSensorPicksTheNearestMarkedObject) {
     ObPosition* target = Position();
     (*target)[AV_KEY_SWINGABLE].SetU32(1);
     EvEventManager::ActivateObject(target);
-    GsStandinSetAnswer("MainInterfaceShown", 1);
+    // The in-world interface with its heads-up screen shown.
+    GrManagerScope graphics;
+    GrGraphicsManagerInit(GR_DEFAULT_CHANNEL_CAPACITY, 0, 0);
+    BrvMainInterface hud;
+    hud.hud = new UiInterface(1);
+    CurrentMainInterface = &hud;
+    const auto show = [&](bool on) {
+        if (on)
+            GrGraphicsManagerAddInterface(0, hud.hud);
+        else
+            GrGraphicsManagerRemoveInterface(hud.hud);
+    };
+    show(true);
 
     struct Case {
         float dy;
@@ -459,7 +474,7 @@ TEST_F(AvAvatarTest, TheSwingSensorPicksTheNearestMarkedObject) {
                          Off{"swimming", swing, sensors[1], 1, 10}}) {
         SCOPED_TRACE(c.name);
         AvatarSwingIndex = 0;
-        GsStandinSetAnswer("MainInterfaceShown", c.shown);
+        show(c.shown != 0);
         (*body)[dkAvatarState].SetU32(uint32_t(c.state));
         c.module->PreCollisionUpdate();
         c.module->ProcessObjectCollision(c.sensor, 0, near, 0, nullptr);

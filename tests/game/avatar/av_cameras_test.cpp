@@ -8,6 +8,7 @@
 #include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_level_scope.h"
+#include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/gs_standin_log.h"
@@ -16,6 +17,7 @@
 #include "engine/scene/mp_movement.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
+#include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_group.h"
 #include "engine/scene/ob_light.h"
 #include "engine/scene/ob_ref.h"
@@ -512,23 +514,32 @@ TEST_F(AvCamerasTest, TheModuleRecordsTheMouseAtTheFramesEnd) {
 }
 
 TEST_F(AvCamerasTest, AClickableGroupLeavesTheRegistryWithItsChildren) {
+    BrvMainInterface hud;
+    CurrentMainInterface = &hud;
+    const auto drawable = [] {
+        ObDraw* object = new ObDraw();
+        object->instanceId = RsResourceManager::NewInstanceId();
+        EXPECT_EQ(RsResourceManager::RegisterObject(object), 0);
+        return object;
+    };
     ObGroup* group = new ObGroup();
-    ObBase* first = Position();
-    ObBase* second = Position();
+    ObDraw* first = drawable();
+    ObDraw* second = drawable();
+    ObDraw* other = drawable();
     ASSERT_GE(group->AddChild(first), 0);
     ASSERT_GE(group->AddChild(second), 0);
-    const int32_t ids[] = {first->GetID(), second->GetID()};
+    const int32_t ids[] = {first->GetID(), second->GetID(), other->GetID()};
+    for (int32_t id : ids)
+        ASSERT_EQ(hud.AddClickObject(id, nullptr, 10.0f), 1);
     ObRef ref(group);
     RemoveClickableGroup(group);
-    std::vector<int32_t> removed;
-    for (const GsLoggedStandin& call : GsStandinLog())
-        if (call.name == "RemoveClickObject")
-            removed.push_back(call.argument);
-    std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, std::vector<int32_t>(std::begin(ids), std::end(ids)));
+    EXPECT_FALSE(FindClickObject(ids[0], nullptr, nullptr));
+    EXPECT_FALSE(FindClickObject(ids[1], nullptr, nullptr));
+    EXPECT_TRUE(FindClickObject(ids[2], nullptr, nullptr));
     EXPECT_EQ(ref.Get(), nullptr);
     RemoveClickableGroup(nullptr);
-    EXPECT_EQ(GsStandinLogCount("RemoveClickObject"), 2);
+    EXPECT_EQ(hud.ClickRegistry().size(), 1u);
+    other->Kill();
 
     // A resource that makes no group gives null, its object killed.
     EXPECT_EQ(CreateGroupObject(RS_BUILTIN_CAMERA_ID), nullptr);

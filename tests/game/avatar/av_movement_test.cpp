@@ -23,6 +23,7 @@
 #include "tests/support/model_record_writer.h"
 #include "tests/support/trace_capture.h"
 
+#include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_anim.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_model_geometry.h"
@@ -34,6 +35,7 @@
 #include "engine/platform/rs_record.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
+#include "game/shell/gs_main_interface.h"
 
 #include <algorithm>
 #include <array>
@@ -822,16 +824,24 @@ TEST_F(AvAnimTest, TheEndOfTheRewardReactionDependsOnItsMode) {
         const char* called;
         std::vector<int32_t> states;
         uint32_t requested;
+        bool showsInterface;
     };
     const Case cases[] = {
-        {0, "QuestManager::AfterStepReward", {}, 15},
-        {2, "ShowMainInterface", {1}, 1}, // the change to 1 writes the next state too
-        {1, nullptr, {}, 2},
+        {0, "QuestManager::AfterStepReward", {}, 15, false},
+        {2, nullptr, {1}, 1, true}, // the change to 1 writes the next state too
+        {1, nullptr, {}, 2, false},
     };
     QuestManager quests;
     CurrentQuestManager = &quests;
+    // The in-world interface, its heads-up screen hidden before each case.
+    GrManagerScope graphics;
+    GrGraphicsManagerInit(GR_DEFAULT_CHANNEL_CAPACITY, 0, 0);
+    BrvMainInterface hud;
+    hud.hud = new UiInterface(1);
+    CurrentMainInterface = &hud;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
+        GrGraphicsManagerRemoveInterface(hud.hud);
         GsStandinLogStart();
         (*avatar_)[dkAvatarState].SetU32(15);
         (*avatar_)[dkRewardAnimMode].SetU32(c.mode);
@@ -845,6 +855,7 @@ TEST_F(AvAnimTest, TheEndOfTheRewardReactionDependsOnItsMode) {
         }
         EXPECT_EQ(StatesAsked(), c.states);
         EXPECT_EQ(U32(avatar_.get(), dkAvatarNextState), c.requested);
+        EXPECT_EQ(MainInterfaceShown(), c.showsInterface);
     }
     // Still playing: nothing ends.
     GsStandinLogStart();

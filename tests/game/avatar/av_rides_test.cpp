@@ -9,6 +9,8 @@
 #include "game/shell/gs_virtual_keys.h"
 #include "tests/game/avatar/av_walk_to_fixture.h"
 
+#include "engine/graphics/gr_graphics_manager.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/host/host_input_fake.h"
 #include "engine/platform/r0_input.h"
 #include "engine/platform/r0_system.h"
@@ -35,6 +37,9 @@ class AvRidesTest : public AvWalkWorldTest {
         AvWalkWorldTest::SetUp();
         for (uint32_t sound : {AV_JUMP_PAD_SOUND, kMusic, kAreaMusic, kRideMusic})
             sounds_.AddSound(sound, 5000, 4);
+        // The interface's heads-up screen, in no render channel (hidden).
+        GrGraphicsManagerInit(GR_DEFAULT_CHANNEL_CAPACITY, 0, 0);
+        hud_.hud = new UiInterface(4);
         CurrentMainInterface = &hud_;
         CurrentQuestManager = &quests_;
     }
@@ -43,6 +48,9 @@ class AvRidesTest : public AvWalkWorldTest {
             EvEventManager::DeactivateObject(camera_);
             camera_->Kill();
         }
+        hud_.hud->RemoveAndDelete();
+        hud_.hud = nullptr;
+        GrGraphicsManagerReset();
         AvWalkWorldTest::TearDown();
     }
     MovementEntity* Record() { return MovementPhysics::GetPhysicsEntity(avatar_); }
@@ -74,12 +82,6 @@ class AvRidesTest : public AvWalkWorldTest {
         ASSERT_GE(spline->GetPositionAt(avatar_->GetPositionOnSpline(OB_SPLINE_PARAMETER), &point),
                   0);
         ExpectNear(At(), point, 1e-3f);
-    }
-    bool Called(const char* name, int32_t argument) {
-        for (const GsLoggedStandin& call : GsStandinLog())
-            if (call.name == name && call.argument == argument)
-                return true;
-        return false;
     }
 
     BrvMainInterface hud_;
@@ -275,7 +277,7 @@ TEST_F(AvRidesTest, ASlideStepsOnceHoldsThenSlidesToItsEnd) {
     EXPECT_EQ(U32(AvKeys::dkInputEnabled), 1u);
     EXPECT_EQ(U32(AvWalkKeys::dkRideStartTime), 0u);
     EXPECT_FALSE(R0CursorIsHidden());
-    EXPECT_TRUE(Called("BrvMainInterface::ShowInterface", 1));
+    EXPECT_TRUE(MainInterfaceShown());
     EXPECT_GT(GsStandinLogCount("QuestManager::ProcessCompletedTasks"), 0u);
     EXPECT_FLOAT_EQ(NearClip(), 1.0f);
     EXPECT_EQ(SnSoundManager::GetChannel(GS_CHANNEL_AREA_MUSIC)->paused, 0);
@@ -398,7 +400,7 @@ TEST_F(AvZiplineTest, TheEndDropsTheRiderOffFacingAlongTheLine) {
     EXPECT_EQ(AvatarZiplineSway, 0.0f);
     EXPECT_EQ(U32(AvWalkKeys::dkRideStartTime), 0u);
     EXPECT_FLOAT_EQ(NearClip(), 1.0f);
-    EXPECT_TRUE(Called("BrvMainInterface::ShowInterface", 1));
+    EXPECT_TRUE(MainInterfaceShown());
     EXPECT_EQ(GsStandinLogCount("PetFollowAvatar"), 0u);
     // The line brought its own music: the area's music plays on.
     EXPECT_EQ(SnSoundManager::GetChannel(GS_CHANNEL_AREA_MUSIC)->paused, 0);

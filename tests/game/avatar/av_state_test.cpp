@@ -21,6 +21,7 @@
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/anim_record_writer.h"
 #include "tests/support/bounds_record_writer.h"
+#include "tests/support/gr_channels.h"
 #include "tests/support/grid_record_writer.h"
 #include "tests/support/gs_standin_log.h"
 #include "tests/support/location_sandbox.h"
@@ -29,6 +30,7 @@
 #include "tests/support/trace_capture.h"
 #include "tools/content/archive_writer.h"
 
+#include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_anim.h"
 #include "engine/graphics/r0_bounds.h"
 #include "engine/graphics/r0_model.h"
@@ -197,6 +199,13 @@ class AvatarStateTest : public SceneTest {
         camera->SetViewport(0, 0, 640, 480, 1.0f, 1000.0f);
         cameras_.push_back(camera);
         return camera;
+    }
+    // The interface of the area with a heads-up screen shown in channel 0.
+    static void GiveHud(BrvMainInterface* hud) {
+        GrGraphicsManagerInit(GR_DEFAULT_CHANNEL_CAPACITY, 0, 0);
+        hud->hud = new UiInterface(1);
+        GrGraphicsManagerAddInterface(0, hud->hud);
+        CurrentMainInterface = hud;
     }
     // A water wing the avatar wears (kept by the test).
     ObDraw* WearWing() {
@@ -540,8 +549,9 @@ TEST_F(AvatarStateTest, BackFromAHeldStateTheAvatarReturnsToTheWater) {
 }
 
 TEST_F(AvatarStateTest, EnteringReadyRestoresTheIdleAndTheInterface) {
+    GrManagerScope graphics;
     BrvMainInterface hud;
-    CurrentMainInterface = &hud;
+    GiveHud(&hud);
     VoicePromptQueue prompts;
     AvatarVoicePromptQueue = &prompts;
     prompts.Push(kVoiceLine, 1000, 0, true);
@@ -561,11 +571,7 @@ TEST_F(AvatarStateTest, EnteringReadyRestoresTheIdleAndTheInterface) {
     EXPECT_EQ(Anim(), Key("Idle"));
     EXPECT_FALSE(avatar_->HasKey(dkRestoreHud));
     EXPECT_EQ(AvatarWaterWingL, nullptr);
-    ASSERT_EQ(GsStandinLogCount("BrvMainInterface::ShowInterface"), 1);
-    for (const GsLoggedStandin& call : GsStandinLog())
-        if (call.name == "BrvMainInterface::ShowInterface") {
-            EXPECT_EQ(call.argument & 1, 1);
-        }
+    EXPECT_TRUE(MainInterfaceShown());
     EXPECT_EQ(AvatarNoFidgetBeforeTime, now + 3000);
     EXPECT_EQ(AvatarFaceFidgetDueTime, now + 10000);
     EXPECT_TRUE(prompts.IsRunning());
@@ -663,8 +669,9 @@ TEST_F(AvatarStateTest, StepSoundsStopOnlyWhenTheyPlay) {
 }
 
 TEST_F(AvatarStateTest, TheSlideTakesTheAvatarOver) {
+    GrManagerScope graphics;
     BrvMainInterface hud;
-    CurrentMainInterface = &hud;
+    GiveHud(&hud);
     ObPosition* slide = RsResourceManager::CreatePositionObject();
     ASSERT_NE(slide, nullptr);
     (*slide)[dkSoundID].SetU32(kSlideMusic);
@@ -703,22 +710,20 @@ TEST_F(AvatarStateTest, TheSlideTakesTheAvatarOver) {
     std::vector<std::string> calls;
     for (const GsLoggedStandin& call : GsStandinLog()) {
         calls.push_back(call.name);
-        if (call.name == "BrvMainInterface::ShowInterface") {
-            EXPECT_EQ(call.argument, 0);
-        }
         if (call.name == "PlacePetNearAvatar") {
             EXPECT_EQ(call.argument & 1, 1);
         }
     }
-    for (const char* name : {"BrvMainInterface::ShowInterface", "PlacePetNearAvatar"})
-        EXPECT_NE(std::find(calls.begin(), calls.end(), name), calls.end()) << name;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "PlacePetNearAvatar"), calls.end());
+    EXPECT_FALSE(MainInterfaceShown());
     slide->RemoveChild(avatar_);
     slide->Kill();
 }
 
 TEST_F(AvatarStateTest, TheRailAndTheZipLineTraceAndHideTheInterface) {
+    GrManagerScope graphics;
     BrvMainInterface hud;
-    CurrentMainInterface = &hud;
+    GiveHud(&hud);
     TraceCapture trace;
     Place(AV_STATE_READY);
     EXPECT_TRUE(SetAvatarState(AV_STATE_RAIL, false));
@@ -728,12 +733,14 @@ TEST_F(AvatarStateTest, TheRailAndTheZipLineTraceAndHideTheInterface) {
     EXPECT_TRUE(R0CursorIsHidden());
     R0CursorShow();
 
+    EXPECT_FALSE(MainInterfaceShown());
     GsStandinLog().clear();
+    hud.ShowInterface(true, false);
     Place(AV_STATE_READY);
     EXPECT_TRUE(SetAvatarState(AV_STATE_ZIPLINE, false));
     EXPECT_EQ(Anim(), Key("ZipIdle"));
     EXPECT_TRUE(R0CursorIsHidden());
-    EXPECT_EQ(GsStandinLogCount("BrvMainInterface::ShowInterface"), 1);
+    EXPECT_FALSE(MainInterfaceShown());
     EXPECT_EQ(GsStandinLogCount("PlacePetNearAvatar"), 1);
 }
 
@@ -850,8 +857,9 @@ TEST_F(AvatarStateTest, EngineCodeSeesTheStateThroughTheServices) {
 }
 
 TEST_F(AvatarStateTest, TheCarrierTakesTheAvatarAndPutsItBack) {
+    GrManagerScope graphics;
     BrvMainInterface hud;
-    CurrentMainInterface = &hud;
+    GiveHud(&hud);
     ObCamera* follow = CameraOf(FOLLOW_CAMERA_ID);
     // Without a carrier the avatar floats, hidden cursor, and stays free.
     Place(AV_STATE_READY);
@@ -883,7 +891,7 @@ TEST_F(AvatarStateTest, TheCarrierTakesTheAvatarAndPutsItBack) {
     // The follow camera follows the avatar again; the interface is back.
     EXPECT_EQ(follow->behaviours, FollowCameraList);
     EXPECT_EQ(CameraTargetID, uint32_t(avatar_->GetID()));
-    EXPECT_EQ(GsStandinLogCount("BrvMainInterface::ShowInterface"), 1);
+    EXPECT_TRUE(MainInterfaceShown());
     // Off a carrier into the water: the splash on channel 3.
     EXPECT_EQ(SnSoundManager::GetSoundID(GS_CHANNEL_CLICKS), kSplash);
     carrier->Kill();

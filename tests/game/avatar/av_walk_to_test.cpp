@@ -142,7 +142,6 @@ TEST_F(AvWalkToTest, AtTheEndTheDestinationRunsOnceThroughTheInterface) {
     ASSERT_TRUE(Walk(MpVector3D(3, 0, 4), AV_WALK_STRAIGHT));
     RunWhile(AV_STATE_WALK_TO, 100);
     EXPECT_EQ(destinationRuns_, 1);
-    EXPECT_EQ(GsStandinLogCount("ExecuteClickProc"), 1u);
     EXPECT_FALSE(avatar_->HasKey(GsInterfaceKeys::dkWalkDestProc));
     const std::vector<std::string>& lines = trace_.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "_dkWalkDestProc 17!!\n"), 1);

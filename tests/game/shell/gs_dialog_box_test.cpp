@@ -118,7 +118,14 @@ class DialogBoxTest : public SceneTest {
         event.buttons = buttons;
         listener->HandleEvent(&event);
     }
-    static int32_t ScreensShown() { return GrGraphicsManagerGetInterfaceCount(GS_DIALOG_CHANNEL); }
+    // The screens in the dialogs' channel, the in-world interface's
+    // heads-up screen (in the same channel) not counted.
+    static int32_t ScreensShown() {
+        const BrvMainInterface* world = CurrentMainInterface;
+        const bool hud = world != nullptr && world->hud != nullptr &&
+                         world->hud->GetChannelID() == GS_DIALOG_CHANNEL;
+        return GrGraphicsManagerGetInterfaceCount(GS_DIALOG_CHANNEL) - (hud ? 1 : 0);
+    }
     // The avatar, in the state.
     void MakeAvatar(uint32_t state) {
         avatar = std::make_unique<ObAnim>();
@@ -128,15 +135,12 @@ class DialogBoxTest : public SceneTest {
     static uint32_t AvatarState() {
         return (*AvatarAnim)[AvStateKeys::dkAvatarState].GetU32Value();
     }
-    // The in-world interface's ShowInterface calls, 1 for show and 0 for
-    // hide, in order.
-    static std::vector<int32_t> ShowInterfaceCalls() {
-        std::vector<int32_t> shows;
-        for (const GsLoggedStandin& call : GsStandinLog())
-            if (call.name == "BrvMainInterface::ShowInterface")
-                shows.push_back(call.argument & 1);
-        return shows;
+    // The in-world interface's heads-up screen, shown (in render channel 0).
+    static void GiveHud(BrvMainInterface* world) {
+        world->hud = new UiInterface(4);
+        GrGraphicsManagerAddInterface(0, world->hud);
     }
+    static bool HudShown(const BrvMainInterface& world) { return world.hud->GetChannelID() != -1; }
 
     GrManagerScope graphics;
     LocationSandbox sandbox;
@@ -229,6 +233,7 @@ TEST_F(DialogBoxTest, EitherButtonClosesAPlainDialogByDefault) {
 
 TEST_F(DialogBoxTest, TheExitDialogHidesTheWorldAndFreezesTheAvatar) {
     BrvMainInterface world;
+    GiveHud(&world);
     CurrentMainInterface = &world;
     MakeAvatar(AV_STATE_READY);
     auto* dialog = new MainExitDB;
@@ -237,7 +242,7 @@ TEST_F(DialogBoxTest, TheExitDialogHidesTheWorldAndFreezesTheAvatar) {
     ASSERT_NE(dialog->firstButton, nullptr);
     EXPECT_EQ(dialog->firstButton->GetType(), int32_t(MAIN_EXIT_QUIT_BUTTON));
     EXPECT_EQ(dialog->secondButton->GetType(), int32_t(MAIN_EXIT_STAY_BUTTON));
-    EXPECT_EQ(ShowInterfaceCalls(), std::vector<int32_t>({0}));
+    EXPECT_FALSE(HudShown(world));
     EXPECT_EQ(AvatarState(), AV_STATE_FROZEN);
     EXPECT_EQ(SoundsAsked(), std::vector<uint32_t>({MAIN_EXIT_OPEN_SOUND}));
 
@@ -245,7 +250,7 @@ TEST_F(DialogBoxTest, TheExitDialogHidesTheWorldAndFreezesTheAvatar) {
     Click(dialog, dialog->secondButton);
     EXPECT_EQ(ScreensShown(), 0);
     EXPECT_EQ(AvatarState(), AV_STATE_READY);
-    EXPECT_EQ(ShowInterfaceCalls(), std::vector<int32_t>({0, 1}));
+    EXPECT_TRUE(HudShown(world));
     EXPECT_FALSE(world.quitRequested);
 }
 
@@ -255,16 +260,19 @@ TEST_F(DialogBoxTest, InTheMapTheExitDialogTakesTheMapsClicksAndStayGivesThemBac
     map.SetCursorInteractive(true);
     world.mode = 1;
     world.mapScreen = &map;
+    GiveHud(&world);
     CurrentMainInterface = &world;
     MakeAvatar(AV_STATE_FROZEN);
     auto* dialog = new MainExitDB;
     EXPECT_FALSE(map.GetCursorInteractive());
+    EXPECT_FALSE(HudShown(world));
     Click(dialog, dialog->secondButton);
     EXPECT_TRUE(map.GetCursorInteractive());
     // The avatar's state is the map's business.
     EXPECT_EQ(AvatarState(), AV_STATE_FROZEN);
-    EXPECT_EQ(ShowInterfaceCalls(), std::vector<int32_t>({0, 1}));
+    EXPECT_TRUE(HudShown(world));
     EXPECT_EQ(ScreensShown(), 0);
+    world.mapScreen = nullptr; // the test's own
 }
 
 TEST_F(DialogBoxTest, QuitAsksTheWorldToEndTheProgramAndLeavesTheDialogShown) {
@@ -324,5 +332,4 @@ TEST_F(DialogBoxTest, TheExitDialogWorksWithoutAnInWorldInterface) {
     EXPECT_EQ(ScreensShown(), 1);
     Click(dialog, dialog->secondButton);
     EXPECT_EQ(ScreensShown(), 0);
-    EXPECT_TRUE(ShowInterfaceCalls().empty());
 }

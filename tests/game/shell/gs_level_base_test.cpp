@@ -31,6 +31,7 @@
 #include "game/characters/ch_voice_over.h"
 #include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_change_level.h"
+#include "game/shell/gs_engagement.h"
 #include "game/shell/gs_game_hooks.h"
 #include "game/shell/gs_globals.h"
 #include "game/shell/gs_keys_level_base.h"
@@ -252,13 +253,18 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
     OutdoorLevel();
     EXPECT_FALSE(VoiceOverSkipEnabled());
 
-    const std::vector<std::string> order = {
-        "CreateTaskIndex",        "RegisterActionFactories",
-        "CreateMainInterface",    "InitNPCs",
-        "CreateVoiceOverDisplay", "CreateConsoleInterface",
-        "CreateTutorialManager",  "CreateQuestManager",
-        "CreatePetManager",       "CreateAvatarFromRecord",
-        "BuildObjectData::Load",  "BuildObjectData::LoadObjects"};
+    const std::vector<std::string> order = {"CreateTaskIndex",
+                                            "RegisterActionFactories",
+                                            "CBackpack::Init",
+                                            "InitNPCs",
+                                            "CreateVoiceOverDisplay",
+                                            "CreateConsoleInterface",
+                                            "CreateTutorialManager",
+                                            "CreateQuestManager",
+                                            "CreatePetManager",
+                                            "CreateAvatarFromRecord",
+                                            "BuildObjectData::Load",
+                                            "BuildObjectData::LoadObjects"};
     EXPECT_EQ(Calls(std::set<std::string>(order.begin(), order.end())), order);
     // The avatar's queue holds the idle prompts.
     ASSERT_NE(AvatarVoicePromptQueue, nullptr);
@@ -286,6 +292,8 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
     EXPECT_NE(LevelPlacementTable, nullptr);
     EXPECT_EQ(LevelPlacedGroups, nullptr); // no registry table
     EXPECT_TRUE(MainInterfaceDuckSwitch);
+    EXPECT_NE(CurrentMainInterface, nullptr);
+    EXPECT_NE(CurrentEngagementInterface, nullptr);
     EXPECT_EQ(ArrivalCountdown, LEVEL_ARRIVAL_COUNTDOWN);
     ASSERT_NE(LevelToyPhysics, nullptr);
     EXPECT_NE(AvatarMovement, nullptr); // the avatar's records were set up
@@ -314,7 +322,7 @@ TEST_F(LevelBaseTest, AnInteriorIsSetUpInItsOrder) {
                                             "CreateVoiceOverDisplay", "CreateConsoleInterface",
                                             "CreateTutorialManager",  "CreateQuestManager"};
     std::set<std::string> names(order.begin(), order.end());
-    for (const char* outdoor : {"CreateMainInterface", "RegisterActionFactories",
+    for (const char* outdoor : {"CBackpack::Init", "RegisterActionFactories",
                                 "CreateAvatarFromRecord", "BuildObjectData::Load"})
         names.insert(outdoor);
     EXPECT_EQ(Calls(names), order);

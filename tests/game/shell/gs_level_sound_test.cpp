@@ -194,6 +194,10 @@ TEST_F(LevelSoundTest, TheListenerFollowsTheCameraUnlessTheAvatarHears) {
         {"photo mode", 0, true, 1, true, avatar},
         {"photo mode without an avatar", 0, false, 1, true, nullptr},
     };
+    // Photo mode: the in-world interface shows its photo screen.
+    BrvMainInterface hud;
+    CurrentMainInterface = &hud;
+    UiInterface photo(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SnSoundManager::SetListener(nullptr);
@@ -201,10 +205,11 @@ TEST_F(LevelSoundTest, TheListenerFollowsTheCameraUnlessTheAvatarHears) {
         CurrentCameraIndex = c.cameraIndex;
         AvatarAnim = c.withAvatar ? avatar : nullptr;
         (*avatar)[UtDictKeyConst("dkAvatarState")].SetU32(c.avatarState);
-        GsStandinSetAnswer("MainInterfacePhotoModeOn", c.photoMode ? 1 : 0);
+        hud.photoScreen = c.photoMode ? &photo : nullptr;
         SoundListenerProc(LevelMusicController, 0);
         EXPECT_EQ(SnSoundManager::GetListener(), c.listener);
     }
+    hud.photoScreen = nullptr; // the test's own
     // A listener that is the current camera stays, whatever the avatar does.
     SnSoundManager::SetListener(camera);
     CurrentCameraIndex = 1;

@@ -4,15 +4,18 @@
 #include "game/avatar/av_keys.h"
 #include "game/shell/gs_keys_app.h"
 #include "game/shell/gs_keys_buttons.h"
+#include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/anim_record_writer.h"
+#include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/sound_services.h"
 #include "tests/support/test_sounds.h"
 #include "tools/content/wave_writer.h"
 
+#include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/platform/rs_record.h"
 #include "engine/platform/sn_sound_manager.h"
@@ -90,6 +93,12 @@ class GsDoorsTest : public SceneTest {
 } // namespace
 
 TEST_F(GsDoorsTest, ADoorOpensForTheAvatarInsideWhileTheScreenShowsAndClosesToStill) {
+    // The in-world interface, its heads-up screen hidden until shown.
+    GrManagerScope graphics;
+    GrGraphicsManagerInit(GR_DEFAULT_CHANNEL_CAPACITY, 0, 0);
+    BrvMainInterface hud;
+    hud.hud = new UiInterface(1);
+    CurrentMainInterface = &hud;
     ObAnim* door = Registered();
     (*door)[dkAnimate].SetU32(kOpenAnim);
     (*door)[GsButtonKeys::dkSoundID].SetU32(kDoorSound);
@@ -115,7 +124,7 @@ TEST_F(GsDoorsTest, ADoorOpensForTheAvatarInsideWhileTheScreenShowsAndClosesToSt
     EXPECT_EQ(door->GetAnimState(), OB_ANIM_NONE);
 
     // With the screen shown it opens from its start with its sound.
-    GsStandinSetAnswer("MainInterfaceShown", 1);
+    GrGraphicsManagerAddInterface(0, hud.hud);
     touch();
     ai.OnObjectMoved(&sensor);
     int32_t id = -1;
@@ -143,7 +152,7 @@ TEST_F(GsDoorsTest, ADoorOpensForTheAvatarInsideWhileTheScreenShowsAndClosesToSt
 
     // Avatar state 3 opens it without the screen; an ended open door that
     // the avatar leaves closes from its end.
-    GsStandinSetAnswer("MainInterfaceShown", 0);
+    GrGraphicsManagerRemoveInterface(hud.hud);
     (*avatar_)[AvKeys::dkAvatarState].SetU32(3);
     touch();
     ai.OnObjectMoved(&sensor);

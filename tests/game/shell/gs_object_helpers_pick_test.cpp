@@ -9,6 +9,7 @@
 #include "game/characters/ch_characters.h"
 #include "game/shell/gs_keys_app.h"
 #include "game/shell/gs_keys_interface.h"
+#include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_quest_manager.h"
@@ -428,17 +429,21 @@ TEST_F(GsClickToWalkTest, APickedObjectGivesTheTarget) {
 
 TEST_F(GsClickToWalkTest, ARegisteredObjectWithinReachIsTheInterfaces) {
     ObDraw* object = Picked(MpVector3D(0, 0, 30));
-    GsStandinSetAnswer("FindClickObject", reinterpret_cast<intptr_t>(&Clicked));
-    GsStandinSetAnswer("FindClickObject reach", 40);
+    BrvMainInterface* hud = new BrvMainInterface;
+    CurrentMainInterface = hud;
+    ASSERT_EQ(hud->AddClickObject(object->GetID(), &Clicked, 40.0f), 1);
     EXPECT_FALSE(ClickToWalk());
     EXPECT_EQ(Walks(), 0u);
     EXPECT_EQ((*avatar_)[GsInterfaceKeys::dkWalkDestProc].GetVoidPtr(),
               reinterpret_cast<void*>(&Clicked));
     EXPECT_EQ(int32_t((*avatar_)[GsInterfaceKeys::dkWalkDestObj].GetU32()), object->GetID());
     // Out of reach it walks, the callback waiting at the end.
-    GsStandinSetAnswer("FindClickObject reach", 20);
+    hud->RemoveClickObject(object->GetID());
+    ASSERT_EQ(hud->AddClickObject(object->GetID(), &Clicked, 20.0f), 1);
+    SetPickedObject(object, 5.0f);
     EXPECT_TRUE(ClickToWalk());
     EXPECT_EQ(Walks(), 1u);
+    delete hud;
 }
 
 TEST_F(GsClickToWalkTest, ClicksOnNothingAlternateTheRefusalSounds) {
