@@ -9,6 +9,7 @@
 #include "engine/platform/r0_input.h"
 #include "engine/platform/rs_object_res.h"
 #include "engine/platform/rs_record.h"
+#include "engine/platform/sn_sound.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/cl_collision_manager.h"
 #include "engine/scene/ob_anim.h"
@@ -19,8 +20,10 @@
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_movement.h"
+#include "game/characters/ch_voice_over.h"
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_engagement.h"
+#include "game/shell/gs_keys_app.h"
 #include "game/shell/gs_keys_interface.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_object_behaviours.h"
@@ -30,6 +33,7 @@
 #include "tests/support/bounds_record_writer.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
+#include "tests/support/test_sounds.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,7 @@ constexpr UtKeyId dkClickable = UtDictKeyConst("dkClickable");
 constexpr UtKeyId dkInputEnabled = UtDictKeyConst("dkInputEnabled");
 constexpr UtKeyId dkRolloverID = UtDictKeyConst("dkRolloverID");
 constexpr UtKeyId dkRolloverTime = UtDictKeyConst("dkRolloverTime");
+constexpr UtKeyId dkMouseUpSoundID = UtDictKeyConst("dkMouseUpSoundID");
 
 // The callbacks that ran, by name, in order.
 std::vector<std::string>& Fired() {
@@ -401,6 +406,55 @@ TEST_F(WorldProcTest, TheRolloverSoundWaitsForTheMouseAndPlaysOnce) {
     ASSERT_EQ(R0MouseSetPosition(10, 10), 0);
     Run(false);
     EXPECT_FALSE(ball->HasKey(dkRolloverTime));
+}
+
+TEST_F(WorldProcTest, AFiredClickStopsTheObjectsShowAndTheWalk) {
+    constexpr uint32_t kMouseUp = 0x21A00200;
+    ObDraw* ball = Ball(20.0f);
+    (*ball)[dkMouseUpSoundID] = UtVariant(kMouseUp);
+    StartObjectFlashing(ball);
+    ASSERT_TRUE(ball->HasKey(GsAppKeys::dkFlashTime));
+    (*avatar)[GsInterfaceKeys::dkWalkDestProc].SetVoidPtr(reinterpret_cast<void*>(&FireFar));
+    CreateVoiceOverDisplay();
+    ASSERT_EQ(ui->AddClickObject(ball->GetID(), FireFar, 100.0f), 1);
+    Run(false);
+    Run(true);
+    EXPECT_EQ(Fired(), std::vector<std::string>{"far"});
+    EXPECT_EQ(SoundsAsked(), std::vector<uint32_t>{kMouseUp});
+    EXPECT_FALSE(ball->HasKey(GsAppKeys::dkFlashTime));
+    EXPECT_FALSE(avatar->HasKey(GsInterfaceKeys::dkWalkDestProc));
+    EXPECT_EQ(GsStandinLogCount("VoiceOverDisplay::StopVoice"), 1);
+    // The callback did not use the click: the tutorials hear nothing.
+    EXPECT_EQ(GsStandinLogCount("TutorialManager::OnObjectClicked"), 0);
+    // A mouse-up sound of -1 is none.
+    (*ball)[dkMouseUpSoundID] = UtVariant(0xFFFFFFFFu);
+    SoundsAsked().clear();
+    Run(false);
+    Run(true);
+    EXPECT_EQ(Fired().size(), 2u);
+    EXPECT_TRUE(SoundsAsked().empty());
+}
+
+TEST_F(WorldProcTest, StoppingARolloverStopsOnlyItsOwnSound) {
+    constexpr uint32_t kRollover = 0x21A00123, kOther = 0x21A00124;
+    TestSoundScope sounds;
+    ASSERT_TRUE(sounds.Ready());
+    sounds.AddSound(kRollover, 60000, 1);
+    sounds.AddSound(kOther, 60000, 1);
+    ObDraw* ball = Ball(20.0f);
+    ASSERT_EQ(ui->AddClickObject(ball->GetID(), FireNear, 100.0f), 1);
+    ASSERT_EQ(R0MouseSetPosition(10, 10), 0); // off the ball
+    for (uint32_t playing : {kOther, kRollover}) {
+        uint16_t channel = 1;
+        ASSERT_EQ(SnSoundManager::PlaySound(playing, &channel, SN_SETTINGS_OF_SOUND,
+                                            SN_PRIORITY_OF_SOUND, true, nullptr),
+                  0);
+        (*ball)[dkRolloverID] = UtVariant(kRollover);
+        (*ball)[dkRolloverTime] = UtVariant(0xFFFFFFFFu);
+        Run(false);
+        EXPECT_FALSE(ball->HasKey(dkRolloverTime));
+        EXPECT_EQ(SnSoundManager::IsPlaying(1) != 0, playing == kOther) << std::hex << playing;
+    }
 }
 
 } // namespace
