@@ -23,7 +23,9 @@
 #include "tests/support/trace_capture.h"
 #include "tools/content/archive_writer.h"
 
+#include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_model.h"
+#include "engine/graphics/ui_interface.h"
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_manager.h"
 #include "engine/platform/rs_record.h"
@@ -297,6 +299,21 @@ TEST_F(ArrivalTest, APendingCharacterIsApproachedAtThreeAndEngagedAtOne) {
     CurrentMainInterface = &interface_;
     CurrentQuestManager = &quests_;
     CurrentEngagementInterface = &engagement_;
+    // The interface's heads-up screen, shown in render channel 0.
+    struct Hud {
+        explicit Hud(BrvMainInterface& owner) : world(owner) {
+            GrGraphicsManagerInit(GR_DEFAULT_CHANNEL_CAPACITY, 0, 0);
+            world.hud = new UiInterface(4);
+            world.ShowInterface(true, false);
+        }
+        ~Hud() {
+            world.hud->RemoveAndDelete();
+            world.hud = nullptr;
+            GrGraphicsManagerReset();
+        }
+        BrvMainInterface& world;
+    } hud(interface_);
+    ASSERT_TRUE(MainInterfaceShown());
     RsResourceManager::CallerSlot().levelNumber = 3;
     ArrivalPendingCharacter = kGuide;
     GsSetArrivalMarker(UtDictKeyFromName("NS_Beach.Marker_Guide"));
@@ -312,8 +329,7 @@ TEST_F(ArrivalTest, APendingCharacterIsApproachedAtThreeAndEngagedAtOne) {
     ExpectNear(Facing(), std::cos(AV_ENGAGEMENT_TURN), 0, -std::sin(AV_ENGAGEMENT_TURN));
     EXPECT_TRUE(ArrivalSoundPlays());
     EXPECT_EQ(GsArrivalMarker(), GS_NO_MARKER);
-    ASSERT_NE(Call("BrvMainInterface::ShowInterface"), nullptr);
-    EXPECT_EQ(Call("BrvMainInterface::ShowInterface")->argument, 0);
+    EXPECT_FALSE(MainInterfaceShown()); // hidden for the engagement
     EXPECT_EQ(GsStandinLogCount("EngagementInterface::StartEngagement"), 0);
 
     RunArrival(1); // 2: nothing

@@ -253,18 +253,13 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
     OutdoorLevel();
     EXPECT_FALSE(VoiceOverSkipEnabled());
 
-    const std::vector<std::string> order = {"CreateTaskIndex",
-                                            "RegisterActionFactories",
-                                            "CBackpack::Init",
-                                            "InitNPCs",
-                                            "CreateVoiceOverDisplay",
-                                            "CreateConsoleInterface",
-                                            "CreateTutorialManager",
-                                            "CreateQuestManager",
-                                            "CreatePetManager",
-                                            "CreateAvatarFromRecord",
-                                            "BuildObjectData::Load",
-                                            "BuildObjectData::LoadObjects"};
+    const std::vector<std::string> order = {
+        "CreateTaskIndex",        "RegisterActionFactories",
+        "CBackpack::Init",        "InitNPCs",
+        "CreateVoiceOverDisplay", "CreateConsoleInterface",
+        "CreateTutorialManager",  "CreateQuestManager",
+        "CreatePetManager",       "CreateAvatarFromRecord",
+        "BuildObjectData::Load",  "BuildObjectData::LoadObjects"};
     EXPECT_EQ(Calls(std::set<std::string>(order.begin(), order.end())), order);
     // The avatar's queue holds the idle prompts.
     ASSERT_NE(AvatarVoicePromptQueue, nullptr);
