@@ -86,13 +86,17 @@ void PrintText(const char* text) {
     State().log.push_back(Line{milliseconds, HostString(text)});
 }
 
-void Print(const char* format, ...) {
+void PrintArgs(const char* format, va_list args) {
     char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    PrintText(text);
+}
+
+void Print(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    PrintArgs(format, args);
     va_end(args);
-    PrintText(text);
 }
 
 const char* LevelName(uint16_t level) {
@@ -686,12 +690,10 @@ int32_t MeadowplayRun(int argc, char** argv) {
 }
 
 void MeadowplayDemoPrint(const char* format, ...) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    PrintArgs(format, args);
     va_end(args);
-    PrintText(text);
 }
 
 std::vector<MeadowplayDemoLine> MeadowplayDemoLog() {
