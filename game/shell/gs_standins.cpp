@@ -303,13 +303,13 @@ void TutorialManager::OnItemClicked(UiItem* item) {
     GsStandinReport("TutorialManager::OnItemClicked", item);
 }
 
-bool TutorialManager::StartTutorialByName(const char* name, bool flagA, bool flagB) {
+bool TutorialManager::StartTutorialByName(const char* name, bool markSeen, uint32_t options) {
     GsStandinReport("TutorialManager::StartTutorialByName", name,
-                    (flagA ? 1 : 0) | (flagB ? 2 : 0));
+                    (markSeen ? 1 : 0) | (options != 0 ? 2 : 0));
     return GsStandinAnswer("TutorialManager::StartTutorialByName") != 0;
 }
 
-void TutorialManager::StopTutorialByName(const char* name) {
+void TutorialManager::StopTutorialByName(const char* name, bool) {
     GsStandinReport("TutorialManager::StopTutorialByName", name);
 }
 

@@ -12,10 +12,13 @@ class TutorialManager {
     bool IsRunning() const;
     // A 3D button of a screen was clicked.
     void OnItemClicked(UiItem* item);
-    // Starts the tutorial of that name with the tutorials' two start flags.
-    bool StartTutorialByName(const char* name, bool flagA, bool flagB);
+    // Starts the tutorial of that name: false when the child has seen it (a
+    // tutorial started with markSeen is marked seen when it ends) or when the
+    // area has no table of that name. Options 1 lets a click in the world end
+    // the tutorial.
+    bool StartTutorialByName(const char* name, bool markSeen, uint32_t options);
     // Stops the tutorial of that name when it runs.
-    void StopTutorialByName(const char* name);
+    void StopTutorialByName(const char* name, bool markSeen = false);
     // A scene object was clicked in the world and the click was used.
     void OnObjectClicked(ObBase* object);
     // A voice-channel event.
