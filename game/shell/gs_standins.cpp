@@ -199,8 +199,9 @@ void QuestManager::AfterStepReward() {
     GsStandinReport("QuestManager::AfterStepReward", this);
 }
 
-void QuestManager::ProcessCompletedTasks() {
+int32_t QuestManager::ProcessCompletedTasks() {
     GsStandinReport("QuestManager::ProcessCompletedTasks", this);
+    return int32_t(GsStandinAnswer("QuestManager::ProcessCompletedTasks"));
 }
 
 void QuestManager::RemoveScavengerObject(int32_t objectId) {
@@ -323,6 +324,74 @@ void TutorialManager::OnSoundEvent(uint32_t event, uint32_t, uint32_t, uint32_t)
 
 // ---- Tasks ----
 
-void CreateTaskIndex() {
+bool CreateTaskIndex() {
     GsStandinReport("CreateTaskIndex");
+    return true;
+}
+
+// ---- Quest manager: tasks (called by the quest flow) ----
+
+Task* QuestManager::CreateTask(uint32_t taskId) {
+    GsStandinReport("QuestManager::CreateTask", this, int32_t(taskId));
+    return nullptr;
+}
+
+void QuestManager::RemoveTask(Task* task) {
+    GsStandinReport("QuestManager::RemoveTask", task);
+}
+
+bool QuestManager::AllTasksComplete() const {
+    GsStandinReport("QuestManager::AllTasksComplete", this);
+    return GsStandinAnswer("QuestManager::AllTasksComplete") != 0;
+}
+
+void Task::Activate() {
+    GsStandinReport("Task::Activate", this);
+}
+
+void Task::ReleaseAll() {
+    GsStandinReport("Task::ReleaseAll", this);
+}
+
+// ---- Quest manager: the flow (called by the tasks) ----
+
+void QuestManager::EndStep() {
+    GsStandinReport("QuestManager::EndStep", this);
+}
+
+// ---- Quest characters and offers ----
+
+int32_t QuestManager::SetUpQuestNPCs(UtData* setUpTable, bool pets) {
+    GsStandinReport("QuestManager::SetUpQuestNPCs", setUpTable, pets ? 1 : 0);
+    return int32_t(GsStandinAnswer("QuestManager::SetUpQuestNPCs"));
+}
+
+void QuestManager::ReleaseQuestNPCs(UtData* setUpTable) {
+    GsStandinReport("QuestManager::ReleaseQuestNPCs", setUpTable);
+}
+
+bool QuestManager::OfferStep(UtData* record, UtData* container, int32_t row, uint32_t* outLine,
+                             uint32_t* outCharacterKey, Task* task) {
+    GsStandinReport("QuestManager::OfferStep", container != nullptr ? container : record, row);
+    (void)task;
+    if (outLine != nullptr)
+        *outLine = GS_QUEST_NO_LINE;
+    if (outCharacterKey != nullptr)
+        *outCharacterKey = GS_QUEST_NO_LINE;
+    return false;
+}
+
+bool QuestManager::SpeakAsGuide(uint32_t line, bool interruptible) {
+    GsStandinReport("QuestManager::SpeakAsGuide", this, int32_t(line));
+    (void)interruptible;
+    return false;
+}
+
+// ---- Scavenger objects ----
+
+ObBase* QuestManager::CreateScavengerObject(uint32_t objectId, uint32_t textureId,
+                                            const float* restingPlace) {
+    GsStandinReport("QuestManager::CreateScavengerObject", restingPlace, int32_t(objectId));
+    (void)textureId;
+    return nullptr;
 }
