@@ -12,11 +12,13 @@
 #include "game/creative/cr_backpack.h"
 #include "game/shell/gs_buttons.h"
 #include "game/shell/gs_change_level.h"
+#include "game/shell/gs_dialog_box.h"
 #include "game/shell/gs_engagement.h"
 #include "game/shell/gs_game_hooks.h"
 #include "game/shell/gs_keys_app.h"
 #include "game/shell/gs_keys_interface.h"
 #include "game/shell/gs_level_scope.h"
+#include "game/shell/gs_list_box.h"
 #include "game/shell/gs_main_interface_local.h"
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_quest_manager.h"
@@ -25,14 +27,17 @@
 #include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/ui_item.h"
 #include "engine/platform/ev_event_manager.h"
+#include "engine/platform/r0_text.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
+#include "engine/util/ut_string.h"
 #include "engine/util/ut_variant.h"
 #include "learning/la_learning_house.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 BrvMainInterface* CurrentMainInterface = nullptr;
@@ -190,6 +195,38 @@ void Zoom(ObCamera* camera, bool in) {
     camera->SetFieldOfView(width, start.y * width / start.x);
 }
 
+// The exit dialog over the world. Without its screen the child could neither
+// quit nor stay, frozen under a hidden heads-up screen: it gives the world
+// back at once, as its stay button does.
+void OpenExitDialog() {
+    MainExitDB* dialog = new (std::nothrow) MainExitDB();
+    if (dialog != nullptr && dialog->screen == nullptr)
+        dialog->OnSecondButton();
+}
+
+// The number a counter text shows: an optional minus sign and decimal digits
+// within 32 bits. False for anything else.
+bool CounterNumber(const UtString& text, int32_t* number) {
+    char digits[16] = {}; // a longer text is no 32-bit number
+    if (UtStrCopyToBuffer(digits, sizeof digits, R0_TEXT_ANSI, text.Buffer()) == 0)
+        return false;
+    const bool negative = digits[0] == '-';
+    const char* at = digits + (negative ? 1 : 0);
+    if (*at == '\0')
+        return false;
+    int64_t value = 0;
+    for (; *at != '\0'; ++at) {
+        if (*at < '0' || *at > '9')
+            return false;
+        value = value * 10 + (*at - '0');
+    }
+    value = negative ? -value : value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    *number = int32_t(value);
+    return true;
+}
+
 } // namespace
 
 // ---- Construction ----
@@ -257,6 +294,38 @@ bool MainInterfaceShown() {
 void ShowMainInterface(bool show) {
     if (CurrentMainInterface != nullptr)
         CurrentMainInterface->ShowInterface(show, true);
+}
+
+bool MainInterfaceModalScreenShown() {
+    for (UiInterface* screen = GrGraphicsManagerGetFirstInterface(GS_DIALOG_CHANNEL);
+         screen != nullptr; screen = static_cast<UiInterface*>(screen->next)) {
+        UiEventListener* listener = screen->GetEventListener();
+        if (dynamic_cast<UiDialogBox*>(listener) != nullptr ||
+            dynamic_cast<UiListBox*>(listener) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+void MainInterfaceCountDown() {
+    UiInterface* screen =
+        CurrentMainInterface != nullptr ? CurrentMainInterface->countdownScreen : nullptr;
+    if (!InChannel(screen))
+        return;
+    auto* counter = dynamic_cast<UiText*>(screen->GetItem(MAIN_INTERFACE_COUNTER_ITEM));
+    if (counter == nullptr)
+        return;
+    UtString text;
+    counter->GetText(&text);
+    int32_t number = 0;
+    // A count never shows below 0: more may be caught than a task asked for.
+    if (CounterNumber(text, &number) && number > 0)
+        counter->SetText(UtString(number - 1));
+}
+
+void BrvMainInterface::ShowFirstPanel() {
+    if (itemC != nullptr && itemC->GetVisibility())
+        ShowInterface(true, false);
 }
 
 bool MainInterfacePhotoModeOn() {
@@ -357,6 +426,7 @@ void BrvMainInterface::HandleEvent(UiEvent* event) {
             break;
         case kExitButton:
             PlayButtonUpAnim(clicked);
+            OpenExitDialog();
             break;
         case kHelpButton:
             if (photoScreen != nullptr) {

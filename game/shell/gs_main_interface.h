@@ -30,6 +30,8 @@ constexpr int32_t MAIN_INTERFACE_ITEM_A = 0x82000002;
 constexpr int32_t MAIN_INTERFACE_ITEM_B = 0x82000003;
 constexpr int32_t MAIN_INTERFACE_ITEM_C = 0x82000001;
 constexpr int32_t MAIN_INTERFACE_ITEM_D = 0x82000004;
+// The text item of the countdown screen that shows the number left to catch.
+constexpr int32_t MAIN_INTERFACE_COUNTER_ITEM = 0x82100001;
 // The modes with actions.
 constexpr uint32_t MAIN_INTERFACE_MODE_WORLD = 0;
 constexpr uint32_t MAIN_INTERFACE_MODE_MAP = 1;
@@ -72,10 +74,11 @@ int32_t SoundChannelEventHook(uint32_t event, uint32_t soundId, uint16_t channel
 bool MainInterfaceShown();
 // Shows or hides the in-world interface (ShowInterface).
 void ShowMainInterface(bool show);
-// True while a modal screen owns the mouse.
+// True while a modal screen owns the mouse: a dialog box or a list box has
+// its screen in the dialogs' render channel.
 bool MainInterfaceModalScreenShown();
-// Lowers the number of the interface's counter item by one while it is
-// shown.
+// Lowers the number the countdown screen's counter item shows by one while
+// that screen is shown; a number of 0, or a text that is no number, stays.
 void MainInterfaceCountDown();
 // True while the in-world interface shows its photo-camera screen.
 bool MainInterfacePhotoModeOn();
@@ -100,7 +103,8 @@ class BrvMainInterface : public UiEventListener {
     // Shows (unless in building mode) or hides the heads-up screen and the
     // countdown screen; the flag has no effect.
     void ShowInterface(bool show, bool flag);
-    // Shows the first panel when its item is shown.
+    // Shows the first panel, the heads-up screen, while its item C is shown
+    // (the map mode hides it).
     void ShowFirstPanel();
     // Leaves the current mode and enters the new one (any value is kept;
     // 0, 1, 3 and 4 have actions).

@@ -10,7 +10,6 @@
 #include "game/shell/gs_engagement.h"
 #include "game/shell/gs_learning_houses.h"
 #include "game/shell/gs_level_base.h"
-#include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
@@ -126,21 +125,6 @@ int32_t CreditsScrollProc(ObBase* object, uint32_t frameArgument) {
 // ---- Learning and library houses ----
 
 // ---- Object behaviours ----
-
-// ---- In-world interface ----
-
-bool MainInterfaceModalScreenShown() {
-    GsStandinReport("MainInterfaceModalScreenShown");
-    return GsStandinAnswer("MainInterfaceModalScreenShown") != 0;
-}
-
-void MainInterfaceCountDown() {
-    GsStandinReport("MainInterfaceCountDown");
-}
-
-void BrvMainInterface::ShowFirstPanel() {
-    GsStandinReport("BrvMainInterface::ShowFirstPanel", this);
-}
 
 // ---- Console ----
 

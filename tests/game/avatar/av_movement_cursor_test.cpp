@@ -4,6 +4,7 @@
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_keys.h"
 #include "game/avatar/av_movement.h"
+#include "game/shell/gs_dialog_box.h"
 #include "game/shell/gs_game_hooks.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_object_helpers.h"
@@ -15,6 +16,7 @@
 #include "tests/support/location_sandbox.h"
 #include "tests/support/process_state.h"
 
+#include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_bounds.h"
 #include "engine/host/host_cursor_fake.h"
 #include "engine/platform/ev_event_manager.h"
@@ -126,11 +128,15 @@ TEST_F(AvCursorTest, TheObjectUnderThePointerPicksTheCursor) {
         ClearPickedObject();
     }
 
-    // Over nothing: the arrow while a modal screen has the mouse, else the
-    // ground decides; without a camera there is none under the pointer.
-    GsStandinSetAnswer("MainInterfaceModalScreenShown", 1);
+    // Over nothing: the arrow while a dialog's screen has the mouse, else
+    // the ground decides; without a camera there is none under the pointer.
+    ASSERT_EQ(GrGraphicsManagerInit(GR_DEFAULT_CHANNEL_CAPACITY, 0, 0), 0);
+    UiDialogBox dialog(0x81F00033, 0, 0); // no resource: the test gives the screen
+    UiInterface screen(2);
+    screen.SetEventListener(&dialog);
+    GrGraphicsManagerAddInterface(GS_DIALOG_CHANNEL, &screen);
     EXPECT_EQ(CursorOver(nullptr), GsCursorHandle(GS_CURSOR_ARROW));
-    GsStandinSetAnswer("MainInterfaceModalScreenShown", 0);
+    GrGraphicsManagerRemoveInterface(&screen);
     EXPECT_EQ(CursorOver(nullptr), GsCursorHandle(GS_CURSOR_INVALID));
 }
 

@@ -27,6 +27,7 @@
 #include "engine/graphics/r0_anim.h"
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/r0_model_geometry.h"
+#include "engine/graphics/ui_item.h"
 #include "engine/host/host_desktop_fake.h"
 #include "engine/host/host_input_fake.h"
 #include "engine/platform/r0_input.h"
@@ -35,6 +36,7 @@
 #include "engine/platform/rs_record.h"
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
+#include "engine/util/ut_string.h"
 #include "game/shell/gs_main_interface.h"
 
 #include <algorithm>
@@ -322,6 +324,23 @@ TEST_F(AvMovementTest, ACollectibleGoesToTheInventoryAndCountsForTheQuest) {
     CurrentQuestManager = &quests;
     GsStandinSetAnswer("QuestManager::IsQuestRunning", 1);
     GsStandinSetAnswer("QuestManager::NotifyEvent", 1);
+    // The countdown screen of a catch task, shown, counting 2.
+    GrManagerScope graphics;
+    GrGraphicsManagerInit(GR_DEFAULT_CHANNEL_CAPACITY, 0, 0);
+    BrvMainInterface world;
+    UiInterface countdown(1);
+    auto* counter = new UiText;
+    counter->typeId = MAIN_INTERFACE_COUNTER_ITEM;
+    counter->SetText(UtString("2"));
+    ASSERT_TRUE(countdown.Add(counter));
+    GrGraphicsManagerAddInterface(0, &countdown);
+    world.countdownScreen = &countdown;
+    CurrentMainInterface = &world;
+    const auto counted = [counter] {
+        UtString text;
+        counter->GetText(&text);
+        return std::string(UtStrGetChars(text.Buffer()));
+    };
     ObPosition* group = Thing(0);
     std::vector<ObPosition*> items;
     for (int i = 0; i < 2; ++i) {
@@ -354,7 +373,7 @@ TEST_F(AvMovementTest, ACollectibleGoesToTheInventoryAndCountsForTheQuest) {
         ASSERT_NE(event, nullptr);
         EXPECT_EQ(event->subject, reinterpret_cast<const void*>(uintptr_t(group->GetTypeKey())));
         EXPECT_EQ(event->argument, i + 1); // the count kept on the avatar
-        EXPECT_TRUE(Called("MainInterfaceCountDown"));
+        EXPECT_EQ(counted(), i == 0 ? "1" : "0");
         EXPECT_TRUE(Called("QuestManager::ProcessCompletedTasks"));
     }
     for (ObPosition* item : items)
@@ -372,6 +391,8 @@ TEST_F(AvMovementTest, ACollectibleGoesToTheInventoryAndCountsForTheQuest) {
     EXPECT_TRUE(Called("QuestManager::RemoveScavengerObject"));
     EXPECT_FALSE(Called("QuestManager::NotifyEvent"));
     EXPECT_FALSE(Called("Inventory::AddItem"));
+    EXPECT_EQ(counted(), "0");
+    GrGraphicsManagerRemoveInterface(&countdown);
 }
 
 TEST_F(AvMovementTest, KeysWalkOnlyWhenKeyboardWalkingIsOn) {

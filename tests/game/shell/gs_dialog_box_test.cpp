@@ -13,6 +13,7 @@
 #include "game/shell/gs_buttons.h"
 #include "game/shell/gs_change_level.h"
 #include "game/shell/gs_globals.h"
+#include "game/shell/gs_list_box.h"
 #include "game/shell/gs_main_interface.h"
 #include "learning/tr_tutrec.h"
 #include "tests/engine/scene/scene_test_util.h"
@@ -252,6 +253,41 @@ TEST_F(DialogBoxTest, TheExitDialogHidesTheWorldAndFreezesTheAvatar) {
     EXPECT_EQ(AvatarState(), AV_STATE_READY);
     EXPECT_TRUE(HudShown(world));
     EXPECT_FALSE(world.quitRequested);
+}
+
+TEST_F(DialogBoxTest, TheHeadsUpExitButtonOpensTheExitDialogWhichOwnsTheMouse) {
+    BrvMainInterface world;
+    GiveHud(&world);
+    CurrentMainInterface = &world;
+    MakeAvatar(AV_STATE_READY);
+    auto* exit = new UiItem(0);
+    exit->typeId = 0x82000005;
+    exit->SetObject(new ObPosition(0x20C000E1, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(world.hud->Add(exit));
+    // The heads-up screen is no modal screen.
+    EXPECT_FALSE(MainInterfaceModalScreenShown());
+
+    Click(&world, exit);
+    ASSERT_EQ(ScreensShown(), 1);
+    EXPECT_TRUE(MainInterfaceModalScreenShown());
+    EXPECT_FALSE(HudShown(world));
+    EXPECT_EQ(AvatarState(), AV_STATE_FROZEN);
+    UiInterface* screen = GrGraphicsManagerGetFirstInterface(GS_DIALOG_CHANNEL);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetType(), int32_t(MAIN_EXIT_INTERFACE));
+    auto* dialog = dynamic_cast<MainExitDB*>(screen->GetEventListener());
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, dialog->secondButton);
+    EXPECT_FALSE(MainInterfaceModalScreenShown());
+    EXPECT_TRUE(HudShown(world));
+    EXPECT_EQ(AvatarState(), AV_STATE_READY);
+
+    // A list box owns the mouse as a dialog does, while its screen shows.
+    auto* list = new UiListBox(kPlainDialog, 1, kFirst, kSecond);
+    EXPECT_TRUE(MainInterfaceModalScreenShown());
+    GrGraphicsManagerRemoveInterface(list->screen);
+    EXPECT_FALSE(MainInterfaceModalScreenShown());
+    delete list;
 }
 
 TEST_F(DialogBoxTest, InTheMapTheExitDialogTakesTheMapsClicksAndStayGivesThemBack) {

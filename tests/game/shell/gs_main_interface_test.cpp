@@ -11,11 +11,13 @@
 #include "engine/scene/ob_anim.h"
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_draw.h"
+#include "engine/util/ut_string.h"
 #include "engine/util/ut_variant.h"
 #include "game/avatar/av_arrival.h"
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_photo.h"
+#include "game/avatar/av_state.h"
 #include "game/avatar/av_status.h"
 #include "game/characters/ch_voice_over.h"
 #include "game/creative/cr_backpack.h"
@@ -636,6 +638,66 @@ TEST_F(MainInterfaceTest, ScreensMissingFromTheArchivesAreLeftAlone) {
     BrvMainInterface::OnBackpackClosed();
     EXPECT_EQ(ui->mode, 0u);
     EXPECT_FALSE(MainInterfaceShown());
+}
+
+TEST_F(MainInterfaceTest, TheExitButtonWithoutItsDialogGivesTheWorldBack) {
+    Hud();
+    ObAnim avatar;
+    AvatarAnim = &avatar;
+    avatar[AvStateKeys::dkAvatarState].SetU32(AV_STATE_READY);
+    UiItem* exit = Item(ui->hud, 0x82000005, 0x20C000E1);
+    // The archives lack the dialog's screen: nothing stays open over the
+    // world, and the child is not left frozen.
+    Click(exit);
+    EXPECT_TRUE(Shown(ui->hud));
+    EXPECT_FALSE(MainInterfaceModalScreenShown());
+    EXPECT_EQ(avatar[AvStateKeys::dkAvatarState].GetU32Value(), AV_STATE_READY);
+}
+
+TEST_F(MainInterfaceTest, TheFirstPanelShowsWhileItsItemIsShown) {
+    Hud();
+    ui->ShowInterface(false, false);
+    ui->itemC->SetVisibility(false); // as the map mode hides it
+    ui->ShowFirstPanel();
+    EXPECT_FALSE(Shown(ui->hud));
+    ui->itemC->SetVisibility(true);
+    ui->ShowFirstPanel();
+    EXPECT_TRUE(Shown(ui->hud));
+    EXPECT_TRUE(Shown(countdown));
+}
+
+TEST_F(MainInterfaceTest, ACatchCountsTheShownCounterDownToZero) {
+    struct Case {
+        const char* what;
+        const char* text;
+        bool shown;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a number", "12", true, "11"}, {"the last one", "1", true, "0"},
+        {"none left", "0", true, "0"},  {"no number", "3x", true, "3x"},
+        {"no text", "", true, ""},      {"the screen hidden", "5", false, "5"},
+    };
+    Hud();
+    auto* counter = new UiText;
+    counter->typeId = MAIN_INTERFACE_COUNTER_ITEM;
+    ASSERT_TRUE(countdown->Add(counter));
+    for (const Case& c : cases) {
+        counter->SetText(UtString(c.text));
+        if (c.shown)
+            GrGraphicsManagerAddInterface(0, countdown);
+        else
+            GrGraphicsManagerRemoveInterface(countdown);
+        MainInterfaceCountDown();
+        UtString text;
+        counter->GetText(&text);
+        EXPECT_STREQ(UtStrGetChars(text.Buffer()), c.after) << c.what;
+    }
+    // Without the screen, or without an interface, nothing happens.
+    ui->countdownScreen = nullptr;
+    MainInterfaceCountDown();
+    delete CurrentMainInterface;
+    MainInterfaceCountDown();
 }
 
 // ---- The sound-channel hook ----

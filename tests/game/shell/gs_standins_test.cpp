@@ -32,12 +32,10 @@ TEST_F(GsStandinsTest, RecordTheCallAndAnswerTheAbsentValue) {
     EXPECT_EQ(Init_Beach(&info), 0);
     MovieHousePosterInit(&object, 4);
     EXPECT_EQ(MovieHouseProc(&object, 9), 1101);
-    EXPECT_FALSE(MainInterfaceModalScreenShown());
     EngagementInterface engagement;
     EXPECT_FALSE(engagement.IsEngaged());
     const std::vector<std::string> expected = {"Init_Beach", "MovieHousePosterInit",
-                                               "MovieHouseProc", "MainInterfaceModalScreenShown",
-                                               "EngagementInterface::IsEngaged"};
+                                               "MovieHouseProc", "EngagementInterface::IsEngaged"};
     EXPECT_EQ(GsStandinLogNames(), expected);
     EXPECT_EQ(GsStandinLog()[0].subject, &info);
     EXPECT_EQ(GsStandinLog()[0].argument, 3);
