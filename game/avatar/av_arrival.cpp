@@ -52,6 +52,8 @@ constexpr float kSpotHeightDifference = 10.0f;
 // The areas where the arrival brings neither the pet nor a quest character:
 // the pet house, the catacomb, the credits and the mountain games.
 constexpr uint16_t kNoCompanyLevels[] = {15, 4, 5, 10};
+// Nor while the in-world interface is in this mode.
+constexpr uint32_t kNoCompanyMode = 2;
 
 // The session record and its fields.
 constexpr const char* kSessionValue = "SessionData";
@@ -123,6 +125,8 @@ ObPosition* MarkerObject(uint32_t markerKey) {
 }
 
 bool BringsCompany() {
+    if (CurrentMainInterface != nullptr && CurrentMainInterface->GetMode() == kNoCompanyMode)
+        return false;
     const uint16_t level = RsResourceManager::GetCurrentLevelID();
     for (uint16_t skipped : kNoCompanyLevels)
         if (level == skipped)

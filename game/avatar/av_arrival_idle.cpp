@@ -5,6 +5,7 @@
 #include "game/avatar/av_arrival_local.h"
 
 #include "game/avatar/av_avatar.h"
+#include "game/characters/ch_ai_entity.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_engagement.h"
 #include "game/shell/gs_object_helpers.h"
@@ -75,6 +76,11 @@ constexpr int32_t kNoCharacterResult = -5;
 constexpr uint32_t kNoItem = 0xFFFFFFFFu;
 constexpr uint32_t kDeliveryEvent = UtDictKeyConst("Delivery");
 constexpr uint32_t kReactNeg = UtDictKeyConst("ReactNeg");
+// The character's refusal gesture, as its AI plays it.
+constexpr uint32_t kRefusalDirective =
+    UtDictKeyConst("AllProgrammatic_GestureObjectReactionNeg_Default");
+constexpr float kRefusalPriority = 2500.0f;
+constexpr uint32_t kNoTarget = 0xFFFFFFFFu;
 
 uint32_t CurrentAnimKey(ObAnim* anim) {
     int32_t key = 0;
@@ -223,6 +229,7 @@ int32_t GiveBackpackItemToNPC(void*, int32_t slot) {
     }
     if (!delivered) {
         PlayAnimByName(npc, kReactNeg, 0.0f, kBlendMs, kOnce, 1.0f);
+        IssueDirective(AIEntityOf(npc), kRefusalDirective, kRefusalPriority, kNoTarget);
         engagement->RefuseDelivery(kReactNeg);
     }
     if (CurrentQuestManager != nullptr) {

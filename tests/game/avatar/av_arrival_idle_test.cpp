@@ -3,8 +3,10 @@
 #include "game/avatar/av_arrival.h"
 
 #include "game/avatar/av_avatar.h"
+#include "game/characters/ch_ai_entity.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_engagement.h"
+#include "game/shell/gs_keys_app.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_quest_manager.h"
@@ -265,6 +267,8 @@ TEST_F(ArrivalIdleTest, AGiftIsTakenWhenTheQuestAcceptsItElseRefused) {
     const uint32_t reactNeg = Key("ReactNeg");
     ObAnim* npc = NewAnim();
     npc->typeId = 0x20400095;
+    AIEntity entity;
+    (*npc)[GsAppKeys::dkAIEntity].SetVoidPtr(&entity);
     Inventory inventory;
     QuestManager quests;
     EngagementInterface engagement;
@@ -325,6 +329,13 @@ TEST_F(ArrivalIdleTest, AGiftIsTakenWhenTheQuestAcceptsItElseRefused) {
             if (call.name == "EngagementInterface::RefuseDelivery") {
                 EXPECT_EQ(uint32_t(call.argument), reactNeg);
             }
+            if (call.name == "IssueDirective") {
+                EXPECT_EQ(call.subject, &entity);
+                EXPECT_EQ(uint32_t(call.argument),
+                          Key("AllProgrammatic_GestureObjectReactionNeg_Default"));
+            }
         }
+        EXPECT_EQ(has("IssueDirective"), !c.taken); // the refusal gesture
     }
+    (*npc)[GsAppKeys::dkAIEntity].Clear();
 }

@@ -252,11 +252,17 @@ TEST_F(ArrivalTest, TheCountdownRunsDownOnceAndBringsCompanyExceptWhereItDoesNot
     struct Case {
         const char* name;
         uint16_t level;
+        uint32_t mode; // the in-world interface's
         bool company;
     };
     const Case cases[] = {
-        {"beach", 3, true},    {"pet house", 15, false},      {"catacomb", 4, false},
-        {"credits", 5, false}, {"mountain games", 10, false},
+        {"beach", 3, 0, true},
+        {"pet house", 15, 0, false},
+        {"catacomb", 4, 0, false},
+        {"credits", 5, 0, false},
+        {"mountain games", 10, 0, false},
+        {"interface mode 2", 3, 2, false},
+        {"the map", 3, 1, true},
     };
     CurrentMainInterface = &interface_;
     CurrentQuestManager = &quests_;
@@ -264,6 +270,7 @@ TEST_F(ArrivalTest, TheCountdownRunsDownOnceAndBringsCompanyExceptWhereItDoesNot
         SCOPED_TRACE(c.name);
         GsStandinLogStart();
         RsResourceManager::CallerSlot().levelNumber = c.level;
+        interface_.mode = c.mode;
         AvatarActive = false;
         (*avatar_)[dkInputEnabled].SetU32(1);
         ArrivalCountdown = AV_ARRIVAL_PLACE_CHARACTER;

@@ -209,6 +209,19 @@ TEST_F(AvWalkToTest, NoWalkGroundWithoutAWayRoundGoesBackToTheLastGoodPlace) {
     }
 }
 
+TEST_F(AvWalkToTest, GroundWithoutColoursIsWalkedStraight) {
+    // A world without a grid: no ground colour can be read on the way.
+    world_->SetCollisionModel(Box(MpVector3D(-32, -1, -32), MpVector3D(32, 0, 32)));
+    const MpVector3D target(0, 0, 10);
+    ASSERT_TRUE(Walk(target, AV_WALK_STRAIGHT));
+    RunWhile(AV_STATE_WALK_TO, 1000);
+    EXPECT_EQ(AvatarWalkType, AV_WALK_STRAIGHT);
+    const std::vector<std::string>& lines = trace_.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Move Type 0, MpPath\n"), 0);
+    EXPECT_EQ(State(), uint32_t(AV_STATE_READY));
+    EXPECT_NEAR(LevelDistance(At(), target), 0.0f, 1e-4f);
+}
+
 TEST_F(AvWalkToTest, WaterOnTheWaySwimsAndTheShoreWalksAgain) {
     ObDraw* water = Water(-3, 4, 3, 6, 0.5f);
     ASSERT_TRUE(Walk(MpVector3D(0, 0, 10), AV_WALK_STRAIGHT));
