@@ -1,10 +1,9 @@
 #include "apps/meadowplay_demo.h"
 
 #include "apps/meadowplay_demo_outdoor.h"
+#include "apps/meadowplay_demo_signin.h"
 #include "apps/r0_headless.h"
 #include "engine/graphics/gr_graphics_manager.h"
-#include "engine/graphics/ui_interface.h"
-#include "engine/graphics/ui_item.h"
 #include "engine/host/host_allocator.h"
 #include "engine/host/host_child_fake.h"
 #include "engine/host/host_process.h"
@@ -57,7 +56,7 @@ struct Line {
 struct DemoState {
     std::vector<Line, HostAllocator<Line>> log;
     HostString nextLevel;           // from the command line; empty: none
-    bool outdoorRequested = false;  // the start area's way on, once
+    bool signInPressed = false;     // the start area's way on, once
     bool changeRequested = false;   // asked for once
     bool returnRequested = false;   // and back, once
     bool changing = false;          // loaded, the activation follows
@@ -68,11 +67,10 @@ struct DemoState {
     bool keeperMade = false; // the record keeper, once the global archives are in
     std::vector<HostString, HostAllocator<HostString>> replies; // sent to the activity
     // The meadow's objects.
-    uint32_t meadowFrame = 0;     // frames the logic object has run
-    ObRef watched;                // the first walker
-    ObRef victim;                 // the walker the logic object kills
-    bool cameraDrawn = false;     // the level's camera has drawn its channel
-    uint32_t interfaceHandle = 0; // the start level's interface, by handle
+    uint32_t meadowFrame = 0; // frames the logic object has run
+    ObRef watched;            // the first walker
+    ObRef victim;             // the walker the logic object kills
+    bool cameraDrawn = false; // the level's camera has drawn its channel
 };
 
 DemoState& State() {
@@ -137,36 +135,19 @@ const char* EventName(uint32_t event) {
     }
 }
 
-// The start level's interface record, shown on channel 0: the frame pass
-// lays it out and draws it every frame.
-void ShowInterface() {
-    UiInterface* ui = nullptr;
-    const int32_t result = RsResourceManager::CreateUiInterface(DEMO_INTERFACE_ID, 0, &ui);
-    if (result < 0) {
-        Print("graphics: interface 0x%08X not made (%d)", DEMO_INTERFACE_ID, result);
-        return;
-    }
-    auto* text = dynamic_cast<UiText*>(ui->GetItem(DEMO_INTERFACE_TEXT_ITEM));
-    UtString shown;
-    if (text != nullptr)
-        text->GetText(&shown);
-    const int32_t added = GrGraphicsManagerAddInterface(0, ui);
-    Print("graphics: interface 0x%08X with %d item on channel %d (%d), text \"%s\"", ui->GetType(),
-          ui->SizeOf(), ui->GetChannelID(), added, UtStrGetChars(shown.Buffer()));
-    State().interfaceHandle = R0HandleCreateUiInterface(ui);
-}
-
-// The interface goes with its level.
-void DropInterface() {
-    DemoState& state = State();
-    if (UiInterface* ui = R0HandleResolveUiInterface(state.interfaceHandle))
-        ui->RemoveAndDelete();
-    state.interfaceHandle = 0;
-}
-
 // The clean-up's calls of the game's later parts, as they come.
 void PrintCleanUpStep(const GsStandinCall& call) {
     Print("clean-up: %s", call.name);
+}
+
+// The level being left, before a change.
+void KeepOldLevel() {
+    DemoState& state = State();
+    state.oldLevel = RsResourceManager::GetCurrentLevelID();
+    if (state.oldLevel == DEMO_LEVEL_OUTDOOR)
+        DemoOutdoorLastFrame();
+    state.oldHeap = RsResourceManager::ActiveHeap();
+    state.oldHeapBytes = HeapBytes(state.oldHeap);
 }
 
 // Asks the game for a level as its doors do, through ChangeLevel, and prints
@@ -175,11 +156,7 @@ void PrintCleanUpStep(const GsStandinCall& call) {
 // goes on to the end of the frame, which then activates the loaded one.
 void Change(int32_t level) {
     DemoState& state = State();
-    state.oldLevel = RsResourceManager::GetCurrentLevelID();
-    if (state.oldLevel == DEMO_LEVEL_OUTDOOR)
-        DemoOutdoorLastFrame();
-    state.oldHeap = RsResourceManager::ActiveHeap();
-    state.oldHeapBytes = HeapBytes(state.oldHeap);
+    KeepOldLevel();
     Print("change: ChangeLevel(%d) from level %u \"%s\", loading into heap %u", int(level),
           state.oldLevel, LevelName(state.oldLevel), RsResourceManager::LoadingHeap());
     const GsStandinObserver before = GsSetStandinObserver(PrintCleanUpStep);
@@ -190,21 +167,43 @@ void Change(int32_t level) {
         return;
     }
     state.changing = true;
-    DropInterface();
     Print("change: accepted (%d), previous level %u; the switch follows at the frame's end",
           int(result), GsPreviousLevelId());
 }
 
-// Once the start level's tune is over, the outdoor area, where the sign-in
-// leads; once its tune is over, the level named on the command line; once
-// that level's tune is over too, back to where the child came from.
+// The child presses Enter on the sign-in screen, which signs it in and
+// changes through the game's ChangeLevel to the child's area; the change is
+// printed as the demo's own are.
+void SignIn() {
+    DemoState& state = State();
+    KeepOldLevel();
+    Print("change: the sign-in from level %u \"%s\", loading into heap %u", state.oldLevel,
+          LevelName(state.oldLevel), RsResourceManager::LoadingHeap());
+    const GsStandinObserver before = GsSetStandinObserver(PrintCleanUpStep);
+    const bool pressed = DemoSigninPressEnter();
+    GsSetStandinObserver(before);
+    const EvFrameState* frame = EvEventManager::Frame();
+    if (!pressed || !frame->levelSwitchPending) {
+        Print("change: none asked for, previous level %u", GsPreviousLevelId());
+        return;
+    }
+    state.changing = true;
+    Print("change: ChangeLevel(%u) by the sign-in accepted, previous level %u; the switch follows "
+          "at the frame's end",
+          frame->pendingLevel, GsPreviousLevelId());
+}
+
+// Once the start level's tune is over, the child signs in, which leads to
+// the outdoor area; once its tune is over, the level named on the command
+// line; once that level's tune is over too, back to where the child came
+// from.
 void RequestNextLevel() {
     DemoState& state = State();
     const uint16_t current = RsResourceManager::GetCurrentLevelID();
     if (current == DEMO_LEVEL_MEADOW) {
-        if (!state.outdoorRequested) {
-            state.outdoorRequested = true;
-            Change(DEMO_LEVEL_OUTDOOR);
+        if (!state.signInPressed) {
+            state.signInPressed = true;
+            SignIn();
         }
         return;
     }
@@ -376,7 +375,7 @@ int32_t LevelInit(LevelInitInfo* info) {
     if (info->levelId == DEMO_LEVEL_MEADOW || info->levelId == DEMO_LEVEL_POND) {
         MakeCamera();
         if (info->levelId == DEMO_LEVEL_MEADOW)
-            ShowInterface();
+            DemoSigninStart();
         PlayTune();
     }
     // The outdoor area has the game's cameras.
@@ -527,7 +526,7 @@ constexpr const char* kDemoRuns = "DemoRuns";
 // Level 0's init: the game's, which loads the content and global archives
 // and makes the record keeper; then the demo child is signed in, its run
 // count raised and saved, an activity round played, and the child signed
-// out again (the sign-in screen is the game's to come).
+// out again, before the start area's sign-in screen.
 int32_t GlobalInit(LevelInitInfo* info) {
     DemoState& state = State();
     const int32_t made = LoadGlobalResources(info);

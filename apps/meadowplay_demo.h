@@ -9,9 +9,12 @@
 //                     archive, "Meadow", "Outdoor" or "Pond")
 //
 // on the command line, the program asks for that level once the outdoor
-// area's tune is over (the start level's leads to the outdoor area), as the
-// game's ChangeLevel does, and prints each step of the change: loading,
-// loaded, activated, and the old level's heap reset.
+// area's tune is over, as the game's ChangeLevel does, and prints each step
+// of the change: loading, loaded, activated, and the old level's heap reset.
+// The start level is the game's sign-in area: a scripted child clicks
+// through its logos and types its name (meadowplay_demo_signin.h), and once
+// the start level's tune is over presses Enter, which signs it in and takes
+// it to the outdoor area through the game's own ChangeLevel.
 // Every other argument is the headless run's (r0_headless.h).
 #pragma once
 

@@ -1,8 +1,9 @@
 // The project's demo content, written at build time: the global archive
 // "QVResource.qvr" (the records of the game's 18 areas and the names of the
 // three playable ones), the global level's archives, one archive for each of
-// the three playable areas (the outdoor area's in demo_content_outdoor.h) and
-// a placeholder of the launcher the game starts at exit. Each
+// the three playable areas (the outdoor area's in demo_content_outdoor.h,
+// the start area's sign-in screen and logos in demo_content_signin.h) and a
+// placeholder of the launcher the game starts at exit. Each
 // playable level holds a short generated tune, named "Tune" in the level's
 // own names; the start level's tune has a settings record and a sync point.
 #pragma once
@@ -36,12 +37,6 @@ constexpr uint32_t DEMO_WALKER_RECORD_ID = 0x00100001u;
 constexpr uint32_t DEMO_LOGIC_INSTANCE = 0x00D00001u;
 constexpr uint32_t DEMO_WALKER_COUNT = 11;
 constexpr uint32_t DEMO_RIDER_COUNT = 3;
-
-// The start level's interface record (its "IfFm" element 0): a screen of
-// 800 x 600 with one text item showing DEMO_INTERFACE_TEXT.
-constexpr uint32_t DEMO_INTERFACE_ID = 0x01F00000u;
-constexpr int32_t DEMO_INTERFACE_TEXT_ITEM = 1; // the text item's type id
-constexpr const char* DEMO_INTERFACE_TEXT = "Welcome to the meadow";
 
 // The learning content: one lesson pack of one packet of two lessons, one
 // skill with one level of two sublevels and one content group.

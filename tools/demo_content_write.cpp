@@ -1,5 +1,6 @@
 #include "tools/demo_content.h"
 #include "tools/demo_content_outdoor.h"
+#include "tools/demo_content_signin.h"
 
 #include "tools/content/archive_writer.h"
 #include "tools/content/content_archive_writer.h"
@@ -141,28 +142,6 @@ std::vector<uint8_t> MeadowInstances() {
     return list.Bytes();
 }
 
-// The start level's screen: {item count, runtime flags, 0, header {flags
-// (visible), type id, native width and height, offset}, one text item}.
-// The item is {type 1, 0, 4 zeros, flags (visible, has text), type id,
-// priority, x, y, no font, font size and style, text and background RGBA,
-// text flags, top, bottom, left, right, text word, stored string}.
-ArchiveBytes InterfaceRecord() {
-    constexpr uint32_t kVisible = 0x2;
-    constexpr uint32_t kHasText = 0x10;
-    ArchiveBytes screen;
-    screen.U32(1).U32(0).U32(0);
-    screen.U32(kVisible).U32(DEMO_INTERFACE_ID).U32(800).U32(600).U32(0).U32(0);
-    screen.U16(1).U16(0).Zeros(4);
-    screen.U32(kVisible | kHasText).U32(uint32_t(DEMO_INTERFACE_TEXT_ITEM)).U32(0).U32(40).U32(30);
-    screen.U32(0xFFFFFFFFu).U32(0).U32(0).U32(0);
-    screen.F32(1.0f).F32(1.0f).F32(0.2f).F32(1.0f); // yellow text
-    screen.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);
-    screen.U32(0).U32(0).U32(31).U32(0).U32(319); // the text's rectangle, 320 x 32
-    screen.U32(0);
-    screen.StoredString(DEMO_INTERFACE_TEXT, 32);
-    return screen;
-}
-
 bool SaveText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
@@ -260,6 +239,10 @@ bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
                       pictures);
     global.FormRecord("PhFm", ArchiveVersion(1, 0), kGlobalKeptClass, 0,
                       {Physics(1.0f), Physics(4.0f)});
+    // The sign-in screen's exit dialog.
+    std::vector<ArchiveElement> dialogs(DEMO_SIGNIN_EXIT_DIALOG_ID - 0x81F00000u + 1);
+    dialogs.back() = DemoSigninExitDialogRecord();
+    global.FormRecord("IfFm", ArchiveVersion(2, 0), kGlobalKeptClass, 0, dialogs);
     global.EndChunk();
 
     ArchiveWriter shared;
@@ -277,10 +260,11 @@ bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
     meadow.FormRecord("SsFm", ArchiveVersion(2, 0), kLevelClass, 0, {Settings(0, 204)});
     meadow.RawRecord("IdFm", ArchiveVersion(0, 0), kLevelClass,
                      Names({{DEMO_TUNE_NAME, kLevelSoundId}}));
+    // The logic object, the walkers and the sign-in screen's two turn arrows.
     meadow.FormRecord("ObFm", ArchiveVersion(2, 0), kLevelClass, 0,
-                      {ObjectRecord(0), ObjectRecord(1)});
+                      {ObjectRecord(0), ObjectRecord(1), ObjectRecord(1), ObjectRecord(1)});
     meadow.RawRecord("InFm", ArchiveVersion(1, 0), kLevelClass, MeadowInstances());
-    meadow.FormRecord("IfFm", ArchiveVersion(2, 0), kLevelClass, 0, {InterfaceRecord()});
+    meadow.FormRecord("IfFm", ArchiveVersion(2, 0), kLevelClass, 0, {DemoSigninScreenRecord()});
     meadow.EndChunk();
 
     ArchiveWriter pond;
@@ -310,7 +294,7 @@ bool DemoContentWrite(const std::string& folder, std::string* failedFile) {
             *failedFile = DEMO_LAUNCHER_NAME;
         return false;
     }
-    if (!DemoContentWriteOutdoor(folder, failedFile))
+    if (!DemoContentWriteOutdoor(folder, failedFile) || !DemoSigninWriteLogos(folder, failedFile))
         return false;
     std::string failed;
     if (!WriteLearning(folder, &failed)) {

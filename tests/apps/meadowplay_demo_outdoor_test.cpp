@@ -69,7 +69,7 @@ const std::string kOutdoor = "level 1 \"Outdoor\": activated in heap ";
 TEST_F(MeadowplayOutdoorTest, TheLevelBaseLeavesTheFollowCameraCurrentBehindTheFinishedAvatar) {
     const std::vector<MeadowplayDemoLine> log = Run("240");
     const std::vector<std::string> steps = {
-        "change: ChangeLevel(1) from level 17 \"Meadow\"",
+        "change: the sign-in from level 17 \"Meadow\"",
         kOutdoor,
         "avatar: 0x",
         "cameras: 4 game cameras, camera 0x81100001 current after the level base (index 1), "

@@ -1,4 +1,5 @@
 #include "apps/meadowplay_demo.h"
+#include "apps/meadowplay_demo_signin.h"
 #include "apps/r0_headless.h"
 #include "engine/host/host_clock_fake.h"
 #include "engine/host/host_process_fake.h"
@@ -93,14 +94,14 @@ class MeadowplayDemoTest : public HeadlessRunTest {
 
 // The demo's lines of the levels, their tunes and the changes, without the
 // settings', the record keeper's, the activity's, the meadow objects', the
-// graphics manager's, the loading screen's, the clean-up's, the outdoor
-// area's and the exit's.
+// graphics manager's, the sign-in's, the loading screen's, the clean-up's,
+// the outdoor area's and the exit's.
 std::vector<MeadowplayDemoLine> LevelLines() {
     std::vector<MeadowplayDemoLine> lines;
     for (const MeadowplayDemoLine& line : MeadowplayDemoLog()) {
         bool other = false;
         for (const char* prefix :
-             {"settings: ", "records: ", "activity: ", "objects: ", "graphics: ",
+             {"settings: ", "records: ", "activity: ", "objects: ", "graphics: ", "sign-in: ",
               "loading screen: ", "clean-up: ", "avatar: ", "cameras: ", "exit: "})
             other = other || line.text.rfind(prefix, 0) == 0;
         if (!other)
@@ -115,7 +116,7 @@ TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedForAndBack
     ASSERT_EQ(Run({"--frames", "240", "--level", "Pond"}), 0);
     const std::vector<MeadowplayDemoLine> log = LevelLines();
     // Each step in order, each after the one before: the start area, the
-    // outdoor area it leads to, the level asked for and back.
+    // outdoor area its sign-in leads to, the level asked for and back.
     const std::vector<std::string> steps = {
         "level 17 \"Meadow\": activated in heap ",
         kTune + "attached (32)",
@@ -123,8 +124,8 @@ TEST_F(MeadowplayDemoTest, PlaysTheStartTuneThenChangesToTheLevelAskedForAndBack
         kTune + "sync point \"Chorus\" (128)",
         kTune + "finished (16)",
         kTune + "detached (64)",
-        "change: ChangeLevel(1) from level 17 \"Meadow\", loading into heap ",
-        "change: accepted (0), previous level 17;",
+        "change: the sign-in from level 17 \"Meadow\", loading into heap ",
+        "change: ChangeLevel(1) by the sign-in accepted, previous level 17;",
         "level 1 \"Outdoor\": activated in heap ",
         "heap ",
         kTune + "attached (32)",
@@ -283,31 +284,14 @@ TEST_F(MeadowplayDemoTest, EachLevelsCameraDrawsItsChannelFromTheLevelsFirstFram
     EXPECT_GT(all, last);
 }
 
-TEST_F(MeadowplayDemoTest, TheStartLevelShowsItsInterfaceOnChannelZero) {
-    ASSERT_EQ(Run({"--frames", "240", "--level", "Pond"}), 0);
-    const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
-    const std::string shown = "graphics: interface 0x01F00000 with 1 item on channel 0 (0), text "
-                              "\"" +
-                              std::string(DEMO_INTERFACE_TEXT) + "\"";
-    const int meadow = Find(log, "level 17 \"Meadow\": activated in heap ");
-    const int at = Find(log, shown);
-    const int pond = Find(log, "level 3 \"Pond\": activated in heap ");
-    const int back = Find(log, "level 1 \"Outdoor\": activated in heap ", pond);
-    ASSERT_GE(meadow, 0);
-    EXPECT_GT(at, meadow);
-    EXPECT_GT(pond, at);
-    ASSERT_GT(back, pond);
-    // The outdoor area and the pond have none.
-    EXPECT_EQ(Find(log, "graphics: interface", at + 1), -1);
-}
-
 TEST_F(MeadowplayDemoTest, TheMeadowsObjectsWalkAndTheKilledOneLeavesNothingBehind) {
     ASSERT_EQ(Run({"--frames", "220", "--level", "Pond"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
     const std::vector<std::string> steps = {
         "objects: 12 made at activation: 1 logic, 11 walkers, 3 of them riding a walker",
-        // The meadow's twelve and the sign-in area's own logic object.
-        "objects: frame 60, 13 updated in the last frame, walker 0x00D00002 at (",
+        // The meadow's twelve, the sign-in area's own logic object, the
+        // demo child's and the sign-in screen's two turn arrows.
+        "objects: frame 60, 16 updated in the last frame, walker 0x00D00002 at (",
         "objects: frame 100, the logic object kills walker 0x00D00003: 1000",
         "objects: frame 102, walker 0x00D00003 no longer resolves, by id or by handle",
         "level 3 \"Pond\": activated in heap ",
@@ -322,8 +306,8 @@ TEST_F(MeadowplayDemoTest, TheMeadowsObjectsWalkAndTheKilledOneLeavesNothingBehi
 
 // The game's hooks run the program: its settings at start-up, the record
 // keeper made by level 0's init, the loading screen over each change and the
-// exit, which starts the launcher without an argument and stores no last
-// level (nobody is signed in by then).
+// exit, which stores the signed-in child's last area and starts the launcher
+// with the child's name.
 TEST_F(MeadowplayDemoTest, TheGamesHooksReadTheSettingsShowTheLoadingScreenAndStartTheLauncher) {
     ASSERT_EQ(Run({"--frames", "240", "--level", "Pond"}), 0);
     const std::vector<MeadowplayDemoLine> log = MeadowplayDemoLog();
@@ -333,9 +317,9 @@ TEST_F(MeadowplayDemoTest, TheGamesHooksReadTheSettingsShowTheLoadingScreenAndSt
         "settings: Particle 1 (weather ",
         "records: the record keeper made (0)",
         "level 17 \"Meadow\": activated",
-        "change: ChangeLevel(1) from level 17",
+        "change: the sign-in from level 17",
         "clean-up: ClearAreaPhotoRecords",
-        "change: accepted (0), previous level 17;",
+        "change: ChangeLevel(1) by the sign-in accepted, previous level 17;",
         "loading screen: progress 0.10, 8 textures held, frame 1 (stepped), next step 0.15",
         "level 1 \"Outdoor\": activated",
         "loading screen: progress 1.00, done, 0 textures held",
@@ -349,16 +333,22 @@ TEST_F(MeadowplayDemoTest, TheGamesHooksReadTheSettingsShowTheLoadingScreenAndSt
         "loading screen: progress 1.00, done, 0 textures held",
         "exit: in level 1 \"Outdoor\", with an avatar",
         "exit: record keeper destroyed",
-        "exit: launcher \"Meadowstart.exe\" started with no argument",
+        std::string("exit: launcher \"Meadowstart.exe\" started with the argument \"") +
+            DEMO_SIGNIN_CHILD + "\"",
     };
     int at = 0;
     for (const std::string& step : steps) {
         at = Find(log, step, at);
         ASSERT_GE(at, 0) << step;
     }
-    // The demo child's record holds no last level.
+    // The signed-in child's record holds the area it left, the demo child's,
+    // signed out before the sign-in, none.
     ASSERT_TRUE(CreateGlobalTUTREC());
     UtVariant value;
+    ASSERT_TRUE(GetGlobalTUTREC()->OpenUser(UtString(DEMO_SIGNIN_CHILD), false, true, false));
+    ASSERT_TRUE(
+        GetGlobalTUTREC()->GetUserValue(UtString(""), UtString("LastLevel"), value, -1, false));
+    EXPECT_EQ(value.GetU32(), uint32_t(DEMO_LEVEL_OUTDOOR));
     ASSERT_TRUE(GetGlobalTUTREC()->OpenUser(UtString("Demo"), false, true, false));
     EXPECT_FALSE(
         GetGlobalTUTREC()->GetUserValue(UtString(""), UtString("LastLevel"), value, -1, false));
