@@ -7,7 +7,6 @@
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_outfit.h"
 #include "game/avatar/av_photo.h"
-#include "game/avatar/av_status.h"
 #include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_standin_report.h"
 
@@ -71,37 +70,6 @@ void DrawClosedEyes(AvatarParts* list, UtKeyId part) {
 
 void ClearAreaPhotoRecords() {
     GsStandinReport("ClearAreaPhotoRecords");
-}
-
-// ---- Player status ----
-
-AvatarStatus* CurrentAvatarStatus = nullptr;
-
-AvatarStatus::AvatarStatus() {
-    GsStandinReport("AvatarStatus::AvatarStatus", this);
-}
-
-AvatarStatus::~AvatarStatus() {
-    GsStandinReport("AvatarStatus::~AvatarStatus", this);
-}
-
-bool AvatarStatus::LoadAvatarStatus() {
-    GsStandinReport("AvatarStatus::LoadAvatarStatus", this);
-    return GsStandinAnswer("AvatarStatus::LoadAvatarStatus") != 0;
-}
-
-uint32_t AvatarStatus::GetLevel() const {
-    GsStandinReport("AvatarStatus::GetLevel", this);
-    return uint32_t(GsStandinAnswer("AvatarStatus::GetLevel", 1));
-}
-
-uint32_t AvatarStatus::GetExperience() const {
-    GsStandinReport("AvatarStatus::GetExperience", this);
-    return uint32_t(GsStandinAnswer("AvatarStatus::GetExperience"));
-}
-
-void AvatarStatus::RebuildBadgeItem() {
-    GsStandinReport("AvatarStatus::RebuildBadgeItem", this);
 }
 
 const ObjectBehaviour PhotoCameraList[] = {CameraKeyboardProc, CameraMouseCheatProc,

@@ -26,6 +26,7 @@
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_state.h"
+#include "game/avatar/av_status.h"
 #include "game/avatar/av_walk_to.h"
 #include "game/characters/ch_characters.h"
 #include "game/shell/gs_buttons.h"
@@ -336,6 +337,10 @@ const R0ApplicationServices* GameApplicationServices() {
         table.CreateIconItem = CreateIconItem;
         // The in-world interface.
         table.GlobalInputHook = SoundChannelEventHook;
+        // The player status.
+        table.AvatarStatusGetLevel = AvatarStatusLevelService;
+        table.AvatarStatusGetExperience = AvatarStatusExperienceService;
+        table.AvatarStatusGetExperienceTarget = AvatarStatusExperienceNeededService;
         return table;
     }();
     return &services;

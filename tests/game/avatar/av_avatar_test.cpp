@@ -281,15 +281,12 @@ TEST_F(AvAvatarTest, TheAvatarsAIEntityStatusAndInventoryComeAndGoWithIt) {
     InitAvatar();
     AvatarStatus* status = CurrentAvatarStatus;
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(GsStandinLogCount("AvatarStatus::LoadAvatarStatus"), 1);
-    GsStandinLog().clear();
+    EXPECT_EQ(status->GetLevel(), 1u); // loaded: a new player's record
+    status->SetExperience(5);
     InitAvatar();
     ASSERT_NE(CurrentAvatarStatus, nullptr);
-    const std::vector<std::string> replaced = {"AvatarStatus::~AvatarStatus",
-                                               "AvatarStatus::AvatarStatus",
-                                               "AvatarStatus::LoadAvatarStatus"};
-    EXPECT_EQ(GsStandinLogNames(), replaced);
-    EXPECT_EQ(GsStandinLog()[0].subject, status);
+    EXPECT_EQ(CurrentAvatarStatus->GetLevel(), 1u);
+    EXPECT_EQ(CurrentAvatarStatus->GetExperience(), 0u); // made and loaded anew
     ASSERT_NE(AvatarInventory, nullptr);
 
     // The avatar's AI entity: from the template "Avatar", linked to the

@@ -308,8 +308,9 @@ TEST_F(MainInterfaceTest, ConstructionSetsTheBackpackUpAndAnInterfaceFollows) {
     SetPickedObject(Drawable(), 2.0f);
     delete CurrentMainInterface;
     delete CurrentEngagementInterface;
+    EXPECT_EQ(status.badgeItem, nullptr);
     CreateMainInterface();
-    EXPECT_EQ(GsStandinLogCount("AvatarStatus::RebuildBadgeItem"), 1);
+    EXPECT_NE(status.badgeItem, nullptr); // made anew
     EXPECT_EQ(GetPickedObject(), nullptr);
     // Both go with the area.
     GsLevelScopeClear();
@@ -394,7 +395,7 @@ TEST_F(MainInterfaceTest, TheMapsDestinationsFollowThePlayerLevel) {
             if (id != 0x22000006) // a missing destination is skipped
                 Item(map, id, 0x20C00100)->SetCursorInteractive(true);
         ui->mapScreen = map;
-        GsStandinSetAnswer("AvatarStatus::GetLevel", level);
+        status.record.SetValue(nullptr, UtDictKeyConst("dkLevel"), UtVariant(level), -1);
         GsStandinLog().clear();
         ui->LockMapDestinations();
         for (uint32_t place = 0; place < 6; ++place) {
