@@ -14,6 +14,9 @@ class Inventory {
     virtual int32_t FindItem(uint32_t item);
     // Takes one of the item out: 0, -5 when it is not held.
     virtual int32_t RemoveItem(uint32_t item);
+    // Grants the items of every level up to the player's current one (a
+    // child who skipped levels gets them all).
+    void GrantLevelItems();
 };
 
 // The player's inventory ("AvatarInv"), made with the avatar; null before.

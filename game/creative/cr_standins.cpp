@@ -63,6 +63,12 @@ int32_t Inventory::Save() {
     return int32_t(GsStandinAnswer("Inventory::Save"));
 }
 
+// ---- Inventory: what the quest flow calls ----
+
+void Inventory::GrantLevelItems() {
+    GsStandinReport("Inventory::GrantLevelItems", this);
+}
+
 // ---- Printing and repairing creations ----
 
 void RebuildCraftTextures(int32_t family) {

@@ -32,9 +32,23 @@ class EngagementInterface {
     void OnVoiceEvent(uint32_t event, uint32_t soundId, uint32_t value1, uint32_t value2);
     // Every frame, from the in-world interface's world procedure.
     void Update();
+    // Plays the line on the voice channel with the character's talking
+    // animation; a remembered line is kept as the last one said.
+    void PlayVoice(uint32_t line, bool skippable, bool remember);
+    // The character stops its talking animation (the event is not used).
+    void StopTalking(uint32_t eventKind);
+    // Starts the conversation anew for the quest's new situation.
+    void BeginConversation();
 
+    // The reason of the start, which becomes the state when the character
+    // is ready.
+    uint32_t reason = 0;
     // 0 idle, 1 starting, 2 conversation, 3 single line.
     int32_t state = 0;
+    // The next start request while idle is dropped once.
+    bool skipNextStart = false;
+    // A line the engagement was asked to say, -1 none.
+    uint32_t requestedLine = 0xFFFFFFFF;
 };
 
 // The area's engagement interface, null outside an outdoor area.

@@ -61,7 +61,11 @@ class QuestManager {
     int32_t ProcessCompletedTasks();
 
     // ---- The flow of quests, steps, rewards and levels ----
-    void StartQuestForExperience(int32_t ignored);
+    // StartQuest of the quest numbered by the player's experience, from its
+    // first step.
+    int32_t StartQuestForExperience(int32_t ignored);
+    // Loads quest n of the player's level: 0 or the copy's positive result,
+    // the copy's negative result, -6 when the level has no such quest.
     int32_t StartQuest(int32_t number, int32_t firstStep);
     int32_t BeginQuest();
     int32_t StartCurrentStep();
@@ -105,6 +109,8 @@ class QuestManager {
     ObBase* CreateScavengerObject(uint32_t objectId, uint32_t textureId, const float* restingPlace);
     // Deletes the scavenger-hunt list's row of the object.
     void RemoveScavengerObject(int32_t objectId);
+    // Makes the live objects of the scavenger rows of the current area.
+    void RecreateScavengerObjects();
 
     // Fields, in order.
     R0List tasks;                // Task nodes

@@ -8,18 +8,23 @@
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_credits.h"
 #include "game/shell/gs_engagement.h"
+#include "game/shell/gs_keys_quests.h"
 #include "game/shell/gs_learning_houses.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_quest_manager.h"
+#include "game/shell/gs_quest_manager_local.h"
 #include "game/shell/gs_signin.h"
 #include "game/shell/gs_standin_report.h"
 #include "game/shell/gs_tasks.h"
+#include "game/shell/gs_timed_events.h"
 #include "game/shell/gs_tutorial_manager.h"
 
 #include "engine/platform/r0_application.h"
 #include "engine/platform/sn_sound_manager.h"
 #include "engine/scene/ob_results.h"
+#include "engine/util/ut_data.h"
+#include "engine/util/ut_data_keyed.h"
 
 // ---- Indoor areas ----
 
@@ -141,46 +146,12 @@ void CreateConsoleInterface() {
 
 // ---- Quests ----
 
-int32_t QuestProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("QuestProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t QuestSpareProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("QuestSpareProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-QuestManager* CurrentQuestManager = nullptr;
-
-void CreateQuestManager() {
-    GsStandinReport("CreateQuestManager");
-}
-
-void QuestManager::SaveQuestState() {
-    GsStandinReport("QuestManager::SaveQuestState", this);
-}
-
-int32_t QuestManager::GetFrameCount() const {
-    GsStandinReport("QuestManager::GetFrameCount", this);
-    return int32_t(GsStandinAnswer("QuestManager::GetFrameCount"));
-}
-
-bool QuestManager::IsQuestRunning() const {
-    GsStandinReport("QuestManager::IsQuestRunning", this);
-    return GsStandinAnswer("QuestManager::IsQuestRunning") != 0;
-}
-
 // The object key is the call's subject (a number, not an address).
 bool QuestManager::NotifyEvent(uint32_t kindKey, uint32_t objectKey, int32_t value, int32_t) {
     GsStandinReport("QuestManager::NotifyEvent",
                     reinterpret_cast<const void*>(uintptr_t(objectKey)), value);
     (void)kindKey;
     return GsStandinAnswer("QuestManager::NotifyEvent") != 0;
-}
-
-void QuestManager::AfterStepReward() {
-    GsStandinReport("QuestManager::AfterStepReward", this);
 }
 
 int32_t QuestManager::ProcessCompletedTasks() {
@@ -190,11 +161,6 @@ int32_t QuestManager::ProcessCompletedTasks() {
 
 void QuestManager::RemoveScavengerObject(int32_t objectId) {
     GsStandinReport("QuestManager::RemoveScavengerObject", this, objectId);
-}
-
-uint32_t QuestManager::GetRewardAnimation() const {
-    GsStandinReport("QuestManager::GetRewardAnimation", this);
-    return uint32_t(GsStandinAnswer("QuestManager::GetRewardAnimation", -1));
 }
 
 // A list of one: the character a test set.
@@ -217,10 +183,6 @@ void QuestManager::PollTasks() {
 
 void QuestManager::RepeatCurrentObjective() {
     GsStandinReport("QuestManager::RepeatCurrentObjective", this);
-}
-
-void QuestManager::OnVoiceEvent(uint32_t event, uint32_t, uint32_t, uint32_t) {
-    GsStandinReport("QuestManager::OnVoiceEvent", this, int32_t(event));
 }
 
 // ---- Engagement ----
@@ -260,6 +222,7 @@ bool EngagementInterface::IsEngaged() const {
 
 void EngagementInterface::EndEngagement() {
     GsStandinReport("EngagementInterface::EndEngagement", this);
+    state = 0;
 }
 
 void EngagementInterface::OnVoiceEvent(uint32_t event, uint32_t soundId, uint32_t, uint32_t) {
@@ -269,6 +232,23 @@ void EngagementInterface::OnVoiceEvent(uint32_t event, uint32_t soundId, uint32_
 
 void EngagementInterface::Update() {
     GsStandinReport("EngagementInterface::Update", this);
+}
+
+// ---- Engagement: what the quest flow calls ----
+
+// The line is the call's number.
+void EngagementInterface::PlayVoice(uint32_t line, bool skippable, bool remember) {
+    GsStandinReport("EngagementInterface::PlayVoice", this, int32_t(line));
+    (void)skippable;
+    (void)remember;
+}
+
+void EngagementInterface::StopTalking(uint32_t eventKind) {
+    GsStandinReport("EngagementInterface::StopTalking", this, int32_t(eventKind));
+}
+
+void EngagementInterface::BeginConversation() {
+    GsStandinReport("EngagementInterface::BeginConversation", this);
 }
 
 // ---- Tutorials ----
@@ -337,17 +317,24 @@ void Task::ReleaseAll() {
     GsStandinReport("Task::ReleaseAll", this);
 }
 
-// ---- Quest manager: the flow (called by the tasks) ----
-
-void QuestManager::EndStep() {
-    GsStandinReport("QuestManager::EndStep", this);
-}
-
 // ---- Quest characters and offers ----
 
+// Counts the rows whose line (tfDialog1NsName, else tfDialogNsName, after
+// the dialogue prefix) names a resource.
 int32_t QuestManager::SetUpQuestNPCs(UtData* setUpTable, bool pets) {
     GsStandinReport("QuestManager::SetUpQuestNPCs", setUpTable, pets ? 1 : 0);
-    return int32_t(GsStandinAnswer("QuestManager::SetUpQuestNPCs"));
+    const uint32_t rows = setUpTable != nullptr ? setUpTable->GetRowCount(nullptr) : 0;
+    int32_t count = 0;
+    for (uint32_t row = 0; row < rows; ++row) {
+        const UtString* name =
+            UtDataGetStringPtr(setUpTable, nullptr, GsQuestKeys::tfDialog1NsName, int32_t(row));
+        if (name == nullptr || UtStrGetLength(name->Buffer()) == 0)
+            name =
+                UtDataGetStringPtr(setUpTable, nullptr, GsQuestKeys::tfDialogNsName, int32_t(row));
+        if (GsQuestLocal::LineId(dialoguePrefix, name) != GS_QUEST_NO_LINE)
+            ++count;
+    }
+    return count;
 }
 
 void QuestManager::ReleaseQuestNPCs(UtData* setUpTable) {
@@ -365,13 +352,23 @@ bool QuestManager::OfferStep(UtData* record, UtData* container, int32_t row, uin
     return false;
 }
 
+// The line is scheduled at the guide.
 bool QuestManager::SpeakAsGuide(uint32_t line, bool interruptible) {
     GsStandinReport("QuestManager::SpeakAsGuide", this, int32_t(line));
-    (void)interruptible;
+    constexpr uint32_t kGuide = 0x20400095;
+    if (CurrentTimedEventManager != nullptr)
+        CurrentTimedEventManager->ScheduleEvent(kGuide, line, 30, interruptible ? 1 : 0,
+                                                TIMED_EVENT_NEVER);
     return false;
 }
 
 // ---- Scavenger objects ----
+
+// The rows are the ones the quest manager holds.
+void QuestManager::RecreateScavengerObjects() {
+    GsStandinReport("QuestManager::RecreateScavengerObjects", this,
+                    int32_t(scavengerData.GetRowCount(nullptr)));
+}
 
 ObBase* QuestManager::CreateScavengerObject(uint32_t objectId, uint32_t textureId,
                                             const float* restingPlace) {

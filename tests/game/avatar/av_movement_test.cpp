@@ -321,8 +321,8 @@ TEST_F(AvMovementTest, ACollectibleGoesToTheInventoryAndCountsForTheQuest) {
     Inventory inventory;
     AvatarInventory = &inventory;
     QuestManager quests;
+    quests.step = 0; // a quest runs
     CurrentQuestManager = &quests;
-    GsStandinSetAnswer("QuestManager::IsQuestRunning", 1);
     GsStandinSetAnswer("QuestManager::NotifyEvent", 1);
     // The countdown screen of a catch task, shown, counting 2.
     GrManagerScope graphics;
@@ -356,7 +356,6 @@ TEST_F(AvMovementTest, ACollectibleGoesToTheInventoryAndCountsForTheQuest) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         GsStandinLogStart();
-        GsStandinSetAnswer("QuestManager::IsQuestRunning", 1);
         GsStandinSetAnswer("QuestManager::NotifyEvent", 1);
         module_->ProcessObjectCollision(avatar_.get(), 0, items[size_t(i)], 0, nullptr);
         EXPECT_EQ(items[size_t(i)]->GetFlags() & 0x1000u, 0u); // no more collisions
@@ -381,7 +380,6 @@ TEST_F(AvMovementTest, ACollectibleGoesToTheInventoryAndCountsForTheQuest) {
 
     // A scavenger-hunt object leaves its row and tells no quest.
     GsStandinLogStart();
-    GsStandinSetAnswer("QuestManager::IsQuestRunning", 1);
     ObPosition* hunted = Thing(0);
     (*hunted)[AV_KEY_COLLECTIBLE].SetU32(1);
     (*hunted)[GsQuestKeys::dkScavengerHunt].SetU32(1);
@@ -699,11 +697,18 @@ TEST_F(AvMovementTest, TheEdgeZonesAreNinetyPixelsWide) {
     R0MousePoll(0);
 
     // With keyboard walking off a click still walks; not in an edge zone.
+    // A click walk that finds no ground asks a walking avatar to walk on.
     QuestManager quests;
+    quests.frameCounter = 1;
     CurrentQuestManager = &quests;
+    (*avatar_)[dkInputEnabled].SetU32(1);
+    (*avatar_)[dkAvatarState].SetU32(17); // walking to a point
+    (*avatar_)[GsAppKeys::dkWalkDirection].SetU32(1);
+    constexpr UtKeyId kWalkOnRequested = 0x39E5771E;
     for (const int32_t x : {400, 40}) {
         SCOPED_TRACE(x);
         GsStandinLogStart();
+        avatar_->Erase(kWalkOnRequested);
         const int64_t at = int64_t(300) << 16 | x;
         R0MouseOnMessage(R0_MSG_MOUSEMOVE, 0, at);
         R0MouseOnMessage(R0_MSG_LBUTTONDOWN, 0, at);
@@ -711,7 +716,7 @@ TEST_F(AvMovementTest, TheEdgeZonesAreNinetyPixelsWide) {
         ASSERT_EQ(R0MouseGetButtonsPressed() & 1u, 1u);
         ASSERT_EQ(R0MouseGetState(), 2);
         EXPECT_EQ(AvatarKeyboardProc(avatar_.get(), 0), 1101);
-        EXPECT_EQ(Called("QuestManager::GetFrameCount"), x == 400); // the click walk asks first
+        EXPECT_EQ(avatar_->HasKey(kWalkOnRequested), x == 400); // the click walk ran
         R0MouseOnMessage(R0_MSG_LBUTTONUP, 0, at);
         R0MousePoll(0);
     }
@@ -842,15 +847,15 @@ class AvAnimTest : public AvMovementTest {
 TEST_F(AvAnimTest, TheEndOfTheRewardReactionDependsOnItsMode) {
     struct Case {
         uint32_t mode;
-        const char* called;
+        bool questGoesOn; // the quest manager's next step
         std::vector<int32_t> states;
         uint32_t requested;
         bool showsInterface;
     };
     const Case cases[] = {
-        {0, "QuestManager::AfterStepReward", {}, 15, false},
-        {2, nullptr, {1}, 1, true}, // the change to 1 writes the next state too
-        {1, nullptr, {}, 2, false},
+        {0, true, {1}, 1, true},  // the quest gives the avatar and the heads-up back
+        {2, false, {1}, 1, true}, // the change to 1 writes the next state too
+        {1, false, {}, 2, false},
     };
     QuestManager quests;
     CurrentQuestManager = &quests;
@@ -864,6 +869,7 @@ TEST_F(AvAnimTest, TheEndOfTheRewardReactionDependsOnItsMode) {
         SCOPED_TRACE(c.mode);
         GrGraphicsManagerRemoveInterface(hud.hud);
         GsStandinLogStart();
+        quests.stepItemsGiven = 1;
         (*avatar_)[dkAvatarState].SetU32(15);
         (*avatar_)[dkRewardAnimMode].SetU32(c.mode);
         (*avatar_)[dkAvatarPreviousState].SetU32(2);
@@ -871,9 +877,7 @@ TEST_F(AvAnimTest, TheEndOfTheRewardReactionDependsOnItsMode) {
         (*avatar_)[GsAppKeys::dkIgnoreVisibility].SetU32(1);
         PlayToTheEnd("ReactPos");
         EXPECT_EQ(AvatarAnimProc(avatar_.get(), 0), 1101);
-        if (c.called != nullptr) {
-            EXPECT_TRUE(Called(c.called));
-        }
+        EXPECT_EQ(quests.stepItemsGiven, c.questGoesOn ? 0u : 1u);
         EXPECT_EQ(StatesAsked(), c.states);
         EXPECT_EQ(U32(avatar_.get(), dkAvatarNextState), c.requested);
         EXPECT_EQ(MainInterfaceShown(), c.showsInterface);

@@ -745,7 +745,8 @@ TEST_F(AvatarStateTest, TheRailAndTheZipLineTraceAndHideTheInterface) {
 }
 
 TEST_F(AvatarStateTest, TheReactionPicksItsAnimation) {
-    QuestManager* quests = reinterpret_cast<QuestManager*>(this); // never dereferenced
+    QuestManager questManager;
+    QuestManager* quests = &questManager;
     ObCamera* follow = CameraOf(FOLLOW_CAMERA_ID);
     ObCamera* tracking = CameraOf(TRACKING_CAMERA_ID);
     struct Case {
@@ -768,8 +769,7 @@ TEST_F(AvatarStateTest, TheReactionPicksItsAnimation) {
         GsStandinLogStart();
         SetAvatar(avatar_);
         CurrentQuestManager = quests;
-        if (c.reward)
-            GsStandinSetAnswer("QuestManager::GetRewardAnimation", intptr_t(Key("Cheer")));
+        quests->rewardAnimation = c.reward ? Key("Cheer") : GS_QUEST_NO_LINE;
         if (c.pet)
             GsStandinSetAnswer("GetPet", reinterpret_cast<intptr_t>(avatar_));
         CurrentCamera = follow;

@@ -24,6 +24,7 @@
 #include "game/shell/gs_photo_subjects.h"
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_voice_prompts.h"
+#include "learning/tr_tutrec.h"
 #include "tests/support/gs_standin_log.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/process_state.h"
@@ -233,6 +234,11 @@ TEST(ArrivalMarker, NamesGiveTheirKeyIds) {
 }
 
 TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
+    // The quest state goes into the child's record.
+    LocationSandbox box;
+    ASSERT_TRUE(box.Ready());
+    ASSERT_TRUE(CreateGlobalTUTREC());
+    ASSERT_TRUE(GetGlobalTUTREC()->OpenUser(UtString("Ann"), false, true, false));
     GsStandinLogStart();
     ObDraw subject;
     subject[GS_PHOTO_SUBJECT_KEY] = UtVariant(uint32_t(1));
@@ -241,6 +247,7 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
     VoicePromptQueue prompts;
     EngagementInterface engagement;
     QuestManager quests;
+    quests.step = 2;
     ObLight light;
     struct Case {
         bool present; // the area's objects exist
@@ -251,12 +258,11 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
         {true,
          true,
          {"ClearAreaPhotoRecords", "BuildObjectData::SaveObjects", "Inventory::Save",
-          "EngagementInterface::IsEngaged", "EngagementInterface::EndEngagement",
-          "QuestManager::SaveQuestState"}},
+          "EngagementInterface::IsEngaged", "EngagementInterface::EndEngagement"}},
         {true,
          false,
          {"ClearAreaPhotoRecords", "BuildObjectData::SaveObjects", "Inventory::Save",
-          "EngagementInterface::IsEngaged", "QuestManager::SaveQuestState"}},
+          "EngagementInterface::IsEngaged"}},
         {false, false, {"ClearAreaPhotoRecords"}},
     };
     for (const Case& c : cases) {
@@ -272,9 +278,15 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
         ASSERT_EQ(PhotoSubjectCount(), 1u);
         prompts.Push(7, 100, -1, true);
         prompts.Start();
+        ASSERT_TRUE(GetGlobalTUTREC()->SetUserValue(UtString(""), UtString("QuestCurrentStep"),
+                                                    UtVariant(9u), -1, false));
         CleanUpLevel();
         EXPECT_EQ(GsStandinLogNames(), c.steps);
-        EXPECT_EQ(prompts.IsRunning(), !c.present); // the avatar's prompts stopped
+        UtVariant saved;
+        GetGlobalTUTREC()->GetUserValue(UtString(""), UtString("QuestCurrentStep"), saved, -1,
+                                        false);
+        EXPECT_EQ(saved.GetU32Const(), c.present ? 2u : 9u); // the quest state saved
+        EXPECT_EQ(prompts.IsRunning(), !c.present);          // the avatar's prompts stopped
         EXPECT_EQ(GetCursorImage(), GsCursorHandle(GS_CURSOR_ARROW)); // the arrow first
         EXPECT_EQ(PhotoSubjectCount(), 0u);
         EXPECT_EQ(LevelCameraLight, nullptr);
@@ -287,4 +299,5 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
     if (ObBase* timer = prompts.GetTimer())
         timer->Kill();
     GsStandinLogStop();
+    DestroyGlobalTUTREC();
 }

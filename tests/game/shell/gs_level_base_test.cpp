@@ -41,6 +41,7 @@
 #include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_object_helpers.h"
+#include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_timed_events.h"
 #include "game/shell/gs_voice_prompts.h"
 #include "tests/support/gr_channels.h"
@@ -253,13 +254,17 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
     OutdoorLevel();
     EXPECT_FALSE(VoiceOverSkipEnabled());
 
-    const std::vector<std::string> order = {
-        "CreateTaskIndex",        "RegisterActionFactories",
-        "CBackpack::Init",        "InitNPCs",
-        "CreateVoiceOverDisplay", "CreateConsoleInterface",
-        "CreateTutorialManager",  "CreateQuestManager",
-        "CreatePetManager",       "CreateAvatarFromRecord",
-        "BuildObjectData::Load",  "BuildObjectData::LoadObjects"};
+    const std::vector<std::string> order = {"CreateTaskIndex",
+                                            "RegisterActionFactories",
+                                            "CBackpack::Init",
+                                            "InitNPCs",
+                                            "CreateVoiceOverDisplay",
+                                            "CreateConsoleInterface",
+                                            "CreateTutorialManager",
+                                            "CreatePetManager",
+                                            "CreateAvatarFromRecord",
+                                            "BuildObjectData::Load",
+                                            "BuildObjectData::LoadObjects"};
     EXPECT_EQ(Calls(std::set<std::string>(order.begin(), order.end())), order);
     // The avatar's queue holds the idle prompts.
     ASSERT_NE(AvatarVoicePromptQueue, nullptr);
@@ -289,6 +294,8 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
     EXPECT_TRUE(MainInterfaceDuckSwitch);
     EXPECT_NE(CurrentMainInterface, nullptr);
     EXPECT_NE(CurrentEngagementInterface, nullptr);
+    ASSERT_NE(CurrentQuestManager, nullptr);
+    EXPECT_EQ(CurrentQuestManager->GetFrameCount(), 0);
     EXPECT_EQ(ArrivalCountdown, LEVEL_ARRIVAL_COUNTDOWN);
     ASSERT_NE(LevelToyPhysics, nullptr);
     EXPECT_NE(AvatarMovement, nullptr); // the avatar's records were set up
@@ -306,6 +313,7 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
     EXPECT_EQ(LevelCameraLight, nullptr);
     EXPECT_EQ(LevelHighlightModule, nullptr);
     EXPECT_EQ(LevelBuildObjects, nullptr);
+    EXPECT_EQ(CurrentQuestManager, nullptr);
 }
 
 TEST_F(LevelBaseTest, AnInteriorIsSetUpInItsOrder) {
@@ -313,9 +321,8 @@ TEST_F(LevelBaseTest, AnInteriorIsSetUpInItsOrder) {
     TraceCapture trace;
     Init_Scene();
 
-    const std::vector<std::string> order = {"CreateTaskIndex",        "InitNPCs",
-                                            "CreateVoiceOverDisplay", "CreateConsoleInterface",
-                                            "CreateTutorialManager",  "CreateQuestManager"};
+    const std::vector<std::string> order = {"CreateTaskIndex", "InitNPCs", "CreateVoiceOverDisplay",
+                                            "CreateConsoleInterface", "CreateTutorialManager"};
     std::set<std::string> names(order.begin(), order.end());
     for (const char* outdoor : {"CBackpack::Init", "RegisterActionFactories",
                                 "CreateAvatarFromRecord", "BuildObjectData::Load"})
@@ -326,6 +333,7 @@ TEST_F(LevelBaseTest, AnInteriorIsSetUpInItsOrder) {
     ASSERT_FALSE(trace.Lines().empty());
     EXPECT_EQ(trace.Lines().back(), "Init_Scene... Executed.\n");
     EXPECT_NE(AvatarMovement, nullptr); // the avatar's records were set up
+    EXPECT_NE(CurrentQuestManager, nullptr);
 
     ASSERT_NE(LevelLogicObject, nullptr);
     EXPECT_EQ(LevelLogicObject->GetPriority(), LEVEL_LOGIC_PRIORITY);

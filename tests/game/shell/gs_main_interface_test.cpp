@@ -762,26 +762,30 @@ TEST_F(SoundHookTest, TheVoiceChannelsEventsArePassedOnInOrder) {
     sounds.AddSound(kLine, 200, 1);
     CreateVoiceOverDisplay();
     CurrentVoiceOverDisplay->Play(0, kLine, 0);
+    // The quest manager answers the end of the step's closing line by
+    // stopping the engaged character's talking.
     const std::vector<std::string> handlers = {"EngagementInterface::OnVoiceEvent",
-                                               "QuestManager::OnVoiceEvent",
+                                               "EngagementInterface::StopTalking",
                                                "TutorialManager::OnSoundEvent"};
     const auto passed = [&] {
         std::vector<std::string> names;
         for (const GsLoggedStandin& call : GsStandinLog())
             if (call.name.find("OnVoiceEvent") != std::string::npos ||
-                call.name.find("OnSoundEvent") != std::string::npos)
+                call.name.find("OnSoundEvent") != std::string::npos ||
+                call.name.find("StopTalking") != std::string::npos)
                 names.push_back(call.name);
         return names;
     };
+    const std::vector<std::string> withoutQuest = {handlers[0], handlers[2]};
     // The engagement only hears them while it runs.
     GsStandinLog().clear();
     Event(SN_EVENT_SYNC, 1);
-    EXPECT_EQ(passed(), std::vector<std::string>(handlers.begin() + 1, handlers.end()));
+    EXPECT_EQ(passed(), std::vector<std::string>(handlers.begin() + 2, handlers.end()));
     CurrentEngagementInterface->state = 2;
     for (uint32_t event : {SN_EVENT_ATTACHED, SN_EVENT_STARTED, SN_EVENT_SYNC}) {
         GsStandinLog().clear();
         Event(event, 1);
-        EXPECT_EQ(passed(), handlers) << event;
+        EXPECT_EQ(passed(), withoutQuest) << event;
     }
     // Other channels keep their events.
     GsStandinLog().clear();
@@ -789,9 +793,12 @@ TEST_F(SoundHookTest, TheVoiceChannelsEventsArePassedOnInOrder) {
     EXPECT_TRUE(passed().empty());
     EXPECT_FALSE(CurrentVoiceOverDisplay->IsIdle());
     // The voice-over display hears its line end.
+    quests.stepEndLine = kLine;
     Event(SN_EVENT_FINISHED, 1, kLine);
     EXPECT_TRUE(CurrentVoiceOverDisplay->IsIdle());
     EXPECT_EQ(passed(), handlers);
+    EXPECT_EQ(quests.stepEndLine, GS_QUEST_NO_LINE);
+    CurrentQuestManager = nullptr;
 }
 
 TEST_F(SoundHookTest, TheGameRegistersTheHookWithTheEngine) {

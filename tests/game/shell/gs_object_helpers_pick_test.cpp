@@ -326,7 +326,7 @@ class GsClickToWalkTest : public GsPickingTest {
         (*avatar_)[UtDictKeyConst("dkInputEnabled")].SetU32(1);
         ASSERT_EQ(avatar_->SetPhysicsModule(&movement_), 0);
         AvatarAnim = avatar_;
-        GsStandinSetAnswer("QuestManager::GetFrameCount", 1);
+        quests_.frameCounter = 1;
         CurrentQuestManager = &quests_;
         SoundsAsked().clear();
         services_.createSound = NoSound;
@@ -380,9 +380,9 @@ class GsClickToWalkTest : public GsPickingTest {
 
 TEST_F(GsClickToWalkTest, NothingBeforeTheQuestManagersFirstFrame) {
     Picked(MpVector3D(0, 0, 5));
-    GsStandinSetAnswer("QuestManager::GetFrameCount", 0);
+    quests_.frameCounter = 0;
     EXPECT_FALSE(ClickToWalk());
-    GsStandinSetAnswer("QuestManager::GetFrameCount", 1);
+    quests_.frameCounter = 1;
     CurrentQuestManager = nullptr;
     EXPECT_FALSE(ClickToWalk());
     CurrentQuestManager = &quests_;
