@@ -194,6 +194,8 @@ int32_t QuestManager::StartQuest(int32_t number, int32_t firstStep) {
     }
     LoadDialoguePrefix(*this);
     step = firstStep;
+    // The row replaces whatever quest was loaded.
+    questData.Clear();
     const int32_t copied = quests.CopyRecord(nullptr, uint32_t(number), questData, nullptr, 0);
     if (copied < 0)
         return copied;

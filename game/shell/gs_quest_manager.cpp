@@ -274,12 +274,13 @@ bool QuestManager::RestoreQuestState() {
         // The step count itself is kept: it is the finished quest.
         const uint32_t count = steps != nullptr ? steps->GetRowCount(nullptr) : 0;
         if (savedStep <= count) {
+            // A step without its quest is not taken: nothing could start it.
+            if (!read)
+                return false;
             step = int32_t(savedStep);
-            if (read) {
-                questData.Clear();
-                questData = restored;
-            }
-            return read;
+            questData.Clear();
+            questData = restored;
+            return true;
         }
         // Any other number is no saved step.
     }
