@@ -5,6 +5,7 @@
 #include "game/creative/cr_backpack.h"
 #include "game/creative/cr_build_mode.h"
 #include "game/creative/cr_craft_repair.h"
+#include "game/creative/cr_house_builder.h"
 #include "game/creative/cr_house_objects.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_standin_report.h"
@@ -130,4 +131,58 @@ void CBackpack::ClearItemCallback() {
 void CBackpack::SetClosedCallback(BackpackClosedCallback callback) {
     GsStandinReport("CBackpack::SetClosedCallback", this);
     closedCallback = callback;
+}
+
+// ---- Outdoor areas: the house builder ----
+
+HouseBuilder* CurrentHouseBuilder = nullptr;
+
+void HouseBuilder::Load() {
+    GsStandinReport("HouseBuilder::Load", this);
+}
+
+uint32_t HouseBuilder::GetPartCount() const {
+    GsStandinReport("HouseBuilder::GetPartCount", this);
+    return uint32_t(GsStandinAnswer("HouseBuilder::GetPartCount"));
+}
+
+// A list of one part: the object a test set.
+ObBase* HouseBuilder::GetPartObjectAt(uint32_t index) const {
+    GsStandinReport("HouseBuilder::GetPartObjectAt", this, int32_t(index));
+    return index == 0 ? reinterpret_cast<ObBase*>(GsStandinAnswer("HouseBuilder::GetPartObjectAt"))
+                      : nullptr;
+}
+
+// The part kind is the call's number.
+ObBase* HouseBuilder::GetPartObject(uint32_t partKind) const {
+    GsStandinReport("HouseBuilder::GetPartObject", this, int32_t(partKind));
+    return reinterpret_cast<ObBase*>(GsStandinAnswer("HouseBuilder::GetPartObject"));
+}
+
+// The interface is the call's number.
+void HouseBuilder::Open(uint32_t interfaceId, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                        uint32_t, uint32_t) {
+    GsStandinReport("HouseBuilder::Open", this, int32_t(interfaceId));
+}
+
+void HouseBuilder::Populate() {
+    GsStandinReport("HouseBuilder::Populate", this);
+}
+
+// The callback is the call's subject.
+void HouseBuilder::SetDoneCallback(void (*callback)()) {
+    GsStandinReport("HouseBuilder::SetDoneCallback", reinterpret_cast<const void*>(callback));
+}
+
+void HouseBuilder::Save() {
+    GsStandinReport("HouseBuilder::Save", this);
+}
+
+void HouseBuilder::Close() {
+    GsStandinReport("HouseBuilder::Close", this);
+}
+
+bool HouseBuilder::HasChanged() const {
+    GsStandinReport("HouseBuilder::HasChanged", this);
+    return GsStandinAnswer("HouseBuilder::HasChanged") != 0;
 }

@@ -4,7 +4,6 @@
 
 #include "game/characters/ch_voice_over.h"
 #include "game/shell/gs_areas_indoor.h"
-#include "game/shell/gs_areas_outdoor.h"
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_credits.h"
 #include "game/shell/gs_engagement.h"
@@ -18,6 +17,7 @@
 #include "game/shell/gs_standin_report.h"
 #include "game/shell/gs_tasks.h"
 #include "game/shell/gs_timed_events.h"
+#include "game/shell/gs_treasure_hunt.h"
 #include "game/shell/gs_tutorial_manager.h"
 
 #include "engine/platform/r0_application.h"
@@ -52,59 +52,51 @@ int32_t MovieHouseProc(ObBase* object, uint32_t frameArgument) {
     return OB_RESULT_GO_ON;
 }
 
-// ---- Outdoor areas ----
-
-int32_t Init_Beach(LevelInitInfo* info) {
-    GsStandinReport("Init_Beach", info, info != nullptr ? info->levelId : 0);
-    return 0;
+bool ClickOn_AvatarTent() {
+    GsStandinReport("ClickOn_AvatarTent");
+    return true;
 }
 
-int32_t Init_Catacomb(LevelInitInfo* info) {
-    GsStandinReport("Init_Catacomb", info, info != nullptr ? info->levelId : 0);
-    return 0;
+bool ClickOn_MovieHouse() {
+    GsStandinReport("ClickOn_MovieHouse");
+    return true;
 }
 
-int32_t Init_Neighborhood(LevelInitInfo* info) {
-    GsStandinReport("Init_Neighborhood", info, info != nullptr ? info->levelId : 0);
-    return 0;
+bool ClickOn_LibraryHouse() {
+    GsStandinReport("ClickOn_LibraryHouse");
+    return true;
 }
 
-int32_t Init_Neighborhood2(LevelInitInfo* info) {
-    GsStandinReport("Init_Neighborhood2", info, info != nullptr ? info->levelId : 0);
-    return 0;
+bool ClickOn_LearningHouse() {
+    GsStandinReport("ClickOn_LearningHouse");
+    return true;
 }
 
-int32_t Init_MdTown(LevelInitInfo* info) {
-    GsStandinReport("Init_MdTown", info, info != nullptr ? info->levelId : 0);
-    return 0;
+bool ClickOn_ArtHouse() {
+    GsStandinReport("ClickOn_ArtHouse");
+    return true;
 }
 
-int32_t Init_Jungle(LevelInitInfo* info) {
-    GsStandinReport("Init_Jungle", info, info != nullptr ? info->levelId : 0);
-    return 0;
+bool ClickOn_MountainTavi() {
+    GsStandinReport("ClickOn_MountainTavi");
+    return true;
 }
 
-void BeachSplineWalkerInit(ObBase* object, int32_t argument) {
-    GsStandinReport("BeachSplineWalkerInit", object, argument);
+bool ClickOn_GroceryStore() {
+    GsStandinReport("ClickOn_GroceryStore");
+    return true;
 }
 
-void BeachSplineRidersInit(ObBase* object, int32_t argument) {
-    GsStandinReport("BeachSplineRidersInit", object, argument);
+bool ClickOn_Catacomb() {
+    GsStandinReport("ClickOn_Catacomb");
+    return true;
 }
 
-int32_t CatacombDoorProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("CatacombDoorProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
+// ---- Outdoor areas: the treasure hunt ----
 
-int32_t CatacombGameProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("CatacombGameProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-int32_t CatacombStartProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("CatacombStartProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
+TreasureHuntManager* CreateTreasureHunt(ObBase* activityObject) {
+    GsStandinReport("CreateTreasureHunt", activityObject);
+    return reinterpret_cast<TreasureHuntManager*>(GsStandinAnswer("CreateTreasureHunt"));
 }
 
 // ---- Credits area ----

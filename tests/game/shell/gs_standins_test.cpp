@@ -6,7 +6,7 @@
 #include "game/creative/cr_build_mode.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_areas_indoor.h"
-#include "game/shell/gs_areas_outdoor.h"
+#include "game/shell/gs_credits.h"
 #include "game/shell/gs_engagement.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_main_interface.h"
@@ -28,17 +28,17 @@ class GsStandinsTest : public ::testing::Test {
 
 TEST_F(GsStandinsTest, RecordTheCallAndAnswerTheAbsentValue) {
     ObBase object;
-    LevelInitInfo info{3, 0, 0};
-    EXPECT_EQ(Init_Beach(&info), 0);
+    LevelInitInfo info{5, 0, 0};
+    EXPECT_EQ(Init_Credits(&info), 0);
     MovieHousePosterInit(&object, 4);
     EXPECT_EQ(MovieHouseProc(&object, 9), 1101);
     EngagementInterface engagement;
     EXPECT_FALSE(engagement.IsEngaged());
-    const std::vector<std::string> expected = {"Init_Beach", "MovieHousePosterInit",
+    const std::vector<std::string> expected = {"Init_Credits", "MovieHousePosterInit",
                                                "MovieHouseProc", "EngagementInterface::IsEngaged"};
     EXPECT_EQ(GsStandinLogNames(), expected);
     EXPECT_EQ(GsStandinLog()[0].subject, &info);
-    EXPECT_EQ(GsStandinLog()[0].argument, 3);
+    EXPECT_EQ(GsStandinLog()[0].argument, 5);
     EXPECT_EQ(GsStandinLog()[1].subject, &object);
     EXPECT_EQ(GsStandinLog()[1].argument, 4);
     EXPECT_EQ(GsStandinLog()[2].argument, 9);
