@@ -20,8 +20,7 @@ class HouseBuilder {
     // previous-page, next-page and marker items, the type of the choice
     // slots and the choices per page.
     void Open(uint32_t interfaceId, uint32_t doneId, uint32_t helpId, uint32_t previousId,
-              uint32_t nextId, uint32_t markerId, uint32_t choiceSlotType,
-              uint32_t choicesPerPage);
+              uint32_t nextId, uint32_t markerId, uint32_t choiceSlotType, uint32_t choicesPerPage);
     // Fills the screen's catalogue with the parts the child may choose.
     void Populate();
     // What the screen's done button calls.

@@ -9,7 +9,7 @@ class UtData;
 class GridGame {
   public:
     uint32_t mode = 0;
-    UtData* gridData = nullptr;   // the grid record handed over, or null
+    UtData* gridData = nullptr;    // the grid record handed over, or null
     uint32_t tableId = 0xFFFFFFFF; // the grid table, -1 none
 };
 

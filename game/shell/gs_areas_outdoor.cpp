@@ -70,30 +70,37 @@ struct TownRide {
     uint32_t sound;
     const char* endMarker;
 };
-constexpr TownRide kFireHouseRide = {0x100005E,  0x1000060, 0x10400009,
-                                     {0xA00004, 0xA00005, 0xA00004}, 5, 0x11A00006,
+constexpr TownRide kFireHouseRide = {0x100005E,
+                                     0x1000060,
+                                     0x10400009,
+                                     {0xA00004, 0xA00005, 0xA00004},
+                                     5,
+                                     0x11A00006,
                                      "NS_MdTown.Marker_FireHouseExit"};
-constexpr TownRide kPostOfficeRide = {0x1000066,  0x1000064, 0x1040000D,
-                                      {0xA00009, 0xA0000A, 0xA00009}, 3, 0x11A00007,
+constexpr TownRide kPostOfficeRide = {0x1000066,
+                                      0x1000064,
+                                      0x1040000D,
+                                      {0xA00009, 0xA0000A, 0xA00009},
+                                      3,
+                                      0x11A00007,
                                       "NS_MdTown.Marker_PostOfficeExit"};
 
 // The level tables, music and holiday tables of the areas.
-constexpr OutdoorAreaFrame kBeach = {"Beach",      kArtHouse,  "NS_Beach.Marker_ArtHouseExit",
-                                     0x1C0001E,    0x1C00007,  kNone,
-                                     0x1C00005,    BEACH_MUSIC, 0x1C00028,
-                                     0x1C00003,    0x1C00001};
-constexpr OutdoorAreaFrame kJungle = {nullptr,   kNever,     nullptr,   0x1C0002E,
-                                      0x1C00007, kNone,      0x1C00005, kPlainMusic,
-                                      0x1C00038, 0x1C00003,  0x1C00001};
+constexpr OutdoorAreaFrame kBeach = {"Beach",   kArtHouse,   "NS_Beach.Marker_ArtHouseExit",
+                                     0x1C0001E, 0x1C00007,   kNone,
+                                     0x1C00005, BEACH_MUSIC, 0x1C00028,
+                                     0x1C00003, 0x1C00001};
+constexpr OutdoorAreaFrame kJungle = {nullptr,   kNever,    nullptr,   0x1C0002E,
+                                      0x1C00007, kNone,     0x1C00005, kPlainMusic,
+                                      0x1C00038, 0x1C00003, 0x1C00001};
 constexpr OutdoorAreaFrame kNeighborhood2 = {
-    nullptr,   kArtHouse, "NS_Neighborhood2.Marker_ArtHouseExit",
-    0x1C00019, 0x1C00007, kNone,
+    nullptr,   kArtHouse,   "NS_Neighborhood2.Marker_ArtHouseExit",
+    0x1C00019, 0x1C00007,   kNone,
     0x1C00005, kPlainMusic, 0x1C00023,
     0x1C00003, 0x1C00001};
 constexpr OutdoorAreaFrame kMdTown = {nullptr,   kNever,    nullptr,   0x1C00019,
                                       0x1C00007, kNone,     0x1C00005, kPlainMusic,
                                       0x1C00023, 0x1C00003, 0x1C00001};
-
 
 // The avatar leaves the water: no water wings, the land idle, no swimming
 // and its swimming emitters off.
@@ -116,8 +123,7 @@ void StartTownRide(const TownRide& ride) {
     UnhighlightObject(building, false);
     if (CurrentTruckParade != nullptr)
         CurrentTruckParade->StartRide(ride.vehicle, ride.rider, ride.splines[0], ride.splines[1],
-                                      ride.splines[2], 1, ride.count, ride.sound,
-                                      ride.endMarker);
+                                      ride.splines[2], 1, ride.count, ride.sound, ride.endMarker);
 }
 
 } // namespace
@@ -127,8 +133,7 @@ void StartTownRide(const TownRide& ride) {
 void OutdoorAreaStart(const OutdoorAreaFrame& frame) {
     GameCameraIndex = FOLLOW_CAMERA_INDEX;
     if (frame.extensionSection != nullptr)
-        LoadExtensionArchives(UtString(OUTDOOR_EXTENSION_LIST),
-                              UtString(frame.extensionSection));
+        LoadExtensionArchives(UtString(OUTDOOR_EXTENSION_LIST), UtString(frame.extensionSection));
     if (frame.markerFromLevel != kNever && GsPreviousLevelId() == frame.markerFromLevel)
         GsSetArrivalMarkerName(frame.arrivalMarker);
     Init_Level(frame.npcTable, frame.cameraTable, frame.groupRegistryTable, frame.placementTable);
@@ -220,8 +225,7 @@ int32_t Init_MdTown(LevelInitInfo*) {
     OutdoorRegister(0x100005E, MdTownFireHouseClick);
     OutdoorRegister(0x1000064, MdTownPostOfficeClick);
     OutdoorRegister(0x1000066, MdTownPostOfficeClick);
-    if (TruckParade* parade =
-            GsLevelScoped(&CurrentTruckParade, new (std::nothrow) TruckParade))
+    if (TruckParade* parade = GsLevelScoped(&CurrentTruckParade, new (std::nothrow) TruckParade))
         parade->SetUp(MDTOWN_PARADE_INTERFACE, 0, 10);
     UtDebugPrint("Init_MdTown... Executed.");
     return 0;
@@ -263,8 +267,8 @@ bool BeachSubmarineClick() {
     // One ride at a time: its end forgets it.
     if (BeachSubmarineRide != nullptr)
         return true;
-    SubmarineParade* ride = GsLevelScoped(&BeachSubmarineRide,
-                                          new (std::nothrow) SubmarineParade(SubmarineRideEnd));
+    SubmarineParade* ride =
+        GsLevelScoped(&BeachSubmarineRide, new (std::nothrow) SubmarineParade(SubmarineRideEnd));
     if (ride != nullptr)
         ride->Start(uint32_t(BEACH_SUBMARINE_ID), BEACH_SUBMARINE_RIDER, BEACH_SUBMARINE_SPLINE,
                     BEACH_SUBMARINE_SOUND, BEACH_SUBMARINE_EXIT);

@@ -53,8 +53,8 @@ uint32_t StoredGridLevel(bool afterJungle) {
     UtVariant stored;
     if (keeper == nullptr ||
         !keeper->GetUserValue(UtString(""),
-                              UtString(afterJungle ? "GridLevelJungle" : "GridLevelBeach"),
-                              stored, -1, false) ||
+                              UtString(afterJungle ? "GridLevelJungle" : "GridLevelBeach"), stored,
+                              -1, false) ||
         stored.GetType() != UT_TYPE_ULONG)
         return 0;
     return stored.GetU32Const();
@@ -68,8 +68,7 @@ void StartGridGame() {
         game->gridData = Catacomb.gridData;
         game->tableId = Catacomb.tableId;
     }
-    const uint32_t level =
-        StoredGridLevel(Catacomb.levelOffset == CATACOMB_OFFSET_JUNGLE);
+    const uint32_t level = StoredGridLevel(Catacomb.levelOffset == CATACOMB_OFFSET_JUNGLE);
     if (CurrentCamera != nullptr)
         CurrentCamera->SetOnOff(true);
     if (game != nullptr)

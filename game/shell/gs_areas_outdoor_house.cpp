@@ -32,14 +32,13 @@ constexpr uint16_t kNever = 0xFFFF;
 constexpr UtKeyId kBasePart = UtDictKeyConst("Base");
 constexpr uint32_t kTutorialOptions = 1;
 
-constexpr OutdoorAreaFrame kNeighborhood = {"Neighborhood", kNever,     nullptr,   0x1C00020,
-                                            0x1C00009,      kNone,      0x1C00007, 0x11A00019,
-                                            0x1C0002A,      0x1C00005,  0x1C00003};
+constexpr OutdoorAreaFrame kNeighborhood = {"Neighborhood", kNever,    nullptr,   0x1C00020,
+                                            0x1C00009,      kNone,     0x1C00007, 0x11A00019,
+                                            0x1C0002A,      0x1C00005, 0x1C00003};
 
 // The object of the house's "Base" part, the house's door, or null.
 ObBase* HouseDoor() {
-    return CurrentHouseBuilder != nullptr ? CurrentHouseBuilder->GetPartObject(kBasePart)
-                                          : nullptr;
+    return CurrentHouseBuilder != nullptr ? CurrentHouseBuilder->GetPartObject(kBasePart) : nullptr;
 }
 
 void RegisterHouseDoor() {
@@ -63,8 +62,7 @@ int32_t Init_Neighborhood(LevelInitInfo*) {
 }
 
 void Init_MyHouse() {
-    HouseBuilder* builder =
-        GsLevelScoped(&CurrentHouseBuilder, new (std::nothrow) HouseBuilder);
+    HouseBuilder* builder = GsLevelScoped(&CurrentHouseBuilder, new (std::nothrow) HouseBuilder);
     if (builder == nullptr)
         return;
     builder->Load();
