@@ -19,6 +19,7 @@
 #include "engine/util/ut_data.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
+#include "engine/util/ut_table.h"
 #include "engine/util/ut_variant.h"
 #include "game/avatar/av_avatar.h"
 #include "game/avatar/av_cameras.h"
@@ -58,6 +59,28 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
+using Rows = std::vector<std::vector<int32_t>>;
+
+// A table record of seven signed 32-bit columns.
+ArchiveBytes TableRecord(const Rows& rows) {
+    constexpr uint32_t kColumns = 7;
+    ArchiveBytes t;
+    t.U32(kColumns).U32(0).U8(1).U8(0).U8(0).U8(0); // big-endian
+    for (uint32_t c = 0; c < kColumns; ++c) {
+        t.U32(0).U32(UT_TYPE_SLONG).U32(16 + 4 * uint32_t(rows.size())).U32(uint32_t(rows.size()));
+        for (const std::vector<int32_t>& row : rows)
+            t.U32(uint32_t(row[c]));
+        t.U32(0); // the column's tag
+    }
+    return t;
+}
+
+// Holiday rows active every day (a range over the new year), always chosen,
+// that apply no tables.
+Rows HolidayRows(size_t count) {
+    return Rows(count, {12, 31, 12, 30, -1, -1, 0});
+}
+
 class OutdoorAreasTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -96,6 +119,9 @@ class OutdoorAreasTest : public ::testing::Test {
         GsStandinLogStop();
         GsLevelScopeClear();
         DestroyGlobalTUTREC();
+        if (tablesInstalled)
+            RsResourceManager::ActiveSlot().lists = slotLists;
+        tablesInstalled = false;
         EvEventManager::GetActive()->queue.RemoveAll();
         EvEventManager::Forget();
         RsResourceManager::Reset();
@@ -105,6 +131,30 @@ class OutdoorAreasTest : public ::testing::Test {
         GsSetPreviousLevelId(0xFFFF);
         LevelBaseResetRunState();
         GameCameraIndex = cameraIndex;
+    }
+
+    // The level's tables of the areas' ids: each holiday table has its own
+    // number of rows (so the row that applies last tells which table it
+    // was), and the two placement tables 5 and 7 rows.
+    void InstallLevelTables() {
+        std::vector<ArchiveElement> tables(0x39);
+        tables[0x05] = TableRecord(Rows(5, std::vector<int32_t>(7, 0)));
+        tables[0x07] = TableRecord(Rows(7, std::vector<int32_t>(7, 0)));
+        tables[0x28] = TableRecord(HolidayRows(1));
+        tables[0x38] = TableRecord(HolidayRows(2));
+        tables[0x2A] = TableRecord(HolidayRows(3));
+        tables[0x23] = TableRecord(HolidayRows(4));
+        ArchiveWriter archive;
+        archive.BeginCat();
+        archive.FormRecord("TbFm", RsFormTypeGetVersion(RsFourCC("TbFm")), RS_CLASS_GLOBAL_KEPT, 0,
+                           tables);
+        archive.EndChunk();
+        ASSERT_TRUE(archive.Save(box.App() + "/tables.qvr"));
+        ASSERT_GE(RsResourceManager::LoadResourceFile("tables.qvr"), 0);
+        // The level keeps them: its lists are the kept ones for the test.
+        slotLists = RsResourceManager::ActiveSlot().lists;
+        RsResourceManager::ActiveSlot().lists = RsResourceManager::EngineManager().Lists();
+        tablesInstalled = true;
     }
 
     // A drawable of the level under the instance id (the level frees it).
@@ -160,6 +210,8 @@ class OutdoorAreasTest : public ::testing::Test {
     std::unique_ptr<ObAnim> avatar;
     std::vector<std::unique_ptr<ObCamera>> cameras; // freed after the level
     int32_t children = 0;                           // a new child's record each set-up
+    RsFormLists slotLists;
+    bool tablesInstalled = false;
     QuestManager quests;
 };
 
@@ -170,22 +222,24 @@ struct AreaStart {
     int32_t (*init)(LevelInitInfo*);
     uint32_t npcTable;
     uint32_t cameraTable;
+    uint32_t placementRows; // of its placement table
     uint32_t music;
+    int32_t holidayRow;         // the last row of its holiday table
     const char* artHouseMarker; // set when the child comes from the art house
     const char* trace;
 };
 
 TEST_F(OutdoorAreasTest, EachAreaStartsOnItsTablesAndMusic) {
     const AreaStart areas[] = {
-        {"Beach", Init_Beach, 0x1C0001E, 0x1C00007, 0x11A00028, "NS_Beach.Marker_ArtHouseExit",
-         "Init_Beach... Executed.\n"},
-        {"Jungle", Init_Jungle, 0x1C0002E, 0x1C00007, 0x1A00000, nullptr,
+        {"Beach", Init_Beach, 0x1C0001E, 0x1C00007, 5, 0x11A00028, 0,
+         "NS_Beach.Marker_ArtHouseExit", "Init_Beach... Executed.\n"},
+        {"Jungle", Init_Jungle, 0x1C0002E, 0x1C00007, 5, 0x1A00000, 1, nullptr,
          "Init_Jungle... Executed.\n"},
-        {"Neighborhood", Init_Neighborhood, 0x1C00020, 0x1C00009, 0x11A00019, nullptr,
+        {"Neighborhood", Init_Neighborhood, 0x1C00020, 0x1C00009, 7, 0x11A00019, 2, nullptr,
          "Init_Neighborhood... Executed.\n"},
-        {"Neighborhood2", Init_Neighborhood2, 0x1C00019, 0x1C00007, 0x1A00000,
+        {"Neighborhood2", Init_Neighborhood2, 0x1C00019, 0x1C00007, 5, 0x1A00000, 3,
          "NS_Neighborhood2.Marker_ArtHouseExit", "Init_Neighborhood2... Executed.\n"},
-        {"MdTown", Init_MdTown, 0x1C00019, 0x1C00007, 0x1A00000, nullptr,
+        {"MdTown", Init_MdTown, 0x1C00019, 0x1C00007, 5, 0x1A00000, 3, nullptr,
          "Init_MdTown... Executed."},
     };
     for (const AreaStart& area : areas) {
@@ -193,6 +247,7 @@ TEST_F(OutdoorAreasTest, EachAreaStartsOnItsTablesAndMusic) {
             SCOPED_TRACE(std::string(area.name) + " after " + std::to_string(previous));
             TearDown();
             SetUp();
+            InstallLevelTables();
             GsSetPreviousLevelId(previous);
             GameCameraIndex = TRACKING_CAMERA_INDEX;
             TraceCapture trace;
@@ -204,6 +259,9 @@ TEST_F(OutdoorAreasTest, EachAreaStartsOnItsTablesAndMusic) {
             EXPECT_EQ(uint32_t(Call("InitNPCs")->argument), area.npcTable);
             EXPECT_EQ(LevelCameraTableID, area.cameraTable);
             EXPECT_EQ(LevelPlacedGroups, nullptr);
+            ASSERT_NE(LevelPlacementTable, nullptr);
+            EXPECT_EQ(LevelPlacementTable->GetRowCount(), area.placementRows);
+            EXPECT_EQ(LevelHolidayRow, area.holidayRow);
             EXPECT_NE(CurrentMainInterface, nullptr);
             EXPECT_EQ(SnSoundManager::GetSoundID(OUTDOOR_MUSIC_CHANNEL), area.music);
             const bool marked = previous == 2 && area.artHouseMarker != nullptr;
