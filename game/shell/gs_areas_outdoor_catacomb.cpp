@@ -12,6 +12,7 @@
 #include "game/shell/gs_behaviours.h"
 #include "game/shell/gs_change_level.h"
 #include "game/shell/gs_game_hooks.h"
+#include "game/shell/gs_keys_quests.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_main_interface.h"
@@ -24,6 +25,7 @@
 #include "engine/scene/ob_camera.h"
 #include "engine/scene/ob_results.h"
 #include "engine/util/ut_data.h"
+#include "engine/util/ut_data_keyed.h"
 #include "engine/util/ut_debug.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
@@ -43,8 +45,7 @@ constexpr int32_t kDoorAnimation = 0;
 constexpr float kDarkFogStart = 1.0f;
 constexpr float kDarkFogEnd = 2.0f;
 constexpr float kDarkFogColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-constexpr const char* kObjectivePath = "tsTask:tsObjective";
-constexpr UtKeyId tfObjectiveMood = UtDictKeyConst("tfObjectiveMood");
+constexpr const char* kTaskFields = "tsTask";
 
 // The grid level the child reached after the area the Catacomb was entered
 // from: a stored u32, 0 when absent.
@@ -78,14 +79,17 @@ void StartGridGame() {
                       0, 0);
 }
 
-// The objective's field of the task record: its first row when the
-// container has rows, else its own entry.
-UtVariant ObjectiveValue(UtData* record, UtKeyId key) {
-    UtVariant value;
-    UtDict* objective = record->FindContainer(nullptr, UtString(kObjectivePath));
-    if (objective != nullptr)
-        record->GetValue(objective, key, value, record->GetRowCount(objective) > 0 ? 0 : -1);
-    return value;
+// The name key of the grid the task's objective names: "tfObjectiveMood"
+// of the "tsObjective" record in row 0 of the task's "tsTask" fields, -1
+// when absent.
+uint32_t ObjectiveGrid(UtData* record) {
+    UtDict* task = record->GetContainerByPath(UtString(kTaskFields));
+    UtData* objective =
+        task != nullptr ? UtDataGetDataPtr(record, task, GsQuestKeys::tsObjective, 0) : nullptr;
+    const uint32_t* grid =
+        objective != nullptr ? UtDataGetU32Ptr(objective, nullptr, GsQuestKeys::tfObjectiveMood, 0)
+                             : nullptr;
+    return grid != nullptr ? *grid : kNone;
 }
 
 } // namespace
@@ -137,10 +141,8 @@ int32_t CatacombStartProc(ObBase*, uint32_t) {
 void CatacombTakeTask(UtData* taskRecord) {
     if (taskRecord == nullptr)
         return;
-    const UtVariant mood = ObjectiveValue(taskRecord, tfObjectiveMood);
-    const uint32_t tableId = mood.GetType() == UT_TYPE_ULONG
-                                 ? RsResourceManager::GetResourceID(mood.GetU32Const())
-                                 : kNone;
+    const uint32_t grid = ObjectiveGrid(taskRecord);
+    const uint32_t tableId = grid != kNone ? RsResourceManager::GetResourceID(grid) : kNone;
     if (RsResourceManager::GetCurrentLevelID() != kCatacomb)
         return;
     Catacomb.gridData = taskRecord;

@@ -17,6 +17,7 @@
 #include "engine/scene/ob_draw.h"
 #include "engine/scene/ob_emitter.h"
 #include "engine/util/ut_data.h"
+#include "engine/util/ut_data_keyed.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_string.h"
 #include "engine/util/ut_table.h"
@@ -578,12 +579,14 @@ TEST_F(OutdoorAreasTest, AGridTaskHandedOverInTheCatacombIsWhatTheGameGets) {
     ASSERT_GE(RsResourceManager::LoadResourceFile("names.qvr"), 0);
     ASSERT_EQ(RsResourceManager::ProcessNames(RsResourceManager::EngineManager().Lists()), 0);
 
+    // A task record: its fields in row 0 of "tsTask", the objective a
+    // record in a cell of that row with its own fields in row 0.
+    UtData objective;
+    ASSERT_EQ(UtDataSetU32(&objective, nullptr, UtDictKeyFromName("tfObjectiveMood"), &grid, 0), 0);
     UtData task;
-    UtDict* objective = task.OpenContainer(task.OpenContainer(nullptr, UtString("tsTask"), false),
-                                           UtString("tsObjective"), false);
-    ASSERT_NE(objective, nullptr);
-    ASSERT_EQ(task.SetValue(objective, UtDictKeyFromName("tfObjectiveMood"), UtVariant(grid), -1),
-              0);
+    UtDict* fields = task.OpenContainer(nullptr, UtString("tsTask"), false);
+    ASSERT_NE(fields, nullptr);
+    ASSERT_EQ(UtDataSetData(&task, fields, UtDictKeyFromName("tsObjective"), &objective, 0), 0);
 
     // Outside the Catacomb nothing is taken.
     RsResourceManager::ActiveSlot().levelNumber = 7;
