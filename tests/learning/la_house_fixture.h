@@ -134,7 +134,7 @@ class HouseTest : public ::testing::Test {
         services.CreateObjectItem = ObjectItem;
         EngineSetApplicationServices(&services);
         LearnHouseProcessState() = LearnHouseProcessFlags{};
-        ASSERT_TRUE(WriteLessons(box.App(), packs, lessons));
+        ASSERT_TRUE(WriteContent(box.App(), packs, lessons));
         ASSERT_TRUE(keeper.Initialize(nullptr, true, false));
         ASSERT_NE(keeper.GetLessonManager(), nullptr);
         ASSERT_TRUE(keeper.OpenUser(Str("Ann"), false, true, false));
@@ -151,6 +151,11 @@ class HouseTest : public ::testing::Test {
         HostClockReset();
     }
 
+    // The lessons and content the record keeper reads, written before it
+    // starts.
+    virtual bool WriteContent(const std::string& app, uint32_t packs, uint32_t lessons) {
+        return WriteLessons(app, packs, lessons);
+    }
     // A value of "Curriculum" (or of the product's own container), -1 when
     // absent.
     int64_t Saved(const char* key, const char* subPath = "Curriculum") {

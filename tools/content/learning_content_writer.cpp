@@ -143,6 +143,11 @@ bool LearningWriteLessons(const std::string& folder, const std::string& productN
             rows.Cell(i, "GameType", Key(a.gameType));
             if (!a.platform.empty())
                 rows.Cell(i, "Platform", Key(a.platform));
+            if (a.nameItem != 0) {
+                FlatContainer name;
+                name.Cell(0, "ContentItemID", FlatValue::U32(a.nameItem));
+                rows.Cell(i, "tsActivityName", name);
+            }
         }
         ok = activities.Save(dir + "/Activities.utd") && ok;
         FlatContainer packFile("LessonPackets");

@@ -53,6 +53,9 @@ struct LearningActivityRow {
     std::string contentFormat; // "MCContent", ...
     std::string gameType;
     std::string platform; // "Platform" ("Flash", ...); empty: not written
+    // The content item naming the activity ("tsActivityName" row 0
+    // "ContentItemID"), read when the name is empty; 0: not written.
+    uint32_t nameItem = 0;
 };
 
 struct LearningPacket {
