@@ -6,8 +6,12 @@
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/gs_standin_log.h"
 #include "tests/support/location_sandbox.h"
+#include "tools/content/archive_writer.h"
 #include "tools/content/flat_record_writer.h"
 
+#include "engine/platform/rs_form_type.h"
+#include "engine/platform/rs_manager.h"
+#include "engine/platform/rs_resource_manager.h"
 #include "engine/scene/ob_spline.h"
 #include "engine/scene/r0_spline.h"
 #include "engine/util/ut_data.h"
@@ -19,6 +23,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -202,4 +208,71 @@ TEST_F(GsBehaviourOpsTest, SpawnedChildrenGoFirstIntoTheSplinesList) {
     EXPECT_NEAR(first->GetPositionVec(OB_SPACE_WORLD).x, 5.0f * 0.16f, 0.05f);
     spline->Kill();
     EXPECT_GE(Frame(), 0);
+}
+
+namespace {
+
+// A data table of two unsigned 32-bit columns (instance name key, target
+// id), stored big-endian as the archives keep it.
+ArchiveBytes PadTable(const std::vector<std::pair<uint32_t, uint32_t>>& rows) {
+    ArchiveBytes t;
+    t.U32(2).U32(0).U8(1).U8(0).U8(0).U8(0);
+    for (uint32_t c = 0; c < 2; ++c) {
+        t.U32(0).U32(UT_TYPE_ULONG).U32(16 + 4 * uint32_t(rows.size())).U32(uint32_t(rows.size()));
+        for (const auto& row : rows)
+            t.U32(c == 0 ? row.first : row.second);
+        t.U32(0);
+    }
+    return t;
+}
+
+} // namespace
+
+TEST_F(GsBehaviourOpsTest, JumpPadsTakeTheirTargetsFromTheGroupsTable) {
+    constexpr uint32_t kPadTable = 0x81C00000; // the archive's first kept table
+    const UtKeyId dkJumpPadTarget = UtDictKeyConst("dkJumpPadTarget");
+    ArchiveWriter archive;
+    archive.BeginCat();
+    archive.FormRecord("TbFm", RsFormTypeGetVersion(RsFourCC("TbFm")), RS_CLASS_GLOBAL_KEPT, 0,
+                       {PadTable({{UtDictKeyFromName("PadA"), 0x01000101},
+                                  {UtDictKeyFromName("Nobody"), 0x01000109},
+                                  {UtDictKeyFromName("PadB"), 0x01000102}})});
+    archive.EndChunk();
+    ASSERT_TRUE(archive.Save(box_.App() + "/pads.qvr"));
+    ASSERT_GE(RsResourceManager::LoadResourceFile("pads.qvr"), 0);
+
+    ObBase group;
+    ObPosition a, b, other;
+    a.instanceKey = UtDictKeyFromName("PadA");
+    b.instanceKey = UtDictKeyFromName("PadB");
+    other.instanceKey = UtDictKeyFromName("PadC");
+    a[dkJumpPadTarget] = UtVariant(2.5f); // replaced, type and all
+    other[dkJumpPadTarget] = UtVariant(uint32_t(0x01000105));
+    for (ObPosition* pad : {&a, &b, &other})
+        group.AddChild(pad);
+    const auto targets = [&] {
+        std::vector<uint32_t> out;
+        for (ObPosition* pad : {&a, &b, &other}) {
+            const auto it = pad->Find(dkJumpPadTarget);
+            out.push_back(it == pad->end()                        ? 0u
+                          : it->second.GetType() == UT_TYPE_ULONG ? it->second.GetU32Const()
+                                                                  : 1u);
+        }
+        return out;
+    };
+
+    // Without a table of the group's, or with an id naming none, nothing.
+    SetJumpPadTargets(&group);
+    SetJumpPadTargets(nullptr);
+    group[dkJumpPadTarget] = UtVariant(kPadTable + 1);
+    SetJumpPadTargets(&group);
+    EXPECT_EQ(targets(), (std::vector<uint32_t>{1, 0, 0x01000105}));
+
+    // Each row's child takes its target; a row naming no child and a child
+    // no row names change nothing.
+    group[dkJumpPadTarget] = UtVariant(kPadTable);
+    SetJumpPadTargets(&group);
+    EXPECT_EQ(targets(), (std::vector<uint32_t>{0x01000101, 0x01000102, 0x01000105}));
+    for (ObPosition* pad : {&a, &b, &other})
+        group.RemoveChild(pad);
 }
