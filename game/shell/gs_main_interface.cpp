@@ -146,9 +146,10 @@ void StartTutorial(const char* name, bool flag1, bool flag2, bool* started = nul
         *started = ran;
 }
 
+// The camera's and the map's tutorials are marked seen when they stop.
 void StopTutorial(const char* name) {
     if (CurrentTutorialManager != nullptr)
-        CurrentTutorialManager->StopTutorialByName(name);
+        CurrentTutorialManager->StopTutorialByName(name, true);
 }
 
 void DefaultCursor() {
