@@ -34,6 +34,8 @@
 #include "tests/engine/scene/scene_test_util.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
+#include "tests/support/interface_record_writer.h"
+#include "tests/support/location_sandbox.h"
 #include "tests/support/test_sounds.h"
 
 #include <gtest/gtest.h>
@@ -699,6 +701,61 @@ TEST_F(MainInterfaceTest, ACatchCountsTheShownCounterDownToZero) {
     MainInterfaceCountDown();
     delete CurrentMainInterface;
     MainInterfaceCountDown();
+}
+
+// ---- Screens from the area's archives ----
+
+class MainInterfaceArchiveTest : public MainInterfaceTest {
+  protected:
+    void SetUp() override {
+        MainInterfaceTest::SetUp();
+        ASSERT_TRUE(sandbox.Ready());
+        TestInterfaceItem c = TestPlainItem(MAIN_INTERFACE_ITEM_C);
+        c.flags = 0x2; // shown, not clickable until the interface makes it so
+        const std::vector<TestInterfaceItem> hud = {TestPlainItem(MAIN_INTERFACE_ITEM_A),
+                                                    TestPlainItem(MAIN_INTERFACE_ITEM_B), c};
+        ASSERT_TRUE(TestWriteInterfaceArchive(
+            sandbox.App() + "/hud.qvr",
+            {{MAIN_INTERFACE_HUD_ID, TestInterfaceRecord(MAIN_INTERFACE_HUD_ID, hud)},
+             {MAIN_INTERFACE_PHOTO_ID, TestInterfaceRecord(MAIN_INTERFACE_PHOTO_ID, {})}}));
+        ASSERT_GE(RsResourceManager::LoadResourceFile("hud.qvr"), 0);
+    }
+    LocationSandbox sandbox;
+};
+
+TEST_F(MainInterfaceArchiveTest, TheHeadsUpAndPhotoScreensComeFromTheArchives) {
+    delete CurrentMainInterface;
+    delete CurrentEngagementInterface;
+    CreateMainInterface();
+    ui = CurrentMainInterface;
+    ASSERT_NE(ui, nullptr);
+    UiInterface* hud = ui->hud;
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->GetType(), int32_t(MAIN_INTERFACE_HUD_ID));
+    EXPECT_TRUE(Shown(hud));
+    EXPECT_EQ(hud->GetEventListener(), ui);
+    EXPECT_TRUE(hud->GetCursorInteractive());
+    EXPECT_EQ(hud->Capacity(), hud->SizeOf() + int32_t(MAIN_INTERFACE_HUD_EXTRA));
+    EXPECT_EQ(ui->itemA, hud->GetItem(MAIN_INTERFACE_ITEM_A));
+    EXPECT_EQ(ui->itemB, hud->GetItem(MAIN_INTERFACE_ITEM_B));
+    ASSERT_EQ(ui->itemC, hud->GetItem(MAIN_INTERFACE_ITEM_C));
+    ASSERT_NE(ui->itemC, nullptr);
+    EXPECT_TRUE(ui->itemC->GetCursorInteractive());
+    EXPECT_TRUE(MainInterfaceShown());
+
+    // Photo mode opens the photo screen over the hidden heads-up screen.
+    ui->StartPhotoMode(nullptr);
+    UiInterface* photo = ui->photoScreen;
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->GetType(), int32_t(MAIN_INTERFACE_PHOTO_ID));
+    EXPECT_TRUE(Shown(photo));
+    EXPECT_EQ(photo->GetEventListener(), ui);
+    EXPECT_EQ(photo->Capacity(), photo->SizeOf() + int32_t(MAIN_INTERFACE_PHOTO_EXTRA));
+    EXPECT_TRUE(MainInterfacePhotoModeOn());
+    EXPECT_FALSE(MainInterfaceShown());
+    ui->ClosePhotoMode();
+    EXPECT_EQ(ui->photoScreen, nullptr);
+    EXPECT_TRUE(MainInterfaceShown());
 }
 
 // ---- The sound-channel hook ----
