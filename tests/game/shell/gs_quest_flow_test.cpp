@@ -300,3 +300,20 @@ TEST_F(QuestTest, WhileTheAvatarSwimsTheRewardIsSkippedAndTheSwimKept) {
         AvatarAnim = nullptr;
     }
 }
+
+TEST_F(QuestTest, TheNextQuestStartedAtOnceKeepsItsFirstReward) {
+    // Past level 12 no panel waits: the next quest starts while the last
+    // step of the first one ends.
+    QuestDef second = OneStep({21});
+    second.steps[0].reward = UtDictKeyConst("Cheer");
+    WriteLevels({{13, {OneStep(), second}}});
+    SetPlayerLevel(13);
+    quests.frameCounter = 2;
+    ASSERT_GE(quests.StartQuestForExperience(0), 0);
+    ASSERT_EQ(quests.GetRewardAnimation(), GS_QUEST_NO_LINE);
+
+    quests.EndStep();
+    EXPECT_FALSE(PanelShown());
+    EXPECT_EQ(quests.step, 0);
+    EXPECT_EQ(quests.GetRewardAnimation(), UtDictKeyConst("Cheer"));
+}
