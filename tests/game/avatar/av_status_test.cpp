@@ -374,10 +374,11 @@ TEST_F(AvStatusTest, TheBadgeFillsWithTheExperienceAfterItsDelay) {
         EXPECT_EQ(status.GetExperience(), c.experience + c.added);
         EXPECT_EQ(SavedStatusValue("dkExperience"), c.experience + c.added);
         EXPECT_EQ(Drawn(badgeLevel), c.before); // not at once
-        // The first frame notes the time; the fill waits more than 500 ms.
-        Run(status, 500);
+        // The first frame notes the time; the fill waits more than 500 ms
+        // (the last of these frames is 500 ms after the first).
+        Run(status, 510);
         EXPECT_EQ(Drawn(badgeLevel), c.before);
-        Run(status, 20);
+        Run(status, 10);
         EXPECT_EQ(Drawn(badgeLevel), c.after);
         EXPECT_FALSE(badge->HasKey(AvKeys::dkNextTime));
         EXPECT_EQ(SavedU32("Online:World", "LastCompletedBadge"), c.lastBadge);
