@@ -477,6 +477,14 @@ void* R0MemAllocZeroedFromHeap(uint32_t size, uint32_t heap) {
     return p;
 }
 
+namespace {
+std::atomic<R0MemFreeListener> g_freeListener{nullptr};
+} // namespace
+
+void R0MemSetFreeListener(R0MemFreeListener listener) {
+    g_freeListener.store(listener, std::memory_order_release);
+}
+
 void R0MemFreeFromHeap(void* pointer, uint32_t) {
     if (pointer == nullptr)
         return;
@@ -485,6 +493,8 @@ void R0MemFreeFromHeap(void* pointer, uint32_t) {
         return;
     if (t_fatal && t_inside[c->heap])
         return;
+    if (R0MemFreeListener listener = g_freeListener.load(std::memory_order_acquire))
+        listener(pointer, c->requested);
     Heap& h = g_heaps[c->heap];
     HeapEntry entry(h, c->heap);
     Release(h, c);

@@ -76,6 +76,13 @@ constexpr uint32_t R0_MEM_MAX_RESET_LISTENERS = 32;
 int32_t R0MemAddResetListener(const char* name, R0MemResetListener listener, R0MemHeldBlocks held);
 // 0, or -1 when the listener is not registered.
 int32_t R0MemRemoveResetListener(R0MemResetListener listener);
+// Told of every block R0MemFree (or a moving R0MemRealloc) is about to give
+// back, with the size it was asked for, while its bytes are still there: for
+// tables keyed by addresses inside blocks, whose entries would otherwise pass
+// for those of the next block given out there. One listener; null removes it.
+// It must not allocate from or free to a heap.
+using R0MemFreeListener = void (*)(const void* block, uint32_t bytes);
+void R0MemSetFreeListener(R0MemFreeListener listener);
 void R0MemZero(void* pointer, uint32_t count);
 
 // Heap of a block (255 for null or a block no heap gave out).

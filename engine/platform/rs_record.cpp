@@ -10,8 +10,15 @@
 #include "engine/util/fl_file.h"
 #include "engine/util/ut_endian.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 void RsSwapFourCC(void* field) {
@@ -190,27 +197,51 @@ int32_t PrepareStringTable(RsRecord* record, uint32_t bytes) {
 RsRecordPreparer g_preparers[RS_RECORD_KIND_COUNT] = {};
 
 struct NativeSlot {
-    const RsRecord* record;
     void* native;
     uint32_t heap;
 };
+using NativeTable = std::map<const RsRecord*, NativeSlot, std::less<const RsRecord*>,
+                             HostAllocator<std::pair<const RsRecord* const, NativeSlot>>>;
 std::mutex g_nativeLock;
 void HeldBySideTable(R0MemHeldVisitor visit, void* context);
-// Outlives the level heaps that the records live in; a heap's reset drops
-// the entries set while it was current.
-std::vector<NativeSlot, HostAllocator<NativeSlot>>& NativeSlots() {
-    static std::vector<NativeSlot, HostAllocator<NativeSlot>> slots;
-    static const int32_t listening =
-        R0MemAddResetListener("the record side table", RsRecordForgetHeap, HeldBySideTable);
+void ForgetBlock(const void* block, uint32_t bytes);
+// Ordered by the records' addresses. Outlives the level heaps that the
+// records live in; a heap's reset drops the entries set while it was
+// current, and a freed block the entries of the records inside it (a block
+// given out at that address later holds other records).
+NativeTable& NativeSlots() {
+    // Never destroyed: blocks are freed until the very end of the program.
+    static NativeTable& slots = *new (std::malloc(sizeof(NativeTable))) NativeTable();
+    static const int32_t listening = [] {
+        R0MemSetFreeListener(ForgetBlock);
+        return R0MemAddResetListener("the record side table", RsRecordForgetHeap, HeldBySideTable);
+    }();
     (void)listening;
     return slots;
 }
+// Entries are counted apart so that a free with an empty table costs no lock.
+std::atomic<size_t> g_nativeCount{0};
+
 void HeldBySideTable(R0MemHeldVisitor visit, void* context) {
     std::lock_guard<std::mutex> lock(g_nativeLock);
-    for (const NativeSlot& slot : NativeSlots()) {
-        visit(slot.record, context);
+    for (const auto& [record, slot] : NativeSlots()) {
+        visit(record, context);
         visit(slot.native, context);
     }
+}
+
+void ForgetBlock(const void* block, uint32_t bytes) {
+    if (g_nativeCount.load(std::memory_order_relaxed) == 0)
+        return;
+    const auto first = reinterpret_cast<uintptr_t>(block);
+    std::lock_guard<std::mutex> lock(g_nativeLock);
+    NativeTable& slots = NativeSlots();
+    const auto from = slots.lower_bound(static_cast<const RsRecord*>(block));
+    auto to = from;
+    while (to != slots.end() && reinterpret_cast<uintptr_t>(to->first) - first < bytes)
+        ++to;
+    slots.erase(from, to);
+    g_nativeCount.store(slots.size(), std::memory_order_relaxed);
 }
 
 } // namespace
@@ -275,32 +306,27 @@ int32_t RsRecordPrepareChecked(RsRecord* record, uint32_t available) {
 
 void RsRecordSetNative(const RsRecord* record, void* native) {
     std::lock_guard<std::mutex> lock(g_nativeLock);
-    auto& slots = NativeSlots();
-    for (NativeSlot& slot : slots) {
-        if (slot.record == record) {
-            slot.native = native;
-            slot.heap = R0MemGetCurrentHeap();
-            return;
-        }
-    }
+    NativeTable& slots = NativeSlots();
     if (native != nullptr)
-        slots.push_back(NativeSlot{record, native, R0MemGetCurrentHeap()});
+        slots[record] = NativeSlot{native, R0MemGetCurrentHeap()};
+    else
+        slots.erase(record);
+    g_nativeCount.store(slots.size(), std::memory_order_relaxed);
 }
 
 void* RsRecordGetNative(const RsRecord* record) {
     std::lock_guard<std::mutex> lock(g_nativeLock);
-    for (const NativeSlot& slot : NativeSlots())
-        if (slot.record == record)
-            return slot.native;
-    return nullptr;
+    const NativeTable& slots = NativeSlots();
+    const auto found = slots.find(record);
+    return found != slots.end() ? found->second.native : nullptr;
 }
 
 void RsRecordForgetHeap(uint32_t heap) {
     std::lock_guard<std::mutex> lock(g_nativeLock);
-    auto& slots = NativeSlots();
-    for (size_t i = slots.size(); i-- > 0;)
-        if (slots[i].heap == heap)
-            slots.erase(slots.begin() + std::ptrdiff_t(i));
+    NativeTable& slots = NativeSlots();
+    for (auto at = slots.begin(); at != slots.end();)
+        at = at->second.heap == heap ? slots.erase(at) : std::next(at);
+    g_nativeCount.store(slots.size(), std::memory_order_relaxed);
 }
 
 int32_t RsRecordSave(const RsRecord* record, uint32_t location, const char* path) {

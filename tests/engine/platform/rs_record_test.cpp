@@ -409,6 +409,27 @@ TEST(RsRecord, ARecordReadWhereAFreedOneWasStartsWithoutItsNative) {
     RsRecordSetPreparer(RS_RECORD_SPLINE, nullptr);
 }
 
+// The entries of records inside a freed block go with it: the next block
+// given out there holds records of its own.
+TEST(RsRecord, AFreedBlockTakesTheNativesOfItsRecordsAlong) {
+    auto* block = static_cast<uint8_t*>(R0MemAlloc(64));
+    auto* neighbour = static_cast<uint8_t*>(R0MemAlloc(16));
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(neighbour, nullptr);
+    int first = 0, inner = 0, last = 0, kept = 0;
+    const auto at = [](uint8_t* bytes) { return reinterpret_cast<RsRecord*>(bytes); };
+    RsRecordSetNative(at(block), &first);
+    RsRecordSetNative(at(block + 24), &inner);
+    RsRecordSetNative(at(block + 63), &last);
+    RsRecordSetNative(at(neighbour), &kept);
+    R0MemFree(block);
+    for (RsRecord* gone : {at(block), at(block + 24), at(block + 63)})
+        EXPECT_EQ(RsRecordGetNative(gone), nullptr);
+    EXPECT_EQ(RsRecordGetNative(at(neighbour)), &kept);
+    R0MemFree(neighbour);
+    EXPECT_EQ(RsRecordGetNative(at(neighbour)), nullptr);
+}
+
 class RsRecordFileTest : public ArchiveTest {};
 
 TEST_F(RsRecordFileTest, SaveAndLoad) {
