@@ -68,6 +68,7 @@ class GsPickingTest : public SceneTest {
         GsStandinLogStart();
         ObjectHelpersResetRunState();
         gNPCWalkOverObjectList.Clear();
+        ButtonLastItem = nullptr; // a button test may end over its item
         RsRecordSetPreparer(RS_RECORD_BOUNDS, R0BoundsPrepare);
         RsRecordSetPreparer(RS_RECORD_HEIGHTFIELD, ClGridPrepare);
         ASSERT_EQ(ClCollisionManager::Create(), 0);
