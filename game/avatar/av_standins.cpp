@@ -68,9 +68,5 @@ void DrawClosedEyes(AvatarParts* list, UtKeyId part) {
 
 // ---- Photo capture ----
 
-void ClearAreaPhotoRecords() {
-    GsStandinReport("ClearAreaPhotoRecords");
-}
-
 const ObjectBehaviour PhotoCameraList[] = {CameraKeyboardProc, CameraMouseCheatProc,
                                            BehaviourEndProc, nullptr};

@@ -12,6 +12,9 @@ void CreatePetManager();
 // The area's pet, made when there is none and create is set; null when
 // there is no pet.
 ObBase* GetPet(bool create);
+// The pet as GetPet gives it, with its behaviour set up once; null when
+// there is no pet.
+ObBase* GetPetWithAI(bool create);
 // Brings the pet next to the avatar, at once when instant is set (else it
 // walks there): 0, or -5 when there is no pet.
 int32_t PlacePetNearAvatar(bool instant, bool arg);

@@ -224,3 +224,10 @@ void PauseNPCs(int32_t pause, int32_t, int32_t) {
 void PetSitFacingAvatar() {
     GsStandinReport("PetSitFacingAvatar");
 }
+
+// ---- The pet, for the photo contents ----
+
+ObBase* GetPetWithAI(bool create) {
+    GsStandinReport("GetPetWithAI", nullptr, create ? 1 : 0);
+    return reinterpret_cast<ObBase*>(GsStandinAnswer("GetPetWithAI"));
+}

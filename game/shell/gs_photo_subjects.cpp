@@ -26,17 +26,21 @@ uint32_t IndexOf(const Subjects& list, const ObBase* object) {
 
 } // namespace
 
-void OnDrawObjectCreated(ObDraw* object) {
-    if (object == nullptr || !object->HasKey(GS_PHOTO_SUBJECT_KEY))
-        return;
+uint32_t PhotoSubjectAdd(ObBase* object) {
+    if (object == nullptr)
+        return 0;
     Subjects& list = List();
-    if (list.count >= GS_PHOTO_SUBJECT_CAPACITY || IndexOf(list, object) < list.count)
-        return;
-    list.entries[list.count++].Set(object);
+    const uint32_t at = IndexOf(list, object);
+    if (at < list.count)
+        return at;
+    if (list.count >= GS_PHOTO_SUBJECT_CAPACITY)
+        return 0;
+    list.entries[list.count].Set(object);
+    return list.count++;
 }
 
-void OnDrawObjectDestroyed(ObDraw* object) {
-    if (object == nullptr || !object->HasKey(GS_PHOTO_SUBJECT_KEY))
+void PhotoSubjectRemove(ObBase* object) {
+    if (object == nullptr)
         return;
     Subjects& list = List();
     const uint32_t at = IndexOf(list, object);
@@ -45,6 +49,16 @@ void OnDrawObjectDestroyed(ObDraw* object) {
     for (uint32_t i = at + 1; i < list.count; ++i)
         list.entries[i - 1] = list.entries[i];
     list.entries[--list.count].Clear();
+}
+
+void OnDrawObjectCreated(ObDraw* object) {
+    if (object != nullptr && object->HasKey(GS_PHOTO_SUBJECT_KEY))
+        PhotoSubjectAdd(object);
+}
+
+void OnDrawObjectDestroyed(ObDraw* object) {
+    if (object != nullptr && object->HasKey(GS_PHOTO_SUBJECT_KEY))
+        PhotoSubjectRemove(object);
 }
 
 uint32_t PhotoSubjectCount() {

@@ -21,6 +21,12 @@ constexpr uint32_t GS_PHOTO_SUBJECT_CAPACITY = 512;
 void OnDrawObjectCreated(ObDraw* object);
 void OnDrawObjectDestroyed(ObDraw* object);
 
+// The list itself, whatever the object's dictionary: an object already
+// listed answers its index, a full list 0 and nothing is added; a new one is
+// appended. Removing takes out the first place that holds the object.
+uint32_t PhotoSubjectAdd(ObBase* object);
+void PhotoSubjectRemove(ObBase* object);
+
 // Entries held, the ones whose object is gone included.
 uint32_t PhotoSubjectCount();
 // The object of an entry: null when it is gone or the index is not below the

@@ -318,7 +318,6 @@ TEST_F(MeadowplayDemoTest, TheGamesHooksReadTheSettingsShowTheLoadingScreenAndSt
         "records: the record keeper made (0)",
         "level 17 \"Meadow\": activated",
         "change: the sign-in from level 17",
-        "clean-up: ClearAreaPhotoRecords",
         "change: ChangeLevel(1) by the sign-in accepted, previous level 17;",
         "loading screen: progress 0.10, 8 textures held, frame 1 (stepped), next step 0.15",
         "level 1 \"Outdoor\": activated",

@@ -13,6 +13,7 @@
 #include "engine/scene/ob_light.h"
 #include "engine/util/ut_key.h"
 #include "engine/util/ut_variant.h"
+#include "game/avatar/av_photo.h"
 #include "game/creative/cr_build_mode.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_engagement.h"
@@ -257,13 +258,12 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
     const Case cases[] = {
         {true,
          true,
-         {"ClearAreaPhotoRecords", "BuildObjectData::SaveObjects", "Inventory::Save",
-          "EngagementInterface::IsEngaged", "EngagementInterface::EndEngagement"}},
+         {"BuildObjectData::SaveObjects", "Inventory::Save", "EngagementInterface::IsEngaged",
+          "EngagementInterface::EndEngagement"}},
         {true,
          false,
-         {"ClearAreaPhotoRecords", "BuildObjectData::SaveObjects", "Inventory::Save",
-          "EngagementInterface::IsEngaged"}},
-        {false, false, {"ClearAreaPhotoRecords"}},
+         {"BuildObjectData::SaveObjects", "Inventory::Save", "EngagementInterface::IsEngaged"}},
+        {false, false, {}},
     };
     for (const Case& c : cases) {
         GsStandinLog().clear();
@@ -276,6 +276,8 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
         LevelCameraLight = &light;
         OnDrawObjectCreated(&subject);
         ASSERT_EQ(PhotoSubjectCount(), 1u);
+        PhotoContents::count = 1;
+        PhotoObjectives::entryCount = 1;
         prompts.Push(7, 100, -1, true);
         prompts.Start();
         ASSERT_TRUE(GetGlobalTUTREC()->SetUserValue(UtString(""), UtString("QuestCurrentStep"),
@@ -289,6 +291,8 @@ TEST(CleanUpLevel, StepsComeInOrderAndSkipWhatTheAreaLacks) {
         EXPECT_EQ(prompts.IsRunning(), !c.present);          // the avatar's prompts stopped
         EXPECT_EQ(GetCursorImage(), GsCursorHandle(GS_CURSOR_ARROW)); // the arrow first
         EXPECT_EQ(PhotoSubjectCount(), 0u);
+        EXPECT_EQ(PhotoContents::count, 0u); // the photo records emptied
+        EXPECT_EQ(PhotoObjectives::entryCount, 0u);
         EXPECT_EQ(LevelCameraLight, nullptr);
     }
     LevelBuildObjects = nullptr;

@@ -3,6 +3,7 @@
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_photo.h"
 #include "game/characters/ch_characters.h"
+#include "game/characters/ch_pets.h"
 #include "game/creative/cr_build_mode.h"
 #include "game/creative/cr_inventory.h"
 #include "game/shell/gs_areas_indoor.h"
@@ -64,7 +65,7 @@ TEST_F(GsStandinsTest, TheObserverRunsOnHeapZero) {
     GsSetStandinObserver([](const GsStandinCall&) { seen = R0MemGetCurrentHeap(); });
     const R0HeapIndex heap = R0MemGetCurrentHeap();
     R0MemSetCurrentHeap(1);
-    ClearAreaPhotoRecords();
+    GetPetWithAI(false);
     EXPECT_EQ(R0MemGetCurrentHeap(), 1);
     R0MemSetCurrentHeap(heap);
     EXPECT_EQ(seen, 0);
