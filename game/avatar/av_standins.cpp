@@ -3,6 +3,7 @@
 // absent value. Whoever builds the real entry point deletes its body here.
 
 #include "game/avatar/av_avatar.h"
+#include "game/avatar/av_avatar_builder.h"
 #include "game/avatar/av_camera_settings.h"
 #include "game/avatar/av_cameras.h"
 #include "game/avatar/av_outfit.h"
@@ -70,3 +71,29 @@ void DrawClosedEyes(AvatarParts* list, UtKeyId part) {
 
 const ObjectBehaviour PhotoCameraList[] = {CameraKeyboardProc, CameraMouseCheatProc,
                                            BehaviourEndProc, nullptr};
+
+// ---- Dress-up screen ----
+
+AvatarBuilder* CurrentAvatarBuilder = nullptr;
+
+AvatarBuilder::AvatarBuilder() {
+    GsStandinReport("AvatarBuilder::AvatarBuilder", this);
+}
+
+AvatarBuilder::~AvatarBuilder() {
+    GsStandinReport("AvatarBuilder::~AvatarBuilder", this);
+}
+
+// The interface resource is the call's number.
+void AvatarBuilder::Open(uint32_t interfaceResourceId, int32_t, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t, uint32_t) {
+    GsStandinReport("AvatarBuilder::Open", this, int32_t(interfaceResourceId));
+}
+
+void AvatarBuilder::SetDoneCallback(void (*callback)()) {
+    GsStandinReport("AvatarBuilder::SetDoneCallback", reinterpret_cast<const void*>(callback));
+}
+
+void AvatarBuilder::Populate() {
+    GsStandinReport("AvatarBuilder::Populate", this);
+}

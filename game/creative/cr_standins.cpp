@@ -8,6 +8,7 @@
 #include "game/creative/cr_house_builder.h"
 #include "game/creative/cr_house_objects.h"
 #include "game/creative/cr_inventory.h"
+#include "game/creative/cr_paint_manager.h"
 #include "game/shell/gs_standin_report.h"
 
 #include "engine/util/ut_string.h"
@@ -185,4 +186,15 @@ void HouseBuilder::Close() {
 bool HouseBuilder::HasChanged() const {
     GsStandinReport("HouseBuilder::HasChanged", this);
     return GsStandinAnswer("HouseBuilder::HasChanged") != 0;
+}
+
+// ---- Paint manager ----
+
+// The child's record is the call's subject.
+BrvCraftPaintManager::BrvCraftPaintManager(const UtString&, QVUser* record) {
+    GsStandinReport("BrvCraftPaintManager::BrvCraftPaintManager", record);
+}
+
+BrvCraftPaintManager::~BrvCraftPaintManager() {
+    GsStandinReport("BrvCraftPaintManager::~BrvCraftPaintManager", this);
 }

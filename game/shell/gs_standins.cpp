@@ -3,7 +3,6 @@
 // absent value. Whoever builds the real entry point deletes its body here.
 
 #include "game/characters/ch_voice_over.h"
-#include "game/shell/gs_areas_indoor.h"
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_credits.h"
 #include "game/shell/gs_engagement.h"
@@ -25,72 +24,6 @@
 #include "engine/scene/ob_results.h"
 #include "engine/util/ut_data.h"
 #include "engine/util/ut_data_keyed.h"
-
-// ---- Indoor areas ----
-
-int32_t Init_AVCreator(LevelInitInfo* info) {
-    GsStandinReport("Init_AVCreator", info, info != nullptr ? info->levelId : 0);
-    return 0;
-}
-
-int32_t Init_ArtHouse(LevelInitInfo* info) {
-    GsStandinReport("Init_ArtHouse", info, info != nullptr ? info->levelId : 0);
-    return 0;
-}
-
-int32_t Init_MovieHouse(LevelInitInfo* info) {
-    GsStandinReport("Init_MovieHouse", info, info != nullptr ? info->levelId : 0);
-    return 0;
-}
-
-void MovieHousePosterInit(ObBase* object, int32_t argument) {
-    GsStandinReport("MovieHousePosterInit", object, argument);
-}
-
-int32_t MovieHouseProc(ObBase* object, uint32_t frameArgument) {
-    GsStandinReport("MovieHouseProc", object, int32_t(frameArgument));
-    return OB_RESULT_GO_ON;
-}
-
-bool ClickOn_AvatarTent() {
-    GsStandinReport("ClickOn_AvatarTent");
-    return true;
-}
-
-bool ClickOn_MovieHouse() {
-    GsStandinReport("ClickOn_MovieHouse");
-    return true;
-}
-
-bool ClickOn_LibraryHouse() {
-    GsStandinReport("ClickOn_LibraryHouse");
-    return true;
-}
-
-bool ClickOn_LearningHouse() {
-    GsStandinReport("ClickOn_LearningHouse");
-    return true;
-}
-
-bool ClickOn_ArtHouse() {
-    GsStandinReport("ClickOn_ArtHouse");
-    return true;
-}
-
-bool ClickOn_MountainTavi() {
-    GsStandinReport("ClickOn_MountainTavi");
-    return true;
-}
-
-bool ClickOn_GroceryStore() {
-    GsStandinReport("ClickOn_GroceryStore");
-    return true;
-}
-
-bool ClickOn_Catacomb() {
-    GsStandinReport("ClickOn_Catacomb");
-    return true;
-}
 
 // ---- Outdoor areas: the treasure hunt ----
 

@@ -6,7 +6,6 @@
 #include "game/characters/ch_pets.h"
 #include "game/creative/cr_build_mode.h"
 #include "game/creative/cr_inventory.h"
-#include "game/shell/gs_areas_indoor.h"
 #include "game/shell/gs_credits.h"
 #include "game/shell/gs_engagement.h"
 #include "game/shell/gs_level_base.h"
@@ -31,12 +30,12 @@ TEST_F(GsStandinsTest, RecordTheCallAndAnswerTheAbsentValue) {
     ObBase object;
     LevelInitInfo info{5, 0, 0};
     EXPECT_EQ(Init_Credits(&info), 0);
-    MovieHousePosterInit(&object, 4);
-    EXPECT_EQ(MovieHouseProc(&object, 9), 1101);
+    CreditsBoardInit(&object, 4);
+    EXPECT_EQ(CreditsScrollProc(&object, 9), 1101);
     EngagementInterface engagement;
     EXPECT_FALSE(engagement.IsEngaged());
-    const std::vector<std::string> expected = {"Init_Credits", "MovieHousePosterInit",
-                                               "MovieHouseProc", "EngagementInterface::IsEngaged"};
+    const std::vector<std::string> expected = {
+        "Init_Credits", "CreditsBoardInit", "CreditsScrollProc", "EngagementInterface::IsEngaged"};
     EXPECT_EQ(GsStandinLogNames(), expected);
     EXPECT_EQ(GsStandinLog()[0].subject, &info);
     EXPECT_EQ(GsStandinLog()[0].argument, 5);
