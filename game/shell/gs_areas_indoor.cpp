@@ -74,8 +74,9 @@ uint32_t PlayerLevel() {
     return CurrentAvatarStatus != nullptr ? CurrentAvatarStatus->GetLevel() : 0;
 }
 
-// "LastLevelUnlocked" of the child's movie house record (row 0): false
-// without a record or the value.
+// "LastLevelUnlocked" of the child's movie house record, in its first row
+// as the other records keep it, else in the record's own entry: false
+// without a record or a number there.
 bool MovieHouseLastLevel(uint32_t* level) {
     TUTREC* keeper = GetGlobalTUTREC();
     UtVariant value;
@@ -84,15 +85,18 @@ bool MovieHouseLastLevel(uint32_t* level) {
         value.GetType() != UT_TYPE_UTDATA)
         return false;
     UtData record = value.GetUtData();
-    UtVariant last;
-    record.GetValue(nullptr, UtDictKeyFromString(GsLastLevelUnlockedName), last, 0);
-    if (last.GetType() == UT_TYPE_ULONG) {
-        *level = last.GetU32Const();
-        return true;
-    }
-    if (last.GetType() == UT_TYPE_SLONG) {
-        *level = last.GetS32Const() > 0 ? uint32_t(last.GetS32Const()) : 0;
-        return true;
+    const UtKeyId key = UtDictKeyFromString(GsLastLevelUnlockedName);
+    for (int32_t row : {0, -1}) {
+        UtVariant last;
+        record.GetValue(nullptr, key, last, row);
+        if (last.GetType() == UT_TYPE_ULONG) {
+            *level = last.GetU32Const();
+            return true;
+        }
+        if (last.GetType() == UT_TYPE_SLONG) {
+            *level = last.GetS32Const() > 0 ? uint32_t(last.GetS32Const()) : 0;
+            return true;
+        }
     }
     return false;
 }

@@ -16,7 +16,9 @@
 #include "engine/scene/ob_draw.h"
 #include "engine/util/fl_dir.h"
 #include "engine/util/r0_location.h"
+#include "engine/util/ut_data.h"
 #include "engine/util/ut_key.h"
+#include "engine/util/ut_variant.h"
 #include "game/avatar/av_arrival.h"
 #include "game/avatar/av_avatar_builder.h"
 #include "game/avatar/av_cameras.h"
@@ -28,7 +30,9 @@
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_level_table.h"
 #include "game/shell/gs_main_interface.h"
+#include "game/shell/gs_tutorial_manager.h"
 #include "game/shell/gs_voice_prompts.h"
+#include "learning/tr_tutrec.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
 #include "tests/support/gs_start_up_scope.h"
@@ -403,4 +407,48 @@ TEST_F(IndoorAreasTest, LeavingTheMovieHouseReturnsWhereTheChildCameFrom) {
             << c.came;
         EXPECT_EQ(GsMoviePlayer.GetInterface(), nullptr); // closed
     }
+}
+
+TEST_F(IndoorAreasTest, ARisenLevelIsAnnouncedAndHoldsTheFirstVisitTutorialBack) {
+    EnterMovieHouse();
+    ASSERT_TRUE(CreateGlobalTUTREC());
+    TUTREC* keeper = GetGlobalTUTREC();
+    ASSERT_TRUE(keeper->OpenUser(UtString("Ann"), false, true, false));
+    TutorialManager tutorials; // the stand-in manager records the starts
+    const UtKeyId last = UtDictKeyFromName("LastLevelUnlocked");
+    const struct {
+        bool record;
+        int32_t row; // of "LastLevelUnlocked"
+        uint32_t stored, level;
+        bool announced;
+    } cases[] = {
+        {false, 0, 0, 3, false}, {true, 0, 2, 3, true},  {true, -1, 2, 3, true},
+        {true, 0, 3, 3, false},  {true, 0, 4, 3, false},
+    };
+    for (const auto& c : cases) {
+        if (c.record) {
+            UtData record;
+            ASSERT_EQ(record.SetValue(nullptr, last, UtVariant(c.stored), c.row), 0);
+            ASSERT_TRUE(keeper->SetUserValue(GsThisProduct, UtString("MovieHouse"),
+                                             UtVariant(record), -1, false));
+        }
+        SnSoundManager::Stop(GS_VOICE_CHANNEL);
+        GsStandinSetAnswer("AvatarStatus::GetLevel", c.level);
+        GsStandinLog().clear();
+        CurrentTutorialManager = &tutorials;
+        EXPECT_EQ(Init_MovieHouse(nullptr), 0);
+        EXPECT_EQ(SnSoundManager::GetSoundID(GS_VOICE_CHANNEL),
+                  c.announced ? GS_MOVIE_NEW_LEVEL_SOUND : 0xFFFFFFFFu)
+            << c.stored << " " << c.row;
+        // The first-visit tutorial waits for a free voice channel.
+        const GsLoggedStandin* start = Call("TutorialManager::StartTutorialByName");
+        EXPECT_EQ(start != nullptr, !c.announced) << c.stored;
+        if (start != nullptr) {
+            EXPECT_STREQ(static_cast<const char*>(start->subject),
+                         "NS_MovieHouse.NS_tsTutorial.TbTutMovieHouse_tnMovieHouseFirstTime");
+        }
+        GsMoviePlayer.Close(true);
+        GsLevelScopeClear();
+    }
+    CurrentTutorialManager = nullptr;
 }
