@@ -211,6 +211,10 @@ int32_t Init_MovieHouse(LevelInitInfo*) {
                        GS_MOVIE_WINDOW_TOP, GS_MOVIE_WINDOW_RIGHT, GS_MOVIE_WINDOW_BOTTOM,
                        GS_MOVIE_SOUND_BUTTON, GS_MOVIE_BUTTON_SOUND, level);
     GsMoviePlayer.Start();
+    // The player outlives the area but its screen is the area's: it closes
+    // with the area however the child leaves (or the program ends).
+    GsLevelScopeAdd(&GsMoviePlayer,
+                    [](void* player) { static_cast<U3DMoviePlayer*>(player)->Close(true); });
 
     uint32_t lastLevel = 0;
     if (MovieHouseLastLevel(&lastLevel) && lastLevel < level)

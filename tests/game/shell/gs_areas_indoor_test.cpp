@@ -10,6 +10,7 @@
 #include "engine/graphics/ui_item.h"
 #include "engine/platform/ev_event_manager.h"
 #include "engine/platform/ev_event_queue.h"
+#include "engine/platform/r0_memory.h"
 #include "engine/platform/rs_form_type.h"
 #include "engine/platform/rs_resource_manager.h"
 #include "engine/scene/ob_camera.h"
@@ -88,6 +89,8 @@ class IndoorAreasTest : public ::testing::Test {
         GsSetArrivalMarker(GS_NO_MARKER);
     }
     void TearDown() override {
+        // Entering the movie house made its level heap the current one.
+        R0MemSetCurrentHeap(0);
         GsMoviePlayer.Close(true);
         for (ObCamera* camera : cameras) {
             EvEventManager::DeactivateObject(camera); // so the kill destroys it
@@ -144,7 +147,8 @@ class IndoorAreasTest : public ::testing::Test {
         return asked;
     }
 
-    // The movie house's archive becomes the running level's.
+    // The movie house's archive becomes the running level's (its heap the
+    // current one until the test ends).
     static void EnterMovieHouse() {
         ASSERT_EQ(RsResourceManager::LoadLevel(GS_AREA_MOVIEHOUSE, nullptr), 0);
         ASSERT_GE(RsResourceManager::ActivateLevel(GS_AREA_MOVIEHOUSE), 0);
@@ -374,8 +378,10 @@ TEST_F(IndoorAreasTest, ThePlayerReadsTheFolderThePostersCheckAndOpensEvenWithou
         GsMoviePlayer.OnItemClicked(screen->GetItem(GS_MOVIE_PLAY_BUTTON));
         EXPECT_EQ(GsMoviePlayer.GetMediaItem() != nullptr, c.entries > 0) << c.level;
         EXPECT_TRUE(WorkingDirIsTheProgramFolder());
-        GsMoviePlayer.Close(true);
+        // The player closes with the area.
         GsLevelScopeClear();
+        EXPECT_EQ(GsMoviePlayer.GetInterface(), nullptr);
+        EXPECT_EQ(GrGraphicsManagerGetInterfaceCount(0), 0u);
     }
 }
 
