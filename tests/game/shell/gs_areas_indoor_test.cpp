@@ -196,6 +196,21 @@ class IndoorAreasTest : public ::testing::Test {
         FlGetWorkingDir(&location, &path);
         return location == R0_LOC_APPDIR_ID && UtStrGetLength(path.Buffer()) == 0;
     }
+    // A signed-in child (the record keeper made when there is none).
+    static TUTREC* Child() {
+        if (GetGlobalTUTREC() == nullptr) {
+            EXPECT_TRUE(CreateGlobalTUTREC());
+            EXPECT_TRUE(GetGlobalTUTREC()->OpenUser(UtString("Ann"), false, true, false));
+        }
+        return GetGlobalTUTREC();
+    }
+    // The child's saved player status: the level the next area starts with.
+    static void SetPlayerLevel(uint32_t level) {
+        UtData status;
+        ASSERT_EQ(status.SetValue(nullptr, UtDictKeyFromName("dkLevel"), UtVariant(level), -1), 0);
+        ASSERT_TRUE(Child()->SetUserValue(GsThisProduct, UtString("AvatarStatus"),
+                                          UtVariant(status), -1, false));
+    }
     // A complete catalogue entry of the movie folder.
     void Movie(const std::string& name, uint32_t level) {
         box.Tree().WriteFile(kMovies + "/" + name + ".ini",
@@ -350,7 +365,7 @@ TEST_F(IndoorAreasTest, ThePostersAreClickableOnlyWhenTheFirstCatalogueFileHolds
 
 TEST_F(IndoorAreasTest, ThePlayerReadsTheFolderThePostersCheckAndOpensEvenWithoutAMovie) {
     EnterMovieHouse();
-    Movie("early", 1);
+    Movie("early", 2);
     Movie("later", 4);
     // A catalogue in the movie folder right below the save location is not
     // the one the posters announce.
@@ -359,9 +374,9 @@ TEST_F(IndoorAreasTest, ThePlayerReadsTheFolderThePostersCheckAndOpensEvenWithou
     const struct {
         uint32_t level;
         int32_t entries;
-    } cases[] = {{2, 1}, {0, 0}}; // level 0: every movie is above the child's level
+    } cases[] = {{2, 1}, {1, 0}}; // level 1: every movie is above the child's level
     for (const auto& c : cases) {
-        GsStandinSetAnswer("AvatarStatus::GetLevel", c.level);
+        SetPlayerLevel(c.level);
         EXPECT_EQ(Init_MovieHouse(nullptr), 0);
         ASSERT_NE(LevelLogicObject, nullptr);
         EXPECT_EQ(LevelLogicObject->behaviours, MovieHouseBehaviourList);
@@ -417,9 +432,7 @@ TEST_F(IndoorAreasTest, LeavingTheMovieHouseReturnsWhereTheChildCameFrom) {
 
 TEST_F(IndoorAreasTest, ARisenLevelIsAnnouncedAndHoldsTheFirstVisitTutorialBack) {
     EnterMovieHouse();
-    ASSERT_TRUE(CreateGlobalTUTREC());
-    TUTREC* keeper = GetGlobalTUTREC();
-    ASSERT_TRUE(keeper->OpenUser(UtString("Ann"), false, true, false));
+    TUTREC* keeper = Child();
     TutorialManager tutorials; // the stand-in manager records the starts
     const UtKeyId last = UtDictKeyFromName("LastLevelUnlocked");
     const struct {
@@ -439,7 +452,7 @@ TEST_F(IndoorAreasTest, ARisenLevelIsAnnouncedAndHoldsTheFirstVisitTutorialBack)
                                              UtVariant(record), -1, false));
         }
         SnSoundManager::Stop(GS_VOICE_CHANNEL);
-        GsStandinSetAnswer("AvatarStatus::GetLevel", c.level);
+        SetPlayerLevel(c.level);
         GsStandinLog().clear();
         CurrentTutorialManager = &tutorials;
         EXPECT_EQ(Init_MovieHouse(nullptr), 0);
