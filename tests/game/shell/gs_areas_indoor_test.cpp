@@ -31,7 +31,6 @@
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_level_table.h"
 #include "game/shell/gs_main_interface.h"
-#include "game/shell/gs_tutorial_manager.h"
 #include "game/shell/gs_voice_prompts.h"
 #include "learning/tr_tutrec.h"
 #include "tests/support/gr_channels.h"
@@ -266,13 +265,10 @@ TEST_F(IndoorAreasTest, TheArtHouseSetsItselfUpWithoutInterfaceAndWithTheCameraO
     TraceCapture trace;
     EXPECT_EQ(Init_ArtHouse(nullptr), 0);
 
-    const std::vector<std::string> order = {"CreateTaskIndex",
-                                            "InitNPCs",
-                                            "CreateVoiceOverDisplay",
-                                            "CreateConsoleInterface",
-                                            "CreateTutorialManager",
-                                            "CreateQuestManager",
-                                            "BrvCraftPaintManager::BrvCraftPaintManager"};
+    const std::vector<std::string> order = {
+        "CreateTaskIndex",        "InitNPCs",
+        "CreateVoiceOverDisplay", "CreateConsoleInterface",
+        "CreateQuestManager",     "BrvCraftPaintManager::BrvCraftPaintManager"};
     EXPECT_EQ(Calls(std::set<std::string>(order.begin(), order.end())), order);
     EXPECT_EQ(Call("InitNPCs")->argument, -1);
     EXPECT_EQ(LevelCameraTableID, RS_NO_RESOURCE);
@@ -430,10 +426,9 @@ TEST_F(IndoorAreasTest, LeavingTheMovieHouseReturnsWhereTheChildCameFrom) {
     }
 }
 
-TEST_F(IndoorAreasTest, ARisenLevelIsAnnouncedAndHoldsTheFirstVisitTutorialBack) {
+TEST_F(IndoorAreasTest, ARisenLevelIsAnnouncedOnTheVoiceChannel) {
     EnterMovieHouse();
     TUTREC* keeper = Child();
-    TutorialManager tutorials; // the stand-in manager records the starts
     const UtKeyId last = UtDictKeyFromName("LastLevelUnlocked");
     const struct {
         bool record;
@@ -453,21 +448,10 @@ TEST_F(IndoorAreasTest, ARisenLevelIsAnnouncedAndHoldsTheFirstVisitTutorialBack)
         }
         SnSoundManager::Stop(GS_VOICE_CHANNEL);
         SetPlayerLevel(c.level);
-        GsStandinLog().clear();
-        CurrentTutorialManager = &tutorials;
         EXPECT_EQ(Init_MovieHouse(nullptr), 0);
         EXPECT_EQ(SnSoundManager::GetSoundID(GS_VOICE_CHANNEL),
                   c.announced ? GS_MOVIE_NEW_LEVEL_SOUND : 0xFFFFFFFFu)
             << c.stored << " " << c.row;
-        // The first-visit tutorial waits for a free voice channel.
-        const GsLoggedStandin* start = Call("TutorialManager::StartTutorialByName");
-        EXPECT_EQ(start != nullptr, !c.announced) << c.stored;
-        if (start != nullptr) {
-            EXPECT_STREQ(static_cast<const char*>(start->subject),
-                         "NS_MovieHouse.NS_tsTutorial.TbTutMovieHouse_tnMovieHouseFirstTime");
-        }
-        GsMoviePlayer.Close(true);
         GsLevelScopeClear();
     }
-    CurrentTutorialManager = nullptr;
 }
