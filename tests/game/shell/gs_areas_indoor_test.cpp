@@ -31,6 +31,7 @@
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_level_table.h"
 #include "game/shell/gs_main_interface.h"
+#include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_voice_prompts.h"
 #include "learning/tr_tutrec.h"
 #include "tests/support/gr_channels.h"
@@ -265,10 +266,9 @@ TEST_F(IndoorAreasTest, TheArtHouseSetsItselfUpWithoutInterfaceAndWithTheCameraO
     TraceCapture trace;
     EXPECT_EQ(Init_ArtHouse(nullptr), 0);
 
-    const std::vector<std::string> order = {
-        "CreateTaskIndex",        "InitNPCs",
-        "CreateVoiceOverDisplay", "CreateConsoleInterface",
-        "CreateQuestManager",     "BrvCraftPaintManager::BrvCraftPaintManager"};
+    const std::vector<std::string> order = {"InitNPCs", "CreateVoiceOverDisplay",
+                                            "CreateConsoleInterface",
+                                            "BrvCraftPaintManager::BrvCraftPaintManager"};
     EXPECT_EQ(Calls(std::set<std::string>(order.begin(), order.end())), order);
     EXPECT_EQ(Call("InitNPCs")->argument, -1);
     EXPECT_EQ(LevelCameraTableID, RS_NO_RESOURCE);
@@ -278,6 +278,7 @@ TEST_F(IndoorAreasTest, TheArtHouseSetsItselfUpWithoutInterfaceAndWithTheCameraO
     EXPECT_EQ(LevelLogicObject->behaviours, ArtHouseBehaviourList);
     EXPECT_TRUE(EvEventManager::GetActive()->queue.Holds(LevelLogicObject));
     EXPECT_EQ(CurrentMainInterface, nullptr);
+    EXPECT_NE(CurrentQuestManager, nullptr);
     EXPECT_TRUE(MainInterfaceDuckSwitch);
     EXPECT_EQ(AvatarVoicePromptQueue, nullptr);
     EXPECT_EQ(LevelBuildObjects, nullptr);
