@@ -45,6 +45,7 @@
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_signin.h"
 #include "game/shell/gs_timed_events.h"
+#include "game/shell/gs_tutorial_manager.h"
 #include "game/shell/gs_user_folders.h"
 #include "game/shell/gs_voice_prompts.h"
 #include "learning/tr_tutrec.h"
@@ -123,6 +124,21 @@ void ChangeLevelService(int32_t levelId) {
 
 MpPhysicsModule* ToyPhysicsService() {
     return LevelToyPhysics;
+}
+
+// The tutorial manager's entries for the engine and the learning layer.
+void TutorialClickService(int32_t interfaceId, int32_t elementId) {
+    if (CurrentTutorialManager != nullptr)
+        CurrentTutorialManager->OnClick(interfaceId, elementId);
+}
+void TutorialItemService(UiItem* item) {
+    if (CurrentTutorialManager != nullptr)
+        CurrentTutorialManager->OnItemClicked(item);
+}
+void TutorialStartService(const UtString& name, bool markSeen, bool anyClickEnds) {
+    if (CurrentTutorialManager != nullptr)
+        CurrentTutorialManager->StartTutorial(UtDictKeyFromString(name), markSeen,
+                                              anyClickEnds ? TUTORIAL_OPTION_ANY_CLICK_ENDS : 0);
 }
 
 void ResetRunState() {
@@ -341,6 +357,10 @@ const R0ApplicationServices* GameApplicationServices() {
         table.AvatarStatusGetLevel = AvatarStatusLevelService;
         table.AvatarStatusGetExperience = AvatarStatusExperienceService;
         table.AvatarStatusGetExperienceTarget = AvatarStatusExperienceNeededService;
+        // The tutorials.
+        table.TutorialManagerOnClick = TutorialClickService;
+        table.TutorialManagerOnUiItemEvent = TutorialItemService;
+        table.TutorialManagerStartTutorialByName = TutorialStartService;
         return table;
     }();
     return &services;

@@ -176,41 +176,6 @@ void EngagementInterface::BeginConversation() {
     GsStandinReport("EngagementInterface::BeginConversation", this);
 }
 
-// ---- Tutorials ----
-
-TutorialManager* CurrentTutorialManager = nullptr;
-
-void CreateTutorialManager() {
-    GsStandinReport("CreateTutorialManager");
-}
-
-bool TutorialManager::IsRunning() const {
-    GsStandinReport("TutorialManager::IsRunning", this);
-    return GsStandinAnswer("TutorialManager::IsRunning") != 0;
-}
-
-void TutorialManager::OnItemClicked(UiItem* item) {
-    GsStandinReport("TutorialManager::OnItemClicked", item);
-}
-
-bool TutorialManager::StartTutorialByName(const char* name, bool markSeen, uint32_t options) {
-    GsStandinReport("TutorialManager::StartTutorialByName", name,
-                    (markSeen ? 1 : 0) | (options != 0 ? 2 : 0));
-    return GsStandinAnswer("TutorialManager::StartTutorialByName") != 0;
-}
-
-void TutorialManager::StopTutorialByName(const char* name, bool) {
-    GsStandinReport("TutorialManager::StopTutorialByName", name);
-}
-
-void TutorialManager::OnObjectClicked(ObBase* object) {
-    GsStandinReport("TutorialManager::OnObjectClicked", object);
-}
-
-void TutorialManager::OnSoundEvent(uint32_t event, uint32_t, uint32_t, uint32_t) {
-    GsStandinReport("TutorialManager::OnSoundEvent", this, int32_t(event));
-}
-
 // ---- Tasks ----
 
 bool CreateTaskIndex() {

@@ -10,6 +10,7 @@
 #include "game/shell/gs_console.h"
 #include "game/shell/gs_keys_app.h"
 #include "game/shell/gs_keys_quests.h"
+#include "game/shell/gs_keys_tutorial.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_quest_manager.h"
@@ -20,8 +21,10 @@
 #include "tests/support/anim_record_writer.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
+#include "tests/support/location_sandbox.h"
 #include "tests/support/model_record_writer.h"
 #include "tests/support/trace_capture.h"
+#include "tests/support/tutorial_table_writer.h"
 
 #include "engine/graphics/gr_graphics_manager.h"
 #include "engine/graphics/r0_anim.h"
@@ -540,8 +543,13 @@ TEST_F(AvMovementTest, StrafingNeedsTheRightButtonAndTheCheat) {
 TEST_F(AvMovementTest, WalkingByKeysShowsTheGroundViewAndTheCameraFollows) {
     InputScope input;
     AvatarKeyboardDisabled = false;
-    TutorialManager tutorials;
-    CurrentTutorialManager = &tutorials;
+    LocationSandbox box;
+    ASSERT_TRUE(box.Ready());
+    const char* const kGroundView = "NS_tsTutorial.TbTutorials_tnGroundView";
+    TestTutorials tables;
+    tables.Add(kGroundView,
+               {TestTutorialRow::Command(GsTutorialKeys::WAIT, TEST_TUTORIAL_NONE, 0)});
+    ASSERT_EQ(tables.Load(box.App()), 0);
     ObCamera* follow = RsResourceManager::CreateCameraObject();
     ASSERT_NE(follow, nullptr);
     RsResourceManager::CallerSlot().objects.erase(follow->GetID());
@@ -567,7 +575,8 @@ TEST_F(AvMovementTest, WalkingByKeysShowsTheGroundViewAndTheCameraFollows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GsStandinLog().clear();
+        TutorialManager tutorials;
+        CurrentTutorialManager = &tutorials;
         avatar_->Clear();
         follow->Erase(kWalkReset);
         (*avatar_)[dkRotForce].SetF32(AV_TURN_RATE);
@@ -577,16 +586,14 @@ TEST_F(AvMovementTest, WalkingByKeysShowsTheGroundViewAndTheCameraFollows) {
         CameraTargetID = 0xFFFFFFFFu;
         input.Hold({c.key});
         EXPECT_EQ(AvatarKeyboardProc(avatar_.get(), 0), 1101);
-        std::vector<const GsLoggedStandin*> asked;
-        for (const GsLoggedStandin& call : GsStandinLog())
-            if (call.name == "TutorialManager::StartTutorialByName")
-                asked.push_back(&call);
-        ASSERT_EQ(asked.size(), c.tutorial ? 1u : 0u);
-        if (c.tutorial) {
-            EXPECT_STREQ(static_cast<const char*>(asked[0]->subject),
-                         "NS_tsTutorial.TbTutorials_tnGroundView");
-            EXPECT_EQ(asked[0]->argument, 0); // not marked seen, no options
+        EXPECT_EQ(tutorials.active.GetCount(), c.tutorial ? 1u : 0u);
+        if (c.tutorial && tutorials.active.GetCount() == 1) {
+            const TutorialManager::Tutorial* shown = tutorials.active.GetData()[0];
+            EXPECT_EQ(shown->nameId, UtDictKeyFromName(kGroundView));
+            EXPECT_EQ(shown->state & TUTORIAL_STATE_MARK_SEEN, 0u); // not marked seen
+            EXPECT_EQ(shown->options, 0u);
         }
+        CurrentTutorialManager = nullptr;
         // A pending camera reset is done once, and the camera is marked.
         const bool reset = c.resetCamera == 1 && c.key != 0;
         EXPECT_EQ(U32(avatar_.get(), dkResetCamera), reset ? 0u : c.resetCamera);
@@ -598,7 +605,6 @@ TEST_F(AvMovementTest, WalkingByKeysShowsTheGroundViewAndTheCameraFollows) {
     }
     AvatarCameraRelativeKeys = false;
     CurrentCamera = nullptr;
-    CurrentTutorialManager = nullptr;
     CamerasResetRunState();
     follow->Kill();
 }

@@ -4,6 +4,7 @@
 #include "game/characters/ch_voice_over.h"
 #include "game/shell/gs_buttons.h"
 #include "game/shell/gs_keys_buttons.h"
+#include "game/shell/gs_keys_tutorial.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_timed_events.h"
@@ -13,6 +14,7 @@
 #include "tests/support/gs_standin_log.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/test_sounds.h"
+#include "tests/support/tutorial_table_writer.h"
 
 #include "engine/graphics/r0_model.h"
 #include "engine/graphics/ui_interface.h"
@@ -42,6 +44,7 @@ constexpr uint32_t kMouseUp = 0x11A00042;
 constexpr uint32_t kLine = 0x11A00043;
 constexpr uint32_t kNoSound = 0xFFFFFFFF;
 constexpr int32_t kScreenId = 0x1F00000;
+const char* const kClickTutorial = "NS_tsTutorial.TbTutButtons_tnAnyClick";
 
 class GsButtonsTest : public SceneTest {
   protected:
@@ -118,6 +121,22 @@ class GsButtonsTest : public SceneTest {
         return Send(item, UI_EVENT_OVER, 2);
     }
     static uint32_t Shown(UiItem* item) { return uint32_t(GetButtonAnimKey(item)); }
+    // A tutorial that any click ends and that otherwise waits: it stays
+    // active until the tutorial manager hears of a click.
+    void StartClickTutorial() {
+        if (!tutorialLoaded_) {
+            TestTutorials tables;
+            tables.Add(kClickTutorial,
+                       {TestTutorialRow::Command(GsTutorialKeys::WAIT, TEST_TUTORIAL_NONE, 0)});
+            ASSERT_EQ(tables.Load(box_.App()), 0);
+            tutorialLoaded_ = true;
+        }
+        ASSERT_TRUE(
+            tutorial_.StartTutorialByName(kClickTutorial, false, TUTORIAL_OPTION_ANY_CLICK_ENDS));
+    }
+    bool TutorialToldOfAClick() const {
+        return !tutorial_.IsTutorialActive(UtDictKeyFromName(kClickTutorial));
+    }
     static void Wait(uint32_t ms) {
         HostClockAdvanceMicroseconds(uint64_t(ms) * 1000);
         EvEventManager::Tick(0);
@@ -129,6 +148,7 @@ class GsButtonsTest : public SceneTest {
     LocationSandbox box_;
     TimedEventManager events_;
     TutorialManager tutorial_;
+    bool tutorialLoaded_ = false;
     VoiceOverDisplay display_;
     UiInterface screen_;
     std::vector<uint8_t> full_, stillOnly_;
@@ -187,6 +207,7 @@ TEST_F(GsButtonsTest, EachStateShowsItsAnimationOrTheStillFallback) {
 TEST_F(GsButtonsTest, PressingMovingOffAndReleasingElsewhereIsNoClick) {
     UiItem* a = Button();
     UiItem* b = Button();
+    StartClickTutorial();
     EXPECT_EQ(Send(a, UI_EVENT_ENTER), nullptr);
     EXPECT_EQ(Shown(a), Highlight);
     EXPECT_EQ(Send(a, UI_EVENT_OVER, 1), nullptr);
@@ -205,7 +226,7 @@ TEST_F(GsButtonsTest, PressingMovingOffAndReleasingElsewhereIsNoClick) {
     EXPECT_EQ(Send(b, UI_EVENT_ENTER, 2), nullptr);
     EXPECT_EQ(Shown(b), Highlight);
     EXPECT_EQ(Shown(a), Up);
-    EXPECT_TRUE(GsStandinLogCount("TutorialManager::OnItemClicked") == 0);
+    EXPECT_FALSE(TutorialToldOfAClick());
 
     // Pressed on a, released over b while a is still the pressed item.
     Send(a, UI_EVENT_OVER, 1);
@@ -216,7 +237,7 @@ TEST_F(GsButtonsTest, PressingMovingOffAndReleasingElsewhereIsNoClick) {
     EXPECT_EQ(Send(a, UI_EVENT_OVER, 0), nullptr);
     EXPECT_EQ(Shown(a), Up);
     EXPECT_EQ(ButtonPressedItem, nullptr);
-    EXPECT_EQ(GsStandinLogCount("TutorialManager::OnItemClicked"), 0);
+    EXPECT_FALSE(TutorialToldOfAClick());
 }
 
 TEST_F(GsButtonsTest, ACompletedClickTellsTheTutorialStopsTheLineAndPlaysItsSound) {
@@ -224,6 +245,7 @@ TEST_F(GsButtonsTest, ACompletedClickTellsTheTutorialStopsTheLineAndPlaysItsSoun
     (*Object(button))[dkMouseUpSoundID].SetU32(kMouseUp);
     ObPosition world;
     SetPickedObject(&world, 12.0f);
+    StartClickTutorial();
 
     EXPECT_EQ(Click(button), button);
     EXPECT_EQ(Shown(button), Up);
@@ -231,18 +253,19 @@ TEST_F(GsButtonsTest, ACompletedClickTellsTheTutorialStopsTheLineAndPlaysItsSoun
     EXPECT_EQ(ButtonLastItem, button);
     EXPECT_EQ(GetPickedObject(), nullptr);
     EXPECT_EQ(GetPickDistance(), GS_PICK_DISTANCE_NONE);
-    ASSERT_EQ(GsStandinLogCount("TutorialManager::OnItemClicked"), 1);
+    EXPECT_TRUE(TutorialToldOfAClick());
     EXPECT_EQ(GsStandinLog().back().name, "VoiceOverDisplay::StopVoice");
     EXPECT_EQ(SnSoundManager::GetSoundID(5), kMouseUp);
 
     // Without a tutorial manager or a display the click still completes;
     // a mouse-up sound of -1 plays nothing.
     SnSoundManager::Stop(5);
+    StartClickTutorial();
     CurrentTutorialManager = nullptr;
     CurrentVoiceOverDisplay = nullptr;
     (*Object(button))[dkMouseUpSoundID].SetU32(kNoSound);
     EXPECT_EQ(Click(button), button);
-    EXPECT_EQ(GsStandinLogCount("TutorialManager::OnItemClicked"), 1);
+    EXPECT_FALSE(TutorialToldOfAClick());
     EXPECT_EQ(SnSoundManager::GetSoundID(5), kNoSound);
 }
 

@@ -43,6 +43,7 @@
 #include "game/shell/gs_object_helpers.h"
 #include "game/shell/gs_quest_manager.h"
 #include "game/shell/gs_timed_events.h"
+#include "game/shell/gs_tutorial_manager.h"
 #include "game/shell/gs_voice_prompts.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
@@ -254,17 +255,12 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
     OutdoorLevel();
     EXPECT_FALSE(VoiceOverSkipEnabled());
 
-    const std::vector<std::string> order = {"CreateTaskIndex",
-                                            "RegisterActionFactories",
-                                            "CBackpack::Init",
-                                            "InitNPCs",
-                                            "CreateVoiceOverDisplay",
-                                            "CreateConsoleInterface",
-                                            "CreateTutorialManager",
-                                            "CreatePetManager",
-                                            "CreateAvatarFromRecord",
-                                            "BuildObjectData::Load",
-                                            "BuildObjectData::LoadObjects"};
+    const std::vector<std::string> order = {
+        "CreateTaskIndex",        "RegisterActionFactories",
+        "CBackpack::Init",        "InitNPCs",
+        "CreateVoiceOverDisplay", "CreateConsoleInterface",
+        "CreatePetManager",       "CreateAvatarFromRecord",
+        "BuildObjectData::Load",  "BuildObjectData::LoadObjects"};
     EXPECT_EQ(Calls(std::set<std::string>(order.begin(), order.end())), order);
     // The avatar's queue holds the idle prompts.
     ASSERT_NE(AvatarVoicePromptQueue, nullptr);
@@ -285,6 +281,8 @@ TEST_F(LevelBaseTest, AnOutdoorAreaIsSetUpInItsOrder) {
     EXPECT_TRUE(LevelCameraLight->IsOn());
     EXPECT_TRUE(Queued(LevelCameraLight));
     EXPECT_NE(CurrentTimedEventManager, nullptr);
+    ASSERT_NE(CurrentTutorialManager, nullptr);
+    EXPECT_FALSE(CurrentTutorialManager->IsRunning());
     EXPECT_NE(CurrentVoiceOverDisplay, nullptr);
     EXPECT_NE(LevelMusicController, nullptr);
     EXPECT_NE(LevelHighlightModule, nullptr);
@@ -322,7 +320,7 @@ TEST_F(LevelBaseTest, AnInteriorIsSetUpInItsOrder) {
     Init_Scene();
 
     const std::vector<std::string> order = {"CreateTaskIndex", "InitNPCs", "CreateVoiceOverDisplay",
-                                            "CreateConsoleInterface", "CreateTutorialManager"};
+                                            "CreateConsoleInterface"};
     std::set<std::string> names(order.begin(), order.end());
     for (const char* outdoor : {"CBackpack::Init", "RegisterActionFactories",
                                 "CreateAvatarFromRecord", "BuildObjectData::Load"})
@@ -334,6 +332,8 @@ TEST_F(LevelBaseTest, AnInteriorIsSetUpInItsOrder) {
     EXPECT_EQ(trace.Lines().back(), "Init_Scene... Executed.\n");
     EXPECT_NE(AvatarMovement, nullptr); // the avatar's records were set up
     EXPECT_NE(CurrentQuestManager, nullptr);
+    ASSERT_NE(CurrentTutorialManager, nullptr);
+    EXPECT_FALSE(CurrentTutorialManager->IsRunning());
 
     ASSERT_NE(LevelLogicObject, nullptr);
     EXPECT_EQ(LevelLogicObject->GetPriority(), LEVEL_LOGIC_PRIORITY);

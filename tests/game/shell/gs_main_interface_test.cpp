@@ -26,6 +26,7 @@
 #include "game/shell/gs_game_hooks.h"
 #include "game/shell/gs_keys_app.h"
 #include "game/shell/gs_keys_interface.h"
+#include "game/shell/gs_keys_tutorial.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_object_helpers.h"
@@ -37,6 +38,7 @@
 #include "tests/support/interface_record_writer.h"
 #include "tests/support/location_sandbox.h"
 #include "tests/support/test_sounds.h"
+#include "tests/support/tutorial_table_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +51,8 @@ namespace {
 constexpr UtKeyId dkInteractive = UtDictKeyConst("dkInteractive");
 constexpr UtKeyId dkScuba = UtDictKeyConst("dkScuba");
 
-// The tutorials started and stopped, by name and flags, in call order.
-std::vector<std::string>& Tutorials() {
-    static std::vector<std::string> names;
-    return names;
-}
+const char* const kMapTutorial = "NS_tsTutorial.TbTutMap_tnMapFirst";
+const char* const kCameraTutorial = "NS_tsTutorial.TbTutCamera_tnCamFirst";
 
 // The sounds asked for, by id.
 std::vector<uint32_t>& SoundsAsked() {
@@ -81,14 +80,6 @@ class MainInterfaceTest : public SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         GsStandinLogStart();
-        Tutorials().clear();
-        GsSetStandinObserver([](const GsStandinCall& call) {
-            GsStandinLog().push_back(GsLoggedStandin{call.name, call.subject, call.argument});
-            if (std::strncmp(call.name, "TutorialManager::St", 19) == 0)
-                Tutorials().push_back(std::string(call.name + 17) + " " +
-                                      static_cast<const char*>(call.subject) + " " +
-                                      std::to_string(call.argument));
-        });
         GrGraphicsManagerInit(GR_DEFAULT_CHANNEL_CAPACITY, 0, 0);
         MainInterfaceResetRunState();
         ObjectHelpersResetRunState();
@@ -208,6 +199,21 @@ class MainInterfaceTest : public SceneTest {
     UiInterface* countdown = nullptr;
     TutorialManager tutorials;
     std::vector<ObCamera*> cameras;
+    LocationSandbox box;
+
+    // The map's and the camera's tutorials, each waiting for a click that
+    // never comes.
+    void LoadTutorials() {
+        ASSERT_TRUE(box.Ready());
+        TestTutorials tables;
+        for (const char* name : {kMapTutorial, kCameraTutorial})
+            tables.Add(name,
+                       {TestTutorialRow::Command(GsTutorialKeys::WAIT, TEST_TUTORIAL_NONE, 0)});
+        ASSERT_EQ(tables.Load(box.App()), 0);
+    }
+    bool TutorialActive(const char* name) const {
+        return tutorials.IsTutorialActive(UtDictKeyFromName(name));
+    }
 };
 
 TEST_F(MainInterfaceTest, TheRegistryTakesLiveDrawablesOnceNewestFirst) {
@@ -425,7 +431,7 @@ TEST_F(MainInterfaceTest, EachModeIsLeftAndEnteredByItsTable) {
     SetPickedObject(Drawable(), 1.0f);
 
     // Into the map (its screen is missing from these archives).
-    GsStandinSetAnswer("TutorialManager::StartTutorialByName", 0);
+    LoadTutorials();
     ui->SetMode(MAIN_INTERFACE_MODE_MAP);
     EXPECT_EQ(GetPickedObject(), nullptr);
     EXPECT_EQ(ui->mode, 1u);
@@ -435,19 +441,14 @@ TEST_F(MainInterfaceTest, EachModeIsLeftAndEnteredByItsTable) {
     EXPECT_FALSE(c->GetVisibility());
     EXPECT_EQ(clickable({ui->itemA, ui->itemB, c, itemD}), (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(Arguments("PauseNPCs"), std::vector<int32_t>{1});
-    // The map's tutorial is asked for as the first, then as a revisit.
-    const std::vector<std::string> asked = {
-        "StartTutorialByName NS_tsTutorial.TbTutMap_tnMapFirst 1",
-        "StartTutorialByName NS_tsTutorial.TbTutMap_tnMapFirst 0"};
-    EXPECT_EQ(Tutorials(), asked);
+    // The map's tutorial runs while the map is open.
+    EXPECT_TRUE(TutorialActive(kMapTutorial));
 
     // Out of the map into the building mode.
-    Tutorials().clear();
     GsStandinLog().clear();
     ui->SetMode(MAIN_INTERFACE_MODE_BUILDING);
     EXPECT_EQ(Arguments("PauseNPCs"), std::vector<int32_t>{0});
-    EXPECT_EQ(Tutorials(),
-              std::vector<std::string>{"StopTutorialByName NS_tsTutorial.TbTutMap_tnMapFirst 0"});
+    EXPECT_FALSE(TutorialActive(kMapTutorial));
     EXPECT_TRUE(c->GetVisibility());
     EXPECT_EQ(clickable({ui->itemA, ui->itemB, itemD}), (std::vector<int>{1, 1, 1}));
     EXPECT_FALSE(ui->rolloverOn);
@@ -509,6 +510,7 @@ TEST_F(MainInterfaceTest, ClosingTheBackpack) {
 
 TEST_F(MainInterfaceTest, PhotoModeAimsZoomsAndGivesTheCameraBack) {
     Hud();
+    LoadTutorials();
     ObCamera* overview = Camera(OVERVIEW_CAMERA_ID);
     ObCamera* follow = Camera(FOLLOW_CAMERA_ID);
     ASSERT_EQ(follow->SetFieldOfView(1.0f, 0.75f), 0);
@@ -534,8 +536,7 @@ TEST_F(MainInterfaceTest, PhotoModeAimsZoomsAndGivesTheCameraBack) {
     EXPECT_TRUE(overview->GetFogEnable()); // under water
     EXPECT_EQ(overview->behaviours, PhotoCameraList);
     EXPECT_EQ(GsStandinLogCount("PetSitFacingAvatar"), 1);
-    EXPECT_EQ(Tutorials(), std::vector<std::string>{
-                               "StartTutorialByName NS_tsTutorial.TbTutCamera_tnCamFirst 1"});
+    EXPECT_TRUE(TutorialActive(kCameraTutorial));
 
     // The steering buttons stop at their limits.
     UiInterface* photo = new UiInterface(8);
@@ -597,7 +598,6 @@ TEST_F(MainInterfaceTest, PhotoModeAimsZoomsAndGivesTheCameraBack) {
     EXPECT_EQ(ui->photoScreen, photo);
     // From the photo screen: the camera as it was and the area's camera.
     UiItem* leavePhoto = Item(photo, 0x82000301, 0x20C000E4);
-    Tutorials().clear();
     Click(leavePhoto);
     EXPECT_EQ(ui->photoScreen, nullptr);
     EXPECT_EQ(CurrentCamera, follow);
@@ -608,8 +608,7 @@ TEST_F(MainInterfaceTest, PhotoModeAimsZoomsAndGivesTheCameraBack) {
     EXPECT_FALSE(overview->GetFogEnable());
     EXPECT_TRUE(Shown(ui->hud));
     EXPECT_EQ(GsStandinLogCount("PetFollowAvatar"), 1);
-    EXPECT_EQ(Tutorials(), std::vector<std::string>{
-                               "StopTutorialByName NS_tsTutorial.TbTutCamera_tnCamFirst 0"});
+    EXPECT_FALSE(TutorialActive(kCameraTutorial));
 }
 
 TEST_F(MainInterfaceTest, TheMapButtonAndItsCloseButton) {
@@ -709,18 +708,17 @@ class MainInterfaceArchiveTest : public MainInterfaceTest {
   protected:
     void SetUp() override {
         MainInterfaceTest::SetUp();
-        ASSERT_TRUE(sandbox.Ready());
+        ASSERT_TRUE(box.Ready());
         TestInterfaceItem c = TestPlainItem(MAIN_INTERFACE_ITEM_C);
         c.flags = 0x2; // shown, not clickable until the interface makes it so
         const std::vector<TestInterfaceItem> hud = {TestPlainItem(MAIN_INTERFACE_ITEM_A),
                                                     TestPlainItem(MAIN_INTERFACE_ITEM_B), c};
         ASSERT_TRUE(TestWriteInterfaceArchive(
-            sandbox.App() + "/hud.qvr",
+            box.App() + "/hud.qvr",
             {{MAIN_INTERFACE_HUD_ID, TestInterfaceRecord(MAIN_INTERFACE_HUD_ID, hud)},
              {MAIN_INTERFACE_PHOTO_ID, TestInterfaceRecord(MAIN_INTERFACE_PHOTO_ID, {})}}));
         ASSERT_GE(RsResourceManager::LoadResourceFile("hud.qvr"), 0);
     }
-    LocationSandbox sandbox;
 };
 
 TEST_F(MainInterfaceArchiveTest, TheHeadsUpAndPhotoScreensComeFromTheArchives) {
@@ -822,8 +820,12 @@ TEST_F(SoundHookTest, TheVoiceChannelsEventsArePassedOnInOrder) {
     // The quest manager answers the end of the step's closing line by
     // stopping the engaged character's talking.
     const std::vector<std::string> handlers = {"EngagementInterface::OnVoiceEvent",
-                                               "EngagementInterface::StopTalking",
-                                               "TutorialManager::OnSoundEvent"};
+                                               "EngagementInterface::StopTalking"};
+    // A tutorial that said the line forgets it when the line ends.
+    auto* said = new TutorialManager::Tutorial;
+    said->lastVoice = int32_t(kLine);
+    said->serial = 1;
+    ASSERT_EQ(tutorials.active.Add(said), 0);
     const auto passed = [&] {
         std::vector<std::string> names;
         for (const GsLoggedStandin& call : GsStandinLog())
@@ -833,11 +835,11 @@ TEST_F(SoundHookTest, TheVoiceChannelsEventsArePassedOnInOrder) {
                 names.push_back(call.name);
         return names;
     };
-    const std::vector<std::string> withoutQuest = {handlers[0], handlers[2]};
+    const std::vector<std::string> withoutQuest = {handlers[0]};
     // The engagement only hears them while it runs.
     GsStandinLog().clear();
     Event(SN_EVENT_SYNC, 1);
-    EXPECT_EQ(passed(), std::vector<std::string>(handlers.begin() + 2, handlers.end()));
+    EXPECT_TRUE(passed().empty());
     CurrentEngagementInterface->state = 2;
     for (uint32_t event : {SN_EVENT_ATTACHED, SN_EVENT_STARTED, SN_EVENT_SYNC}) {
         GsStandinLog().clear();
@@ -849,11 +851,15 @@ TEST_F(SoundHookTest, TheVoiceChannelsEventsArePassedOnInOrder) {
     Event(SN_EVENT_FINISHED, 2, kLine);
     EXPECT_TRUE(passed().empty());
     EXPECT_FALSE(CurrentVoiceOverDisplay->IsIdle());
-    // The voice-over display hears its line end.
+    EXPECT_EQ(said->lastVoice, int32_t(kLine));
+    // The voice-over display and the tutorials hear the line end.
     quests.stepEndLine = kLine;
     Event(SN_EVENT_FINISHED, 1, kLine);
     EXPECT_TRUE(CurrentVoiceOverDisplay->IsIdle());
-    EXPECT_EQ(passed(), handlers);
+    EXPECT_EQ(said->lastVoice, -1);
+    // The tutorial that said the line ends the character's talking too.
+    EXPECT_EQ(passed(), (std::vector<std::string>{handlers[0], handlers[1],
+                                                  "EngagementInterface::StopTalking"}));
     EXPECT_EQ(quests.stepEndLine, GS_QUEST_NO_LINE);
     CurrentQuestManager = nullptr;
 }

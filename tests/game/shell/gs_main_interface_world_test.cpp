@@ -25,6 +25,7 @@
 #include "game/shell/gs_engagement.h"
 #include "game/shell/gs_keys_app.h"
 #include "game/shell/gs_keys_interface.h"
+#include "game/shell/gs_keys_tutorial.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_object_behaviours.h"
 #include "game/shell/gs_object_helpers.h"
@@ -33,7 +34,9 @@
 #include "tests/support/bounds_record_writer.h"
 #include "tests/support/gr_channels.h"
 #include "tests/support/gs_standin_log.h"
+#include "tests/support/location_sandbox.h"
 #include "tests/support/test_sounds.h"
+#include "tests/support/tutorial_table_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,23 @@ class WorldProcTest : public SceneTest {
     std::vector<int32_t> objects; // the balls' ids
     BrvMainInterface* ui = nullptr;
     TutorialManager tutorials;
+    LocationSandbox box;
+
+    // A tutorial that any click ends and that otherwise waits: it stays
+    // active until the tutorial manager hears of a click.
+    static constexpr const char* kClickTutorial = "NS_tsTutorial.TbTutWorld_tnAnyClick";
+    void StartClickTutorial() {
+        ASSERT_TRUE(box.Ready());
+        TestTutorials tables;
+        tables.Add(kClickTutorial,
+                   {TestTutorialRow::Command(GsTutorialKeys::WAIT, TEST_TUTORIAL_NONE, 0)});
+        ASSERT_EQ(tables.Load(box.App()), 0);
+        ASSERT_TRUE(
+            tutorials.StartTutorialByName(kClickTutorial, false, TUTORIAL_OPTION_ANY_CLICK_ENDS));
+    }
+    bool TutorialToldOfAClick() const {
+        return !tutorials.IsTutorialActive(UtDictKeyFromName(kClickTutorial));
+    }
 };
 
 // Two balls on the mouse ray, the near one at 20 and the far one at 40
@@ -273,13 +293,14 @@ TEST_F(WorldProcTest, AClickGoesToTheFrontMostObject) {
 
 TEST_F(WorldProcTest, AnObjectExactlyAtItsReachIsInReach) {
     ObDraw* ball = Ball(20.0f);
+    StartClickTutorial();
     ASSERT_EQ(ui->AddClickObject(ball->GetID(), FireNear, DistanceToAvatar(ball)), 1);
     Run(true);
     EXPECT_EQ(Fired(), std::vector<std::string>{"near"});
     EXPECT_TRUE(MainInterfaceRegistryPick);
     EXPECT_EQ(GetPickedObject(), nullptr); // a fired click forgets the pick
     // The callback said the click was used: the tutorials hear of it.
-    EXPECT_EQ(GsStandinLogCount("TutorialManager::OnObjectClicked"), 1);
+    EXPECT_TRUE(TutorialToldOfAClick());
 
     // Just beyond: the avatar would have to walk.
     ui->RemoveClickObject(ball->GetID());
@@ -416,6 +437,7 @@ TEST_F(WorldProcTest, AFiredClickStopsTheObjectsShowAndTheWalk) {
     ASSERT_TRUE(ball->HasKey(GsAppKeys::dkFlashTime));
     (*avatar)[GsInterfaceKeys::dkWalkDestProc].SetVoidPtr(reinterpret_cast<void*>(&FireFar));
     CreateVoiceOverDisplay();
+    StartClickTutorial();
     ASSERT_EQ(ui->AddClickObject(ball->GetID(), FireFar, 100.0f), 1);
     Run(false);
     Run(true);
@@ -425,7 +447,7 @@ TEST_F(WorldProcTest, AFiredClickStopsTheObjectsShowAndTheWalk) {
     EXPECT_FALSE(avatar->HasKey(GsInterfaceKeys::dkWalkDestProc));
     EXPECT_EQ(GsStandinLogCount("VoiceOverDisplay::StopVoice"), 1);
     // The callback did not use the click: the tutorials hear nothing.
-    EXPECT_EQ(GsStandinLogCount("TutorialManager::OnObjectClicked"), 0);
+    EXPECT_FALSE(TutorialToldOfAClick());
     // A mouse-up sound of -1 is none.
     (*ball)[dkMouseUpSoundID] = UtVariant(0xFFFFFFFFu);
     SoundsAsked().clear();

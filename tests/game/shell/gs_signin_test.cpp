@@ -1,8 +1,10 @@
 // The sign-in area: its init, the two logos, the session a sign-in starts
 // (the values stored, the area chosen, the intro video) and the procedures
 // that leave the area or end the program.
+#include "game/shell/gs_keys_tutorial.h"
 #include "game/shell/gs_signin_screen.h"
 #include "tests/game/shell/gs_signin_fixture.h"
+#include "tests/support/tutorial_table_writer.h"
 
 using namespace signin_test;
 
@@ -79,14 +81,19 @@ TEST_F(SigninTest, SigningInStoresTheSessionValuesAndGoesToTheLastArea) {
     ASSERT_NE(model.GetTypeKey(), 0u);
     UiInterface screen;
     screen.SetCursorInteractive(true);
+    TestTutorials tables;
+    tables.Add(SIGNIN_FIRST_TIME_TUTORIAL,
+               {TestTutorialRow::Command(GsTutorialKeys::WAIT, TEST_TUTORIAL_NONE, 0)});
+    ASSERT_EQ(tables.Load(box.App()), 0);
     TutorialManager tutorials;
     CurrentTutorialManager = &tutorials;
+    ASSERT_TRUE(tutorials.StartTutorialByName(SIGNIN_FIRST_TIME_TUTORIAL, false, 0));
     EXPECT_GE(SigninEnterGame(Str("Bea"), &model, &screen), 0);
     CurrentTutorialManager = nullptr;
     EXPECT_EQ(Requested(), 16) << "the pet house's 15 becomes 16";
     EXPECT_FALSE(screen.GetCursorInteractive());
     EXPECT_TRUE(screen.GetVisibility());
-    EXPECT_TRUE(Called("TutorialManager::StopTutorialByName"));
+    EXPECT_FALSE(tutorials.IsTutorialActive(UtDictKeyFromName(SIGNIN_FIRST_TIME_TUTORIAL)));
 
     UtStrFixed<256> name, appName;
     Keeper()->GetUserName(&name);
@@ -224,12 +231,9 @@ TEST_F(SigninTest, InitSetsUpTheSoundsTheLogicObjectAndClosesTheChild) {
     EXPECT_EQ(voice->callback, &SoundChannelEventHook);
     EXPECT_TRUE(voice->hasGroup);
     EXPECT_EQ(Native(voice->groupName), "Dialog");
-    const std::vector<std::string> names = GsStandinLogNames();
-    const auto at = [&names](const char* call) {
-        return std::find(names.begin(), names.end(), call) - names.begin();
-    };
-    EXPECT_LT(at("CreateConsoleInterface"), at("CreateTutorialManager"));
-    EXPECT_LT(at("CreateTutorialManager"), int64_t(names.size()));
+    EXPECT_TRUE(Called("CreateConsoleInterface"));
+    ASSERT_NE(CurrentTutorialManager, nullptr);
+    EXPECT_FALSE(CurrentTutorialManager->IsRunning());
 }
 
 TEST_F(SigninTest, EachLogoShowsFiveSecondsOrUntilAClick) {

@@ -236,7 +236,7 @@ TEST_F(VoicePromptsTest, AQueueStartedDuringATutorialRestartsWhenItEnds) {
     for (bool stopped : {false, true}) {
         SCOPED_TRACE(stopped);
         g_started.clear();
-        GsStandinSetAnswer("TutorialManager::IsRunning", 1);
+        tutorials.running = true; // a tutorial runs
         VoicePromptQueue& queue = MakeQueue();
         queue.Push(1, 100, 1, true);
         queue.Push(2, 100, 1, false);
@@ -248,7 +248,7 @@ TEST_F(VoicePromptsTest, AQueueStartedDuringATutorialRestartsWhenItEnds) {
             queue.Stop();
         EXPECT_TRUE(queue.GetRestartAfterTutorial()); // Stop keeps it
         Run(100);
-        GsStandinSetAnswer("TutorialManager::IsRunning", 0); // the tutorial ends
+        tutorials.running = false; // the tutorial ends
         Run(kFrameMs);
         EXPECT_FALSE(queue.GetRestartAfterTutorial());
         EXPECT_TRUE(queue.IsRunning());
