@@ -45,6 +45,14 @@ TestTutorialRow TestTutorialRow::WithRestart(uint32_t interfaceId, uint32_t elem
     return row;
 }
 
+TestTutorialRow TestTutorialRow::Saying(uint32_t voice, uint32_t speaker, uint32_t flags) const {
+    TestTutorialRow row = *this;
+    row.voice = voice;
+    row.speaker = speaker;
+    row.flags = flags;
+    return row;
+}
+
 ArchiveBytes TestTutorialTableRecord(const TestTutorialRows& rows) {
     // Header {column count, state 0, order byte 1 (big-endian)}, then each
     // column {flags, type, size, count}, its cells and its tag.
@@ -67,6 +75,10 @@ uint32_t TestTutorials::AddRecord(const std::string& name, const ArchiveBytes& r
     m_names.push_back(name);
     m_records.push_back(record);
     return TEST_TUTORIAL_FIRST_TABLE | (m_first + uint32_t(m_records.size()) - 1);
+}
+
+std::vector<ArchiveElement> TestTutorials::Records() const {
+    return std::vector<ArchiveElement>(m_records.begin(), m_records.end());
 }
 
 void TestTutorials::AppendTables(ArchiveWriter& archive) const {

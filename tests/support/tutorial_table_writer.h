@@ -44,6 +44,8 @@ struct TestTutorialRow {
                                 uint32_t command = 0);
     // The same row with the restart button (for row 0).
     TestTutorialRow WithRestart(uint32_t interfaceId, uint32_t elementId) const;
+    // The same row saying a line before its command.
+    TestTutorialRow Saying(uint32_t voice, uint32_t speaker, uint32_t flags = 0) const;
 };
 
 using TestTutorialRows = std::vector<TestTutorialRow>;
@@ -65,8 +67,10 @@ class TestTutorials {
 
     // For an archive of the test's own (whose one "IdFm" table must then
     // hold these names too): the "TbFm" chunk, inside its BeginCat/EndChunk,
-    // and the {name key, resource id} pairs.
+    // or only its elements (numbers from `first` on) for a "TbFm" record of
+    // the test's own, and the {name key, resource id} pairs.
     void AppendTables(ArchiveWriter& archive) const;
+    std::vector<ArchiveElement> Records() const;
     std::vector<std::pair<uint32_t, uint32_t>> Names() const;
     // The archive's bytes: the tables and the names.
     std::vector<uint8_t> Archive() const;
