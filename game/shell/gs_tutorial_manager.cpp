@@ -25,6 +25,9 @@ namespace {
 
 const char* const kSeenPath = "Tutorial";
 
+// The manager CreateTutorialManager made last (level scope), or null.
+TutorialManager* g_madeManager = nullptr;
+
 // The serials the frame helpers hold; process-wide, so that a helper left
 // by a replaced manager never names a tutorial of the next one.
 uint32_t g_nextSerial = 0;
@@ -98,11 +101,16 @@ bool ChannelHoldsOtherSound(uint32_t voice) {
 } // namespace
 
 void CreateTutorialManager() {
-    // A manager still current belongs to this area (the level scope nulls the
-    // pointer before the area's heap goes): its tutorials go with it.
-    delete CurrentTutorialManager;
+    // A manager made here and still current belongs to this area (the level
+    // scope nulls both pointers before the area's heap goes): its tutorials
+    // go with it. One the current pointer was set to otherwise is its
+    // owner's.
+    if (CurrentTutorialManager != nullptr && CurrentTutorialManager == g_madeManager)
+        delete CurrentTutorialManager;
     CurrentTutorialManager = nullptr;
-    GsLevelScoped(&CurrentTutorialManager, new (std::nothrow) TutorialManager);
+    TutorialManager* made = new (std::nothrow) TutorialManager;
+    GsLevelScoped(&g_madeManager, made);
+    GsLevelScoped(&CurrentTutorialManager, made);
 }
 
 TutorialManager::~TutorialManager() {

@@ -161,7 +161,9 @@ class TutorialManager {
 // The current area's manager (level scope), or null.
 extern TutorialManager* CurrentTutorialManager;
 // Makes the current area's manager, empty and not running, in place of the
-// one before (null when memory runs out).
+// one before (null when memory runs out). The one before is deleted when this
+// function made it; a manager the pointer was set to otherwise is left to its
+// owner.
 void CreateTutorialManager();
 
 // The frame helper's procedure: ends the helper and resumes its tutorial

@@ -227,6 +227,29 @@ TEST_F(TutorialTest, ANewManagerEndsTheTutorialsOfTheOneBefore) {
     EXPECT_TRUE(tutorials->StartTutorialByName(kFirst, true, 0));
 }
 
+TEST_F(TutorialTest, ANewManagerLeavesAManagerItDidNotMakeToItsOwner) {
+    TestTutorials tables;
+    tables.Add(kFirst, {Row::Command(WAIT, kScreen, kButtonA)});
+    Load(tables);
+    TutorialManager own;
+    ASSERT_TRUE(own.StartTutorialByName(kFirst, false, 0));
+    delete tutorials; // the fixture's
+    CurrentTutorialManager = &own;
+    CreateTutorialManager();
+    ASSERT_NE(CurrentTutorialManager, nullptr);
+    EXPECT_NE(CurrentTutorialManager, &own);
+    EXPECT_TRUE(own.IsTutorialActive(Id(kFirst)));
+    EXPECT_FALSE(CurrentTutorialManager->IsRunning());
+    // The area's change forgets the manager without deleting it (its heap
+    // goes); the next area's is a new one.
+    TutorialManager* made = CurrentTutorialManager;
+    GsLevelScopeClear();
+    EXPECT_EQ(CurrentTutorialManager, nullptr);
+    CreateTutorialManager();
+    EXPECT_NE(CurrentTutorialManager, nullptr);
+    delete made;
+}
+
 TEST_F(TutorialTest, TheGameGivesTheEngineItsTutorialEntries) {
     TestTutorials tables;
     tables.Add(kFirst, {Row::Command(WAIT, kScreen, kButtonA)});
