@@ -4,23 +4,18 @@
 // callback.
 #pragma once
 
+#include "game/avatar/av_build_activity.h"
+#include "game/avatar/av_outfit.h"
+
 #include <cstdint>
 
-class AvatarBuilder {
+class AvatarBuilder : public BuildActivity<AvatarPartInfo> {
   public:
     AvatarBuilder();
-    virtual ~AvatarBuilder();
+    ~AvatarBuilder() override;
     AvatarBuilder(const AvatarBuilder&) = delete;
     AvatarBuilder& operator=(const AvatarBuilder&) = delete;
 
-    // Makes the screen from the interface resource and finds its buttons
-    // (ids of -1 are not looked up); the choice list holds choicesPerPage
-    // icons over the slots of choiceSlotType.
-    void Open(uint32_t interfaceResourceId, int32_t doneButtonId, int32_t helpButtonId,
-              int32_t previousPageId, int32_t nextPageId, int32_t markerId, uint32_t choiceSlotType,
-              uint32_t choicesPerPage);
-    // What runs when the child is done (after the outfit is saved).
-    void SetDoneCallback(void (*callback)());
     // Fills the catalogue for the child's level, loads the outfit and shows
     // the screen; once, after Open and SetDoneCallback.
     void Populate();

@@ -84,16 +84,6 @@ AvatarBuilder::~AvatarBuilder() {
     GsStandinReport("AvatarBuilder::~AvatarBuilder", this);
 }
 
-// The interface resource is the call's number.
-void AvatarBuilder::Open(uint32_t interfaceResourceId, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         uint32_t, uint32_t) {
-    GsStandinReport("AvatarBuilder::Open", this, int32_t(interfaceResourceId));
-}
-
-void AvatarBuilder::SetDoneCallback(void (*callback)()) {
-    GsStandinReport("AvatarBuilder::SetDoneCallback", reinterpret_cast<const void*>(callback));
-}
-
 void AvatarBuilder::Populate() {
     GsStandinReport("AvatarBuilder::Populate", this);
 }

@@ -305,15 +305,19 @@ TEST_F(IndoorAreasTest, TheDressUpAreaOpensItsScreenAndLeavesForTheNeighborhood)
     TraceCapture trace;
     EXPECT_EQ(Init_AVCreator(nullptr), 0);
 
-    const std::vector<std::string> order = {"AvatarBuilder::AvatarBuilder", "AvatarBuilder::Open",
-                                            "AvatarBuilder::SetDoneCallback",
+    const std::vector<std::string> order = {"AvatarBuilder::AvatarBuilder",
                                             "AvatarBuilder::Populate"};
     EXPECT_EQ(Calls(std::set<std::string>(order.begin(), order.end())), order);
-    EXPECT_EQ(uint32_t(Call("AvatarBuilder::Open")->argument), 0x11F00000u);
-    EXPECT_EQ(Call("AvatarBuilder::SetDoneCallback")->subject,
-              reinterpret_cast<const void*>(&AVCreatorDone));
     ASSERT_NE(CurrentAvatarBuilder, nullptr);
     EXPECT_EQ(Call("AvatarBuilder::Populate")->subject, CurrentAvatarBuilder);
+    // Opened before it is populated: 8 choices a page over the slots of type
+    // 0x10C00001 (the test's archives lack the screen's record), the done
+    // callback the area's.
+    EXPECT_EQ(CurrentAvatarBuilder->choicesPerPage, 8u);
+    EXPECT_EQ(CurrentAvatarBuilder->choiceSlotType, 0x10C00001u);
+    ASSERT_NE(CurrentAvatarBuilder->GetChoiceList(), nullptr);
+    EXPECT_EQ(CurrentAvatarBuilder->GetChoiceList()->Capacity(), 8);
+    EXPECT_EQ(CurrentAvatarBuilder->doneCallback, &AVCreatorDone);
     EXPECT_EQ(camera->postRenderCallback, CameraFrameProc);
     EXPECT_EQ(SnSoundManager::GetSoundID(GS_MUSIC_CHANNEL), 0x1A00000u);
     ASSERT_FALSE(trace.Lines().empty());
