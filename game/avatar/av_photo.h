@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class ObBase;
+class ObCamera;
 class ObDraw;
 class Task;
 class UtData;
@@ -130,3 +131,38 @@ bool AnyVertexInFrustum(const ClFrustum* frustum, const R0Matrix* matrix,
 // began with: 120 there, 300 fully zoomed in (0.4). A start width of 0.4
 // cannot zoom and keeps 120.
 float PhotoDistanceLimit(float width, float startWidth);
+
+// ---- The course of a photo ----
+
+constexpr float AV_PHOTO_AIM_SPEED = 0.5487494f; // radians a second
+constexpr float AV_PHOTO_AIM_LIMIT = 0.5235984f; // either way, about x and y
+constexpr uint32_t AV_PHOTO_FLASH_OBJECT = 0x209000A0;
+constexpr uint32_t AV_PHOTO_FLASH_MS = 1200;
+constexpr uint32_t AV_PHOTO_SHOT_SOUND = 0x21A0013C;
+constexpr uint32_t AV_PHOTO_FIRST_NUMBER = 1;
+constexpr uint32_t AV_PHOTO_TEXTURE_SIZE = 512;
+// The picture's rectangle in a view laid out for 800 x 600.
+constexpr int32_t AV_PHOTO_LAYOUT_WIDTH = 800, AV_PHOTO_LAYOUT_HEIGHT = 600;
+constexpr int32_t AV_PHOTO_RECT_X = 80, AV_PHOTO_RECT_Y = 72;
+constexpr int32_t AV_PHOTO_RECT_WIDTH = 644, AV_PHOTO_RECT_HEIGHT = 456;
+
+// Raised when a photo is to be taken after the frame's scene; the camera
+// frame procedure takes it and lowers the flag.
+extern bool PhotoCaptureRequest;
+
+// The photo camera's procedures: aiming and the shot (1102 aiming, 1101
+// after the shot), the flash wait (1104 while it lasts, then 1101 with the
+// photo screen hidden and the capture requested), the end of photo mode
+// (the "Photo" event; 1102).
+int32_t PhotoAimProc(ObBase* object, uint32_t frameArgument);
+int32_t PhotoFlashWaitProc(ObBase* object, uint32_t frameArgument);
+int32_t PhotoModeEndProc(ObBase* object, uint32_t frameArgument);
+
+// The picture's rectangle (x, y, width, height) in a view of that size,
+// scaled from the 800 x 600 layout and truncated.
+void PhotoCaptureRect(int32_t width, int32_t height, int32_t rect[4]);
+// Takes the photo of the camera's picture: "Photo<n>.jpg" saved in the
+// child's "Photos" folder; only once the file is saved are the contents
+// recorded, the photo added to the inventory and the photo number
+// advanced. Lowers the request; true when the photo was saved.
+bool CapturePhoto(ObCamera* camera);

@@ -17,8 +17,11 @@
 
 // ---- Cameras ----
 
+// Only its photo step is built.
 void CameraFrameProc(ObCamera* camera) {
     GsStandinReport("CameraFrameProc", camera);
+    if (PhotoCaptureRequest)
+        CapturePhoto(camera);
 }
 
 int32_t CameraKeyboardProc(ObBase* object, uint32_t frameArgument) {
@@ -66,11 +69,6 @@ void DrawFacePart(AvatarParts* list, UtKeyId part) {
 void DrawClosedEyes(AvatarParts* list, UtKeyId part) {
     GsStandinReport("DrawClosedEyes", list, int32_t(part));
 }
-
-// ---- Photo capture ----
-
-const ObjectBehaviour PhotoCameraList[] = {CameraKeyboardProc, CameraMouseCheatProc,
-                                           BehaviourEndProc, nullptr};
 
 // ---- Dress-up screen ----
 

@@ -71,6 +71,14 @@ void Inventory::GrantLevelItems() {
     GsStandinReport("Inventory::GrantLevelItems", this);
 }
 
+// ---- Inventory: the photos taken ----
+
+// Imported photos give the call's number 1.
+int32_t Inventory::AddPhoto(const char* name, bool imported) {
+    GsStandinReport("Inventory::AddPhoto", name, imported ? 1 : 0);
+    return int32_t(GsStandinAnswer("Inventory::AddPhoto"));
+}
+
 // ---- Printing and repairing creations ----
 
 void RebuildCraftTextures(int32_t family) {
