@@ -27,11 +27,13 @@
 #include "game/shell/gs_change_level.h"
 #include "game/shell/gs_engagement.h"
 #include "game/shell/gs_globals.h"
+#include "game/shell/gs_keys_tutorial.h"
 #include "game/shell/gs_level_base.h"
 #include "game/shell/gs_level_scope.h"
 #include "game/shell/gs_level_table.h"
 #include "game/shell/gs_main_interface.h"
 #include "game/shell/gs_quest_manager.h"
+#include "game/shell/gs_tutorial_manager.h"
 #include "game/shell/gs_voice_prompts.h"
 #include "learning/tr_tutrec.h"
 #include "tests/support/gr_channels.h"
@@ -42,6 +44,7 @@
 #include "tests/support/process_state.h"
 #include "tests/support/test_sounds.h"
 #include "tests/support/trace_capture.h"
+#include "tests/support/tutorial_table_writer.h"
 #include "tools/content/archive_writer.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +213,20 @@ class IndoorAreasTest : public ::testing::Test {
         ASSERT_EQ(status.SetValue(nullptr, UtDictKeyFromName("dkLevel"), UtVariant(level), -1), 0);
         ASSERT_TRUE(Child()->SetUserValue(GsThisProduct, UtString("AvatarStatus"),
                                           UtVariant(status), -1, false));
+    }
+    // A tutorial that stays active until it is stopped.
+    static TestTutorialRows Waiting() {
+        return {TestTutorialRow::Command(GsTutorialKeys::WAIT, TEST_TUTORIAL_NONE, 0)};
+    }
+    // The active tutorial of that name, or null.
+    static const TutorialManager::Tutorial* Active(const char* name) {
+        if (CurrentTutorialManager == nullptr)
+            return nullptr;
+        const UtKeyId key = UtDictKeyFromName(name);
+        for (uint32_t i = 0; i < CurrentTutorialManager->active.GetCount(); ++i)
+            if (CurrentTutorialManager->active.At(i)->nameId == key)
+                return CurrentTutorialManager->active.At(i);
+        return nullptr;
     }
     // A complete catalogue entry of the movie folder.
     void Movie(const std::string& name, uint32_t level) {
@@ -458,5 +475,112 @@ TEST_F(IndoorAreasTest, ARisenLevelIsAnnouncedOnTheVoiceChannel) {
                   c.announced ? GS_MOVIE_NEW_LEVEL_SOUND : 0xFFFFFFFFu)
             << c.stored << " " << c.row;
         GsLevelScopeClear();
+    }
+}
+
+TEST_F(IndoorAreasTest, ASeenFirstVisitTutorialGivesWayToTheRevisitOne) {
+    TestTutorials tables;
+    for (const char* name : {GS_TUT_ARTHOUSE_FIRST, GS_TUT_ARTHOUSE_REVISIT, GS_TUT_AVCREATOR_FIRST,
+                             GS_TUT_AVCREATOR_REVISIT})
+        tables.Add(name, Waiting());
+    ASSERT_EQ(tables.Load(box.App()), 0);
+    TUTREC* keeper = Child();
+    const struct {
+        int32_t (*init)(LevelInitInfo*);
+        const char* first;
+        const char* revisit;
+        uint32_t options;
+        bool revisitMarked; // the revisit tutorial is marked seen when it ends
+    } areas[] = {
+        {Init_ArtHouse, GS_TUT_ARTHOUSE_FIRST, GS_TUT_ARTHOUSE_REVISIT, 0, true},
+        {Init_AVCreator, GS_TUT_AVCREATOR_FIRST, GS_TUT_AVCREATOR_REVISIT, 1, false},
+    };
+    for (const auto& area : areas) {
+        for (bool seen : {false, true, true}) {
+            EXPECT_EQ(area.init(nullptr), 0);
+            ASSERT_NE(CurrentTutorialManager, nullptr);
+            EXPECT_EQ(CurrentTutorialManager->IsTutorialActive(UtDictKeyFromName(area.first)),
+                      !seen)
+                << area.first;
+            EXPECT_EQ(CurrentTutorialManager->IsTutorialActive(UtDictKeyFromName(area.revisit)),
+                      seen)
+                << area.revisit;
+            const TutorialManager::Tutorial* started = Active(seen ? area.revisit : area.first);
+            ASSERT_NE(started, nullptr);
+            EXPECT_EQ(started->options, area.options);
+            EXPECT_EQ((started->state & TUTORIAL_STATE_MARK_SEEN) != 0,
+                      seen ? area.revisitMarked : true);
+            // The first visit's tutorial is seen once it has ended.
+            if (!seen)
+                CurrentTutorialManager->StopTutorialByName(area.first, true);
+            GsLevelScopeClear();
+        }
+    }
+    (void)keeper;
+}
+
+TEST_F(IndoorAreasTest, LeavingTheDressUpAreaEndsItsFirstVisitTutorialAsSeen) {
+    TestTutorials tables;
+    tables.Add(GS_TUT_AVCREATOR_FIRST, Waiting());
+    tables.Add(GS_TUT_AVCREATOR_REVISIT, Waiting());
+    ASSERT_EQ(tables.Load(box.App()), 0);
+    TUTREC* keeper = Child();
+    EXPECT_EQ(Init_AVCreator(nullptr), 0);
+    TutorialManager* tutorials = CurrentTutorialManager;
+    ASSERT_NE(tutorials, nullptr);
+    const UtKeyId first = UtDictKeyFromName(GS_TUT_AVCREATOR_FIRST);
+    ASSERT_TRUE(tutorials->IsTutorialActive(first));
+    AVCreatorDone();
+    EXPECT_FALSE(tutorials->IsTutorialActive(first));
+    UtVariant mark;
+    EXPECT_TRUE(keeper->GetUserValueById(UtString("Tutorial"), first, mark, -1, false));
+    EXPECT_EQ(mark.GetType(), UT_TYPE_ULONG);
+    EXPECT_EQ(AskedArea(), 12);
+    // Back in the dress-up area, the revisit tutorial plays.
+    EXPECT_EQ(Init_AVCreator(nullptr), 0);
+    ASSERT_NE(CurrentTutorialManager, nullptr);
+    EXPECT_FALSE(CurrentTutorialManager->IsTutorialActive(first));
+    EXPECT_TRUE(
+        CurrentTutorialManager->IsTutorialActive(UtDictKeyFromName(GS_TUT_AVCREATOR_REVISIT)));
+}
+
+TEST_F(IndoorAreasTest, TheMovieHouseTutorialWaitsForAFreeVoiceChannelAndEndsWithTheVisit) {
+    TestTutorials tables;
+    tables.Add(GS_TUT_MOVIE_HOUSE_FIRST, Waiting());
+    ASSERT_EQ(tables.Load(box.App()), 0);
+    EnterMovieHouse();
+    TUTREC* keeper = Child();
+    const UtKeyId key = UtDictKeyFromName(GS_TUT_MOVIE_HOUSE_FIRST);
+    SetPlayerLevel(3);
+    for (uint32_t stored : {2u, 3u}) { // a risen level is announced first
+        UtData record;
+        ASSERT_EQ(
+            record.SetValue(nullptr, UtDictKeyFromName("LastLevelUnlocked"), UtVariant(stored), 0),
+            0);
+        ASSERT_TRUE(keeper->SetUserValue(GsThisProduct, UtString("MovieHouse"), UtVariant(record),
+                                         -1, false));
+        SnSoundManager::Stop(GS_VOICE_CHANNEL);
+        GsSetPreviousLevelId(12);
+        EXPECT_EQ(Init_MovieHouse(nullptr), 0);
+        TutorialManager* tutorials = CurrentTutorialManager;
+        ASSERT_NE(tutorials, nullptr);
+        const bool announced = stored < 3;
+        EXPECT_EQ(tutorials->IsTutorialActive(key), !announced) << stored;
+        if (!announced) {
+            const TutorialManager::Tutorial* started = Active(GS_TUT_MOVIE_HOUSE_FIRST);
+            ASSERT_NE(started, nullptr);
+            EXPECT_EQ(started->options, 1u);
+            EXPECT_EQ(started->state & TUTORIAL_STATE_MARK_SEEN, 0u);
+        }
+        // Leaving by the player's quit ends it, not seen.
+        UiInterface* screen = GsMoviePlayer.GetInterface();
+        ASSERT_NE(screen, nullptr);
+        GsMoviePlayer.OnItemClicked(screen->GetItem(GS_MOVIE_QUIT_BUTTON));
+        MovieHouseProc(nullptr, 0);
+        MovieHouseProc(nullptr, 0);
+        EXPECT_EQ(AskedArea(), 12);
+        EXPECT_FALSE(tutorials->IsTutorialActive(key));
+        UtVariant mark;
+        EXPECT_FALSE(keeper->GetUserValueById(UtString("Tutorial"), key, mark, -1, false));
     }
 }
